@@ -1,0 +1,125 @@
+#include "CmnDef.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+
+namespace orv {
+
+namespace {
+
+// Per-thread ring of error texts: a text stays valid until 16 newer texts were raised
+// on the same thread, long enough for any catcher to report or copy it.
+constexpr std::size_t kErrorSlots = 16;
+
+char const* StoreErrorText(std::string_view text) {
+    thread_local std::array<std::array<char, kMaxErrorTextLength + 1>, kErrorSlots> slots{};
+    thread_local std::size_t next = 0;
+    auto& slot = slots[next];
+    next = (next + 1) % kErrorSlots;
+    std::size_t const length = std::min(text.size(), kMaxErrorTextLength);
+    std::memcpy(slot.data(), text.data(), length);
+    slot[length] = '\0';
+    return slot.data();
+}
+
+struct ConsoleChannel {
+    PrintFunction print = &std::printf;
+    std::ostream* stream = &std::cout;
+};
+
+ConsoleChannel& Console() {
+    static ConsoleChannel channel;
+    return channel;
+}
+
+// The colour stack starts holding 40 with 40 in force; at exit the start-up entry is popped.
+struct ColorStack {
+    std::uint16_t current = 40;
+    std::deque<std::uint16_t> line;
+    bool pushed_at_startup = false;
+
+    ColorStack() {
+        line.push_back(current);
+        pushed_at_startup = true;
+    }
+    ~ColorStack() {
+        if (pushed_at_startup) Pop(1);
+    }
+
+    void Pop(std::uint16_t count) {
+        while (count != 0) {
+            if (line.empty()) {
+                current = 0;
+                return;
+            }
+            --count;
+            if (count == 0) current = line.back();
+            line.pop_back();
+        }
+    }
+};
+
+ColorStack& Colors() {
+    static ColorStack stack;
+    return stack;
+}
+
+// Makes the colour stack exist before main, so it outlives later-built process values.
+[[maybe_unused]] ColorStack& startup_colors = Colors();
+
+}  // namespace
+
+char const* KeepErrorText(std::string_view text) { return StoreErrorText(text); }
+
+void RaiseError(std::string_view message, char const* condition, char const* unit,
+                unsigned line) {
+    std::string text = "\n\nError: ";
+    text.append(message);
+    if (condition != nullptr) {
+        text += "\nAssertion of \"";
+        text += condition;
+        text += "\" faild.";
+    }
+    text += "\nfile \"";
+    text += unit;
+    text += "\" line ";
+    text += std::to_string(line);
+    throw StoreErrorText(text);
+}
+
+void RaiseBareError(std::string_view message) { throw StoreErrorText(message); }
+
+PrintFunction get_printf_ptr() { return Console().print; }
+std::ostream* get_cout_ptr() { return Console().stream; }
+void set_printf_ptr(PrintFunction function) { Console().print = function; }
+void set_cout_ptr(std::ostream* stream) { Console().stream = stream; }
+
+int void_print_func(char const*, ...) { return 0; }
+
+namespace Color {
+std::uint16_t Push(std::uint16_t code) {
+    ColorStack& stack = Colors();
+    std::uint16_t const previous = stack.current;
+    stack.line.push_back(previous);
+    stack.current = code;
+    return previous;
+}
+void Pop(std::uint16_t count) { Colors().Pop(count); }
+void Set(std::uint16_t code) { Colors().current = code; }
+std::uint16_t Current() { return Colors().current; }
+std::size_t Depth() { return Colors().line.size(); }
+}  // namespace Color
+
+}  // namespace orv
+
+namespace Vumi {
+void SetupConsoleOutput(void* print_function, void* stream) {
+    if (print_function != nullptr)
+        orv::set_printf_ptr(reinterpret_cast<orv::PrintFunction>(print_function));
+    orv::set_cout_ptr(static_cast<std::ostream*>(stream));
+}
+}  // namespace Vumi

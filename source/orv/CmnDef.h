@@ -1,0 +1,99 @@
+// Error texts and the process-wide console channel of the whole program.
+// Failures are thrown as `char const*` texts of one fixed layout; messages go
+// through one replaceable printf-like function and stream, bracketed by colour codes.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Longest error text handed to a catcher, not counting the terminating NUL.
+inline constexpr std::size_t kMaxErrorTextLength = 1000;
+
+// Builds "\n\nError: <message>[\nAssertion of \"<condition>\" faild.]\nfile \"<unit>\" line <line>",
+// cuts it to 1000 characters and throws a pointer to a per-thread copy that stays
+// valid while the catcher works with it (the last 16 texts of a thread stay readable).
+[[noreturn]] void RaiseError(std::string_view message, char const* condition, char const* unit,
+                             unsigned line);
+
+// Throws a text as it stands (cut to 1000 characters), without the frame above.
+[[noreturn]] void RaiseBareError(std::string_view message);
+
+// Copies a text into the calling thread's error storage and returns the stable copy.
+char const* KeepErrorText(std::string_view text);
+
+using PrintFunction = int (*)(char const* format, ...);
+
+PrintFunction get_printf_ptr();
+std::ostream* get_cout_ptr();
+void set_printf_ptr(PrintFunction function);
+void set_cout_ptr(std::ostream* stream);
+
+// A printf-compatible function that prints nothing: mutes a phase.
+int void_print_func(char const* format, ...);
+
+// The colour codes bracketing every message. They produce no terminal output on Linux.
+namespace Color {
+std::uint16_t Push(std::uint16_t code);
+void Pop(std::uint16_t count = 1);
+void Set(std::uint16_t code);
+std::uint16_t Current();
+std::size_t Depth();
+
+// Pushes a code for the lifetime of the guard and pops it on every path.
+class Scope {
+public:
+    explicit Scope(std::uint16_t code) { Push(code); }
+    ~Scope() { Pop(1); }
+    Scope(Scope const&) = delete;
+    Scope& operator=(Scope const&) = delete;
+};
+}  // namespace Color
+
+namespace detail {
+// Collects the streamed pieces of a message.
+class MessageBuilder {
+public:
+    template <typename T>
+    MessageBuilder& operator<<(T const& value) {
+        stream_ << value;
+        return *this;
+    }
+    std::string str() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+};
+}  // namespace detail
+
+}  // namespace orv
+
+namespace Vumi {
+// Installs the console function (when not null) and the console stream.
+void SetupConsoleOutput(void* print_function, void* stream);
+}
+
+// Raise an error text from `unit` (the unit name the texts carry, e.g. "CmnDef").
+// The message is a stream expression: ORV_RAISE("Kernel", "bad size " << n).
+#define ORV_RAISE(unit, message)                                                         \
+    ::orv::RaiseError((::orv::detail::MessageBuilder() << message).str(), nullptr, unit, \
+                      __LINE__)
+
+// Raise an error text for a failed condition, quoting the condition as written.
+#define ORV_ASSERT(condition, unit, message) \
+    ORV_ASSERT_AS(condition, #condition, unit, message)
+
+// As ORV_ASSERT, with the quoted condition text given explicitly.
+#define ORV_ASSERT_AS(condition, condition_text, unit, message)                             \
+    do {                                                                                    \
+        if (!(condition))                                                                   \
+            ::orv::RaiseError((::orv::detail::MessageBuilder() << message).str(),           \
+                              condition_text, unit, __LINE__);                              \
+    } while (0)
+
+// Operations that exist only as declarations.
+#define ORV_NOT_IMPLEMENTED(unit) ORV_RAISE(unit, "This feature has not been implemented yet")

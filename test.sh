@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the project twice (optimized, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every test of both builds.
+# On a fresh Debian machine it first installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+tupex_install_packages
+
+jobs=$(nproc)
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTUPEX_BENCHMARKS=ON
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUPEX_SANITIZE=ON
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan -j "$jobs" --output-on-failure
