@@ -1,12 +1,12 @@
 #include "aaResType.h"
 
 #include "CmnDef.h"
+#include "UndefinedNumbers.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 namespace Chemistry {
@@ -55,16 +55,6 @@ TypeRow const& Row(signed char code) {
     ORV_ASSERT_AS(code >= 0 && code < ResidueType::NumberOfTypes, "0 <= Code && Code < 20",
                   "aaResType", "Invalid aminoacid type code " << static_cast<int>(code));
     return kRows[code];
-}
-
-template <typename T>
-T QuietNaN() {
-    return std::numeric_limits<T>::quiet_NaN();
-}
-
-template <typename T>
-bool Undefined(T x) {
-    return !std::isfinite(x);
 }
 
 }  // namespace
@@ -258,8 +248,8 @@ signed char ResidueType::SubstractChiAngles(T* out, T const* a, T const* b, bool
     int const n = ChiNumber(true);
     for (int i = 0; i < n; ++i) {
         T const f = CheckedFlippingFactor(*this, i, strict);
-        if (Undefined(a[i]) || Undefined(b[i])) {
-            for (int k = i; k < n; ++k) out[k] = QuietNaN<T>();
+        if (orv::isNaN(a[i]) || orv::isNaN(b[i])) {
+            for (int k = i; k < n; ++k) out[k] = orv::MakeNaN<T>();
             return static_cast<signed char>(i);
         }
         T d = f * (a[i] - b[i]);
@@ -272,12 +262,12 @@ signed char ResidueType::SubstractChiAngles(T* out, T const* a, T const* b, bool
 
 template <typename T>
 signed char ResidueType::SquareDistance(T& out, T const* a, T const* b, bool strict) const {
-    out = QuietNaN<T>();
+    out = orv::MakeNaN<T>();
     int const n = ChiNumber(true);
     T sum = 0;
     for (int i = 0; i < n; ++i) {
         T const f = CheckedFlippingFactor(*this, i, strict);
-        if (Undefined(a[i]) || Undefined(b[i])) {
+        if (orv::isNaN(a[i]) || orv::isNaN(b[i])) {
             out = sum;
             return static_cast<signed char>(i);
         }
