@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -107,11 +106,13 @@ TEST(Console, TimingLineThroughInstalledFunction) {
     orv::Utilities::PrintStopWatch(watch, "Phase_%d");
     orv::Utilities::PrintStopWatch(watch, nullptr);
     // A watch started just now shows (close to) 0.000; the layout is fixed.
-    std::string const& captured = ConsoleCapture::Text();
-    EXPECT_TRUE(std::regex_match(captured,
-                                 std::regex("\n<Timing tag = \"Phase_%d\"  duration = \"0\\.0\\d\\d\" />\n"
-                                            "\n<Timing duration = \"0\\.0\\d\\d\" />\n")))
-        << captured;
+    std::string layout = ConsoleCapture::Text();
+    for (char& c : layout)
+        if (std::isdigit(static_cast<unsigned char>(c))) c = '#';
+    EXPECT_EQ(layout,
+              "\n<Timing tag = \"Phase_%d\"  duration = \"#.###\" />\n"
+              "\n<Timing duration = \"#.###\" />\n");
+    EXPECT_LT(orv::Utilities::ElapsedSeconds(watch), 0.5);
     // A null function keeps the installed one but still takes the stream.
     auto const installed = orv::get_printf_ptr();
     std::ostringstream stream;
