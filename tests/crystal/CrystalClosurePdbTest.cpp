@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CaughtErrorText.h"
 #include "CmnDef.h"
 
 namespace {
@@ -16,15 +17,6 @@ namespace {
 using orv::Math::Matrix3x3;
 
 std::string const kCrambin = std::string(TUPEX_SHARED_DIR) + "/data/bench/dev/1CRN.pdb";
-
-std::string RaisedText(auto&& action) {
-    try {
-        action();
-    } catch (char const* text) {
-        return text;
-    }
-    return "nothing raised";
-}
 
 // Console output of one call, with the colour in force when each piece was printed.
 struct Printed {
@@ -155,7 +147,7 @@ TEST(CrystalClosurePdb, IncompleteCrystalRecordsRaiseErrorTexts) {
         Chemistry::CrystalSymmetryOperators operators;
         std::string text;
         PrintedBy([&] {
-            text = RaisedText([&] { Chemistry::ComputeCrystalSymmetryOperators(operators, pdb, 0.0003, 0.0002); });
+            text = CaughtErrorText([&] { Chemistry::ComputeCrystalSymmetryOperators(operators, pdb, 0.0003, 0.0002); });
         });
         EXPECT_TRUE(text.starts_with(c.message)) << text;
         EXPECT_NE(text.find("\nfile \"CrystalSymOps\" line "), std::string::npos);

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <numbers>
 #include <string>
 
+#include "CaughtErrorText.h"
 #include "CmnDef.h"
+#include "ConsoleCapture.h"
 #include "RotationPacking.h"
 
 namespace {
@@ -18,15 +18,6 @@ namespace {
 using orv::Math::Matrix3x3;
 using orv::Math::SpatialMovement3D;
 using orv::Math::Vector3D;
-
-std::string RaisedText(auto&& action) {
-    try {
-        action();
-    } catch (char const* text) {
-        return text;
-    }
-    return "nothing raised";
-}
 
 bool Contains(std::string const& text, std::string const& part) { return text.find(part) != std::string::npos; }
 
@@ -100,7 +91,7 @@ TEST(CrystalCell, ImpossibleCellsRaiseErrorTexts) {
         {INFINITY, 10, 10, 90, 90, 90, "Invalid crystal cell edges", nullptr},
     };
     for (Case const& c : cases) {
-        std::string const text = RaisedText(
+        std::string const text = CaughtErrorText(
             [&] { Chemistry::ComputeCrystalPeriod(c.a, c.b, c.c, c.alpha, c.beta, c.gamma); });
         EXPECT_TRUE(Contains(text, std::string("\n\nError: ") + c.message)) << text;
         if (c.condition != nullptr) {
@@ -217,48 +208,39 @@ TEST(CrystalClosure, FailuresKeepWhatWasAdded) {
     Matrix3x3 const scale = ScaleOf(30, 30, 30, 90, 90, 90);
     Chemistry::CrystalSymmetryOperators operators;
 
-    std::string text = RaisedText(
+    std::string text = CaughtErrorText(
         [&] { Chemistry::ComputeCrystalSymmetryOperators(operators, "P 99", scale, centre, 0.0003, 0.0002); });
     EXPECT_TRUE(Contains(text, "\n\nError: \"P 99\" is unknown crystal symmetry group\nAssertion of "
                                "\"sym_op_count != 0\" faild.\nfile \"CrystalSymOps\""))
         << text;
     EXPECT_TRUE(operators.empty());
 
-    text = RaisedText(
+    text = CaughtErrorText(
         [&] { Chemistry::ComputeCrystalSymmetryOperators(operators, "P 1-", scale, centre, 0.0003, 0.0002); });
     EXPECT_TRUE(Contains(text, "Input rotation matrix is invalid (cos_omega=")) << text;
     EXPECT_EQ(operators.size(), 26u);
 
     Chemistry::CrystalSymmetryOperators untouched;
-    text = RaisedText([&] {
+    text = CaughtErrorText([&] {
         Chemistry::ComputeCrystalSymmetryOperators(untouched, "P 1", Matrix3x3{}, centre, 0.0003, 0.0002);
     });
     EXPECT_TRUE(Contains(text, "Singular scale matrix")) << text;
     EXPECT_TRUE(untouched.empty());
 }
 
-std::string printed;
-int CapturePrint(char const* format, ...) {
-    char buffer[1000];
-    va_list args;
-    va_start(args, format);
-    int const n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    printed += buffer;
-    return n;
-}
-
 TEST(CrystalClosure, DistortedRotationsAreListedAndRefused) {
     // A fourfold axis in a cell whose a and b differ: the Cartesian movement is no rotation.
     Vector3D const centre{{0, 0, 0}};
     Matrix3x3 const distorted = ScaleOf(10, 10.002, 30, 90, 90, 90);
-    orv::PrintFunction const previous = orv::get_printf_ptr();
-    orv::set_printf_ptr(&CapturePrint);
-    printed.clear();
     Chemistry::CrystalSymmetryOperators operators;
-    std::string text = RaisedText(
-        [&] { Chemistry::ComputeCrystalSymmetryOperators(operators, "P 4", distorted, centre, 0.0003, 0.0002); });
-    orv::set_printf_ptr(previous);
+    std::string text;
+    std::string printed;
+    {
+        ConsoleCapture capture;
+        text = CaughtErrorText(
+            [&] { Chemistry::ComputeCrystalSymmetryOperators(operators, "P 4", distorted, centre, 0.0003, 0.0002); });
+        printed = ConsoleCapture::Text();
+    }
     EXPECT_TRUE(Contains(text, "\n\nError: Rotation matrix is not orthogonal: screw = 0.000565629"
                                "\nAssertion of \"sym_op.error.ortho < max_ortho_error\" faild."))
         << text;
@@ -269,7 +251,7 @@ TEST(CrystalClosure, DistortedRotationsAreListedAndRefused) {
     EXPECT_EQ(operators.size(), 26u + 27u);
 
     Matrix3x3 const slightly = ScaleOf(10, 10.001, 30, 90, 90, 90);
-    text = RaisedText(
+    text = CaughtErrorText(
         [&] { Chemistry::ComputeCrystalSymmetryOperators(operators, "P 4", slightly, centre, 1.0, 1e-5); });
     EXPECT_TRUE(Contains(text, "\n\nError: Failed to pack rotation matrix: packing_error = "
                                "0.000141"))
