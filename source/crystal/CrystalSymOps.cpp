@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <list>
 #include <string>
 
@@ -138,7 +138,9 @@ int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, pdbData
         print("\nRecomputed  -> 0.001 x [ %s ]\n", ListNumbers(recomputed.e, 9, 1000).c_str());
         scale = recomputed;
     }
-    std::string const group(info.cryst.group, strnlen(info.cryst.group, sizeof info.cryst.group));
+    // The group field is full without a terminator when the name has 14 characters.
+    char const* const group_end = std::find(std::begin(info.cryst.group), std::end(info.cryst.group), '\0');
+    std::string const group(std::begin(info.cryst.group), group_end);
     return ComputeCrystalSymmetryOperators(operators, group.c_str(), scale, CarbonCenter(pdb),
                                            max_ortho_error, max_packing_error);
 }
