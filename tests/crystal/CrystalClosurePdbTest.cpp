@@ -127,7 +127,8 @@ TEST(CrystalClosurePdb, IncompleteCrystalRecordsRaiseErrorTexts) {
     Case const cases[] = {
         {"no CRYST1", [](Chemistry::pdbData& pdb) { pdb.crystal_info.cryst.group[0] = 0; },
          "\n\nError: CRYST1 record is missing\nAssertion of \"pdb.crystal_info.cryst.group[0] != 0\" faild."},
-        {"group filling its field", [](Chemistry::pdbData& pdb) { std::memcpy(pdb.crystal_info.cryst.group, "P 21 21 21 xyz", 14); },
+        {"group filling its field",
+         [](Chemistry::pdbData& pdb) { std::memcpy(pdb.crystal_info.cryst.group, "P 21 21 21 xyz", 14); },
          "\n\nError: \"P 21 21 21 xyz\" is unknown crystal symmetry group\n"},
         {"no SCALE2", [](Chemistry::pdbData& pdb) { pdb.crystal_info.scale[1] = {}; },
          "\n\nError: Missing scale matrix: 1 rows present\nAssertion of \"scale_matrix_rows_count == 3\" faild."},
