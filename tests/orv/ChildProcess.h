@@ -36,4 +36,12 @@ inline std::string RunInChildProcess(std::function<void()> const& body) {
     return output;
 }
 
+// A fresh directory under the test temporary directory.
+inline std::string MakeTempDirectory() {
+    std::string pattern = ::testing::TempDir() + "orv_XXXXXX";
+    char* const made = mkdtemp(pattern.data());
+    if (made == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    return pattern;
+}
+
 }  // namespace orv_test
