@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace orv_test {
+
 template <typename Action>
 std::string CaughtErrorText(Action&& action) {
     try {
@@ -13,3 +15,5 @@ std::string CaughtErrorText(Action&& action) {
     }
     return {};
 }
+
+}  // namespace orv_test

@@ -13,6 +13,9 @@
 
 namespace {
 
+using orv_test::ConsoleCapture;
+using orv_test::ScratchFolder;
+
 // A scratch folder holding "dir/file" (7 bytes) and an empty file "empty".
 class PathsFolder : public ::testing::Test {
 protected:
