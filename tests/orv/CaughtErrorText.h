@@ -4,8 +4,6 @@
 
 #include <string>
 
-namespace orv_test {
-
 template <typename Action>
 std::string CaughtErrorText(Action&& action) {
     try {
@@ -15,5 +13,3 @@ std::string CaughtErrorText(Action&& action) {
     }
     return {};
 }
-
-}  // namespace orv_test

@@ -12,8 +12,6 @@
 
 namespace {
 
-using orv_test::CaughtErrorText;
-
 using orv::ChainBuilder;
 using orv::TrigInfo;
 using orv::Math::Vector3D;

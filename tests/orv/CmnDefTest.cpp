@@ -11,8 +11,6 @@
 
 namespace {
 
-using orv_test::ConsoleCapture;
-
 char const* RaiseFromCallee(std::string const& message) {
     try {
         ORV_ASSERT(message.empty(), "CmnDef", message);

@@ -13,8 +13,6 @@
 
 namespace {
 
-using orv_test::ConsoleCapture;
-using orv_test::ScratchFolder;
 
 // A scratch folder holding "dir/file" (7 bytes) and an empty file "empty".
 class PathsFolder : public ::testing::Test {

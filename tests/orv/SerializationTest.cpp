@@ -10,8 +10,6 @@
 
 namespace {
 
-using orv_test::CaughtErrorText;
-
 // A small record with a leading tag, a count patched in after its items, and an end tag.
 struct Sample : orv::ISerializable {
     std::vector<std::int16_t> items;
