@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // A scratch folder holding "dir/file" (7 bytes) and an empty file "empty".
 class PathsFolder : public ::testing::Test {
 protected:
