@@ -135,7 +135,8 @@ void RotamerLibrary::WriteAsBinary(char const* path) const {
 
     unsigned char header[BinaryRotLib::kHeaderSize] = {};
     std::memcpy(header, &RotamerInfo::MemLayoutCheckVal(), kRecordSize);
-    std::strncpy(reinterpret_cast<char*>(header + kDateOffset), GenDate(), kDateLength);
+    char const* const date_text = GenDate();
+    std::memcpy(header + kDateOffset, date_text, strnlen(date_text, kDateLength));
     std::uint32_t const library_id = Id();
     std::memcpy(header + kIdOffset, &library_id, sizeof library_id);
     for (int code = 0; code < RotLibMemo::kTypes; ++code) {

@@ -130,7 +130,8 @@ std::int16_t RotLibMemo::InterpolateRotamers(RotamerInfo* out, std::uint16_t cap
     ORV_ASSERT_AS(std::fabs(p_sum - 1.0) < 1e-5, "fabs( p_sum - 1.0 ) < 1e-5", kUnit,
                   "Invalid probability");
 
-    std::sort(out, out + n, RotamerInfo::ProbabilityGreater);
+    // Rotamers of equal probability stay in the order of their Id.
+    std::stable_sort(out, out + n, RotamerInfo::ProbabilityGreater);
 
     if (!(maxProbSum > 0.0 && maxProbSum < 1.0)) return n;
     double sum = 0.0;

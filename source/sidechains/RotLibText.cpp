@@ -107,7 +107,8 @@ void RotLibMemo::CloseTextGroup(RotamerInfo* group, int count) {
                       kUnit, "Invalid probability sum");
     };
     check_sum();
-    std::sort(group, group + count, RotamerInfo::ProbabilityGreater);
+    // Records of equal probability keep their order in the file.
+    std::stable_sort(group, group + count, RotamerInfo::ProbabilityGreater);
     check_sum();
 
     std::copy(group, group + count, rotamers_chunk[prevResType] + group[0].bin() * count);

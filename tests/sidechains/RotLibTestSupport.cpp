@@ -19,9 +19,11 @@ TempFile::~TempFile() { std::filesystem::remove(path_); }
 
 void TempFile::Write(std::string const& text) const { std::ofstream(path_) << text; }
 
-std::string TempFile::Read() const {
+std::string TempFile::Read() const { return FileText(path()); }
+
+std::string FileText(char const* path) {
     std::ostringstream text;
-    text << std::ifstream(path_).rdbuf();
+    text << std::ifstream(path, std::ios::binary).rdbuf();
     return text.str();
 }
 
@@ -37,13 +39,15 @@ std::string RecordLine(char const* name, int phi, int psi, int r1, int r2, doubl
 }
 
 std::string FullTypeLines(char const* name, std::vector<double> const& probabilities) {
+    // Angles the type does not have stay 0, as in the files the library writes.
+    bool const has_chi2 = Chemistry::ResidueType(name, true).ChiNumberRLE() > 1;
     std::string lines;
     for (int phi = -180; phi < 180; phi += 10) {
         for (int psi = -180; psi < 180; psi += 10) {
             for (std::size_t k = 0; k < probabilities.size(); ++k) {
                 double const chi1 = ((phi + 2 * psi + 120 * static_cast<int>(k)) % 360 + 540) % 360 - 180;
                 lines += RecordLine(name, phi, psi, static_cast<int>(k) + 1, 1, probabilities[k],
-                                    chi1, 60.0 + k);
+                                    chi1, has_chi2 ? 60.0 + k : 0.0, 10.0, has_chi2 ? 10.0 : 0.0);
             }
         }
     }

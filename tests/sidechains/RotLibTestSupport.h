@@ -24,6 +24,9 @@ private:
     std::string path_;
 };
 
+// The whole content of a file.
+std::string FileText(char const* path);
+
 // The error text that f raises, or an empty text when it raises none.
 template <typename F>
 std::string ErrorOf(F&& f) {
