@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CmnDef.h"
+#include "SetContainer.h"
 #include "TrackedBlocks.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ inline constexpr char kGraphSource[] = "source/Graph";
 // Modes of CreateArcTo: a new arc must not exist yet, or an existing one is kept.
 enum class ArcMode { kNew = 0, kKeepExisting = 3 };
 
-// Slot numbers and in-list indices are 16-bit: no vertex holds more arcs than this.
-inline constexpr std::uint32_t kMaxArcCapacity = 0xFFFF;
+// Slot numbers are signed 16-bit: no vertex holds more arcs than this.
+inline constexpr std::uint32_t kMaxArcCapacity = 0x7FFF;
 
 template <typename Traits>
 class Graph {
@@ -41,34 +42,29 @@ public:
             : Traits::vertex_base(std::forward<Args>(args)...),
               id(id_),
               position(position_),
-              arcSlots(arcCapacity, arcCapacity),
-              usedSlots(arcCapacity, 0),
+              arcSlots(static_cast<std::uint16_t>(arcCapacity)),
               inVertex(inCapacity, 0),
               arcMap(TrackedArray<std::uint16_t>(std::size_t{idRange} + 1, kGraphSource,
-                                                 __LINE__)) {
-            SetFreeSlots(0, arcCapacity);
-        }
+                                                 __LINE__)) {}
         ~Vertex() { TrackedArrayDelete(arcMap); }
         Vertex(Vertex const&) = delete;
         Vertex& operator=(Vertex const&) = delete;
 
         std::uint16_t id;
         std::uint16_t position;  // index of the id in the graph's id pool
-        // Arcs live in numbered slots (from 1) and never move while they exist.
-        TrackedInlineList<Arc, Traits::kInlineArcs> arcSlots;
-        // The used slot numbers in creation order (moved by removals); beyond the end
-        // lie the free numbers, the next one to take just past the end.
-        TrackedInlineList<std::uint16_t, Traits::kInlineArcs> usedSlots;
+        // Arcs live in numbered slots (from 1). Its list of used slot numbers holds them
+        // in creation order (moved by removals); the free numbers lie beyond its end.
+        Memory::SetContainer<Memory::Allocator<Arc, false, false, true>, Traits::kInlineArcs> arcSlots;
         TrackedInlineList<Vertex*, Traits::kInlineArcs> inVertex;
         // Per vertex id: 0 without an arc to it, else the 1-based place in usedSlots.
         std::uint16_t* arcMap;
 
-        std::uint32_t OutDegree() const { return static_cast<std::uint32_t>(usedSlots.size()); }
+        std::uint32_t OutDegree() const { return static_cast<std::uint32_t>(arcSlots.size()); }
         std::uint32_t InDegree() const { return static_cast<std::uint32_t>(inVertex.size()); }
         std::uint32_t MaxInDegree() const { return static_cast<std::uint32_t>(inVertex.max_size()); }
 
         // The k-th arc (from 0) in usedSlots order.
-        Arc& OutArc(std::uint32_t k) const { return arcSlots[usedSlots[k] - 1u]; }
+        Arc& OutArc(std::uint32_t k) const { return arcSlots.elements[arcSlots.used[k] - 1u]; }
         Arc* ArcTo(Vertex const* target) const {
             std::uint16_t const place = arcMap[target->id];
             return place == 0 ? nullptr : &OutArc(place - 1u);
@@ -81,17 +77,14 @@ public:
                     ORV_RAISE("Graph", "Arc already exists. Explicit parallel arcs are not allowed.");
                 return OutArc(place - 1u);
             }
-            if (usedSlots.size() == usedSlots.max_size()) GrowArcSlots();
+            if (arcSlots.size() == arcSlots.capacity()) GrowArcSlots();
             if (target->inVertex.size() == target->inVertex.max_size()) target->GrowInList();
             auto const inIndex = static_cast<std::uint16_t>(target->inVertex.size());
             target->inVertex.push_back(this);
-            std::uint16_t const slot = usedSlots.m_end[0];
-            usedSlots.resize(usedSlots.size() + 1);
-            Arc& arc = arcSlots[slot - 1u];
-            arc = Arc{};
+            Arc& arc = arcSlots.slot(arcSlots.take());
             arc.target = target;
             arc.inIndex = inIndex;
-            arcMap[target->id] = static_cast<std::uint16_t>(usedSlots.size());
+            arcMap[target->id] = static_cast<std::uint16_t>(arcSlots.size());
             return arc;
         }
 
@@ -105,16 +98,13 @@ public:
                           "Graph", "Logical contradiction in the internal graph representation");
             if (hole < target->inVertex.size()) target->inVertex[hole]->ArcTo(target)->inIndex = hole;
             arcMap[targetId] = 0;
-            arc = Arc{};
-            std::size_t const last = usedSlots.size() - 1;
-            std::swap(usedSlots[place - 1u], usedSlots[last]);
-            usedSlots.resize(last);
-            if (place - 1u < last) arcMap[OutArc(place - 1u).target->id] = place;
+            arcSlots.release_at(place);
+            if (place <= arcSlots.size()) arcMap[OutArc(place - 1u).target->id] = place;
         }
 
         // Deletes the outgoing arcs (last used slot first), then the incoming ones.
         void DeleteAllArcs() {
-            while (usedSlots.isNotEmpty()) {
+            while (arcSlots.size() != 0) {
                 Vertex* const target = OutArc(OutDegree() - 1).target;
                 delete_arc_to(target, target->id);
             }
@@ -122,22 +112,19 @@ public:
         }
 
     private:
-        void SetFreeSlots(std::uint32_t from, std::uint32_t capacity) {
-            std::size_t const used = usedSlots.size();
-            usedSlots.resize(capacity);
-            for (std::uint32_t s = from; s < capacity; ++s)
-                usedSlots[s] = static_cast<std::uint16_t>(s + 1);
-            usedSlots.resize(used);
-        }
         // A full vertex doubles its arc storage: arcs are addressed by slot number, so
-        // moving them keeps every reference valid.
+        // moving them keeps every reference valid. The new slots join the free numbers.
         void GrowArcSlots() {
-            auto const capacity = static_cast<std::uint32_t>(usedSlots.max_size());
+            auto const capacity = static_cast<std::uint32_t>(arcSlots.capacity());
             std::uint32_t const grown = GrownCapacity(capacity);
-            GrowKeepingElements(usedSlots, grown);
-            SetFreeSlots(capacity, grown);
-            GrowKeepingElements(arcSlots, grown);
-            arcSlots.resize(grown);
+            GrowKeepingElements(arcSlots.elements, grown);
+            arcSlots.elements.resize(grown);
+            auto& used = arcSlots.used;
+            GrowKeepingElements(used, grown);
+            std::size_t const inUse = used.size();
+            used.resize(grown);
+            for (std::uint32_t s = capacity; s < grown; ++s) used[s] = static_cast<std::int16_t>(s + 1);
+            used.resize(inUse);
         }
         void GrowInList() { GrowKeepingElements(inVertex, GrownCapacity(MaxInDegree())); }
         static std::uint32_t GrownCapacity(std::uint32_t capacity) {

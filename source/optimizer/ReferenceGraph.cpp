@@ -13,7 +13,7 @@ ReferenceGraph::ReferenceGraph(InteractionGraph::VertexSet const& set)
     std::uint32_t const n = set.size();
     for (std::uint32_t k = 0; k < n; ++k) {
         InteractionGraph::Vertex* const referenced = set[k];
-        AddVertex(ScaledCapacity(static_cast<std::uint32_t>(referenced->usedSlots.max_size())),
+        AddVertex(ScaledCapacity(static_cast<std::uint32_t>(referenced->arcSlots.capacity())),
                   ScaledCapacity(referenced->MaxInDegree()), referenced);
     }
     for (std::uint32_t p = 0; p < n; ++p) {

@@ -274,7 +274,7 @@ private:
     void Eliminate(ReferenceGraph& reference, RefVertex* v, std::uint32_t d0, std::uint16_t idCount) {
         reference.FillIn(v);
         std::uint32_t capacity = std::max(
-            2 * (static_cast<std::uint32_t>(v->usedSlots.max_size()) + v->MaxInDegree()) + 1, d0);
+            2 * (static_cast<std::uint32_t>(v->arcSlots.capacity()) + v->MaxInDegree()) + 1, d0);
         capacity = std::max(capacity, kMinNodeCapacity);
         Node* const node = this->AddVertex(kMinNodeCapacity, capacity);
         node->vSet.Reshape(idCount, v->InDegree() + 1);

@@ -10,8 +10,8 @@ namespace {
 
 using orv::Graphs::ArcMode;
 
-std::vector<std::uint16_t> UsedSlots(Vertex const* v) {
-    return {v->usedSlots.begin(), v->usedSlots.end()};
+std::vector<std::int16_t> UsedSlots(Vertex const* v) {
+    return {v->arcSlots.used.begin(), v->arcSlots.used.end()};
 }
 
 TEST(InteractionGraphArcs, DeletingAnArcMovesTheLastIntoItsPlaceAndFreesItsSlot) {
@@ -26,14 +26,14 @@ TEST(InteractionGraphArcs, DeletingAnArcMovesTheLastIntoItsPlaceAndFreesItsSlot)
     a->CreateArcTo(d, ArcMode::kNew);
     a->delete_arc_to(b, b->id);
 
-    EXPECT_EQ(UsedSlots(a), (std::vector<std::uint16_t>{3, 2}));  // d's slot, then c's
+    EXPECT_EQ(UsedSlots(a), (std::vector<std::int16_t>{3, 2}));  // d's slot, then c's
     EXPECT_EQ(a->arcMap[d->id], 1);
     EXPECT_EQ(a->arcMap[c->id], 2);
     EXPECT_EQ(a->arcMap[b->id], 0);
     EXPECT_EQ(b->InDegree(), 0u);
 
     a->CreateArcTo(e, ArcMode::kNew);
-    EXPECT_EQ(UsedSlots(a), (std::vector<std::uint16_t>{3, 2, 1}));  // b's freed slot
+    EXPECT_EQ(UsedSlots(a), (std::vector<std::int16_t>{3, 2, 1}));  // b's freed slot
     EXPECT_EQ(a->ArcTo(e)->target, e);
 
     a->delete_arc_to(b, b->id);  // no such arc: nothing happens

@@ -100,12 +100,12 @@ TEST(ReferenceGraphTest, CopiesOnlyArcsInsideTheSetWithScaledCapacities) {
     EXPECT_EQ(first->referenced->id, 3);
     EXPECT_EQ(second->OutDegree(), 1u);
     EXPECT_EQ(first->OutDegree(), 0u);
-    EXPECT_EQ(first->usedSlots.max_size(), 300u);
+    EXPECT_EQ(first->arcSlots.capacity(), 300u);
     EXPECT_EQ(first->MaxInDegree(), 300u);
 
     auto small = MakeGraph({1}, {}, 10);
     ReferenceGraph single(*AllVertices(*small));
-    EXPECT_EQ(single.VertexById(1)->usedSlots.max_size(), 250u);
+    EXPECT_EQ(single.VertexById(1)->arcSlots.capacity(), 250u);
 }
 
 TEST(ReferenceGraphTest, FillInBeyondTheFixedCapacityGrowsTheStorage) {
