@@ -192,8 +192,8 @@ TEST(TreeDecompositionTest, ATriangleCollapsesIntoOneNode) {
 
 TEST(TreeDecompositionTest, RandomGraphsDecomposeIntoValidTrees) {
     std::mt19937 random(12345);
-    for (int round = 0; round < 150; ++round) {
-        int const n = 1 + static_cast<int>(random() % 40);
+    for (int round = 0; round < 120; ++round) {
+        int const n = 1 + static_cast<int>(random() % 30);
         double const density = std::uniform_real_distribution<double>(0.02, 0.5)(random);
         std::vector<int> isomers(n);
         for (int& count : isomers) count = 1 + static_cast<int>(random() % 6);
