@@ -1,6 +1,6 @@
 # Shared set-up of the project's scripts: installs the Debian packages the build,
 # the tests and the example run need when they are missing.
-TUPEX_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+TUPEX_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev r-base-core r-cran-mass tm-align)
 
 tupex_install_packages() {
     local missing=()
