@@ -1,11 +1,14 @@
 #include "CmnDef.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iostream>
+
+#include "UndefinedNumbers.h"
 
 namespace orv {
 
@@ -99,6 +102,31 @@ void set_printf_ptr(PrintFunction function) { Console().print = function; }
 void set_cout_ptr(std::ostream* stream) { Console().stream = stream; }
 
 int void_print_func(char const*, ...) { return 0; }
+
+char const* NaN_HandlingError(bool print) {
+    try {
+        ORV_ASSERT_AS(orv::isNaN(orv::MakeNaN<float>()), "orv::isNaN( orv::MakeNaN<float>() )",
+                      "CmnDef", "not recognized");
+        ORV_ASSERT_AS(orv::isNaN(orv::MakeNaN<long double>()),
+                      "orv::isNaN( orv::MakeNaN<long double>() )", "CmnDef", "not recognized");
+        float f_NaN;
+        double d_NaN;
+        long double ld_NaN;
+        std::memcpy(&f_NaN, get_ffChunk(), sizeof f_NaN);
+        std::memcpy(&d_NaN, get_ffChunk(), sizeof d_NaN);
+        std::memcpy(&ld_NaN, get_ffChunk(), sizeof ld_NaN);
+        ORV_ASSERT_AS(orv::isNaN(f_NaN), "orv::isNaN( f_NaN )", "CmnDef", "not recognized");
+        ORV_ASSERT_AS(orv::isNaN(d_NaN), "orv::isNaN( d_NaN )", "CmnDef", "not recognized");
+        ORV_ASSERT_AS(orv::isNaN(ld_NaN), "orv::isNaN( ld_NaN )", "CmnDef", "not recognized");
+    } catch (char const* text) {
+        if (print) {
+            Color::Scope error_color(159);
+            std::printf("\n%s\n", text);
+        }
+        return text;
+    }
+    return nullptr;
+}
 
 namespace Color {
 std::uint16_t Push(std::uint16_t code) {

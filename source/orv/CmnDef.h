@@ -36,6 +36,10 @@ void set_cout_ptr(std::ostream* stream);
 // A printf-compatible function that prints nothing: mutes a phase.
 int void_print_func(char const* format, ...);
 
+// Checks that every encoding of an undefined number is recognised; returns null when all
+// are, else the error text of the first that is not (printed in colour 159 when `print`).
+char const* NaN_HandlingError(bool print);
+
 // The colour codes bracketing every message. They produce no terminal output on Linux.
 namespace Color {
 std::uint16_t Push(std::uint16_t code);

@@ -10,9 +10,12 @@ StopWatchC::StopWatchC() : start_(static_cast<std::int64_t>(std::clock())) {}
 
 void StopWatchC::Restart() { start_ = static_cast<std::int64_t>(std::clock()); }
 
+double ElapsedSeconds(std::int64_t start_ticks, std::int64_t now_ticks) {
+    return static_cast<double>(now_ticks - start_ticks) * 1e-6;
+}
+
 double ElapsedSeconds(StopWatchC const& watch) {
-    std::int64_t const ticks = static_cast<std::int64_t>(std::clock()) - watch.StartTicks();
-    return static_cast<double>(ticks) * 1e-6;
+    return ElapsedSeconds(watch.StartTicks(), static_cast<std::int64_t>(std::clock()));
 }
 
 void PrintStopWatch(StopWatchC const& watch, char const* tag) {

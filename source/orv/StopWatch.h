@@ -16,8 +16,10 @@ private:
     std::int64_t start_;
 };
 
-// Seconds of processor time since the watch was started; the difference is taken in
-// 64 bits, so phases of any length read correctly.
+// Seconds between two processor-clock readings; the difference is taken in 64 bits, so
+// phases longer than the 32-bit tick range (about 36 minutes) read correctly.
+double ElapsedSeconds(std::int64_t start_ticks, std::int64_t now_ticks);
+// Seconds of processor time since the watch was started.
 double ElapsedSeconds(StopWatchC const& watch);
 
 // Prints "\n<Timing tag = \"<tag>\"  duration = \"<s.sss>\" />\n" through the console

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -103,6 +104,12 @@ int CapturePrint(char const* format, ...) {
     return n;
 }
 
+TEST(StopWatch, LongPhasesKeepTheirDuration) {
+    // 2^32 + 10^6 ticks: beyond what a 32-bit difference can hold.
+    std::int64_t const start = 1'000'000;
+    EXPECT_DOUBLE_EQ(orv::Utilities::ElapsedSeconds(start, start + 4'296'967'296), 4296.967296);
+}
+
 TEST(Console, TimingLineThroughInstalledFunction) {
     auto const previous = orv::get_printf_ptr();
     std::ostream* const previous_stream = orv::get_cout_ptr();
@@ -112,9 +119,11 @@ TEST(Console, TimingLineThroughInstalledFunction) {
     orv::Utilities::StopWatchC watch;
     orv::Utilities::PrintStopWatch(watch, "Phase_%d");
     orv::Utilities::PrintStopWatch(watch, nullptr);
-    EXPECT_EQ(captured,
-              "\n<Timing tag = \"Phase_%d\"  duration = \"0.000\" />\n"
-              "\n<Timing duration = \"0.000\" />\n");
+    // A watch started just now shows (close to) 0.000; the layout is fixed.
+    EXPECT_TRUE(std::regex_match(captured,
+                                 std::regex("\n<Timing tag = \"Phase_%d\"  duration = \"0\\.0\\d\\d\" />\n"
+                                            "\n<Timing duration = \"0\\.0\\d\\d\" />\n")))
+        << captured;
     // A null function keeps the installed one but still takes the stream.
     Vumi::SetupConsoleOutput(nullptr, previous_stream);
     EXPECT_EQ(orv::get_printf_ptr(), &CapturePrint);

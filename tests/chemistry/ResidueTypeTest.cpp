@@ -1,0 +1,143 @@
+#include "aaResType.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+using Chemistry::AtomId;
+using Chemistry::ResidueType;
+
+constexpr double kDeg = 0.017453292519943295;
+
+std::string ErrorOf(auto&& action) {
+    try {
+        action();
+    } catch (char const* error) {
+        return error;
+    }
+    return "no error";
+}
+
+TEST(ResidueType, FromNamesAndVariants) {
+    struct Case {
+        char const* name;
+        int code;
+        int variant;
+        char const* written;
+    };
+    Case const cases[] = {
+        {"HIS", 6, 0, "HIS"},   {"HSD", 6, 4, "HSD"},   {"HID", 6, 4, "HSD"},  {"HIE", 6, 5, "HSE"},
+        {"HIP", 6, 8, "HSP"},   {"CYX", 3, 0, "CYS"},   {"SEP", 13, 0x10, "SEP"},
+        {"THP", 14, 0x10, "THP"}, {"TYP", 16, 0x10, "TYP"}, {"GLY", 19, 0, "GLY"},
+        {"ALA ", 18, 0, "ALA"}, {"MSE", -1, 0, "   "},
+        // Only whole names match: neither parts of names nor several names.
+        {"AL ", -1, 0, "   "}, {"EU ", -1, 0, "   "}, {"SN ", -1, 0, "   "}, {"LY", -1, 0, "   "},
+        {"", -1, 0, "   "},     {"ALA GLY", -1, 0, "   "},
+    };
+    for (Case const& c : cases) {
+        ResidueType const type(c.name, false);
+        EXPECT_EQ(type.Code, c.code) << "[" << c.name << "]";
+        EXPECT_EQ(type.Variant, c.variant) << "[" << c.name << "]";
+        EXPECT_STREQ(type.Name(), c.written) << "[" << c.name << "]";
+    }
+    EXPECT_EQ(ResidueType("SEP", true).HavyAtomsNumber(), 6);
+    std::string const error = ErrorOf([] { ResidueType("MSE", true); });
+    EXPECT_EQ(error.rfind("\n\nError: MSE is unknoun aminoacid type\n\nfile \"aaResType\" line ", 0), 0u)
+        << error;
+}
+
+TEST(ResidueType, FromLetters) {
+    EXPECT_EQ(ResidueType::FromLetter('w', false).Code, ResidueType::TRP);
+    EXPECT_EQ(ResidueType::FromLetter('G', true).Code, ResidueType::GLY);
+    EXPECT_EQ(ResidueType::FromLetter('B', false).Code, -1);
+    EXPECT_EQ(ResidueType::FromLetter('\0', false).Code, -1);
+    std::string const error = ErrorOf([] { ResidueType::FromLetter('B', true); });
+    EXPECT_EQ(error.rfind("\n\nError: 'B' is unknoun aminoacid type\nfile", 0), 0u) << error;
+    ResidueType type;
+    type = 0;
+    std::string letters;
+    for (; type.Code < ResidueType::NumberOfTypes; ++type) letters += type.Letter();
+    EXPECT_EQ(letters, ResidueType::LettersSequence);
+}
+
+TEST(ResidueType, CountsAndSymmetry) {
+    ResidueType const tyr(ResidueType::TYR, 0), ser(ResidueType::SER, 0), his(ResidueType::HIS, 0);
+    EXPECT_EQ(tyr.ChiNumber(true), 3);
+    EXPECT_EQ(tyr.ChiNumberRLE(), 2);
+    EXPECT_EQ(ser.ChiNumber(false), 1);
+    EXPECT_EQ(tyr.HydroxylChi(false), 3);
+    EXPECT_EQ(tyr.HydroxylChi(true), 2);
+    EXPECT_EQ(ser.HydroxylChi(true), 1);
+    EXPECT_EQ(his.HydroxylChi(true), 0);
+    EXPECT_TRUE(his.isSymmetric(false));
+    EXPECT_FALSE(his.isSymmetric(true));
+    EXPECT_FALSE(ResidueType(ResidueType::LEU, 0).isSymmetric(false));
+    short count = 0;
+    char const* const* names = tyr.MainChainAtomNames(&count);
+    ASSERT_EQ(count, 4);
+    EXPECT_STREQ(names[3], " HH ");
+    EXPECT_EQ(names[4], nullptr);
+    EXPECT_EQ(ResidueType(ResidueType::GLY, 0).MainChainAtomNames(&count)[0], nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(ResidueType, FlippingFactors) {
+    ResidueType const gln(ResidueType::GLN, 0), tyr(ResidueType::TYR, 0), ala(ResidueType::ALA, 0);
+    EXPECT_EQ(gln.FlippingFactor(2, false), 2);
+    EXPECT_EQ(gln.FlippingFactor(2, true), 1);
+    EXPECT_EQ(tyr.FlippingFactor(1, true), 2);
+    EXPECT_EQ(tyr.FlippingFactor(2, false), 1);
+    EXPECT_EQ(ala.FlippingFactor(0, false), 0);
+}
+
+TEST(ResidueType, FlipAtomIds) {
+    ResidueType const asp(ResidueType::ASP, 0), asn(ResidueType::ASN, 0), leu(ResidueType::LEU, 0);
+    ResidueType const arg(ResidueType::ARG, 0), his(ResidueType::HIS, 0), tyr(ResidueType::TYR, 0);
+    EXPECT_EQ(asp.FlipAtomId(AtomId::OD1, false), AtomId::OD2);
+    EXPECT_EQ(asn.FlipAtomId(AtomId::OD1, false), AtomId::OD1);
+    EXPECT_EQ(asn.FlipAtomId(AtomId::OD1, true), AtomId::ND2);
+    EXPECT_EQ(leu.FlipAtomId(AtomId::CD1, true), AtomId::CD1);
+    EXPECT_EQ(arg.FlipAtomId(AtomId::NH2, false), AtomId::NH1);
+    EXPECT_EQ(tyr.FlipAtomId(AtomId::CE2, false), AtomId::CE1);
+    EXPECT_EQ(his.FlipAtomId(AtomId::CE1, true), AtomId::NE2);
+    EXPECT_EQ(his.FlipAtomId(AtomId::CE1, false), AtomId::CE1);
+}
+
+TEST(ResidueType, ChiDifferencesFoldByThePeriod) {
+    ResidueType const phe(ResidueType::PHE, 0), lys(ResidueType::LYS, 0);
+    double out[4] = {};
+    double const a[] = {60 * kDeg, 170 * kDeg};
+    double const b[] = {50 * kDeg, -170 * kDeg};
+    EXPECT_EQ(phe.SubstractChiAngles(out, a, b, true), 2);
+    EXPECT_NEAR(out[0], 10 * kDeg, 1e-12);
+    EXPECT_NEAR(out[1], -20 * kDeg, 1e-12);
+
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const c[] = {10 * kDeg, 20 * kDeg, nan, 40 * kDeg};
+    double const d[] = {0, 0, 0, 0};
+    EXPECT_EQ(lys.SubstractChiAngles(out, c, d, true), 2);
+    EXPECT_NEAR(out[1], 20 * kDeg, 1e-12);
+    EXPECT_TRUE(std::isnan(out[2]));
+    EXPECT_TRUE(std::isnan(out[3]));
+}
+
+TEST(ResidueType, WeightedSquareDistance) {
+    ResidueType const asp(ResidueType::ASP, 0);
+    float distance = 0;
+    float const a[] = {60.0f, 170.0f};
+    float const b[] = {50.0f, 0.0f};
+    EXPECT_EQ(asp.SquareDistance(distance, a, b, true), 2);
+    EXPECT_FLOAT_EQ(distance, 1700.0f);
+
+    float const undefined[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    EXPECT_EQ(asp.SquareDistance(distance, undefined, b, true), 0);
+    EXPECT_EQ(distance, 0.0f);
+    EXPECT_EQ(ResidueType(ResidueType::GLY, 0).SquareDistance(distance, a, b, true), 0);
+    EXPECT_EQ(distance, 0.0f);
+}
+
+}  // namespace
