@@ -1,0 +1,73 @@
+#include "ConfigFile.h"
+
+#include "CmnDef.h"
+
+#include <fstream>
+#include <utility>
+
+namespace {
+
+constexpr char kBlanks[] = " \t\r\n";
+
+std::string StoredKey(std::string const& section, std::string const& key) {
+    return section + "/" + key;
+}
+
+}  // namespace
+
+std::string trim(std::string const& text, std::string const& characters) {
+    std::size_t const first = text.find_first_not_of(characters);
+    if (first == std::string::npos) return {};
+    std::size_t const last = text.find_last_not_of(characters);
+    return text.substr(first, last - first + 1);
+}
+
+ConfigFile::ConfigFile(std::istream& stream) { Init(stream); }
+
+ConfigFile::ConfigFile(std::string const& path) {
+    std::ifstream file(path);
+    if (file) Init(file);
+}
+
+void ConfigFile::Init(std::istream& stream) {
+    std::string section;
+    std::string line;
+    while (std::getline(stream, line)) {
+        // A line ending in CR LF reads as the same line ending in LF, so blank lines
+        // of such files stay blank instead of storing an empty key.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line[0] == '[') {
+            std::size_t const close = line.find(']');
+            std::size_t const count = close == std::string::npos ? std::string::npos : close - 1;
+            section = trim(line.substr(1, count), kBlanks);
+            continue;
+        }
+        std::size_t const equals = line.find('=');
+        std::string const name = trim(line.substr(0, equals), kBlanks);
+        std::string value =
+            equals == std::string::npos ? name : trim(line.substr(equals + 1), kBlanks);
+        content_.insert_or_assign(StoredKey(section, name), Chameleon(std::move(value)));
+    }
+}
+
+Chameleon const& ConfigFile::Value(std::string const& section, std::string const& key) const {
+    auto const found = content_.find(StoredKey(section, key));
+    if (found == content_.end()) orv::RaiseBareError(StoredKey(section, key) + " does not exist");
+    return found->second;
+}
+
+Chameleon const& ConfigFile::Value(std::string const& section, std::string const& key,
+                                   std::string const& default_text) {
+    return ValueOrStore(section, key, Chameleon(default_text));
+}
+
+Chameleon const& ConfigFile::Value(std::string const& section, std::string const& key,
+                                   double default_value) {
+    return ValueOrStore(section, key, Chameleon(default_value));
+}
+
+Chameleon const& ConfigFile::ValueOrStore(std::string const& section, std::string const& key,
+                                          Chameleon default_value) {
+    return content_.try_emplace(StoredKey(section, key), std::move(default_value)).first->second;
+}

@@ -1,0 +1,127 @@
+#include "ConfigFile.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Lookup(ConfigFile const& config, std::string const& section, std::string const& key) {
+    return config.Value(section, key);
+}
+
+std::string RaisedText(ConfigFile const& config, std::string const& section,
+                       std::string const& key) {
+    try {
+        config.Value(section, key);
+    } catch (char const* text) {
+        return text;
+    }
+    return "nothing raised";
+}
+
+// One file with every kind of line the reader meets.
+constexpr char kParameterFile[] =
+    "Key = Value\n"
+    "# comment\n"
+    "; comment\n"
+    "  # note\n"
+    "\n"
+    "[ Sec ] tail\n"
+    "a = b = c\n"
+    "flag\n"
+    "Key = first\n"
+    "Key = second\n"
+    "   \t \n"
+    "[Other \n"
+    "Key = other\n";
+
+struct Expected {
+    char const* section;
+    char const* key;
+    char const* value;
+};
+
+TEST(ConfigFile, ParsesEveryKindOfLine) {
+    std::istringstream stream(kParameterFile);
+    ConfigFile const config(stream);
+    std::vector<Expected> const expected = {
+        {"", "Key", "Value"},       // before any section
+        {"", "# note", "# note"},   // a blank before "#" makes a key line
+        {"Sec", "a", "b = c"},      // the first "=" splits
+        {"Sec", "flag", "flag"},    // no "=": the line is key and value
+        {"Sec", "Key", "second"},   // the last line of a key wins
+        {"Sec", "", ""},            // a line of blanks
+        {"Other", "Key", "other"},  // section line without "]"
+    };
+    for (Expected const& e : expected)
+        EXPECT_EQ(Lookup(config, e.section, e.key), e.value) << e.section << "/" << e.key;
+    EXPECT_EQ(RaisedText(config, "", "comment"), "/comment does not exist");
+    EXPECT_EQ(RaisedText(config, "Sec", "key"), "Sec/key does not exist");
+    EXPECT_EQ(RaisedText(config, "Sec", "tail"), "Sec/tail does not exist");
+}
+
+TEST(ConfigFile, CrLfLinesReadAsLfLines) {
+    std::string crlf;
+    for (char c : std::string("[Sec]\n\nA = 1 \n# c\nB=two\n"))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::istringstream lf_stream("[Sec]\n\nA = 1 \n# c\nB=two\n");
+    std::istringstream crlf_stream(crlf);
+    ConfigFile const lf(lf_stream);
+    ConfigFile const windows(crlf_stream);
+    for (char const* key : {"A", "B"}) EXPECT_EQ(Lookup(windows, "Sec", key), Lookup(lf, "Sec", key));
+    EXPECT_EQ(RaisedText(windows, "Sec", ""), "Sec/ does not exist");
+}
+
+TEST(ConfigFile, DefaultsAreStoredAsText) {
+    std::istringstream stream("[S]\nx = 7\n");
+    ConfigFile config(stream);
+    EXPECT_EQ(static_cast<std::string>(config.Value("S", "w", 0.1)), "0.1");
+    EXPECT_DOUBLE_EQ(config.Value("S", "w", 5.0), 0.1);
+    EXPECT_EQ(Lookup(config, "S", "w"), "0.1");
+    EXPECT_EQ(static_cast<std::string>(config.Value("S", "name", " as is ")), " as is ");
+    EXPECT_EQ(static_cast<std::string>(config.Value("S", "x", "default")), "7");
+}
+
+TEST(ConfigFile, MissingFileGivesEmptyMapAndFileIsRead) {
+    ScratchFolder folder;
+    ConfigFile missing(folder / "absent.ini");
+    EXPECT_EQ(RaisedText(missing, "S", "x"), "S/x does not exist");
+    EXPECT_DOUBLE_EQ(missing.Value("S", "x", 2.5), 2.5);
+
+    ConfigFile const present(folder.Write("p.ini", "[RotLib]\nLibraryFile = lib.bin"));
+    EXPECT_EQ(Lookup(present, "RotLib", "LibraryFile"), "lib.bin");
+}
+
+TEST(Chameleon, NumbersAsDefaultStreamTextAndTextAsNumbers) {
+    struct Case {
+        double value;
+        char const* text;
+    };
+    for (Case const& c : {Case{0.5, "0.5"}, Case{1234567, "1.23457e+06"}, Case{0.0000001, "1e-07"},
+                          Case{100, "100"}, Case{-0.25, "-0.25"}})
+        EXPECT_EQ(static_cast<std::string>(Chameleon(c.value)), c.text);
+
+    struct Parse {
+        char const* text;
+        double value;
+    };
+    for (Parse const& p : {Parse{"  2.5abc", 2.5}, Parse{"abc", 0.0}, Parse{"-1e3", -1000.0}, Parse{"", 0.0}})
+        EXPECT_DOUBLE_EQ(static_cast<double>(Chameleon(p.text)), p.value) << p.text;
+
+    Chameleon value("text");
+    value = 3.0;
+    EXPECT_EQ(static_cast<std::string>(value), "3");
+}
+
+TEST(ConfigFile, TrimRemovesOnlyTheGivenCharactersAtBothEnds) {
+    EXPECT_EQ(trim("\t a b \r\n", " \t\r\n"), "a b");
+    EXPECT_EQ(trim(" \t ", " \t"), "");
+    EXPECT_EQ(trim("xxaxx", "x"), "a");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Test helper: a fresh folder under the system's temporary directory, removed with
+// everything in it when the helper goes out of scope.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv_test_XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    ScratchFolder(ScratchFolder const&) = delete;
+    ScratchFolder& operator=(ScratchFolder const&) = delete;
+
+    // The folder's path followed by "/" and `name`.
+    std::string operator/(std::string const& name) const { return path_.string() + "/" + name; }
+
+    // Writes `content` to the file `name` inside the folder and returns its path.
+    std::string Write(std::string const& name, std::string const& content) const {
+        std::string const path = *this / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+private:
+    std::filesystem::path path_;
+};
