@@ -1,11 +1,9 @@
 #include "Attachments.h"
 
 #include "CmnDef.h"
-
-#include <sys/stat.h>
+#include "Paths.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace orv::Utilities {
 
@@ -31,15 +29,6 @@ std::uint32_t ReadWord(unsigned char const* bytes, std::uint32_t available) {
 
 void WriteWord(std::uint32_t word, char* bytes) {
     for (int b = 0; b < 4; ++b) bytes[b] = static_cast<char>((word >> (8 * b)) & 0xFFu);
-}
-
-// The size of a regular file; 0 when it is missing, unreadable or empty.
-std::uint32_t FileSize(char const* path) {
-    struct stat status {};
-    if (path == nullptr || stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    if (static_cast<std::uint64_t>(status.st_size) >= std::numeric_limits<std::uint32_t>::max())
-        return 0;
-    return static_cast<std::uint32_t>(status.st_size);
 }
 
 class OpenedFile {
@@ -113,7 +102,7 @@ std::uint32_t Attachment::PayloadWord(std::uint32_t index) const {
 
 void Attachment::LoadBinaryFile(char const* path) {
     Clear();
-    std::uint32_t const size = FileSize(path);
+    std::uint32_t const size = GetFileSize(path);
     if (size == 0) return;
     OpenedFile file(path, "rb");
     if (file.get() == nullptr) return;
@@ -126,7 +115,7 @@ void Attachment::LoadBinaryFile(char const* path) {
 
 void Attachment::LoadTextFile(char const* path) {
     Clear();
-    std::uint32_t const size = FileSize(path);
+    std::uint32_t const size = GetFileSize(path);
     if (size == 0) return;
     OpenedFile file(path, "rt");
     if (file.get() == nullptr) return;

@@ -1,23 +1,17 @@
 #include "FileCommands.h"
 
+#include "Paths.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 
 namespace orv {
 
 namespace {
-
-std::string JoinParts(std::initializer_list<char const*> parts) {
-    std::string joined;
-    for (char const* part : parts)
-        if (part != nullptr) joined += part;
-    return joined;
-}
 
 bool IsDirectory(std::string const& path) {
     struct stat status {};
@@ -29,16 +23,20 @@ bool IsDirectory(std::string const& path) {
 int System(char const* part1, char const* part2, char const* part3, char const* part4,
            char const* part5, char const* part6, char const* part7, char const* part8,
            char const* part9, char const* part10, char const* part11) {
-    std::string const command = JoinParts(
-        {part1, part2, part3, part4, part5, part6, part7, part8, part9, part10, part11});
+    std::string command(Concatenate(nullptr, part1, part2, part3, part4, part5, part6, part7,
+                                    part8, part9, part10, part11),
+                        '\0');
+    Concatenate(command.data(), part1, part2, part3, part4, part5, part6, part7, part8, part9,
+                part10, part11);
     return std::system(command.c_str());
 }
 
 bool CreateDir(char const* part1, char const* part2, char const* part3, char const* part4,
                char const* part5, char const* part6, char const* part7, char const* part8,
                char const* part9) {
-    std::string const path =
-        JoinParts({part1, part2, part3, part4, part5, part6, part7, part8, part9});
+    std::string path(
+        Concatenate(nullptr, part1, part2, part3, part4, part5, part6, part7, part8, part9), '\0');
+    Concatenate(path.data(), part1, part2, part3, part4, part5, part6, part7, part8, part9);
     if (path.empty()) return false;
     // Create every ancestor first, as each component must exist before its child.
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
