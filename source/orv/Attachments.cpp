@@ -100,28 +100,24 @@ std::uint32_t Attachment::PayloadWord(std::uint32_t index) const {
                     length_ - offset);
 }
 
-void Attachment::LoadBinaryFile(char const* path) {
+void Attachment::LoadBinaryFile(char const* path) { LoadFile(path, false); }
+
+void Attachment::LoadTextFile(char const* path) { LoadFile(path, true); }
+
+void Attachment::LoadFile(char const* path, bool text) {
     Clear();
     std::uint32_t const size = GetFileSize(path);
     if (size == 0) return;
-    OpenedFile file(path, "rb");
+    OpenedFile file(path, text ? "rt" : "rb");
     if (file.get() == nullptr) return;
-    char* payload = Allocate(size);
-    if (std::fread(payload, 1, size, file.get()) != size) {
+    // A text's length counts its terminating NUL; the payload is zeroed beforehand, so
+    // a text read short still ends with one.
+    char* payload = Allocate(text ? size + 1 : size);
+    std::size_t const read = std::fread(payload, 1, size, file.get());
+    if (!text && read != size) {
         Clear();
         RaiseBareError("Can't read binary file");
     }
-}
-
-void Attachment::LoadTextFile(char const* path) {
-    Clear();
-    std::uint32_t const size = GetFileSize(path);
-    if (size == 0) return;
-    OpenedFile file(path, "rt");
-    if (file.get() == nullptr) return;
-    char* payload = Allocate(size + 1);
-    std::size_t const read = std::fread(payload, 1, size, file.get());
-    payload[read] = '\0';
 }
 
 bool Attachment::LoadEmbededBuffer(void const* buffer, std::uint32_t key) {

@@ -69,6 +69,7 @@ public:
     bool Empty() const { return length_ == 0; }
 
 private:
+    void LoadFile(char const* path, bool text);
     void Clear();
     // Sizes the payload for `length` bytes plus a terminating NUL, all zero.
     char* Allocate(std::uint32_t length);

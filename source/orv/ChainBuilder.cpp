@@ -50,26 +50,21 @@ bool ChainBuilder::isValid() const {
 
 void ChainBuilder::InitByPoints(Vector3D const& p1, Vector3D const& p2, Vector3D const& p3) {
     Vector3D const second = (p3 - p2).Unit();
-    Vector3D const first = Cross(second, p1 - p2).Unit();
-    if (second == Vector3D::Nill || first == Vector3D::Nill) {
-        initialized_ = false;
-        return;
-    }
-    origin_ = p3;
-    second_ = second;
-    first_ = first;
-    third_ = Cross(first_, second_);
-    initialized_ = true;
+    SetFrame(p3, second, Cross(second, p1 - p2).Unit());
 }
 
 void ChainBuilder::InitByOrientation(Vector3D const& o, Vector3D const& d, Vector3D const& r) {
     Vector3D const second = d.Unit();
-    Vector3D const first = (r - second * Dot(r, second)).Unit();
+    SetFrame(o, second, (r - second * Dot(r, second)).Unit());
+}
+
+void ChainBuilder::SetFrame(Vector3D const& origin, Vector3D const& second, Vector3D const& first) {
+    // A zero axis comes from coincident or collinear input, which fixes no frame.
     if (second == Vector3D::Nill || first == Vector3D::Nill) {
         initialized_ = false;
         return;
     }
-    origin_ = o;
+    origin_ = origin;
     second_ = second;
     first_ = first;
     third_ = Cross(first_, second_);

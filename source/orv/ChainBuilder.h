@@ -71,6 +71,9 @@ public:
     friend deserlztn_stream& operator>>(deserlztn_stream& ds, ChainBuilder& chn_bldr);
 
 private:
+    // Sets the frame from unit axes; a zero axis leaves it unchanged and not initialized.
+    void SetFrame(Vector3D const& origin, Vector3D const& second, Vector3D const& first);
+
     bool initialized_ = false;
     Vector3D origin_{};
     Vector3D first_{};

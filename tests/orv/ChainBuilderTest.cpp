@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "CaughtErrorText.h"
+
 namespace {
 
 using orv::ChainBuilder;
@@ -20,15 +22,6 @@ void ExpectNear(Vector3D const& a, Vector3D const& b, double tolerance = 1e-12) 
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-std::string CaughtText(auto&& action) {
-    try {
-        action();
-    } catch (char const* text) {
-        return text;
-    }
-    return {};
 }
 
 // Three atoms of a backbone-like fragment.
@@ -46,7 +39,7 @@ TEST(TrigTable, EntriesAndConstants) {
     EXPECT_NEAR(TrigInfo::table[-3600].cosine, 1.0, 1e-15);
     EXPECT_TRUE(std::signbit(TrigInfo::Pi.sine));
     EXPECT_EQ(TrigInfo::Tetra.cosine, std::cos(1.9093902016817965));
-    std::string const text = CaughtText([] { TrigInfo::get_initialized_chunk(); });
+    std::string const text = CaughtErrorText([] { TrigInfo::get_initialized_chunk(); });
     EXPECT_EQ(text.rfind("\n\nError: Redundant call detected\nAssertion of \"t == NULL\" faild.\n"
                          "file \"ChainBuilder\" line ",
                          0),
@@ -169,7 +162,7 @@ TEST(ChainBuilderRecord, HundredBytesReadBack) {
 }
 
 TEST(ChainBuilderRecord, RefusesUninitializedAndInvalidFrames) {
-    std::string const unwritten = CaughtText([] {
+    std::string const unwritten = CaughtErrorText([] {
         orv::serialztn_stream counting;
         counting << ChainBuilder();
     });
@@ -180,7 +173,7 @@ TEST(ChainBuilderRecord, RefusesUninitializedAndInvalidFrames) {
 
     ChainBuilder measuring(kP1, kP2, kP3);
     measuring.GetTorsionAndMove({-1.6, 2.3, 1.5}, nullptr, nullptr);
-    EXPECT_NE(CaughtText([&] {
+    EXPECT_NE(CaughtErrorText([&] {
                   orv::serialztn_stream counting;
                   counting << measuring;
               }).find("Serialization of invalid chain builder might cause errors"),
@@ -203,7 +196,7 @@ TEST(ChainBuilderRecord, RefusesUninitializedAndInvalidFrames) {
         broken[c.byte] = c.value;
         ChainBuilder back;
         orv::deserlztn_stream ds(broken.data(), broken.data() + broken.size());
-        EXPECT_EQ(CaughtText([&] { ds >> back; }).rfind(c.text, 0), 0u) << c.byte;
+        EXPECT_EQ(CaughtErrorText([&] { ds >> back; }).rfind(c.text, 0), 0u) << c.byte;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "CmnDef.h"
 #include "StopWatch.h"
+#include "ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -93,17 +93,6 @@ TEST(ColorStack, PoppingMoreThanHeldLeavesZero) {
     orv::Color::Push(before);
 }
 
-std::string captured;
-int CapturePrint(char const* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int const n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    captured += buffer;
-    return n;
-}
-
 TEST(StopWatch, LongPhasesKeepTheirDuration) {
     // 2^32 + 10^6 ticks: beyond what a 32-bit difference can hold.
     std::int64_t const start = 1'000'000;
@@ -111,24 +100,28 @@ TEST(StopWatch, LongPhasesKeepTheirDuration) {
 }
 
 TEST(Console, TimingLineThroughInstalledFunction) {
-    auto const previous = orv::get_printf_ptr();
+    ConsoleCapture capture;
     std::ostream* const previous_stream = orv::get_cout_ptr();
-    std::ostringstream stream;
-    Vumi::SetupConsoleOutput(reinterpret_cast<void*>(&CapturePrint), &stream);
-    captured.clear();
     orv::Utilities::StopWatchC watch;
     orv::Utilities::PrintStopWatch(watch, "Phase_%d");
     orv::Utilities::PrintStopWatch(watch, nullptr);
     // A watch started just now shows (close to) 0.000; the layout is fixed.
-    EXPECT_TRUE(std::regex_match(captured,
-                                 std::regex("\n<Timing tag = \"Phase_%d\"  duration = \"0\\.0\\d\\d\" />\n"
-                                            "\n<Timing duration = \"0\\.0\\d\\d\" />\n")))
-        << captured;
+    std::string layout = ConsoleCapture::Text();
+    for (char& c : layout)
+        if (std::isdigit(static_cast<unsigned char>(c))) c = '#';
+    EXPECT_EQ(layout,
+              "\n<Timing tag = \"Phase_%d\"  duration = \"#.###\" />\n"
+              "\n<Timing duration = \"#.###\" />\n");
+    EXPECT_LT(orv::Utilities::ElapsedSeconds(watch), 0.5);
     // A null function keeps the installed one but still takes the stream.
+    auto const installed = orv::get_printf_ptr();
+    std::ostringstream stream;
+    Vumi::SetupConsoleOutput(nullptr, &stream);
+    EXPECT_EQ(orv::get_printf_ptr(), installed);
+    EXPECT_EQ(orv::get_cout_ptr(), &stream);
+    Vumi::SetupConsoleOutput(reinterpret_cast<void*>(&orv::void_print_func), &stream);
+    EXPECT_EQ(orv::get_printf_ptr(), &orv::void_print_func);
     Vumi::SetupConsoleOutput(nullptr, previous_stream);
-    EXPECT_EQ(orv::get_printf_ptr(), &CapturePrint);
-    EXPECT_EQ(orv::get_cout_ptr(), previous_stream);
-    orv::set_printf_ptr(previous);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace orv_test {
+
 class ConsoleCapture {
 public:
     ConsoleCapture() : previous_(orv::get_printf_ptr()) {
@@ -36,3 +38,5 @@ private:
 
     orv::PrintFunction previous_;
 };
+
+}  // namespace orv_test

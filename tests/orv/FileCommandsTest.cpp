@@ -14,6 +14,7 @@
 
 namespace {
 
+using orv_test::ScratchFolder;
 namespace fs = std::filesystem;
 
 TEST(FileCommands, CreateDirMakesMissingParentsAndReportsFailure) {

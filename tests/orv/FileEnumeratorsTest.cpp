@@ -11,6 +11,7 @@
 
 namespace {
 
+using orv_test::ScratchFolder;
 using orv::Utilities::FilesEnumerator;
 
 std::vector<std::string> Entries(FilesEnumerator const& files) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+using orv_test::ConsoleCapture;
 using orv::Utilities::OptionReader;
 
 // The arguments after the program name, as the argument vector a program receives.

@@ -2,34 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "CmnDef.h"
+#include "ConsoleCapture.h"
+#include "ScratchFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A scratch folder holding "dir/file" with known content.
-class ScratchFolder : public ::testing::Test {
+// A scratch folder holding "dir/file" (7 bytes) and an empty file "empty".
+class PathsFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("orv_paths_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root_ / "dir");
-        std::ofstream(root_ / "dir" / "file") << "content";
-        std::ofstream(root_ / "empty");
+        std::filesystem::create_directory(folder_ / "dir");
+        folder_.Write("dir/file", "content");
+        folder_.Write("empty", "");
     }
-    void TearDown() override { fs::remove_all(root_); }
-    std::string Root() const { return root_.string() + "/"; }
+    std::string Root() const { return folder_ / ""; }
 
     static std::string ReadAndClose(std::FILE* file) {
         char buffer[32] = {};
@@ -38,7 +30,7 @@ protected:
         return buffer;
     }
 
-    fs::path root_;
+    ScratchFolder folder_;
 };
 
 TEST(Concatenate, SkipsNullPartsAndCountsWithoutBuffer) {
@@ -48,7 +40,7 @@ TEST(Concatenate, SkipsNullPartsAndCountsWithoutBuffer) {
     EXPECT_STREQ(buffer, "abcde");
 }
 
-TEST_F(ScratchFolder, OpenFileJoinsPartsAndCollapsesSlashes) {
+TEST_F(PathsFolder, OpenFileJoinsPartsAndCollapsesSlashes) {
     std::string const root = Root();
     std::FILE* file = orv::OpenFile("rt", root.c_str(), "dir/", "/file");
     ASSERT_NE(file, nullptr);
@@ -59,7 +51,7 @@ TEST_F(ScratchFolder, OpenFileJoinsPartsAndCollapsesSlashes) {
     EXPECT_EQ(orv::OpenFile("rt", root.c_str(), "missing"), nullptr);
 }
 
-TEST_F(ScratchFolder, OpenFileAtThePathLengthLimit) {
+TEST_F(PathsFolder, OpenFileAtThePathLengthLimit) {
     std::string const prefix = Root() + "dir";
     std::string const tail = "/file";
     std::string padding;
@@ -83,7 +75,7 @@ TEST_F(ScratchFolder, OpenFileAtThePathLengthLimit) {
     }
 }
 
-TEST_F(ScratchFolder, OpenFileOrDieNamesPathAndMode) {
+TEST_F(PathsFolder, OpenFileOrDieNamesPathAndMode) {
     std::string const root = Root();
     EXPECT_EQ(ReadAndClose(orv::OpenFileOrDie("rt", root.c_str(), "dir//file")), "content");
     try {
@@ -97,10 +89,10 @@ TEST_F(ScratchFolder, OpenFileOrDieNamesPathAndMode) {
     }
 }
 
-TEST_F(ScratchFolder, FileSizeTreatsEmptyAsMissing) {
-    EXPECT_EQ(orv::GetFileSize((root_ / "dir" / "file").c_str()), 7u);
-    EXPECT_EQ(orv::GetFileSize((root_ / "empty").c_str()), 0u);
-    EXPECT_EQ(orv::GetFileSize((root_ / "nothing").c_str()), 0u);
+TEST_F(PathsFolder, FileSizeTreatsEmptyAsMissing) {
+    EXPECT_EQ(orv::GetFileSize((folder_ / "dir/file").c_str()), 7u);
+    EXPECT_EQ(orv::GetFileSize((folder_ / "empty").c_str()), 0u);
+    EXPECT_EQ(orv::GetFileSize((folder_ / "nothing").c_str()), 0u);
     EXPECT_EQ(orv::GetFileSize(nullptr), 0u);
 }
 
@@ -146,27 +138,13 @@ TEST(PathSplitting, DirectoryNameAndExtension) {
     EXPECT_EQ(orv::LocateFileExtension("dir/noext"), 9u);
 }
 
-std::string printed;
-int Capture(char const* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int const n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    printed += buffer;
-    return n;
-}
-
 TEST(PathSplitting, WildcardInDirectoryUsesWholePath) {
-    auto const previous = orv::get_printf_ptr();
-    orv::set_printf_ptr(&Capture);
-    printed.clear();
+    ConsoleCapture capture;
     char directory[16] = "untouched";
     char name[32] = "";
     char const* path = "dir*/x.y";
     char const* file_name = orv::GetFilename(path, directory);
     char const* extension = orv::GetFileExtension(path, name);
-    orv::set_printf_ptr(previous);
 
     EXPECT_EQ(file_name, path);
     EXPECT_STREQ(directory, "untouched");
@@ -175,7 +153,7 @@ TEST(PathSplitting, WildcardInDirectoryUsesWholePath) {
     std::string const message =
         "\nError: File enumeration failed.\nWidecard characters in directories path are not yet "
         "supported.\n";
-    EXPECT_EQ(printed, message + message);
+    EXPECT_EQ(ConsoleCapture::Text(), message + message);
 }
 
 }  // namespace

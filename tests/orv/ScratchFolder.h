@@ -1,24 +1,24 @@
-// Test helper: a fresh folder under the system's temporary directory, removed with
+// Test helper: a fresh folder under the test temporary directory, removed with
 // everything in it when the helper goes out of scope.
 #pragma once
 
-#include <cstdlib>
+#include "ChildProcess.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+namespace orv_test {
+
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orv_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
+    ScratchFolder() : path_(MakeTempDirectory()) {}
     ~ScratchFolder() { std::filesystem::remove_all(path_); }
     ScratchFolder(ScratchFolder const&) = delete;
     ScratchFolder& operator=(ScratchFolder const&) = delete;
 
     // The folder's path followed by "/" and `name`.
-    std::string operator/(std::string const& name) const { return path_.string() + "/" + name; }
+    std::string operator/(std::string const& name) const { return path_ + "/" + name; }
 
     // Writes `content` to the file `name` inside the folder and returns its path.
     std::string Write(std::string const& name, std::string const& content) const {
@@ -28,5 +28,7 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
 };
+
+}  // namespace orv_test

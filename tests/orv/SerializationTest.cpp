@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "CaughtErrorText.h"
+
 namespace {
 
 // A small record with a leading tag, a count patched in after its items, and an end tag.
@@ -49,15 +51,6 @@ std::vector<char> Image(orv::ISerializable const& object) {
     return image;
 }
 
-std::string CaughtText(auto&& action) {
-    try {
-        action();
-    } catch (char const* text) {
-        return text;
-    }
-    return {};
-}
-
 TEST(Serialization, CountingPassSizesTheWritingPassAndReadsBack) {
     Sample sample;
     sample.items = {1, -2, 300};
@@ -90,7 +83,7 @@ TEST(Serialization, TagCheckMovesPastTheStoredText) {
 TEST(Serialization, WrongTagIsRejectedWithTheInconsistencyText) {
     char const image[] = "SMPX\0\0\0\0\0";
     orv::deserlztn_stream ds(image, image + sizeof image);
-    std::string const text = CaughtText([&] { Sample::Read(ds); });
+    std::string const text = CaughtErrorText([&] { Sample::Read(ds); });
     EXPECT_EQ(text.rfind("\n\nError: Inconsistency in the deserialization stream\nAssertion of "
                          "\"ds.isConsistent(\"SMPL\")\" faild.\nfile \"Sample\" line ",
                          0),
@@ -106,7 +99,7 @@ TEST(Serialization, TruncatedImageIsNeverReadPastItsEnd) {
     for (std::size_t cut : {std::size_t{10}, std::size_t{15}, image.size() - 1}) {
         std::vector<char> const truncated(image.begin(), image.begin() + cut);
         orv::deserlztn_stream ds(truncated.data(), truncated.data() + truncated.size());
-        std::string const text = CaughtText([&] { Sample::Read(ds); });
+        std::string const text = CaughtErrorText([&] { Sample::Read(ds); });
         EXPECT_EQ(text.rfind("\n\nError: Inconsistency in the deserialization stream\n", 0), 0u)
             << "cut at " << cut << ": " << text;
     }

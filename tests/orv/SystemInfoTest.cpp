@@ -15,6 +15,7 @@
 
 namespace {
 
+using orv_test::ConsoleCapture;
 using orv::Utilities::CpuInfo;
 
 CpuInfo Parse(std::string const& text) {
