@@ -15,8 +15,6 @@
 
 namespace {
 
-using orv_test::ConsoleCapture;
-using orv_test::ScratchFolder;
 using orv::Utilities::Attachment;
 
 constexpr std::uint32_t kKey = 0x1234ABCDu;

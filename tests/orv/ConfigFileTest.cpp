@@ -10,7 +10,6 @@
 
 namespace {
 
-using orv_test::ScratchFolder;
 std::string Lookup(ConfigFile const& config, std::string const& section, std::string const& key) {
     return config.Value(section, key);
 }

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-namespace orv_test {
-
 class ConsoleCapture {
 public:
     ConsoleCapture() : previous_(orv::get_printf_ptr()) {
@@ -38,5 +36,3 @@ private:
 
     orv::PrintFunction previous_;
 };
-
-}  // namespace orv_test

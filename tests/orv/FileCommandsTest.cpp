@@ -14,7 +14,6 @@
 
 namespace {
 
-using orv_test::ScratchFolder;
 namespace fs = std::filesystem;
 
 TEST(FileCommands, CreateDirMakesMissingParentsAndReportsFailure) {

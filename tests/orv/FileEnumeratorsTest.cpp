@@ -11,7 +11,6 @@
 
 namespace {
 
-using orv_test::ScratchFolder;
 using orv::Utilities::FilesEnumerator;
 
 std::vector<std::string> Entries(FilesEnumerator const& files) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using orv_test::ConsoleCapture;
 using orv::Utilities::OptionReader;
 
 // The arguments after the program name, as the argument vector a program receives.

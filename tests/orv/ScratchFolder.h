@@ -8,11 +8,9 @@
 #include <fstream>
 #include <string>
 
-namespace orv_test {
-
 class ScratchFolder {
 public:
-    ScratchFolder() : path_(MakeTempDirectory()) {}
+    ScratchFolder() : path_(orv_test::MakeTempDirectory()) {}
     ~ScratchFolder() { std::filesystem::remove_all(path_); }
     ScratchFolder(ScratchFolder const&) = delete;
     ScratchFolder& operator=(ScratchFolder const&) = delete;
@@ -30,5 +28,3 @@ public:
 private:
     std::string path_;
 };
-
-}  // namespace orv_test

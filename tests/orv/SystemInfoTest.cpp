@@ -15,7 +15,6 @@
 
 namespace {
 
-using orv_test::ConsoleCapture;
 using orv::Utilities::CpuInfo;
 
 CpuInfo Parse(std::string const& text) {
