@@ -1,6 +1,8 @@
 # Shared set-up of the project's scripts: installs the Debian packages the build,
 # the tests and the example run need when they are missing.
-TUPEX_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev r-base-core r-cran-mass tm-align)
+# ccache lets repeated builds of several checkouts reuse objects (paths taken relative).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+TUPEX_PACKAGES=(ccache cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev r-base-core r-cran-mass tm-align)
 
 tupex_install_packages() {
     local missing=()
