@@ -1,0 +1,16 @@
+// Coordinates as the model files of qova carry them: rounded to three
+// decimals in single precision and written in a field of eight columns that
+// the outside programs read by position.
+#pragma once
+
+#include <string>
+
+namespace qova {
+
+// Rounds to three decimals in single precision, halves away from zero.
+float rndup(float x);
+
+// The float as a text stream writes it, padded to three decimals and to eight columns.
+std::string coordinate_field(float value);
+
+}  // namespace qova

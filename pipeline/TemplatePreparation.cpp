@@ -1,0 +1,338 @@
+#include "TemplatePreparation.h"
+
+#include "FileSystem.h"
+#include "Identifiers.h"
+#include "ResidueTables.h"
+#include "TextInput.h"
+
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <set>
+#include <vector>
+
+namespace qova {
+
+namespace {
+
+constexpr const char* kNoAlignment = "cannot open the alignment file";
+constexpr const char* kNoTemplate = "cannot open the template file";
+
+// Role of a line of a five-line PIR record from its 1-based number.
+enum class PirRole { separator = 0, comment = 1, identifier = 2, structure = 3, sequence = 4 };
+
+PirRole role_of(std::size_t line_number)
+{
+    return static_cast<PirRole>(line_number % 5);
+}
+
+bool refuse_unsafe(const std::string& id)
+{
+    if (is_safe_identifier(id))
+        return false;
+    std::cout << "the identifier is not a plain name: " << id << '\n';
+    return true;
+}
+
+// A template residue number: chain and number columns read as one decimal.
+int template_residue_number(const std::string& line)
+{
+    return truncate_to_int(leading_double(columns(line, 22, 26)));
+}
+
+std::string padded(std::string line, std::size_t width)
+{
+    if (line.size() < width)
+        line.resize(width, ' ');
+    return line;
+}
+
+bool is_template_id_line(const std::string& line)
+{
+    return line.size() > 4 && starts_with(line, ">P1;");
+}
+
+std::size_t count_templates(const std::vector<std::string>& lines)
+{
+    std::size_t count = 0;
+    for (const auto& line : lines)
+        count += is_template_id_line(line);
+    return count == 0 ? 0 : count - 1;
+}
+
+// Walks the ATOM lines of a cut template in file order, stopping at its end,
+// at "END" or at "TER".
+class TemplateReader {
+public:
+    explicit TemplateReader(const std::vector<std::string>& lines) : lines_(lines) {}
+
+    bool ended() const { return ended_; }
+    int residue() const { return residue_; }
+    const std::string& line() const { return lines_[at_]; }
+
+    void advance()
+    {
+        while (!ended_) {
+            at_ = started_ ? at_ + 1 : 0;
+            started_ = true;
+            if (at_ >= lines_.size() || starts_with(lines_[at_], "END") || starts_with(lines_[at_], "TER")) {
+                ended_ = true;
+                return;
+            }
+            if (starts_with(lines_[at_], "ATOM")) {
+                residue_ = template_residue_number(lines_[at_]);
+                return;
+            }
+        }
+    }
+
+private:
+    const std::vector<std::string>& lines_;
+    std::size_t at_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+    int residue_ = 0;
+};
+
+}  // namespace
+
+std::string handle_templates::residue_name_transfer(char letter)
+{
+    return qova::residue_name_transfer(letter);
+}
+
+int handle_templates::handle_temp(std::string input_dir, std::string aln_file, std::string targetID,
+                                  std::string output_dir, std::string /*app_dir*/)
+{
+    if (refuse_unsafe(targetID))
+        return 0;
+    const std::string work_dir = output_dir + targetID + "_temp/";
+    make_dir(work_dir);
+
+    std::cout << "before check templates\n";
+    const int checked = check_template(aln_file, input_dir, work_dir, targetID);
+    if (checked == 1)
+        std::cout << "checking templates is done!\n";
+    std::cout << "after check templates\n";
+    if (checked == 0)
+        return 0;
+
+    std::cout << "before generate alignmen\n";
+    const int aligned = gen_alignment(aln_file, work_dir, output_dir, targetID);
+    if (aligned == 1)
+        std::cout << "generating new alignment is done!\n";
+    std::cout << "after generate alignmen\n";
+    if (aligned == 0)
+        return 0;
+
+    std::cout << "before cut templates\n";
+    const int cut = cut_template(aln_file, work_dir, output_dir, targetID);
+    if (cut == 1)
+        std::cout << "cutting templates is done!\n";
+    std::cout << "after cut templates\n";
+    if (cut == 0)
+        return 0;
+
+    std::cout << "before generate templates\n";
+    const int generated = gen_template(aln_file, output_dir + targetID + "_temp_cut/", output_dir, targetID);
+    if (generated == 1)
+        std::cout << "generating templates is done!\n";
+    std::cout << "after generate templates\n";
+    return generated;
+}
+
+int handle_templates::check_template(std::string aln_file, std::string input_dir, std::string work_dir,
+                                     std::string targetID)
+{
+    std::ofstream out(work_dir + aln_file);
+    const auto lines = read_lines(input_dir + aln_file);
+    if (!lines) {
+        std::cout << kNoAlignment << '\n';
+        return 0;
+    }
+    std::set<std::string> used;
+    auto copy_structure = [&](const std::string& id) {
+        copy_file(input_dir + id.substr(0, 5) + ".atm", work_dir + id + ".atm");
+    };
+    for (std::size_t n = 1; n <= lines->size(); ++n) {
+        const std::string& line = (*lines)[n - 1];
+        if (role_of(n) != PirRole::identifier) {
+            out << line << '\n';
+            continue;
+        }
+        const std::string id = from_column(line, 5);
+        if (refuse_unsafe(id))
+            return 0;
+        if (id == targetID) {
+            out << line << '\n';
+        } else if (!used.count(id)) {
+            out << line << '\n';
+            used.insert(id);
+            copy_structure(id);
+        } else {
+            for (int k = 1; k <= 1000; ++k) {
+                const std::string renamed = id + std::to_string(k);
+                if (used.count(renamed))
+                    continue;
+                out << line.substr(0, 4) << renamed << '\n';
+                used.insert(renamed);
+                copy_structure(renamed);
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+int handle_templates::gen_alignment(std::string aln_file, std::string work_dir, std::string output_dir,
+                                    std::string targetID)
+{
+    const auto lines = read_lines(work_dir + aln_file);
+    if (!lines) {
+        std::cout << kNoAlignment << '\n';
+        return 0;
+    }
+    std::string target;
+    for (std::size_t n = 1; n <= lines->size(); ++n)
+        if (role_of(n) == PirRole::sequence)
+            target = (*lines)[n - 1];
+
+    std::ofstream out(output_dir + targetID + "_align.pir");
+    for (std::size_t n = 1; n <= lines->size(); ++n) {
+        const std::string& line = (*lines)[n - 1];
+        if (role_of(n) != PirRole::sequence) {
+            out << line << '\n';
+            continue;
+        }
+        std::string kept;
+        for (std::size_t m = 0; m < line.size() && m < target.size(); ++m)
+            if (target[m] != '-' && target[m] != '*')
+                kept += line[m];
+        out << kept << '\n';
+    }
+    return 1;
+}
+
+int handle_templates::cut_template(std::string aln_file, std::string work_dir, std::string output_dir,
+                                   std::string targetID)
+{
+    const std::string cut_dir = output_dir + targetID + "_temp_cut/";
+    make_dir(cut_dir);
+    const auto lines = read_lines(work_dir + aln_file);
+    if (!lines) {
+        std::cout << kNoAlignment << '\n';
+        return 0;
+    }
+    const std::size_t templates = count_templates(*lines);
+    std::size_t done = 0;
+    std::string id;
+    for (const auto& line : *lines) {
+        if (done >= templates)
+            break;
+        if (line.size() <= 4)
+            continue;
+        if (starts_with(line, ">P1;")) {
+            id = line.substr(4);
+            if (refuse_unsafe(id))
+                return 0;
+            continue;
+        }
+        if (!starts_with(line, "structure"))
+            continue;
+        const std::string start_field = line.size() > 17 ? line.substr(17, line.find(':', 17) - 17) : "";
+        const int start = truncate_to_int(leading_double(start_field));
+        std::cout << id << '\n';
+        std::ofstream out(cut_dir + id + ".atm");
+        const auto atoms = read_lines(work_dir + id + ".atm");
+        if (!out || !atoms) {
+            std::cout << kNoTemplate << '\n';
+            return 0;
+        }
+        for (const auto& atom : *atoms) {
+            if (atom.size() <= 4)
+                break;
+            const int residue = template_residue_number(atom);
+            if (residue < start)
+                continue;
+            const std::string full = padded(atom, 26);
+            out << full.substr(0, 21) << std::setw(5) << (static_cast<long long>(residue) - start + 1)
+                << from_column(full, 27) << '\n';
+        }
+        ++done;
+    }
+    return 1;
+}
+
+int handle_templates::gen_template(std::string aln_file, std::string cut_dir, std::string output_dir,
+                                   std::string targetID)
+{
+    const auto lines = read_lines(output_dir + targetID + "_temp/" + aln_file);
+    if (!lines) {
+        std::cout << kNoAlignment << '\n';
+        return 0;
+    }
+    const std::size_t templates = count_templates(*lines);
+    std::vector<std::string> ids, sequences;
+    for (std::size_t n = 1; n <= lines->size(); ++n) {
+        const std::string& line = (*lines)[n - 1];
+        if (is_template_id_line(line) && ids.size() < templates)
+            ids.push_back(line.substr(4));
+        if (role_of(n) == PirRole::sequence)
+            sequences.push_back(line);
+    }
+    const std::string target = sequences.empty() ? std::string() : sequences.back();
+    const std::string numbered_dir = output_dir + targetID + "_temp1";
+    const std::string named_dir = output_dir + targetID + "_temp2";
+    make_dir(numbered_dir);
+    make_dir(named_dir);
+
+    for (std::size_t j = 0; j < ids.size() && j < sequences.size(); ++j) {
+        const std::string& id = ids[j];
+        if (refuse_unsafe(id))
+            return 0;
+        const std::string& aligned = sequences[j];
+        std::ofstream numbered(numbered_dir + "/" + id + ".atm");
+        std::ofstream named(named_dir + "/" + id + ".atm");
+        std::ofstream info(named_dir + "/" + id + "_info.txt");
+        const auto atoms = read_lines(cut_dir + id + ".atm");
+        if (!atoms) {
+            std::cout << kNoTemplate << '\n';
+            return 0;
+        }
+        TemplateReader reader(*atoms);
+        long long target_pos = 0, template_pos = 0, pair = 0, serial = 0, last_info = -1;
+        for (std::size_t m = 0; m < aligned.size(); ++m) {
+            if (aligned[m] == '*')
+                continue;
+            const char t = m < target.size() ? target[m] : '-';
+            target_pos += t != '-';
+            template_pos += aligned[m] != '-';
+            if (t == '-' || aligned[m] == '-')
+                continue;
+            ++pair;
+            while (!reader.ended() && reader.residue() < template_pos)
+                reader.advance();
+            while (!reader.ended() && reader.residue() <= template_pos) {
+                const std::string atom = padded(reader.line(), 26);
+                ++serial;
+                numbered << "ATOM" << std::setw(7) << serial << columns(atom, 12, 17) << residue_name_transfer(t)
+                         << std::setw(6) << target_pos << from_column(atom, 27) << '\n';
+                named << "ATOM" << std::setw(7) << serial << columns(atom, 12, 20) << std::setw(6) << target_pos
+                      << from_column(atom, 27) << '\n';
+                if (columns(atom, 14, 15) == "CA" && target_pos != last_info) {
+                    info << "ID:" << pair << '\n'
+                         << "New index:" << target_pos << '\n'
+                         << "Original index:" << template_pos << '\n'
+                         << "Name:" << aligned[m] << '\n';
+                    last_info = target_pos;
+                }
+                reader.advance();
+            }
+        }
+        numbered << "END\n";
+        named << "END\n";
+    }
+    return 1;
+}
+
+}  // namespace qova

@@ -1,0 +1,73 @@
+#include "TextInput.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace qova {
+
+std::optional<std::vector<std::string>> read_lines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof())  // no line break after it
+            break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string columns(std::string_view line, std::size_t first, std::size_t last)
+{
+    if (first == 0 || first > line.size() || last < first)
+        return {};
+    return std::string(line.substr(first - 1, last - first + 1));
+}
+
+std::string from_column(std::string_view line, std::size_t first)
+{
+    if (first == 0 || first > line.size())
+        return {};
+    return std::string(line.substr(first - 1));
+}
+
+bool starts_with(std::string_view line, std::string_view prefix)
+{
+    return line.substr(0, prefix.size()) == prefix;
+}
+
+double leading_double(std::string_view text)
+{
+    const std::string copy(text);
+    const double value = std::strtod(copy.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+int leading_int(std::string_view text)
+{
+    const std::string copy(text);
+    errno = 0;
+    const long value = std::strtol(copy.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int truncate_to_int(double value)
+{
+    if (!(value > double(INT_MIN)))
+        return value < 0 ? INT_MIN : 0;
+    if (!(value < double(INT_MAX)))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+}  // namespace qova

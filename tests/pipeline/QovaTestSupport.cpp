@@ -1,0 +1,111 @@
+#include "QovaTestSupport.h"
+
+#include "OutsidePrograms.h"
+#include "Tables.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qova_test {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "qova_test_XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        ADD_FAILURE() << "cannot create a scratch folder";
+    path_ = pattern + "/";
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path)
+{
+    return fs::exists(path);
+}
+
+std::vector<std::string> lines_of(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string fixture_input_dir()
+{
+    return std::string(TUPEX_TEST_DATA_DIR) + "/cytochrome_c/input/";
+}
+
+std::string fixture_native()
+{
+    return std::string(TUPEX_TEST_DATA_DIR) + "/cytochrome_c/reference/native.pdb";
+}
+
+std::string shared_case_input_dir(const std::string& name)
+{
+    return std::string(TUPEX_SHARED_DIR) + "/data/modelling/" + name + "/input/";
+}
+
+void lay_out_app_dir(const std::string& app_dir)
+{
+    const std::string tmscore = "/usr/bin/TMscore";
+    ASSERT_TRUE(fs::exists(tmscore)) << "TMscore is missing: install the Debian package tm-align (./test.sh does)";
+    fs::create_directories(app_dir + "tools");
+    std::error_code ignored;
+    fs::create_symlink(tmscore, app_dir + "tools/TMscore", ignored);
+}
+
+int run_qova(const std::vector<std::string>& args, const std::string& log)
+{
+    std::vector<std::string> argv{QOVA_EXECUTABLE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qova::run_program(argv, {"", log, false});
+}
+
+void reset_tables()
+{
+    qova::tables() = {};
+}
+
+std::string pir_record(const std::string& id, const std::string& structure_line, const std::string& sequence,
+                       const std::string& comment)
+{
+    return comment + "\n>P1;" + id + "\n" + structure_line + "\n" + sequence + "\n\n";
+}
+
+std::string atom_line(int serial, const std::string& name, const std::string& residue, int number, float x,
+                      float y, float z)
+{
+    const std::string column_name = name.size() < 4 ? " " + name : name;
+    char line[100];
+    std::snprintf(line, sizeof line, "ATOM  %5d %-4s %3s  %4d    %8.3f%8.3f%8.3f  1.00  0.00", serial,
+                  column_name.c_str(), residue.c_str(), number, static_cast<double>(x), static_cast<double>(y),
+                  static_cast<double>(z));
+    return line;
+}
+
+}  // namespace qova_test

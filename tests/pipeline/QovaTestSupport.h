@@ -1,0 +1,57 @@
+// Shared pieces of the qova tests: a scratch folder per test, small file
+// helpers, the installation folder the pipeline expects (with the Debian
+// TMscore linked in) and a run of the qova program itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qova_test {
+
+// A fresh folder, removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    // The folder's absolute path with a trailing "/", as qova takes folders.
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+bool exists(const std::string& path);
+std::vector<std::string> lines_of(const std::string& path);
+
+// The cytochrome c fixture and the shared modelling cases.
+std::string fixture_input_dir();   // ends with "/"
+std::string fixture_native();
+std::string shared_case_input_dir(const std::string& name);  // ends with "/"
+
+// Lays out an installation folder: tools/TMscore is the Debian program.
+// Fails the test with a clear message when the program is not installed.
+void lay_out_app_dir(const std::string& app_dir);
+
+// Runs the qova program with the arguments; its standard output goes to `log`.
+int run_qova(const std::vector<std::string>& args, const std::string& log);
+
+// Empties the process-wide tables between tests.
+void reset_tables();
+
+// One PIR record of five lines.
+std::string pir_record(const std::string& id, const std::string& structure_line, const std::string& sequence,
+                       const std::string& comment = "C;query_length:0");
+
+// An ATOM line in PDB column layout with a blank chain column.
+std::string atom_line(int serial, const std::string& name, const std::string& residue, int number, float x,
+                      float y, float z);
+
+}  // namespace qova_test

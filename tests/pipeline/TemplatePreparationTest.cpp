@@ -1,0 +1,151 @@
+// Template preparation: unique identifiers, gap-column removal, cutting and
+// renumbering, files in target numbering, and refusal of unsafe identifiers.
+#include "QovaTestSupport.h"
+#include "TemplatePreparation.h"
+
+#include <gtest/gtest.h>
+
+using namespace qova;
+using namespace qova_test;
+
+namespace {
+
+std::string structure(const std::string& id, int start)
+{
+    return "structureX:" + id + ":" + std::to_string(start) + ": :9: :test::-1.00:-1.00";
+}
+
+std::string target_record(const std::string& id, const std::string& sequence)
+{
+    return pir_record(id, "sequence:" + id + ":1: :9: :test::-1.00:-1.00", sequence);
+}
+
+// N and CA of each residue, named after the letters and numbered from `first`.
+std::string template_atoms(const std::string& letters, int first, const std::string& chain_free_tail = "")
+{
+    static const std::map<char, std::string> names{{'A', "ALA"}, {'C', "CYS"}, {'D', "ASP"}, {'E', "GLU"},
+                                                    {'F', "PHE"}, {'G', "GLY"}, {'K', "LYS"}};
+    std::string text;
+    int serial = 1;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const int number = first + static_cast<int>(i);
+        text += atom_line(serial++, "N", names.at(letters[i]), number, float(i), 0, 0) + "\n";
+        text += atom_line(serial++, "CA", names.at(letters[i]), number, float(i), 1, 0) + "\n";
+    }
+    return text + chain_free_tail + "TER\nEND\n";
+}
+
+struct Prepared {
+    ScratchDir in, out;
+    int result = 0;
+    std::string printed;
+
+    void run(const std::string& alignment, const std::string& target)
+    {
+        write_file(in / "aln.pir", alignment);
+        testing::internal::CaptureStdout();
+        result = handle_templates().handle_temp(in.path(), "aln.pir", target, out.path(), "/nowhere/");
+        printed = testing::internal::GetCapturedStdout();
+    }
+};
+
+}  // namespace
+
+TEST(QovaTemplates, RepeatedIdentifiersBecomeUniqueAndShareTheStructure)
+{
+    Prepared p;
+    write_file(p.in / "1abcA.atm", template_atoms("ACD", 1));
+    p.run(pir_record("1abcA", structure("1abcA", 1), "ACD*") + pir_record("1abcA", structure("1abcA", 1), "ACD*") +
+              pir_record("1abcA", structure("1abcA", 1), "ACD*") + target_record("T1", "ACD*"),
+          "T1");
+    EXPECT_EQ(p.result, 1) << p.printed;
+    const auto lines = lines_of(p.out / "T1_temp/aln.pir");
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[1], ">P1;1abcA");
+    EXPECT_EQ(lines[6], ">P1;1abcA1");
+    EXPECT_EQ(lines[11], ">P1;1abcA2");
+    EXPECT_EQ(lines[16], ">P1;T1");
+    for (const char* id : {"1abcA", "1abcA1", "1abcA2"})
+        EXPECT_EQ(read_file(p.out / "T1_temp/" + id + ".atm"), read_file(p.in / "1abcA.atm")) << id;
+    EXPECT_FALSE(exists(p.out / "T1_temp/T1.atm"));
+}
+
+TEST(QovaTemplates, GapColumnsOfTheTargetAreRemoved)
+{
+    Prepared p;
+    write_file(p.in / "1abcA.atm", template_atoms("ACGGD", 1));
+    p.run(pir_record("1abcA", structure("1abcA", 1), "ACGGD*") + target_record("T1", "AC--D*"), "T1");
+    const auto lines = lines_of(p.out / "T1_align.pir");
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[3], "ACD");
+    EXPECT_EQ(lines[8], "ACD");
+    EXPECT_EQ(lines[2], structure("1abcA", 1));
+}
+
+TEST(QovaTemplates, CuttingDropsResiduesBeforeTheStartAndRenumbers)
+{
+    Prepared p;
+    write_file(p.in / "1abcA.atm", template_atoms("KKKKACD", 1));
+    p.run(pir_record("1abcA", structure("1abcA", 5), "ACD*") + target_record("T1", "ACD*"), "T1");
+    const auto cut = lines_of(p.out / "T1_temp_cut/1abcA.atm");
+    ASSERT_GE(cut.size(), 6u);
+    EXPECT_EQ(cut[0].substr(17, 9), "ALA     1");  // chain column blank, residue 5 is now 1
+    EXPECT_EQ(cut[5].substr(17, 9), "ASP     3");
+    EXPECT_EQ(cut[0].substr(26), lines_of(p.in / "1abcA.atm")[8].substr(26));
+}
+
+TEST(QovaTemplates, TargetNumberingSkipsTemplateGapsAndTargetGaps)
+{
+    // Target A C D E - F against template A - D E G F; template residue 3 (E) has no CA.
+    Prepared p;
+    std::string atoms = atom_line(1, "N", "ALA", 1, 0, 0, 0) + "\n" + atom_line(2, "CA", "ALA", 1, 1, 0, 0) + "\n" +
+                        atom_line(3, "N", "ASP", 2, 2, 0, 0) + "\n" + atom_line(4, "CA", "ASP", 2, 3, 0, 0) + "\n" +
+                        atom_line(5, "N", "GLU", 3, 4, 0, 0) + "\n" + atom_line(6, "CA", "GLY", 4, 5, 0, 0) + "\n" +
+                        atom_line(7, "CA", "PHE", 5, 6, 0, 0) + "\nTER\nEND\n";
+    write_file(p.in / "1abcA.atm", atoms);
+    p.run(pir_record("1abcA", structure("1abcA", 1), "A-DEGF*") + target_record("T1", "ACDE-F*"), "T1");
+    ASSERT_EQ(p.result, 1) << p.printed;
+
+    const auto numbered = lines_of(p.out / "T1_temp1/1abcA.atm");
+    const std::vector<std::string> expected_heads{"ATOM      1  N   ALA     1", "ATOM      2  CA  ALA     1",
+                                                  "ATOM      3  N   ASP     3", "ATOM      4  CA  ASP     3",
+                                                  "ATOM      5  N   GLU     4", "ATOM      6  CA  PHE     5",
+                                                  "END"};
+    ASSERT_EQ(numbered.size(), expected_heads.size());
+    for (std::size_t i = 0; i < numbered.size(); ++i)
+        EXPECT_EQ(numbered[i].substr(0, 26), expected_heads[i]);
+    EXPECT_EQ(numbered[1].substr(26), atom_line(2, "CA", "ALA", 1, 1, 0, 0).substr(26));
+
+    // The second file keeps the template's residue names (GLU stays GLU at target position 4).
+    EXPECT_EQ(lines_of(p.out / "T1_temp2/1abcA.atm")[4].substr(0, 26), "ATOM      5  N   GLU     4");
+    EXPECT_EQ(read_file(p.out / "T1_temp2/1abcA_info.txt"),
+              "ID:1\nNew index:1\nOriginal index:1\nName:A\n"
+              "ID:2\nNew index:3\nOriginal index:2\nName:D\n"
+              "ID:4\nNew index:5\nOriginal index:5\nName:F\n");
+}
+
+TEST(QovaTemplates, MissingTemplateFileFailsTheStage)
+{
+    Prepared p;
+    p.run(pir_record("9xyzA", structure("9xyzA", 1), "ACD*") + target_record("T1", "ACD*"), "T1");
+    EXPECT_EQ(p.result, 0);
+    EXPECT_NE(p.printed.find("cannot open the template file"), std::string::npos) << p.printed;
+}
+
+TEST(QovaTemplates, UnsafeIdentifiersAreRefused)
+{
+    for (const std::string bad : {"1ab;touch x", "../1abc", "$(touch x)", "a b", ".."}) {
+        Prepared p;
+        write_file(p.in / "1abcA.atm", template_atoms("ACD", 1));
+        p.run(pir_record(bad, structure("1abcA", 1), "ACD*") + target_record("T1", "ACD*"), "T1");
+        EXPECT_EQ(p.result, 0) << bad;
+        EXPECT_NE(p.printed.find("the identifier is not a plain name: " + bad), std::string::npos) << p.printed;
+        EXPECT_FALSE(exists(p.out / "x"));
+        EXPECT_FALSE(exists(p.out / "1abc.atm"));
+    }
+    Prepared p;
+    write_file(p.in / "1abcA.atm", template_atoms("ACD", 1));
+    p.run(pir_record("1abcA", structure("1abcA", 1), "ACD*") + target_record("../T1", "ACD*"), "../T1");
+    EXPECT_EQ(p.result, 0);
+    EXPECT_FALSE(exists(p.out / "../T1_temp"));
+}
