@@ -18,35 +18,34 @@ double Torsion(Atom const* p1, Atom const* p2, Atom const* p3, Atom const* p4) {
 
 bool KnownType(ResidueType const& type) { return type.Code >= 0 && type.Code < ResidueType::NumberOfTypes; }
 
+// The torsion of the conformation of a character (NaN without one), across the
+// conformation's own view of its neighbours.
+double ConformationTorsion(Residue const& residue, char altLoc,
+                           double (ResidueRotamer::*torsion)(BackboneCore const*) const) {
+    orv::rc_ptr<ResidueRotamer> const* conformation = residue.rotamers.resolve(altLoc);
+    return conformation != nullptr ? ((**conformation).*torsion)(nullptr) : orv::MakeNaN<double>();
+}
+
 }  // namespace
 
 double Residue::Phi(char altLoc) const {
     Residue const* previous = Neighbors.Previous();
     if (previous == nullptr) return orv::MakeNaN<double>();
-    if (altLoc != 0) {
-        orv::rc_ptr<ResidueRotamer> const* conformation = rotamers.resolve(altLoc);
-        return conformation != nullptr ? (*conformation)->Phi(nullptr) : orv::MakeNaN<double>();
-    }
+    if (altLoc != 0) return ConformationTorsion(*this, altLoc, &ResidueRotamer::Phi);
     return Torsion(previous->backbone.C, backbone.N, backbone.CA, backbone.C);
 }
 
 double Residue::Psi(char altLoc) const {
     Residue const* next = Neighbors.Next();
     if (next == nullptr) return orv::MakeNaN<double>();
-    if (altLoc != 0) {
-        orv::rc_ptr<ResidueRotamer> const* conformation = rotamers.resolve(altLoc);
-        return conformation != nullptr ? (*conformation)->Psi(nullptr) : orv::MakeNaN<double>();
-    }
+    if (altLoc != 0) return ConformationTorsion(*this, altLoc, &ResidueRotamer::Psi);
     return Torsion(backbone.N, backbone.CA, backbone.C, next->backbone.N);
 }
 
 double Residue::Omega(char altLoc) const {
     Residue const* next = Neighbors.Next();
     if (next == nullptr) return orv::MakeNaN<double>();
-    if (altLoc != 0) {
-        orv::rc_ptr<ResidueRotamer> const* conformation = rotamers.resolve(altLoc);
-        return conformation != nullptr ? (*conformation)->Omega(nullptr) : orv::MakeNaN<double>();
-    }
+    if (altLoc != 0) return ConformationTorsion(*this, altLoc, &ResidueRotamer::Omega);
     return Torsion(backbone.CA, backbone.C, next->backbone.N, next->backbone.CA);
 }
 

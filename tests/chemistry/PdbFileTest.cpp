@@ -20,8 +20,8 @@ using ResidueID = pdbData::ResidueID;
 // A folder of its own for the files of one test, removed afterwards.
 class Files : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::path("pdb_files") /
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::path folder =
+        std::string("pdb_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     void SetUp() override { std::filesystem::create_directories(folder); }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
