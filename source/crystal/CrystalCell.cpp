@@ -51,4 +51,9 @@ orv::Math::Matrix3x3 ComputeCrystalPeriod(double a, double b, double c, double a
     return period;
 }
 
+orv::Math::Matrix3x3 ComputeScaleMatrix(pdbData::CRYST1 const& cryst) {
+    return orv::Math::InverseMatrix(
+        ComputeCrystalPeriod(cryst.a, cryst.b, cryst.c, cryst.alpha, cryst.beta, cryst.gamma));
+}
+
 }  // namespace Chemistry

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FastMatrix.h"
+#include "pdbIO.h"
 
 namespace Chemistry {
 
@@ -11,5 +12,8 @@ namespace Chemistry {
 // and angles alpha, beta, gamma (degrees). Raises an error text for an impossible cell.
 orv::Math::Matrix3x3 ComputeCrystalPeriod(double a, double b, double c, double alpha, double beta,
                                           double gamma);
+
+// The scale matrix of a CRYST1 record's cell: the inverse of its orthogonalisation matrix.
+orv::Math::Matrix3x3 ComputeScaleMatrix(pdbData::CRYST1 const& cryst);
 
 }  // namespace Chemistry

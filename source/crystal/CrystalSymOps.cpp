@@ -1,11 +1,14 @@
 #include "CrystalSymOps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <list>
 #include <string>
 
 #include "CmnDef.h"
+#include "CrystalCell.h"
 #include "RotationPacking.h"
 #include "SpaceGroupLookup.h"
 
@@ -86,6 +89,60 @@ int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, char co
         GenerateTranslations(period, sym_op, operators, false);
     }
     return static_cast<int>(operators.size() - initial_count);
+}
+
+
+orv::Math::Vector3D CarbonCenter(pdbData const& pdb) {
+    orv::Math::Vector3D sum{};
+    unsigned count = 0;
+    for (pdbData::ATOM const* atom : pdb.records) {
+        if (atom->name[1] != 'C') continue;
+        sum += orv::Math::Vector3D{{atom->x, atom->y, atom->z}};
+        ++count;
+    }
+    // Without a carbon atom the centre would be 0 / 0.
+    ORV_ASSERT(count != 0, "CrystalSymOps", "No carbon atoms to find the centre of the molecule");
+    return sum * (1.0 / count);
+}
+
+int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, pdbData const& pdb,
+                                    double max_ortho_error, double max_packing_error) {
+    pdbData::CrystalInfo const& info = pdb.crystal_info;
+    ORV_ASSERT_AS(info.cryst.group[0] != 0, "pdb.crystal_info.cryst.group[0] != 0", "CrystalSymOps",
+                  "CRYST1 record is missing");
+    int scale_matrix_rows_count = 0;
+    while (scale_matrix_rows_count < 3 &&
+           info.scale[scale_matrix_rows_count].n == scale_matrix_rows_count + 1)
+        ++scale_matrix_rows_count;
+    ORV_ASSERT(scale_matrix_rows_count == 3, "CrystalSymOps",
+               "Missing scale matrix: " << scale_matrix_rows_count << " rows present");
+
+    orv::Math::Matrix3x3 file_scale;
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 3; ++column) file_scale(row, column) = info.scale[row].s[column];
+    orv::Math::Matrix3x3 const recomputed = ComputeScaleMatrix(info.cryst);
+    double const deviation = (file_scale - recomputed).Norm();
+    double const threshold = std::min(max_ortho_error, max_packing_error);
+
+    orv::Math::Matrix3x3 scale = file_scale;
+    orv::PrintFunction const print = orv::get_printf_ptr();
+    if (!(deviation < threshold)) {
+        orv::Color::Push(159);
+        print("\nWarning: Scale matrix is inaccurate: deviation from CRYST1 record = %.3g\n", deviation);
+        print("\nIn PDB file -> [ %s ]\n", ListNumbers(file_scale.e, 9).c_str());
+        print("\nRecomputed  -> [ %s ]\n", ListNumbers(recomputed.e, 9).c_str());
+        orv::Color::Pop(1);
+    } else if (deviation > 1e-8) {
+        print("\nScale matrix was recomputed from CRYST1 record\n");
+        print("\nIn PDB file -> 0.001 x [ %s ]\n", ListNumbers(file_scale.e, 9, 1000).c_str());
+        print("\nRecomputed  -> 0.001 x [ %s ]\n", ListNumbers(recomputed.e, 9, 1000).c_str());
+        scale = recomputed;
+    }
+    // The group field is full without a terminator when the name has 14 characters.
+    char const* const group_end = std::find(std::begin(info.cryst.group), std::end(info.cryst.group), '\0');
+    std::string const group(std::begin(info.cryst.group), group_end);
+    return ComputeCrystalSymmetryOperators(operators, group.c_str(), scale, CarbonCenter(pdb),
+                                           max_ortho_error, max_packing_error);
 }
 
 }  // namespace Chemistry

@@ -7,6 +7,7 @@
 
 #include "CrystalSymmetryOperator.h"
 #include "FastMatrix.h"
+#include "pdbIO.h"
 
 namespace Chemistry {
 
@@ -27,5 +28,16 @@ void GenerateTranslations(orv::Math::Matrix3x3 const& period, CrystalSymmetryOpe
 int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, char const* group,
                                     orv::Math::Matrix3x3 const& scale, orv::Math::Vector3D centre,
                                     double max_ortho_error, double max_packing_error);
+
+// The closure operators of a PDB file's crystal: its CRYST1 space group, the scale matrix
+// of its SCALE records (replaced by the cell's own when they differ only slightly, kept
+// with a warning when they differ more) and the centre of its carbon atoms. Raises an
+// error text for a file without CRYST1 or with fewer than three scale rows.
+int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, pdbData const& pdb,
+                                    double max_ortho_error, double max_packing_error);
+
+// The mean position of the atoms whose name has "C" as its second character; raises an
+// error text when there is none.
+orv::Math::Vector3D CarbonCenter(pdbData const& pdb);
 
 }  // namespace Chemistry

@@ -1,12 +1,9 @@
-#include "CrystalCell.h"
 #include "CrystalSymOps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -14,47 +11,12 @@
 
 #include "CmnDef.h"
 #include "RotationPacking.h"
+#include "pdbIO.h"
 
 namespace {
 
 using orv::Math::Matrix3x3;
 using orv::Math::Vector3D;
-
-// The crystal cell, the carbon centre and the CA atoms of a PDB file, read from their
-// fixed columns.
-struct Crystal {
-    double cell[6] = {};
-    std::string group;
-    Vector3D centre{};
-    std::vector<Vector3D> alpha_carbons;
-};
-
-Crystal ReadCrystal(std::filesystem::path const& path) {
-    Crystal crystal;
-    std::ifstream in(path);
-    std::string line;
-    Vector3D carbon_sum{};
-    int carbon_count = 0;
-    while (std::getline(in, line)) {
-        if (line.starts_with("CRYST1")) {
-            int const starts[6] = {6, 15, 24, 33, 40, 47};
-            int const widths[6] = {9, 9, 9, 7, 7, 7};
-            for (int i = 0; i < 6; ++i) crystal.cell[i] = std::stod(line.substr(starts[i], widths[i]));
-            std::string group = line.substr(55, 11);
-            crystal.group = group.substr(0, group.find_last_not_of(' ') + 1);
-        } else if (line.starts_with("ATOM  ")) {
-            Vector3D const p{{std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
-                              std::stod(line.substr(46, 8))}};
-            if (line[13] == 'C') {
-                carbon_sum += p;
-                ++carbon_count;
-            }
-            if (line.substr(12, 4) == " CA ") crystal.alpha_carbons.push_back(p);
-        }
-    }
-    crystal.centre = carbon_sum * (1.0 / carbon_count);
-    return crystal;
-}
 
 // CA atoms hashed into cubes of the contact distance, so that each query looks at the
 // 27 cubes around a point only.
@@ -86,30 +48,43 @@ private:
     std::map<CubeKey, std::vector<Vector3D>> cubes_;
 };
 
-// Every crystal structure of the development set: its closure movements put copies of the
-// molecule next to it, at least one within contact distance, and none overlapping it.
+// Every crystal structure of the development set: the closure movements of its CRYST1 and
+// SCALE records put copies of the molecule next to it, at least one within contact
+// distance, and none overlapping it.
 TEST(CrystalContacts, NeighbourCopiesTouchWithoutOverlap) {
     std::filesystem::path const folder = std::filesystem::path(TUPEX_SHARED_DIR) / "data/bench/dev";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder << " is missing";
     int structures = 0;
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".pdb") continue;
-        Crystal const crystal = ReadCrystal(entry.path());
-        if (crystal.group.empty() || crystal.alpha_carbons.empty()) continue;
-        SCOPED_TRACE(entry.path().filename().string() + " " + crystal.group);
+        Chemistry::pdbData const pdb(entry.path().c_str());
+        std::string const group = pdb.crystal_info.cryst.group;
+        if (group.empty()) continue;
+        SCOPED_TRACE(entry.path().filename().string() + " " + group);
         ++structures;
 
-        Matrix3x3 const scale = orv::Math::InverseMatrix(Chemistry::ComputeCrystalPeriod(
-            crystal.cell[0], crystal.cell[1], crystal.cell[2], crystal.cell[3], crystal.cell[4], crystal.cell[5]));
         Chemistry::CrystalSymmetryOperators operators;
-        ASSERT_GT(Chemistry::ComputeCrystalSymmetryOperators(operators, crystal.group.c_str(), scale,
-                                                             crystal.centre, 0.0003, 0.0002),
-                  0);
+        orv::PrintFunction const previous = orv::get_printf_ptr();
+        orv::set_printf_ptr(&orv::void_print_func);
+        std::string failure;
+        try {
+            Chemistry::ComputeCrystalSymmetryOperators(operators, pdb, 0.0003, 0.0002);
+        } catch (char const* text) {
+            failure = text;
+        }
+        orv::set_printf_ptr(previous);
+        ASSERT_EQ(failure, "");
+
+        Vector3D const centre = Chemistry::CarbonCenter(pdb);
+        std::vector<Vector3D> alpha_carbons;
+        for (Chemistry::pdbData::ATOM const* atom : pdb.records)
+            if (std::string(atom->name) == " CA ") alpha_carbons.push_back(Vector3D{{atom->x, atom->y, atom->z}});
+        ASSERT_FALSE(alpha_carbons.empty());
 
         double radius = 0;
-        for (Vector3D const& a : crystal.alpha_carbons) radius = std::max(radius, (a - crystal.centre).Length());
+        for (Vector3D const& a : alpha_carbons) radius = std::max(radius, (a - centre).Length());
         double constexpr kOverlap = 3.0, kContact = 12.0;
-        AtomGrid const grid(crystal.alpha_carbons, kContact);
+        AtomGrid const grid(alpha_carbons, kContact);
         double closest = kContact;
         for (auto const& op : operators) {
             Matrix3x3 rotation;
@@ -117,8 +92,8 @@ TEST(CrystalContacts, NeighbourCopiesTouchWithoutOverlap) {
                                        op.angles[1] * orv::Math::kDegreesToRadians,
                                        op.angles[2] * orv::Math::kDegreesToRadians);
             Vector3D const t{{op.translation[0], op.translation[1], op.translation[2]}};
-            if ((rotation * crystal.centre + t - crystal.centre).Length() > 2 * radius + kContact) continue;
-            for (Vector3D const& a : crystal.alpha_carbons) closest = std::min(closest, grid.NearestWithin(rotation * a + t));
+            if ((rotation * centre + t - centre).Length() > 2 * radius + kContact) continue;
+            for (Vector3D const& a : alpha_carbons) closest = std::min(closest, grid.NearestWithin(rotation * a + t));
         }
         EXPECT_GE(closest, kOverlap);
         EXPECT_LT(closest, kContact);
