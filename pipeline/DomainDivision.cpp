@@ -360,19 +360,4 @@ int divide_domains::divide(std::string output_dir, std::string targetID, std::st
     return 1;
 }
 
-int divide_domains::divide_domain(std::string output_dir, std::string targetID, std::string temp1_dir,
-                                  std::string alignment, std::string /*app_dir*/, std::string /*R_dir*/,
-                                  int /*iterations*/, std::string /*variance*/)
-{
-    std::cout << "before divide\n";
-    if (divide(output_dir, targetID, temp1_dir, alignment) != 0)
-        std::cout << "dividing domains has been finished\n";
-    std::cout << "after divide\n";
-    if (!read_lines(alignment)) {
-        std::cout << "cannot open the alignment file\n";
-        return 0;
-    }
-    return static_cast<int>(tables().domain_regions.size());
-}
-
 }  // namespace qova

@@ -40,13 +40,6 @@ int template_residue_number(const std::string& line)
     return truncate_to_int(leading_double(columns(line, 22, 26)));
 }
 
-std::string padded(std::string line, std::size_t width)
-{
-    if (line.size() < width)
-        line.resize(width, ' ');
-    return line;
-}
-
 bool is_template_id_line(const std::string& line)
 {
     return line.size() > 4 && starts_with(line, ">P1;");
@@ -254,7 +247,7 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
             const int residue = template_residue_number(atom);
             if (residue < start)
                 continue;
-            const std::string full = padded(atom, 26);
+            const std::string full = pad_right(atom, 26);
             out << full.substr(0, 21) << std::setw(5) << (static_cast<long long>(residue) - start + 1)
                 << from_column(full, 27) << '\n';
         }
@@ -313,7 +306,7 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
             while (!reader.ended() && reader.residue() < template_pos)
                 reader.advance();
             while (!reader.ended() && reader.residue() <= template_pos) {
-                const std::string atom = padded(reader.line(), 26);
+                const std::string atom = pad_right(reader.line(), 26);
                 ++serial;
                 numbered << "ATOM" << std::setw(7) << serial << columns(atom, 12, 17) << residue_name_transfer(t)
                          << std::setw(6) << target_pos << from_column(atom, 27) << '\n';
