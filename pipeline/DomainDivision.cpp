@@ -314,10 +314,8 @@ int divide_domains::divide(std::string output_dir, std::string targetID, std::st
             current_evalue = starts_with(line, "C;query_length") ? kDefaultEvalue : comment_evalue(line);
         } else if (n % 5 == 2) {
             const std::string id = from_column(line, 5);
-            if (!is_safe_identifier(id)) {
-                std::cout << "the identifier is not a plain name: " << id << '\n';
+            if (refuse_unsafe_identifier(id))
                 return 0;
-            }
             records.ids.push_back(id);
             if (id != targetID) {
                 t.evalue[id] = current_evalue;
