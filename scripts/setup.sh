@@ -2,7 +2,8 @@
 # the tests and the example run need when they are missing.
 # ccache lets repeated builds of several checkouts reuse objects (paths taken relative).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-TUPEX_PACKAGES=(ccache cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev r-base-core r-cran-mass tm-align)
+TUPEX_PACKAGES=(ccache cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libccp4-data
+                r-base-core r-cran-mass tm-align)
 
 tupex_install_packages() {
     local missing=()

@@ -81,6 +81,16 @@ bool AtomId::MakeNice(bool silent) {
 
 bool AtomId::isAnyOfBackbone() const { return BackboneNames().count(*this) != 0; }
 
+orv::serialztn_stream& operator<<(orv::serialztn_stream& ss, AtomId const& id) {
+    ss.write(id.Text(), 4);
+    return ss;
+}
+
+orv::deserlztn_stream& operator>>(orv::deserlztn_stream& ds, AtomId& id) {
+    ds.read(id.bytes_, 4);
+    return ds;
+}
+
 ElementInfo const* RetrieveElementFromAtomName(char const* name, bool mustExist) {
     char const c0 = name[0];
     char const c1 = c0 == '\0' ? '\0' : name[1];

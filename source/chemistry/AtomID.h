@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Serialization.h"
+
 namespace Chemistry {
 
 struct ElementInfo;
@@ -56,6 +58,7 @@ public:
     static AtomId const ND, ND1, ND2, NE, NE1, NE2, NH1, NH2;
 
 private:
+    friend orv::deserlztn_stream& operator>>(orv::deserlztn_stream& ds, AtomId& id);
     char bytes_[8];  // four name characters, then four zero bytes
 };
 
@@ -100,6 +103,10 @@ inline constexpr AtomId AtomId::NE1 = AtomId::Raw(" NE1");
 inline constexpr AtomId AtomId::NE2 = AtomId::Raw(" NE2");
 inline constexpr AtomId AtomId::NH1 = AtomId::Raw(" NH1");
 inline constexpr AtomId AtomId::NH2 = AtomId::Raw(" NH2");
+
+// Record: the four name bytes, raw.
+orv::serialztn_stream& operator<<(orv::serialztn_stream& ss, AtomId const& id);
+orv::deserlztn_stream& operator>>(orv::deserlztn_stream& ds, AtomId& id);
 
 // The element an atom name stands for, by the PDB rule that a two-letter symbol
 // starts in the first column and a one-letter symbol in the second. Without an

@@ -8,6 +8,7 @@
 #include <deque>
 #include <iostream>
 
+#include "Paths.h"
 #include "UndefinedNumbers.h"
 
 namespace orv {
@@ -88,7 +89,7 @@ void RaiseError(std::string_view message, char const* condition, char const* uni
         text += "\" faild.";
     }
     text += "\nfile \"";
-    text += unit;
+    text += GetFilename(unit);
     text += "\" line ";
     text += std::to_string(line);
     throw StoreErrorText(text);

@@ -17,6 +17,7 @@ inline constexpr std::size_t kMaxErrorTextLength = 1000;
 // Builds "\n\nError: <message>[\nAssertion of \"<condition>\" faild.]\nfile \"<unit>\" line <line>",
 // cuts it to 1000 characters and throws a pointer to a per-thread copy that stays
 // valid while the catcher works with it (the last 16 texts of a thread stay readable).
+// A unit given with a directory (e.g. "source/FastMatrix") is named without it.
 [[noreturn]] void RaiseError(std::string_view message, char const* condition, char const* unit,
                              unsigned line);
 

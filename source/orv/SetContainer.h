@@ -19,13 +19,14 @@ public:
     using T = typename A::value_type;
     using SlotNumber = std::int16_t;
 
-    // The elements in slot order; the set constructs and destroys them itself.
+    // Room for one element per slot, slot k at index k - 1; the set constructs and destroys
+    // the elements itself, so the container's own size stays 0.
     SmartContainer<Allocator<T, false, false, A::tracked>, N> elements;
     // From begin to end: the slots in use. From end to limit: the free slots, the next
     // one to be taken first.
     SmartContainer<Allocator<SlotNumber, false, false, A::tracked>, N> used;
 
-    explicit SetContainer(std::uint16_t capacity) : elements(capacity, capacity), used(capacity, 0) {
+    explicit SetContainer(std::uint16_t capacity) : elements(capacity, 0), used(capacity, 0) {
         for (std::uint32_t k = 1; k <= capacity; ++k) used.push_back(static_cast<SlotNumber>(k));
         used.clear();
     }
@@ -56,14 +57,14 @@ public:
         --used.m_end;
     }
 
-    T& slot(SlotNumber k) { return elements[static_cast<std::size_t>(k - 1)]; }
-    T const& slot(SlotNumber k) const { return elements[static_cast<std::size_t>(k - 1)]; }
+    T& slot(SlotNumber k) { return elements.m_begin[k - 1]; }
+    T const& slot(SlotNumber k) const { return elements.m_begin[k - 1]; }
 
     // The slot number at the 1-based position of the used list.
     SlotNumber slot_at(std::size_t position) const { return used[position - 1]; }
 
     std::size_t size() const { return used.size(); }
-    std::size_t capacity() const { return used.max_size(); }
+    std::size_t capacity() const { return elements.max_size(); }
 };
 
 }  // namespace orv::Memory

@@ -41,9 +41,10 @@ TEST(ErrorText, WithoutConditionAndExplicitConditionText) {
         EXPECT_EQ(std::string(text).rfind("\n\nError: size 12 is wrong\nfile \"Kernel\" line ", 0), 0u);
     }
     try {
-        ORV_ASSERT_AS(false, "file != NULL", "CmnDef", "x");
+        ORV_ASSERT_AS(false, "file != NULL", "source/CmnDef", "x");
     } catch (char const* text) {
-        EXPECT_NE(std::string(text).find("\nAssertion of \"file != NULL\" faild.\n"), std::string::npos);
+        EXPECT_NE(std::string(text).find("\nAssertion of \"file != NULL\" faild.\nfile \"CmnDef\" line "),
+                  std::string::npos);
     }
 }
 

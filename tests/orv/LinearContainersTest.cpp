@@ -1,5 +1,6 @@
 #include "LinearContainers.h"
 #include "MemoryTracker.h"
+#include "RaisedText.h"
 
 #include <gtest/gtest.h>
 
@@ -98,16 +99,11 @@ TEST(SmartContainer, DepotNotLargerThanNewCapacityIsRefused) {
     depot.push_back(5);
     Ints50 container(3, 0);
     container.push_back(1);
-    try {
-        container.reset_capacity(4, &depot);
-        FAIL();
-    } catch (char const* text) {
-        EXPECT_NE(std::string(text).find(
-                      "Error: Not enough space in the intermediate container\nAssertion of "
-                      "\"depot->max_size() > new_capacity\" faild.\nfile \"LinearContainers\""),
-                  std::string::npos)
-            << text;
-    }
+    EXPECT_EQ(RaisedText([&] { container.reset_capacity(4, &depot); })
+                  .rfind("\n\nError: Not enough space in the intermediate container\nAssertion of "
+                         "\"depot->max_size() > new_capacity\" faild.\nfile \"LinearContainers\"",
+                         0),
+              0u);
     EXPECT_EQ(Contents(container), std::vector<int>{1});
     EXPECT_EQ(Contents(depot), std::vector<int>{5});
 }
@@ -169,13 +165,8 @@ TEST(LinearContainer, AppendPopAndCapacityChecks) {
     *fixed.allocate() = 2;
     EXPECT_TRUE(fixed.isNotEmpty());
     auto const expect_overflow = [](auto&& action) {
-        try {
-            action();
-            ADD_FAILURE() << "no error raised";
-        } catch (char const* text) {
-            EXPECT_NE(std::string(text).find("Error: Container capacity exceeded"), std::string::npos)
-                << text;
-        }
+        std::string const text = RaisedText(action);
+        EXPECT_NE(text.find("Error: Container capacity exceeded"), std::string::npos) << text;
     };
     expect_overflow([&] { fixed.push_back(3); });
     expect_overflow([&] { fixed.resize(3); });

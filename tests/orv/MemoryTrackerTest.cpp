@@ -1,6 +1,8 @@
 #include "ChildProcess.h"
+#include "ConsoleCapture.h"
 #include "LinearContainers.h"
 #include "MemoryTracker.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ class MemoryTracker : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(RecordCount(), 0u); }
     void TearDown() override { orv::DumpUnfreedMemory("/dev/null", false, true); }
-    std::string dir_ = orv_test::MakeTempDirectory();
+    ScratchFolder folder_;
 };
 
 TEST_F(MemoryTracker, ReportListsBlocksByAddressWithLaterRecordAndTotal) {
@@ -37,7 +39,7 @@ TEST_F(MemoryTracker, ReportListsBlocksByAddressWithLaterRecordAndTotal) {
     orv::AddMemoryTrack(Address(0x1000), 7, "Vumi", 20);
     orv::AddMemoryTrack(Address(0x3000), 30, "source/orv/LinearContainers", 694);
 
-    std::string const path = dir_ + "/MemoryLeaks_a.txt";
+    std::string const path = folder_ / "MemoryLeaks_a.txt";
     EXPECT_EQ(orv::DumpUnfreedMemory(path.c_str(), false, false), 2u);
 
     auto const lines = ReadLines(path);
@@ -55,7 +57,7 @@ TEST_F(MemoryTracker, ReportListsBlocksByAddressWithLaterRecordAndTotal) {
 }
 
 TEST_F(MemoryTracker, AppendAddsReportsAndClearEmptiesTracker) {
-    std::string const path = dir_ + "/MemoryLeaks_b.txt";
+    std::string const path = folder_ / "MemoryLeaks_b.txt";
     orv::AddMemoryTrack(Address(0x10), 1, "a", 1);
     EXPECT_EQ(orv::DumpUnfreedMemory(path.c_str(), false, false), 1u);
     EXPECT_EQ(orv::DumpUnfreedMemory(path.c_str(), true, false), 1u);
@@ -65,7 +67,7 @@ TEST_F(MemoryTracker, AppendAddsReportsAndClearEmptiesTracker) {
     EXPECT_EQ(ReadLines(path).size(), 4u);
     EXPECT_EQ(RecordCount(), 0u);
 
-    std::string const untouched = dir_ + "/MemoryLeaks_none.txt";
+    std::string const untouched = folder_ / "MemoryLeaks_none.txt";
     EXPECT_EQ(orv::DumpUnfreedMemory(untouched.c_str(), false, true), 0u);
     EXPECT_FALSE(std::filesystem::exists(untouched));
 }
@@ -98,8 +100,10 @@ TEST_F(MemoryTracker, ReallocMovesRecordAndUntracksOnZeroSize) {
 
 TEST_F(MemoryTracker, UnopenableReportKeepsRecordsUnlessCleared) {
     orv::AddMemoryTrack(Address(0x50), 1, "a", 1);
-    std::string const path = dir_ + "/missing/MemoryLeaks_c.txt";
+    std::string const path = folder_ / "missing/MemoryLeaks_c.txt";
+    ConsoleCapture console;
     EXPECT_EQ(orv::DumpUnfreedMemory(path.c_str(), false, false), 1u);
+    EXPECT_EQ(ConsoleCapture::Text(), "\n\nError: Can't open " + path + " for dumping memory leaks info\n\n");
     EXPECT_EQ(RecordCount(), 1u);
     EXPECT_EQ(orv::DumpUnfreedMemory(path.c_str(), false, true), 1u);
     EXPECT_EQ(RecordCount(), 0u);
@@ -111,7 +115,7 @@ using LeftOver = orv::Memory::DynamicContainer<orv::Memory::Allocator<double, fa
 LeftOver* volatile left_over = nullptr;
 
 TEST_F(MemoryTracker, ExitReportListsTheOneBlockLeftOnTheHeap) {
-    std::string const path = dir_ + "/MemoryLeaks_exit.txt";
+    std::string const path = folder_ / "MemoryLeaks_exit.txt";
     orv_test::RunInChildProcess([&] {
         orv::SetUnfreedMemFile(path.c_str());
         using Freed = orv::Memory::DynamicContainer<orv::Memory::Allocator<int, false, false, true>>;
@@ -126,7 +130,7 @@ TEST_F(MemoryTracker, ExitReportListsTheOneBlockLeftOnTheHeap) {
 }
 
 TEST_F(MemoryTracker, ExitWithEverythingFreedWritesNoReport) {
-    std::string const path = dir_ + "/MemoryLeaks_clean.txt";
+    std::string const path = folder_ / "MemoryLeaks_clean.txt";
     orv_test::RunInChildProcess([&] {
         orv::SetUnfreedMemFile(path.c_str());
         orv::Memory::DynamicContainer<orv::Memory::Allocator<int, false, false, true>> freed(100, 0);

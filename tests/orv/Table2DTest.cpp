@@ -1,3 +1,4 @@
+#include "RaisedText.h"
 #include "Table2D.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,12 @@ void Fill(Table& table) {
 }
 
 void ExpectOutOfRange(std::string const& condition, auto&& access) {
-    try {
-        access();
-        ADD_FAILURE() << "no error raised";
-    } catch (char const* text) {
-        std::string const got = text;
-        EXPECT_EQ(got.rfind("\n\nError: Index out of range", 0), 0u) << got;
-        EXPECT_NE(got.find(condition), std::string::npos) << got;
-        EXPECT_NE(got.find("file \"Table2D\""), std::string::npos) << got;
-    }
+    std::string const got = RaisedText(access);
+    EXPECT_EQ(got.rfind("\n\nError: Index out of range\nAssertion of " + condition +
+                            " faild.\nfile \"Table2D\"",
+                        0),
+              0u)
+        << got;
 }
 
 TEST(Table, ChecksRowsAndColumnsAgainstOrigins) {
@@ -76,12 +74,9 @@ TEST(Table, DeleteColumnOutsideRaisesOnlyWhenStrict) {
     for (std::uint16_t column : {2, 5}) {
         table.DeleteColumn(column, false);
         EXPECT_EQ(Cells(table), (std::vector<std::vector<int>>{{3, 4}}));
-        try {
-            table.DeleteColumn(column, true);
-            ADD_FAILURE();
-        } catch (char const* text) {
-            EXPECT_EQ(std::string(text).rfind("\n\nError: Index out of range\nfile \"Table2D\"", 0), 0u);
-        }
+        EXPECT_EQ(RaisedText([&] { table.DeleteColumn(column, true); })
+                      .rfind("\n\nError: Index out of range\nfile \"Table2D\"", 0),
+                  0u);
     }
     Table rowless(0, 3);
     rowless.DeleteColumn(2, true);

@@ -1,0 +1,55 @@
+// The van der Waals energy of two atom types: a steep linear repulsion inside the sum
+// of their radii and a shallow attraction well beyond it. Each pair of types is sampled
+// once into a table of 100 points over the squared distance and read back linearly.
+#pragma once
+
+namespace Chemistry {
+
+class Substance;
+
+namespace VdW {
+// The energy of two types at a squared distance: the function the tables sample.
+double InteractionEnergy(Substance const* a, Substance const* b, double squaredDistance);
+// The type's radius grown to the reach of the attraction well (x 1.333333333).
+double AtomRadius(Substance const* type);
+// The repulsion at distance r; 0 from the sum of the radii on.
+double RepulsionTerm(Substance const* a, Substance const* b, double r);
+// The attraction well at distance r (from the sum of the radii on).
+double VdW_Pit(Substance const* a, Substance const* b, double r);
+}  // namespace VdW
+
+namespace Classic {
+double AtomRadius(Substance const* type);
+double RepulsionTerm(Substance const* a, Substance const* b, double r);
+// The repulsion alone, on the single-precision root of the squared distance.
+double InteractionEnergy(Substance const* a, Substance const* b, double squaredDistance);
+}  // namespace Classic
+
+// The sampled energy of one pair of types, shared by (a, b) and (b, a) and kept for
+// the life of the process.
+class EnergyTable {
+public:
+    static constexpr int Samples = 100;
+
+    // The table of two types, built on first request.
+    static EnergyTable const* Item(Substance const* a, Substance const* b);
+
+    // The energy at a squared distance: 0 from the squared cutoff on, else the line
+    // between the two samples around it.
+    double Energy(double squaredDistance) const;
+
+    double SquaredCutoff() const { return squaredCutoff_; }
+
+private:
+    EnergyTable(Substance const* a, Substance const* b);
+
+    struct Sample {
+        float energy;      // at the squared distance (k + 1) x step
+        float difference;  // to the previous sample
+    };
+    Sample samples_[Samples];
+    double inverseStep_;
+    double squaredCutoff_;
+};
+
+}  // namespace Chemistry

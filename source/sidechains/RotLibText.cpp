@@ -1,0 +1,137 @@
+// The text form of the rotamer library: one rotamer per line, grouped by residue type and
+// bin, with "#" header lines that carry the identification code and the generation date.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "CmnDef.h"
+#include "RotLibMemo.h"
+
+namespace {
+
+constexpr char kUnit[] = "RotLib";
+constexpr int kLineBuffer = 512;
+// One slot more than the largest bin, for the record line read ahead.
+constexpr int kGroupBuffer = 256;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+}  // namespace
+
+RotamerLibrary* RotamerLibrary::FromTextFile(char const* path) {
+    FILE* rlFILE = std::fopen(path, "rt");
+    ORV_ASSERT(rlFILE != NULL, kUnit,
+               "Failed to read text rotamer lirary from \"" << path << "\"");
+    auto library = std::make_unique<RotLibMemo>();
+    library->LoadFromTextFile(rlFILE);
+    return library.release();
+}
+
+void RotLibMemo::LoadFromTextFile(FILE* rlFILE) {
+    FileHandle const file(rlFILE);
+    Clear();
+
+    char rotLibLine[kLineBuffer];
+    // Header lines may stand anywhere; the last one that names a value wins.
+    auto header_or_skipped = [this, &rotLibLine]() {
+        if (rotLibLine[0] == '#') {
+            if (char const* id_str = std::strstr(rotLibLine, "Identification code")) {
+                // A line ending right after the words has no number.
+                bool const has_text = std::strlen(id_str) >= 20;
+                ORV_ASSERT_AS(has_text && std::sscanf(id_str + 20, "%u", &id) == 1,
+                              "sscanf( id_str + 20, \"%u\", &id ) == 1", kUnit,
+                              "Identification code is invalid");
+            }
+            if (char const* date_str = std::strstr(rotLibLine, "Date")) {
+                std::memset(date, 0, sizeof date);
+                if (std::strlen(date_str) >= 5) {
+                    std::strncpy(date, date_str + 5, 24);
+                    if (char* end = std::strchr(date, '\n')) std::memset(end, 0, date + 25 - end);
+                }
+            }
+            return true;
+        }
+        return std::strncmp(rotLibLine, "MSE", 3) == 0;
+    };
+
+    bool have_line = false;
+    while ((have_line = std::fgets(rotLibLine, kLineBuffer, rlFILE) != NULL)) {
+        if (!header_or_skipped()) break;
+    }
+    ORV_ASSERT_AS(have_line, "fgets( rotLibLine, 512, rlFILE ) != NULL", kUnit,
+                  "Can't load rotamer library from an empty file");
+
+    RotamerInfo group[kGroupBuffer];
+    int count = 1;
+    group[0].Read(rotLibLine, nullptr, nullptr);
+    while (std::fgets(rotLibLine, kLineBuffer, rlFILE) != NULL) {
+        if (header_or_skipped()) continue;
+        RotamerInfo& next = group[count];
+        next.Read(rotLibLine, nullptr, nullptr);
+        if (next.residueType() == group[0].residueType() && next.bin() == group[0].bin()) {
+            ++count;
+            ORV_ASSERT_AS(count < kGroupBuffer, "count < 256", kUnit,
+                          "Too many rotamers in one bin of the rotamer library");
+            continue;
+        }
+        CloseTextGroup(group, count);
+        group[0] = next;
+        count = 1;
+    }
+    CloseTextGroup(group, count);
+}
+
+void RotLibMemo::CloseTextGroup(RotamerInfo* group, int count) {
+    std::uint8_t const prevResType = group[0].residueType();
+    if (rotamers_chunk[prevResType] == nullptr) {
+        rotamers_number[prevResType] = static_cast<std::uint16_t>(count);
+        rotamers_chunk[prevResType] =
+            new (std::nothrow) RotamerInfo[static_cast<std::size_t>(kBins) * count];
+        ORV_ASSERT_AS(rotamers_chunk[prevResType] != NULL,
+                      "rotamers_chunk[ prevResType ] != NULL", kUnit, "Memory allocation failed");
+    }
+    ORV_ASSERT_AS(NumberOfRotamers(Chemistry::ResidueType(prevResType, 0)) == count,
+                  "NumberOfRotamers( prevResType ) == count", kUnit,
+                  "Number of rotamers mismatch within the same amino acid type");
+
+    auto check_sum = [group, count]() {
+        double p_sum = 0.0;
+        for (int k = 0; k < count; ++k) p_sum += group[k].probability;
+        ORV_ASSERT_AS(std::fabs(p_sum - 1.0) < count * 5e-7, "fabs( p_sum-1.0 ) < count*5e-7",
+                      kUnit, "Invalid probability sum");
+    };
+    check_sum();
+    // Records of equal probability keep their order in the file.
+    std::stable_sort(group, group + count, RotamerInfo::ProbabilityGreater);
+    check_sum();
+
+    std::copy(group, group + count, rotamers_chunk[prevResType] + group[0].bin() * count);
+}
+
+void RotamerLibrary::WriteAsText(char const* path) const {
+    FileHandle const file(std::fopen(path, "w"));
+    FILE* const f = file.get();
+    ORV_ASSERT(f != NULL, kUnit, "Can't open file for writing");
+    std::fprintf(f, "# Identification code   %u\n# Date  %.24s\n#\n", Id(), GenDate());
+    char line[256];
+    // ALA and GLY, the last two codes, have no chi angles and are never written.
+    for (int code = 0; code < 18; ++code) {
+        Chemistry::ResidueType const type(code, 0);
+        for (int phi = -180; phi < 180; phi += 10) {
+            for (int psi = -180; psi < 180; psi += 10) {
+                std::int16_t count = 0;
+                RotamerInfo const* const bin = GetRotamers(type, phi, psi, &count, -1.0);
+                for (int k = 0; k < count; ++k) {
+                    bin[k].WriteAsText(line);
+                    std::fprintf(f, "%s\n", line);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "RotLib.h"
+#include "RotLibTestSupport.h"
+
+namespace {
+
+using Chemistry::ResidueType;
+
+ResidueType const kVal(ResidueType::VAL, 0);
+ResidueType const kAsn(ResidueType::ASN, 0);
+
+std::unique_ptr<RotamerLibrary> SmallLibrary() {
+    return LoadText("# Identification code   99\n# Date  2026-12-14 small\n" +
+                    FullTypeLines("ASN", {0.7, 0.3}) + FullTypeLines("VAL", {0.5, 0.3, 0.2}));
+}
+
+std::unique_ptr<RotamerLibrary> OpenBinary(char const* path) {
+    return std::unique_ptr<RotamerLibrary>(RotamerLibrary::FromBinaryFile(path));
+}
+
+void WriteFileText(char const* path, std::string const& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Records of a bin compared byte for byte.
+void ExpectSameBin(RotamerLibrary const& a, RotamerLibrary const& b, ResidueType type, int bin) {
+    std::int16_t n1 = 0;
+    std::int16_t n2 = 0;
+    RotamerInfo const* x = a.GetRotamers(type, BinAngle(bin / 36), BinAngle(bin % 36), &n1, -1);
+    RotamerInfo const* y = b.GetRotamers(type, BinAngle(bin / 36), BinAngle(bin % 36), &n2, -1);
+    ASSERT_EQ(n1, n2);
+    EXPECT_EQ(std::memcmp(x, y, n1 * sizeof(RotamerInfo)), 0) << int(type.Code) << " bin " << bin;
+}
+
+TEST(BinaryRotamerLibrary, WrittenFileOpensWithTheSameBins) {
+    auto const text = SmallLibrary();
+    TempFile const file;
+    text->WriteAsBinary(file.path());
+    std::string const bytes = FileText(file.path());
+    ASSERT_EQ(bytes.size(), 280u + 36288u * 5);
+    // Entries are written in code order: ARG without rotamers, then ASN with 2.
+    EXPECT_EQ(bytes.substr(28, 8), std::string("\0\0\0\0\1\0\2\0", 8));
+    EXPECT_EQ(bytes.substr(252, 24), std::string(" 2026-12-14 small\0\0\0\0\0\0\0", 24));
+
+    auto const binary = OpenBinary(file.path());
+    EXPECT_EQ(binary->Id(), 99u);
+    EXPECT_STREQ(binary->GenDate(), " 2026-12-14 small");
+    EXPECT_EQ(binary->NumberOfRotamers(kAsn), 2);
+    EXPECT_EQ(binary->NumberOfRotamers(kVal), 3);
+    EXPECT_EQ(binary->NumberOfRotamers(ResidueType(ResidueType::ARG, 0)), 0);
+    for (ResidueType type : {kAsn, kVal})
+        for (int bin = 0; bin < 1296; ++bin) ExpectSameBin(*text, *binary, type, bin);
+
+    std::int16_t count = -1;
+    EXPECT_EQ(binary->GetRotamers(ResidueType(ResidueType::LYS, 0), 0, 0, &count, 0.5), nullptr);
+    EXPECT_EQ(count, 0);
+    count = -1;
+    binary->GetRotamers(kVal, 0, 0, &count, 0.6);
+    EXPECT_EQ(count, 2);
+    EXPECT_NE(ErrorOf([&] { binary->GetRotamers(kVal, 0, 0, nullptr, 0.6); })
+                  .find("pCount != NULL"),
+              std::string::npos);
+}
+
+TEST(BinaryRotamerLibrary, RefusesWrongHeaders) {
+    auto const text = SmallLibrary();
+    TempFile const good;
+    text->WriteAsBinary(good.path());
+    std::string const bytes = FileText(good.path());
+
+    auto with = [&bytes](std::size_t offset, std::string const& patch) {
+        std::string changed = bytes;
+        changed.replace(offset, patch.size(), patch);
+        return changed;
+    };
+    struct Case {
+        std::string bytes;
+        char const* message;
+    } const cases[] = {
+        {bytes.substr(0, 279), "Failed to read rotamer lirary from binary file"},
+        {std::string(), "Failed to read rotamer lirary from binary file"},
+        {with(0, "\xe5"), "Incorrect binary format of the rotamer library"},
+        {with(27, "\x10"), "Incorrect binary format of the rotamer library"},
+        // A type code beyond the table, and a code given twice.
+        {with(28, std::string("\x14\0", 2)), "Incorrect binary format of the rotamer library"},
+        {with(28, std::string("\xff\xff", 2)), "Incorrect binary format of the rotamer library"},
+        {with(32, std::string("\0\0", 2)), "Incorrect binary format of the rotamer library"},
+    };
+    for (Case const& c : cases) {
+        TempFile const bad;
+        WriteFileText(bad.path(), c.bytes);
+        std::string const error = ErrorOf([&] { OpenBinary(bad.path()); });
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("Assertion of"), std::string::npos);
+    }
+    std::string const missing = ErrorOf([] { OpenBinary("/nonexistent/bbDepRotLib.bin"); });
+    EXPECT_NE(missing.find("Failed to read binary rotamer lirary from \"/nonexistent/bbDepRotLib.bin\""),
+              std::string::npos);
+    EXPECT_NE(missing.find("fRotLib != NULL"), std::string::npos);
+}
+
+TEST(BinaryRotamerLibrary, FileCutShortFailsOnlyForBinsBeyondTheEnd) {
+    auto const text = SmallLibrary();
+    TempFile const file;
+    text->WriteAsBinary(file.path());
+    // Keep ASN whole and the first 100 bins of VAL.
+    std::filesystem::resize_file(file.path(), 280 + 36288 * 2 + 28 * 3 * 100);
+    auto const binary = OpenBinary(file.path());
+    ExpectSameBin(*text, *binary, kAsn, 1295);
+    ExpectSameBin(*text, *binary, kVal, 99);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string const error =
+            ErrorOf([&] { binary->GetRotamers(kVal, BinAngle(100 / 36), BinAngle(100 % 36), nullptr, -1); });
+        EXPECT_NE(error.find("Failed to read rotamer lirary from binary file"), std::string::npos);
+        EXPECT_NE(error.find("rotamers_read == rot_number"), std::string::npos);
+    }
+    ExpectSameBin(*text, *binary, kVal, 0);
+}
+
+TEST(BinaryRotamerLibrary, BinIsReadFromTheFileOnce) {
+    auto const text = SmallLibrary();
+    TempFile const file;
+    text->WriteAsBinary(file.path());
+    auto const binary = OpenBinary(file.path());
+    std::int16_t count = 0;
+    RotamerInfo const* const first = binary->GetRotamers(kAsn, -60, 30, &count, -1);
+    // Move the file's read position far away, then cut the file to its header: a second
+    // read of the bin would fail.
+    binary->GetRotamers(kVal, 170, 170, &count, -1);
+    std::filesystem::resize_file(file.path(), 280);
+    EXPECT_EQ(binary->GetRotamers(kAsn, -60, 30, &count, -1), first);
+    ExpectSameBin(*text, *binary, kAsn, NearestBinIndex(-60) * 36 + NearestBinIndex(30));
+}
+
+TEST(BinaryRotamerLibrary, WriterRefusesAnUnwritablePath) {
+    auto const text = SmallLibrary();
+    std::string const error = ErrorOf([&] { text->WriteAsBinary("/nonexistent/out.bin"); });
+    EXPECT_NE(error.find("Failed to open file to save rotamer lirary"), std::string::npos);
+    EXPECT_NE(error.find("fRotLib != NULL"), std::string::npos);
+}
+
+TEST(GeneratedRotamerTable, NamesOnlyTheArraysItDefines) {
+    auto const text = SmallLibrary();
+    TempFile const file;
+    text->WriteAsSourceHex(file.path());
+    std::string const source = file.Read();
+    EXPECT_EQ(source.rfind("#include \"RotLib.h\"\n\nnamespace DefaultRotLibData {\n", 0), 0u);
+    EXPECT_NE(source.find("    ARG = ResidueType::ARG, ASN = ResidueType::ASN, ASP = "
+                          "ResidueType::ASP, CYS = ResidueType::CYS,\n"),
+              std::string::npos);
+    EXPECT_NE(source.find("Number_Of_Rotamers[ResidueType::NumberOfTypes] = {  0,  2,  0,"),
+              std::string::npos);
+    EXPECT_NE(source.find("rotChunk_ASN[18144] = {\n\t0x3f333333,0x00000101,"), std::string::npos);
+    EXPECT_NE(source.find("rotChunk_VAL[27216] = {"), std::string::npos);
+    EXPECT_EQ(source.find("rotChunk_ARG"), std::string::npos);
+    EXPECT_NE(source.find("= {\n    nullptr,\n    rotChunk_ASN,\n    nullptr,\n"), std::string::npos);
+    EXPECT_NE(source.find("return RotamersChunk[residue_index];"), std::string::npos);
+}
+
+TEST(GeneratedRotamerTable, NoBuiltInLibraryByDefault) {
+    std::int16_t count = -1;
+    EXPECT_EQ(DefaultRotLibData::GetRotamersChunk(ResidueType::LEU, count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace
