@@ -67,17 +67,19 @@ bool model_passes(const std::vector<point3>& atoms)
 
 void repair_pass(std::vector<point3>& atoms, const std::vector<std::string>& names)
 {
-    for (std::size_t a = 0; a < atoms.size(); ++a) {
-        if (names[a] != "CA")
-            continue;
-        for (std::size_t b = a + 1; b < atoms.size(); ++b) {
-            if (names[b] != "CA")
-                continue;
-            const float d = separation(atoms[a], atoms[b]);
+    std::vector<std::size_t> alpha;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (names[i] == "CA")
+            alpha.push_back(i);
+    for (std::size_t ia = 0; ia < alpha.size(); ++ia) {
+        const point3& a = atoms[alpha[ia]];
+        for (std::size_t ib = ia + 1; ib < alpha.size(); ++ib) {
+            point3& b = atoms[alpha[ib]];
+            const float d = separation(a, b);
             if (d < 3.5f)
-                move_along(atoms[a], atoms[b], kClashTarget - d);
-            else if (atoms[b].res == atoms[a].res + 1 && d > 4.5f)
-                move_along(atoms[a], atoms[b], -(d - kBondedTarget));
+                move_along(a, b, kClashTarget - d);
+            else if (b.res == a.res + 1 && d > 4.5f)
+                move_along(a, b, -(d - kBondedTarget));
         }
     }
 }
