@@ -3,6 +3,7 @@
 
 #include "../orv/CaughtErrorText.h"
 #include "../orv/ConsoleCapture.h"
+#include "../orv/SerializedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,6 @@ std::vector<std::string> NamesOf(kDOPsAtomCache const& cache, std::uint8_t slot)
     std::vector<std::string> names;
     for (Member member : MembersOf(cache, slot)) names.push_back(member->name.Text());
     return names;
-}
-
-std::vector<char> Image(orv::ISerializable const& object) {
-    orv::serialztn_stream counting;
-    object.Serialize(counting);
-    std::vector<char> image(counting.size());
-    orv::serialztn_stream writing(image.data());
-    object.Serialize(writing);
-    return image;
 }
 
 void ExpectSphereOf(orv::kDOPs::Shape const& shape, Atom const& atom) {
@@ -232,13 +224,13 @@ TEST(AtomCache, RecordRoundTripKeepsEverything) {
     // Shapes are stored as they stand, not recomputed from their atoms.
     const_cast<CachedAtomShape*>(MembersOf(cache, 2)[0])->max[0] += 0.5;
 
-    std::vector<char> const image = Image(cache);
+    std::vector<char> const image = SerializedImage(cache);
     orv::deserlztn_stream ds(image.data(), image.data() + image.size());
     kDOPsAtomCache const back(ds);
     EXPECT_EQ(ds.remaining(), 0u);
     EXPECT_EQ(back.SlotCount(), 6);
     EXPECT_EQ(back.AtomCount(), cache.AtomCount());
-    EXPECT_EQ(Image(back), image);
+    EXPECT_EQ(SerializedImage(back), image);
     for (std::uint8_t slot = 1; slot < 6; ++slot) {
         std::vector<Member> const a = MembersOf(cache, slot), b = MembersOf(back, slot);
         ASSERT_EQ(a.size(), b.size());
@@ -264,7 +256,7 @@ struct SmallRecord {
 SmallRecord MakeSmallRecord(AtomStore& store) {
     kDOPsAtomCache cache(2);
     cache.CacheAtoms(MapOf(store, {AtomId::CA}));
-    return {Image(cache)};
+    return {SerializedImage(cache)};
 }
 
 TEST(AtomCache, MalformedRecordsRaiseAndLeaveNothing) {

@@ -3,6 +3,7 @@
 
 #include "../orv/CaughtErrorText.h"
 #include "../orv/ConsoleCapture.h"
+#include "../orv/SerializedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -102,17 +103,11 @@ TEST_F(AtomsManagerTest, RecordAndCollationRebuildTheHierarchies) {
     manager.FinishTransformation();
     manager.BeginTransformation(with_oxt);
 
-    orv::serialztn_stream counting;
-    manager.Serialize(counting);
-    ASSERT_EQ(counting.size(), 2u);
-    char image[2];
-    orv::serialztn_stream writing(image);
-    manager.Serialize(writing);
-    EXPECT_EQ(image[0], static_cast<char>(with_h));
-    EXPECT_EQ(image[1], static_cast<char>(with_oxt));
+    std::vector<char> const image = SerializedImage(manager);
+    EXPECT_EQ(image, (std::vector<char>{static_cast<char>(with_h), static_cast<char>(with_oxt)}));
 
     AtomsManager back(&cache);
-    orv::deserlztn_stream ds(image, image + 2);
+    orv::deserlztn_stream ds(image.data(), image.data() + image.size());
     back.Deserialize(ds);
     EXPECT_EQ(back.prevHash, with_h);
     EXPECT_EQ(back.Hash(), with_oxt);
