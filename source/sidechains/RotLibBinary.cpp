@@ -9,6 +9,7 @@
 #include <new>
 
 #include "CmnDef.h"
+#include "RotLibFile.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr int kDateOffset = 252;
 constexpr int kIdOffset = 276;
 constexpr int kDateLength = 24;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 struct TypeEntry {
     std::int16_t code;
@@ -60,7 +57,7 @@ RotamerLibrary* RotamerLibrary::FromBinaryFile(char const* path) {
 
 BinaryRotLib::BinaryRotLib(FILE* file) {
     // The file is closed on every failure below; the arrays go with the base part.
-    FileHandle guard(file);
+    RotLibFile guard(file);
     unsigned char header[kHeaderSize];
     if (std::fread(header, kRecordSize, kHeaderRecords, file) != kHeaderRecords)
         orv::RaiseError("Failed to read rotamer lirary from binary file", nullptr, kUnit,
@@ -129,7 +126,7 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
 }
 
 void RotamerLibrary::WriteAsBinary(char const* path) const {
-    FileHandle const file(std::fopen(path, "wb"));
+    RotLibFile const file(std::fopen(path, "wb"));
     FILE* const fRotLib = file.get();
     ORV_ASSERT(fRotLib != NULL, kUnit, "Failed to open file to save rotamer lirary");
 

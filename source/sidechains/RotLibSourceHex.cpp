@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CmnDef.h"
+#include "RotLibFile.h"
 #include "RotLib.h"
 
 namespace {
@@ -13,16 +14,13 @@ constexpr int kTypes = Chemistry::ResidueType::NumberOfTypes;
 // Codes 0 to 17 have chi angles; the table's pointers for ALA and GLY are always null.
 constexpr int kTypesWithChis = 18;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 char const* TypeName(int code) { return Chemistry::ResidueType(code, 0).Name(); }
 
 }  // namespace
 
 void RotamerLibrary::WriteAsSourceHex(char const* path) const {
-    std::unique_ptr<FILE, FileCloser> const file(std::fopen(path, "w"));
+    RotLibFile const file(std::fopen(path, "w"));
     FILE* const f = file.get();
     ORV_ASSERT(f != NULL, kUnit, "Can't open file for writing");
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CmnDef.h"
+#include "RotLibFile.h"
 #include "RotLibMemo.h"
 
 namespace {
@@ -17,10 +18,6 @@ constexpr int kLineBuffer = 512;
 // One slot more than the largest bin, for the record line read ahead.
 constexpr int kGroupBuffer = 256;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace
 
@@ -34,7 +31,7 @@ RotamerLibrary* RotamerLibrary::FromTextFile(char const* path) {
 }
 
 void RotLibMemo::LoadFromTextFile(FILE* rlFILE) {
-    FileHandle const file(rlFILE);
+    RotLibFile const file(rlFILE);
     Clear();
 
     char rotLibLine[kLineBuffer];
@@ -115,7 +112,7 @@ void RotLibMemo::CloseTextGroup(RotamerInfo* group, int count) {
 }
 
 void RotamerLibrary::WriteAsText(char const* path) const {
-    FileHandle const file(std::fopen(path, "w"));
+    RotLibFile const file(std::fopen(path, "w"));
     FILE* const f = file.get();
     ORV_ASSERT(f != NULL, kUnit, "Can't open file for writing");
     std::fprintf(f, "# Identification code   %u\n# Date  %.24s\n#\n", Id(), GenDate());
