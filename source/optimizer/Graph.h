@@ -117,8 +117,10 @@ public:
         void GrowArcSlots() {
             auto const capacity = static_cast<std::uint32_t>(arcSlots.capacity());
             std::uint32_t const grown = GrownCapacity(capacity);
-            GrowKeepingElements(arcSlots.elements, grown);
-            arcSlots.elements.resize(grown);
+            auto& elements = arcSlots.elements;
+            elements.resize(capacity);  // every slot takes part in the move
+            GrowKeepingElements(elements, grown);
+            elements.resize(0);
             auto& used = arcSlots.used;
             GrowKeepingElements(used, grown);
             std::size_t const inUse = used.size();
