@@ -314,10 +314,8 @@ int divide_domains::divide(std::string output_dir, std::string targetID, std::st
             current_evalue = starts_with(line, "C;query_length") ? kDefaultEvalue : comment_evalue(line);
         } else if (n % 5 == 2) {
             const std::string id = from_column(line, 5);
-            if (!is_safe_identifier(id)) {
-                std::cout << "the identifier is not a plain name: " << id << '\n';
+            if (refuse_unsafe_identifier(id))
                 return 0;
-            }
             records.ids.push_back(id);
             if (id != targetID) {
                 t.evalue[id] = current_evalue;
@@ -358,21 +356,6 @@ int divide_domains::divide(std::string output_dir, std::string targetID, std::st
     attach_gap_domains(t);
     write_domains(out, t);
     return 1;
-}
-
-int divide_domains::divide_domain(std::string output_dir, std::string targetID, std::string temp1_dir,
-                                  std::string alignment, std::string /*app_dir*/, std::string /*R_dir*/,
-                                  int /*iterations*/, std::string /*variance*/)
-{
-    std::cout << "before divide\n";
-    if (divide(output_dir, targetID, temp1_dir, alignment) != 0)
-        std::cout << "dividing domains has been finished\n";
-    std::cout << "after divide\n";
-    if (!read_lines(alignment)) {
-        std::cout << "cannot open the alignment file\n";
-        return 0;
-    }
-    return static_cast<int>(tables().domain_regions.size());
 }
 
 }  // namespace qova

@@ -15,6 +15,11 @@ public:
                       std::string alignment, std::string app_dir, std::string R_dir, int iterations,
                       std::string variance);
 
+    // Builds the C-alpha model of every domain; 0 as soon as one cannot be built.
+    int gen_domain(std::string output_dir, std::string targetID, std::string temp1_dir, std::string alignment,
+                   std::string app_dir, std::string R_dir, std::string target_sequence, int iterations,
+                   std::string variance);
+
     // Reads the gap-free alignment and fills the domain tables; 0 when it cannot be opened.
     int divide(std::string output_dir, std::string targetID, std::string temp1_dir, std::string alignment);
 

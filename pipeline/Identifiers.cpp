@@ -1,6 +1,7 @@
 #include "Identifiers.h"
 
 #include <cctype>
+#include <iostream>
 
 namespace qova {
 
@@ -13,6 +14,14 @@ bool is_safe_identifier(std::string_view id)
         if (!plain)
             return false;
     }
+    return true;
+}
+
+bool refuse_unsafe_identifier(std::string_view id)
+{
+    if (is_safe_identifier(id))
+        return false;
+    std::cout << "the identifier is not a plain name: " << id << '\n';
     return true;
 }
 

@@ -8,4 +8,7 @@ namespace qova {
 
 bool is_safe_identifier(std::string_view id);
 
+// True, after printing why, when the identifier is not a plain name.
+bool refuse_unsafe_identifier(std::string_view id);
+
 }  // namespace qova

@@ -1,7 +1,9 @@
 #include "PipelineDriver.h"
 
 #include "DomainDivision.h"
+#include "DomainJoining.h"
 #include "FileSystem.h"
+#include "ModelRepair.h"
 #include "OutsidePrograms.h"
 #include "TemplatePreparation.h"
 #include "TextInput.h"
@@ -88,6 +90,17 @@ int run_pipeline(int argc, const char* const argv[])
     std::cout << "dividing domains is done\n" << "after divide domains\n";
 
     const std::string model = a.output_dir + a.targetID + "_complete.pdb";
+    std::cout << "before combine domains\n";
+    if (combine_domains().combine_domain(a.output_dir, a.targetID, model, a.R_dir, domains) == 0) {
+        std::cout << "combining domains failed! please check alignment and templates!\n";
+        return kRunFailed;
+    }
+    std::cout << "combining domains is done\n" << "after combine domains\n";
+
+    std::cout << "before checking model\n";
+    const bool checked = check_domain().check_domains(a.output_dir, a.targetID + "_complete.pdb") != 0;
+    std::cout << (checked ? "checking model is done\n" : "checking model failed!\n") << "after checking model\n";
+
     const std::string rebuilt = a.output_dir + a.targetID + "_complete.rebuilt.pdb";
     const std::string completed = a.output_dir + a.targetID + "_complete_Tupex.pdb";
     const std::string final_model = a.output_dir + a.targetID + ".pdb";

@@ -6,6 +6,7 @@
 #include "TextInput.h"
 
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <set>
@@ -26,25 +27,10 @@ PirRole role_of(std::size_t line_number)
     return static_cast<PirRole>(line_number % 5);
 }
 
-bool refuse_unsafe(const std::string& id)
-{
-    if (is_safe_identifier(id))
-        return false;
-    std::cout << "the identifier is not a plain name: " << id << '\n';
-    return true;
-}
-
 // A template residue number: chain and number columns read as one decimal.
 int template_residue_number(const std::string& line)
 {
     return truncate_to_int(leading_double(columns(line, 22, 26)));
-}
-
-std::string padded(std::string line, std::size_t width)
-{
-    if (line.size() < width)
-        line.resize(width, ' ');
-    return line;
 }
 
 bool is_template_id_line(const std::string& line)
@@ -104,41 +90,36 @@ std::string handle_templates::residue_name_transfer(char letter)
 int handle_templates::handle_temp(std::string input_dir, std::string aln_file, std::string targetID,
                                   std::string output_dir, std::string /*app_dir*/)
 {
-    if (refuse_unsafe(targetID))
+    if (refuse_unsafe_identifier(targetID))
         return 0;
     const std::string work_dir = output_dir + targetID + "_temp/";
     make_dir(work_dir);
 
-    std::cout << "before check templates\n";
-    const int checked = check_template(aln_file, input_dir, work_dir, targetID);
-    if (checked == 1)
-        std::cout << "checking templates is done!\n";
-    std::cout << "after check templates\n";
-    if (checked == 0)
-        return 0;
-
-    std::cout << "before generate alignmen\n";
-    const int aligned = gen_alignment(aln_file, work_dir, output_dir, targetID);
-    if (aligned == 1)
-        std::cout << "generating new alignment is done!\n";
-    std::cout << "after generate alignmen\n";
-    if (aligned == 0)
-        return 0;
-
-    std::cout << "before cut templates\n";
-    const int cut = cut_template(aln_file, work_dir, output_dir, targetID);
-    if (cut == 1)
-        std::cout << "cutting templates is done!\n";
-    std::cout << "after cut templates\n";
-    if (cut == 0)
-        return 0;
-
-    std::cout << "before generate templates\n";
-    const int generated = gen_template(aln_file, output_dir + targetID + "_temp_cut/", output_dir, targetID);
-    if (generated == 1)
-        std::cout << "generating templates is done!\n";
-    std::cout << "after generate templates\n";
-    return generated;
+    struct Step {
+        const char* name;  // as in "before <name>" and "after <name>"
+        const char* done;
+        std::function<int()> run;
+    };
+    const Step steps[] = {
+        {"check templates", "checking templates is done!",
+         [&] { return check_template(aln_file, input_dir, work_dir, targetID); }},
+        {"generate alignmen", "generating new alignment is done!",
+         [&] { return gen_alignment(aln_file, work_dir, output_dir, targetID); }},
+        {"cut templates", "cutting templates is done!",
+         [&] { return cut_template(aln_file, work_dir, output_dir, targetID); }},
+        {"generate templates", "generating templates is done!",
+         [&] { return gen_template(aln_file, output_dir + targetID + "_temp_cut/", output_dir, targetID); }},
+    };
+    for (const auto& step : steps) {
+        std::cout << "before " << step.name << '\n';
+        const int result = step.run();
+        if (result == 1)
+            std::cout << step.done << '\n';
+        std::cout << "after " << step.name << '\n';
+        if (result == 0)
+            return 0;
+    }
+    return 1;
 }
 
 int handle_templates::check_template(std::string aln_file, std::string input_dir, std::string work_dir,
@@ -161,7 +142,7 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
             continue;
         }
         const std::string id = from_column(line, 5);
-        if (refuse_unsafe(id))
+        if (refuse_unsafe_identifier(id))
             return 0;
         if (id == targetID) {
             out << line << '\n';
@@ -233,7 +214,7 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
             continue;
         if (starts_with(line, ">P1;")) {
             id = line.substr(4);
-            if (refuse_unsafe(id))
+            if (refuse_unsafe_identifier(id))
                 return 0;
             continue;
         }
@@ -254,7 +235,7 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
             const int residue = template_residue_number(atom);
             if (residue < start)
                 continue;
-            const std::string full = padded(atom, 26);
+            const std::string full = pad_right(atom, 26);
             out << full.substr(0, 21) << std::setw(5) << (static_cast<long long>(residue) - start + 1)
                 << from_column(full, 27) << '\n';
         }
@@ -288,7 +269,7 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
 
     for (std::size_t j = 0; j < ids.size() && j < sequences.size(); ++j) {
         const std::string& id = ids[j];
-        if (refuse_unsafe(id))
+        if (refuse_unsafe_identifier(id))
             return 0;
         const std::string& aligned = sequences[j];
         std::ofstream numbered(numbered_dir + "/" + id + ".atm");
@@ -313,7 +294,7 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
             while (!reader.ended() && reader.residue() < template_pos)
                 reader.advance();
             while (!reader.ended() && reader.residue() <= template_pos) {
-                const std::string atom = padded(reader.line(), 26);
+                const std::string atom = pad_right(reader.line(), 26);
                 ++serial;
                 numbered << "ATOM" << std::setw(7) << serial << columns(atom, 12, 17) << residue_name_transfer(t)
                          << std::setw(6) << target_pos << from_column(atom, 27) << '\n';

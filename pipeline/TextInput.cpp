@@ -37,6 +37,13 @@ std::string from_column(std::string_view line, std::size_t first)
     return std::string(line.substr(first - 1));
 }
 
+std::string pad_right(std::string line, std::size_t width)
+{
+    if (line.size() < width)
+        line.resize(width, ' ');
+    return line;
+}
+
 bool starts_with(std::string_view line, std::string_view prefix)
 {
     return line.substr(0, prefix.size()) == prefix;

@@ -19,6 +19,9 @@ std::string columns(std::string_view line, std::size_t first, std::size_t last);
 // The line from column `first` (1-based) on, empty when the line is shorter.
 std::string from_column(std::string_view line, std::size_t first);
 
+// The line extended with blanks to at least `width` characters.
+std::string pad_right(std::string line, std::size_t width);
+
 bool starts_with(std::string_view line, std::string_view prefix);
 
 // Leading blanks skipped, then the longest numeric beginning; 0 when there is none.

@@ -1,9 +1,15 @@
 // The qova program from its command line: argument checks, exit statuses and
 // whole runs on the shared modelling cases and the cytochrome c fixture.
+#include "ModelAtoms.h"
+#include "ModelRepair.h"
+#include "OutsidePrograms.h"
 #include "PipelineDriver.h"
 #include "QovaTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace qova_test;
 
@@ -93,7 +99,7 @@ TEST(QovaDriver, MissingTemplateEndsTheRun)
 // backbone builder the C-alpha model is the final model.
 struct Case {
     const char* name;
-    const char* input_dir;  // empty: the cytochrome c fixture
+    const char* folder;  // empty: the cytochrome c fixture
     const char* aln;
     const char* target;
 };
@@ -103,32 +109,79 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
+std::string case_input(const Case& c)
+{
+    return c.folder[0] ? shared_case_input_dir(c.folder) : fixture_input_dir();
+}
+
+std::string case_native(const Case& c)
+{
+    return c.folder[0] ? std::string(TUPEX_SHARED_DIR) + "/data/modelling/" + c.folder + "/reference/native.pdb"
+                       : fixture_native();
+}
+
+// The TM-score of a model against the native, from the Debian TMscore.
+float tm_score(const std::string& model, const std::string& native, const std::string& report)
+{
+    qova::run_program({"/usr/bin/TMscore", model, native}, {"", report, false});
+    float score = -1.0f;
+    for (const auto& line : lines_of(report))
+        if (line.rfind("TM-score    =", 0) == 0)
+            score = std::stof(line.substr(14, 6));
+    return score;
+}
+
+std::vector<qova::point3> alpha_carbons(const std::string& model)
+{
+    std::vector<qova::point3> atoms;
+    for (const auto& line : lines_of(model))
+        if (qova::is_atom_record(line) && qova::atom_name(line) == "CA") {
+            const qova::Position p = qova::atom_position(line);
+            atoms.push_back({p.x, p.y, p.z, qova::atom_residue(line)});
+        }
+    return atoms;
+}
+
+// Every case runs through all stages that exist: each domain gets its C-alpha
+// model, the joined and repaired model is at least as good as the best template
+// but for a small margin, and without a backbone builder it is the final model.
 class QovaCases : public testing::TestWithParam<Case> {};
 
-TEST_P(QovaCases, RunsThroughTheStages)
+TEST_P(QovaCases, BuildsTheCalphaModel)
 {
     const Case c = GetParam();
     QovaRun run;
-    run.qova(c.input_dir[0] ? c.input_dir : fixture_input_dir(), c.aln, c.target);
+    run.qova(case_input(c), c.aln, c.target);
     EXPECT_EQ(run.status, qova::kOnlyCalphaModel) << run.printed;
-    for (const char* line : {"handling templates is done", "dividing domains is done",
-                             "the missing backbone can not be built"})
+    for (const char* line : {"handling templates is done", "dividing domains is done", "combining domains is done",
+                             "checking model is done", "the missing backbone can not be built"})
         EXPECT_TRUE(run.said(line)) << line << "\n" << run.printed;
     const std::string id = c.target;
-    EXPECT_TRUE(exists(run.out / id + "_align.pir"));
-    EXPECT_TRUE(exists(run.out / id + ".txt"));
     for (const auto& line : lines_of(run.out / id + "_align.pir"))
-        EXPECT_EQ(line.find('*'), std::string::npos) << line;
-}
+        EXPECT_EQ(line.find_first_of("*"), std::string::npos) << line;
 
-#define QOVA_SHARED_CASE(name) TUPEX_SHARED_DIR "/data/modelling/" name "/input/"
+    const std::string model = run.out / id + ".pdb";
+    EXPECT_EQ(read_file(model), read_file(run.out / id + "_complete.pdb"));
+    const auto atoms = alpha_carbons(model);
+    ASSERT_FALSE(atoms.empty());
+    EXPECT_TRUE(qova::model_passes(atoms));
+
+    float best_template = 0.0f;
+    for (const auto& entry : std::filesystem::directory_iterator(run.out / id + "_temp1"))
+        best_template = std::max(best_template, tm_score(entry.path().string(), case_native(c), run.out / "tm.txt"));
+    const float modelled = tm_score(model, case_native(c), run.out / "tm.txt");
+    EXPECT_GE(modelled, best_template - 0.03f) << "best template " << best_template;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Modelling, QovaCases,
     testing::Values(Case{"cytochrome", "", "cytc.pir", "1yeb_"},
-                    Case{"cytochrome_gap_domain", "", "gap_domain.pir", "1yeb_"},
+                    Case{"cytochrome_inner_gap", "", "inner_gap.pir", "1yeb_"},
+                    Case{"cytochrome_uncovered_tail", "", "uncovered_tail.pir", "1yeb_"},
                     Case{"cytochrome_two_domains", "", "two_domains.pir", "1yeb_"},
-                    Case{"zinc_finger", QOVA_SHARED_CASE("zinc_finger"), "1zaaB.pir", "1zaaB"},
-                    Case{"hiv_protease", QOVA_SHARED_CASE("hiv_protease"), "1hviA.pir", "1hviA"},
-                    Case{"elastase", QOVA_SHARED_CASE("elastase"), "1bmaA.pir", "1bmaA"}),
+                    Case{"cytochrome_gap_domain", "", "gap_domain.pir", "1yeb_"},
+                    Case{"cytochrome_single_template", "", "single.pir", "1yeb_"},
+                    Case{"zinc_finger", "zinc_finger", "1zaaB.pir", "1zaaB"},
+                    Case{"hiv_protease", "hiv_protease", "1hviA.pir", "1hviA"},
+                    Case{"elastase", "elastase", "1bmaA.pir", "1bmaA"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

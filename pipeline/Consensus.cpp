@@ -1,0 +1,355 @@
+#include "Consensus.h"
+
+#include "Coordinates.h"
+#include "FileSystem.h"
+#include "ModelAtoms.h"
+#include "OutsidePrograms.h"
+#include "ResidueTables.h"
+#include "TextInput.h"
+
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+
+namespace qova {
+
+namespace {
+
+const std::string kNoCommonResidues = "There is no common residues in the input structures";
+
+std::size_t shared_positions(const std::string& a, const std::string& b)
+{
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < a.size() && p < b.size(); ++p)
+        count += a[p] != '-' && b[p] != '-';
+    return count;
+}
+
+std::size_t residues_of(const std::string& aligned)
+{
+    std::size_t count = 0;
+    for (const char c : aligned)
+        count += c != '-';
+    return count;
+}
+
+// Copies the ATOM lines of TMscore's superposition file up to its first "TER" line.
+bool write_superposed(const std::string& superposition, const std::string& destination)
+{
+    const auto lines = read_lines(superposition);
+    if (!lines) {
+        std::cout << "cannot open the temp file\n";
+        return false;
+    }
+    std::ofstream out(destination);
+    for (const auto& line : *lines) {
+        if (line.size() >= 4 && starts_with(line, "ATOM"))
+            out << line << '\n';
+        else if (line.size() >= 3 && starts_with(line, "TER")) {
+            out << line << '\n';
+            break;
+        }
+    }
+    return true;
+}
+
+// Template i stays in its own frame: it is superposed onto itself.
+bool keep_own_frame(const DomainJob& job, const std::string& id, const std::string& superposition)
+{
+    const std::string own = job.templates_folder() + "/" + id + ".atm";
+    run_program({job.tmscore(), own, own, "-o", superposition});
+    const bool written = write_superposed(superposition, job.superposed_folder() + "/" + id + ".atm");
+    remove_file(superposition);
+    return written;
+}
+
+// Places every template in the frame of the centre, each onto a placed reference.
+bool superpose(const DomainJob& job, const TmTable& tm)
+{
+    const auto& ids = *job.ids;
+    const auto& aligned = *job.aligned;
+    const std::size_t n = ids.size();
+    const std::size_t centre = choose_centre(tm);
+    std::cout << "The center: " << ids[centre] << '\n';
+    std::set<std::size_t> placed{centre};
+    copy_file(job.templates_folder() + "/" + ids[centre] + ".atm",
+              job.superposed_folder() + "/" + ids[centre] + ".atm");
+
+    while (placed.size() < n) {
+        bool placed_any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (placed.count(i))
+                continue;
+            const auto reference = choose_reference(i, placed, tm, ids, aligned);
+            if (!reference)
+                continue;
+            placed.insert(i);
+            placed_any = true;
+            const std::string& id = ids[i];
+            const std::string& ref = ids[*reference];
+            const std::string stem = job.superposed_folder() + "/" + id + "_" + ref;
+            const std::string superposition = stem + ".txt", report = stem + "_2.txt";
+            run_program({job.tmscore(), job.templates_folder() + "/" + id + ".atm",
+                         job.superposed_folder() + "/" + ref + ".atm", "-o", superposition, "-a"},
+                        {"", report, true});
+            const auto report_lines = read_lines(report);
+            if (!report_lines) {
+                std::cout << "cannot open the temp file\n";
+                return false;
+            }
+            const std::string first = report_lines->empty() ? std::string() : report_lines->front();
+            if (first.size() > 51 && first.compare(1, 51, kNoCommonResidues) == 0) {
+                remove_file(superposition);
+                if (!keep_own_frame(job, id, superposition))
+                    return false;
+                remove_file(report);
+                continue;
+            }
+            remove_file(report);
+            if (!write_superposed(superposition, job.superposed_folder() + "/" + id + ".atm"))
+                return false;
+            remove_file(superposition);
+            std::cout << id << " has been superimposed\n";
+            break;  // a new scan from the first template
+        }
+        if (placed_any)
+            continue;
+        // No unplaced template shares a position with a placed one: each stays in its own frame.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (placed.count(i))
+                continue;
+            std::cout << ids[i] << " has no reference template and keeps its own frame\n";
+            placed.insert(i);
+            if (!keep_own_frame(job, ids[i], job.superposed_folder() + "/" + ids[i] + "_" + ids[i] + ".txt"))
+                return false;
+        }
+    }
+    std::cout << "Superimposing templates is done\n";
+    return true;
+}
+
+bool mask_templates(const DomainJob& job, const TmTable& tm, const WeightList& order)
+{
+    auto& aligned = *job.aligned;
+    const auto best = static_cast<std::size_t>(order[0].first);
+    for (std::size_t r = 1; r < order.size(); ++r) {
+        const auto t = static_cast<std::size_t>(order[r].first);
+        if (!(tm.score(t, best) < 0.75f))
+            continue;
+        const auto masked = mask_covered_positions(aligned, order, r);
+        std::vector<bool> hidden(job.length(), false);
+        for (const auto p : masked)
+            hidden[p] = true;
+        const std::string file = job.superposed_folder() + "/" + (*job.ids)[t] + ".atm";
+        const auto lines = read_lines(file);
+        if (!lines) {
+            std::cout << "cannot open the structure\n";
+            return false;
+        }
+        const std::string scratch = job.folder + "/temp_a.pdb";
+        {
+            std::ofstream out(scratch);
+            for (const auto& line : *lines) {
+                const long long p = static_cast<long long>(atom_residue(line)) - job.s - 1;
+                const bool inside = p >= 0 && p < static_cast<long long>(job.length());
+                if (line.size() >= 5 && is_atom_record(line) && inside && hidden[static_cast<std::size_t>(p)])
+                    continue;
+                out << line << '\n';
+            }
+        }
+        move_file(scratch, file);
+    }
+    return true;
+}
+
+bool read_superposed(const DomainJob& job, ConsensusTable& table)
+{
+    for (std::size_t t = 0; t < job.ids->size(); ++t) {
+        const auto lines = read_lines(job.superposed_folder() + "/" + (*job.ids)[t] + ".atm");
+        if (!lines) {
+            std::cout << "cannot open the template structure\n";
+            return false;
+        }
+        for (const auto& line : *lines) {
+            if (line.size() < 5 || !is_atom_record(line) || atom_name(line) != "CA")
+                continue;
+            const long long p = static_cast<long long>(atom_residue(line)) - job.s - 1;
+            if (p < 0 || p >= static_cast<long long>(job.length()))
+                continue;  // outside the domain
+            const Position at = atom_position(line);
+            table.rows[static_cast<std::size_t>(p)][t] = {at.x, at.y, at.z, 1.0f, 0.0f};
+        }
+    }
+    return true;
+}
+
+void list_coverage(const std::vector<std::string>& ids, const std::vector<std::string>& aligned)
+{
+    std::vector<std::pair<std::string, std::size_t>> coverage;
+    for (std::size_t t = 0; t < ids.size(); ++t)
+        coverage.emplace_back(ids[t], residues_of(aligned[t]));
+    for (const auto& [id, count] : coverage)
+        std::cout << id << ": " << count << '\n';
+    exchange_sort_descending(coverage);
+    for (const auto& [id, count] : coverage)
+        std::cout << id << ": " << count << '\n';
+}
+
+void write_model(const DomainJob& job, const ConsensusTable& table)
+{
+    std::ofstream out(job.model("_complete_unfixed1.pdb"));
+    const std::size_t n = table.templates();
+    for (std::size_t p = 0; p < table.rows.size(); ++p) {
+        if (table.counts[p] <= 0)
+            continue;
+        const long long number = job.s + static_cast<long long>(p) + 1;
+        const std::size_t at = static_cast<std::size_t>(job.s) + p;
+        const char letter = at < job.target_sequence.size() ? job.target_sequence[at] : 'X';
+        const point1& c = table.rows[p][n];
+        out << "ATOM" << std::setw(7) << number << "  CA  " << residue_name_transfer(letter) << "  " << std::setw(4)
+            << number << "    " << coordinate_fields({c.x, c.y, c.z}) << "  1.00  0.00              \n";
+    }
+    out.close();
+    copy_file(job.model("_complete_unfixed1.pdb"), job.model("_complete_unfixed3.pdb"));
+}
+
+}  // namespace
+
+std::size_t choose_centre(const TmTable& tm)
+{
+    std::size_t centre = 0;
+    float best = 0.0f;
+    for (std::size_t t = 0; t < tm.size(); ++t)
+        if (tm.row_sum(t) >= best) {
+            centre = t;
+            best = tm.row_sum(t);
+        }
+    return centre;
+}
+
+std::optional<std::size_t> choose_reference(std::size_t i, const std::set<std::size_t>& placed, const TmTable& tm,
+                                            const std::vector<std::string>& ids,
+                                            const std::vector<std::string>& aligned)
+{
+    std::optional<std::size_t> reference;
+    std::size_t most = 0;
+    for (const std::size_t p : placed) {
+        if (tm.partners[i] == ids[p])
+            return p;
+        const std::size_t shared = shared_positions(aligned[i], aligned[p]);
+        if (shared > most) {
+            most = shared;
+            reference = p;
+        }
+    }
+    return reference;
+}
+
+std::vector<std::size_t> mask_covered_positions(std::vector<std::string>& aligned, const WeightList& order,
+                                                std::size_t rank)
+{
+    const auto t = static_cast<std::size_t>(order[rank].first);
+    std::vector<std::size_t> masked;
+    for (std::size_t p = 0; p < aligned[t].size(); ++p) {
+        if (aligned[t][p] == '-')
+            continue;
+        for (std::size_t r = 0; r < rank; ++r) {
+            const std::string& better = aligned[static_cast<std::size_t>(order[r].first)];
+            if (p < better.size() && better[p] != '-') {
+                masked.push_back(p);
+                break;
+            }
+        }
+    }
+    for (const auto p : masked)
+        aligned[t][p] = '-';
+    return masked;
+}
+
+void average_positions(ConsensusTable& table, const std::vector<float>& weights)
+{
+    const std::size_t n = table.templates();
+    for (std::size_t p = 0; p < table.rows.size(); ++p) {
+        auto& row = table.rows[p];
+        int count = 0;
+        for (std::size_t t = 0; t < n; ++t)
+            count += row[t].status == 1.0f;
+        table.counts[p] = count;
+        if (count <= 0)
+            continue;
+        float sx = 0, sy = 0, sz = 0, sw = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            if (row[t].status != 1.0f)
+                continue;
+            sx += weights[t] * row[t].x;
+            sy += weights[t] * row[t].y;
+            sz += weights[t] * row[t].z;
+            sw += weights[t];
+        }
+        row[n].x = sx / sw;
+        row[n].y = sy / sw;
+        row[n].z = sz / sw;
+        float total = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            if (row[t].status != 1.0f)
+                continue;
+            row[t].distance = distance({row[t].x, row[t].y, row[t].z}, {row[n].x, row[n].y, row[n].z});
+            total += row[t].distance;
+        }
+        table.deviations[p] = total / static_cast<float>(count);
+    }
+    std::cout << "Calculating distance is done\n";
+}
+
+void drop_outliers(ConsensusTable& table, const WeightList& order)
+{
+    for (std::size_t p = 0; p < table.rows.size(); ++p) {
+        if (table.counts[p] <= 1)
+            continue;
+        auto& row = table.rows[p];
+        std::size_t best = 0;
+        for (const auto& entry : order)
+            if (row[static_cast<std::size_t>(entry.first)].status == 1.0f) {
+                best = static_cast<std::size_t>(entry.first);
+                break;
+            }
+        const Position anchor{row[best].x, row[best].y, row[best].z};
+        const bool pair_only = table.counts[p] == 2;
+        for (std::size_t t = 0; t < table.templates(); ++t) {
+            if (t == best || row[t].status != 1.0f)
+                continue;
+            if (pair_only || distance({row[t].x, row[t].y, row[t].z}, anchor) > 1.0f) {
+                row[t].status = -1.0f;
+                --table.counts[p];
+            }
+        }
+    }
+}
+
+std::vector<std::size_t> unfixed_positions(const ConsensusTable& table)
+{
+    std::vector<std::size_t> unfixed;
+    for (std::size_t p = 0; p < table.rows.size(); ++p)
+        if (table.counts[p] >= 2 && static_cast<double>(table.deviations[p]) >= 0.3)
+            unfixed.push_back(p);
+    return unfixed;
+}
+
+bool build_consensus(const DomainJob& job, const TmTable& tm, const WeightList& order, ConsensusTable& table)
+{
+    if (!superpose(job, tm) || !mask_templates(job, tm, order) || !read_superposed(job, table))
+        return false;
+    std::vector<float> weights(job.ids->size(), 0.0f);
+    for (const auto& [t, w] : order)
+        weights[static_cast<std::size_t>(t)] = static_cast<float>(w);
+    average_positions(table, weights);
+    list_coverage(*job.ids, *job.aligned);
+    drop_outliers(table, order);
+    average_positions(table, weights);
+    std::cout << "Combining templates is done\n";
+    write_model(job, table);
+    return true;
+}
+
+}  // namespace qova

@@ -1,0 +1,130 @@
+#include "ModelRepair.h"
+
+#include "Coordinates.h"
+#include "FileSystem.h"
+#include "TextInput.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+namespace qova {
+
+namespace {
+
+constexpr int kMaxCycles = 1000;
+constexpr double kBondedTarget = 4.495;   // a break is closed to this distance
+constexpr double kClashTarget = 3.505;    // a clash is opened to this distance
+
+float separation(const point3& a, const point3& b)
+{
+    return distance({a.x, a.y, a.z}, {b.x, b.y, b.z});
+}
+
+// Moves b by `step` along the line from a to b (towards a for a negative step).
+void move_along(const point3& a, point3& b, double step)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    double sx, sy, sz;
+    if (dx != 0.0f) {
+        const float ry = std::fabs(dy / dx), rz = std::fabs(dz / dx);
+        const double norm = std::sqrt(1.0 + double(ry) * ry + double(rz) * rz);
+        sx = 1.0 / norm;
+        sy = ry / norm;
+        sz = rz / norm;
+        sx = dx < 0 ? -sx : sx;
+        sy = dy < 0 ? -sy : sy;
+        sz = dz < 0 ? -sz : sz;
+    } else {
+        // Same x: move along the unit vector between the atoms, along +x when they coincide.
+        const double d = std::sqrt(double(dy) * dy + double(dz) * dz);
+        sx = d == 0.0 ? 1.0 : 0.0;
+        sy = d == 0.0 ? 0.0 : dy / d;
+        sz = d == 0.0 ? 0.0 : dz / d;
+    }
+    b.x = static_cast<float>(b.x + step * sx);
+    b.y = static_cast<float>(b.y + step * sy);
+    b.z = static_cast<float>(b.z + step * sz);
+}
+
+}  // namespace
+
+bool model_passes(const std::vector<point3>& atoms)
+{
+    // Counting stops as soon as the verdict is certain.
+    int breaks = 0, clashes = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        for (std::size_t j = i + 1; j < atoms.size(); ++j) {
+            const float d = separation(atoms[i], atoms[j]);
+            if (atoms[j].res == atoms[i].res + 1 && d > 4.5f && (++breaks > 2 || d > 6.0f))
+                return false;
+            if (d < 1.9 || (d < 3.5f && ++clashes >= 16))
+                return false;
+        }
+    }
+    return true;
+}
+
+void repair_pass(std::vector<point3>& atoms, const std::vector<std::string>& names)
+{
+    std::vector<std::size_t> alpha;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (names[i] == "CA")
+            alpha.push_back(i);
+    for (std::size_t ia = 0; ia < alpha.size(); ++ia) {
+        const point3& a = atoms[alpha[ia]];
+        for (std::size_t ib = ia + 1; ib < alpha.size(); ++ib) {
+            point3& b = atoms[alpha[ib]];
+            const float d = separation(a, b);
+            if (d < 3.5f)
+                move_along(a, b, kClashTarget - d);
+            else if (b.res == a.res + 1 && d > 4.5f)
+                move_along(a, b, -(d - kBondedTarget));
+        }
+    }
+}
+
+float check_domain::rndup(float x)
+{
+    return qova::rndup(x);
+}
+
+int check_domain::check_domains(std::string dir, std::string file)
+{
+    const std::string model = dir + "/" + file;
+    const auto lines = read_lines(model);
+    if (!lines) {
+        std::cout << "cannot open the model file\n";
+        return 0;
+    }
+    std::vector<point3> atoms;
+    std::vector<std::string> names;
+    for (const auto& line : *lines) {
+        if (!is_atom_record(line))
+            continue;
+        const Position p = atom_position(line);
+        atoms.push_back({p.x, p.y, p.z, atom_residue(line)});
+        names.push_back(atom_name(line));
+    }
+    for (int cycle = 1; cycle <= kMaxCycles; ++cycle) {
+        if (model_passes(atoms))
+            break;
+        repair_pass(atoms, names);
+    }
+
+    const std::string scratch = dir + "/tmp.pdb";
+    std::ofstream out(scratch);
+    std::size_t at = 0;
+    for (const auto& line : *lines) {
+        if (!is_atom_record(line))
+            continue;
+        const point3& a = atoms[at++];
+        out << pad_right(line, 30).substr(0, 30) << coordinate_fields({a.x, a.y, a.z}) << from_column(line, 55) << '\n';
+    }
+    out.close();
+    copy_file(model, dir + "/tmp2.pdb");
+    move_file(scratch, model);
+    return 1;
+}
+
+}  // namespace qova
