@@ -1,0 +1,258 @@
+#include "FlexibleSC.h"
+
+#include "FlexibleSCLevel.h"
+#include "FlexibleSCTypes.h"
+#include "Substance.h"
+#include "CmnDef.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Chemistry {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+
+class AtomShapeAccessor final : public FlexibleSideChain::IAtomAccessor {};
+AtomShapeAccessor const kAtomAccessor{};
+
+bool IsEmptyBox(orv::kDOPs::Box const& box) {
+    for (unsigned i = 0; i < 4; ++i)
+        if (box.min[i] > box.max[i]) return true;
+    return false;
+}
+
+}  // namespace
+
+Atom* FlexibleSideChain::IAtomAccessor::GetAtom(orv::kDOPs::ShapeInfoT<4> const* shape) const {
+    return static_cast<Level::ShapeRecord const*>(shape)->payload;
+}
+
+FlexibleSideChain::IAtomAccessor const* const FlexibleSideChain::FromAtomDOP = &kAtomAccessor;
+SCMetrics FlexibleSideChain::Metrics{};
+std::uint32_t FlexibleSideChain::subrotamer_ineractions_count = 0;
+
+FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
+    using namespace FlexibleSideChain_Types;
+    switch (type.Code) {
+        case ResidueType::CYS: return new Cysteine();
+        case ResidueType::ILE: return new Isoleucine();
+        case ResidueType::LEU: return new Leucine();
+        case ResidueType::LYS: return new Lysine();
+        case ResidueType::MET: return new Methionine();
+        case ResidueType::PRO: return new Proline();
+        case ResidueType::SER: return new Serine();
+        case ResidueType::THR: return new Threonine();
+        case ResidueType::VAL: return new Valine();
+        case ResidueType::ALA: return new Alanine();
+        case ResidueType::GLY: return new Glycine();
+        default: break;
+    }
+    // The name table has no entry beyond the twenty codes, so those are named by number.
+    if (type.Code < 0 || type.Code >= ResidueType::NumberOfTypes)
+        ORV_RAISE(kFlexibleSCUnit, "FlexibleSidechain of type \"" << static_cast<int>(type.Code)
+                                                                  << "\" has not been implemented yet");
+    ORV_RAISE(kFlexibleSCUnit, "FlexibleSidechain of type \"" << ResidueType(type.Code, 0).Name()
+                                                              << "\" has not been implemented yet");
+}
+
+FlexibleSideChain::FlexibleSideChain(ResidueType const& type) : resType_(type), box_(*Box::Empty) {}
+
+FlexibleSideChain::~FlexibleSideChain() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        FreeChunk();
+        chunkRefCount_ = 0;
+    }
+    ReleaseEnergiesHashcodes();
+}
+
+void FlexibleSideChain::Serialize(orv::serialztn_stream&) const { ORV_NOT_IMPLEMENTED(kFlexibleSCUnit); }
+
+void FlexibleSideChain::Initialize(Vector3D const& n, Vector3D const& ca, Vector3D const& c,
+                                   ChiVector const& chi, ChiVector const& sigma,
+                                   InitializationInfo const* info) {
+    seed_.InitByPoints(c, n, ca);
+    Initialize(seed_, chi, sigma, info);
+}
+
+void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector const& chi,
+                                   ChiVector const& sigma, InitializationInfo const* info) {
+    if (info != nullptr && info != &initInfo_) initInfo_ = *info;
+    ORV_ASSERT_AS(seed.isValid(), "initial_seed.isValid()", kFlexibleSCUnit,
+                  "Invalid sidechain initialization");
+    seed_ = seed;
+    box_ = *Box::Empty;
+    chi_ = chi * kDegToRad;
+    sigma_ = sigma * kDegToRad;
+    levelAtoms_.clear();
+    mainSeed_ = seed_;
+    BuildFixedAtoms(mainSeed_);
+    levels_.clear();
+    GetLevels(levels_);
+    Level* previous = nullptr;
+    for (Level* level : levels_) {
+        level->Clear();
+        level->owner = this;
+        level->sampleCount = static_cast<std::uint8_t>(level->Initialize(chi_, sigma_, info));
+        level->next = nullptr;
+        if (previous != nullptr) previous->next = level;
+        previous = level;
+    }
+    GetBoundingBox();
+    ClearStaticEnvironment();
+    std::uint8_t const initial_self_energies_hash = GetInternalEnergiesHash();
+    ORV_ASSERT(initial_self_energies_hash == 1, kFlexibleSCUnit,
+               "Hash value of the initial sidechain state should be one");
+}
+
+bool FlexibleSideChain::GetActiveSulfur(orv::ChainBuilder&) const { return false; }
+
+orv::ChainBuilder& FlexibleSideChain::GetMainSeed(orv::ChainBuilder& out) const {
+    out = mainSeed_;
+    return out;
+}
+
+ChiVector FlexibleSideChain::GetChiAngles() const { return chi_ * kRadToDeg; }
+ChiVector FlexibleSideChain::GetChiVariances() const { return sigma_ * kRadToDeg; }
+
+std::int16_t FlexibleSideChain::GetNumberOfConformations() const {
+    if (levels_.isEmpty()) return 1;
+    return CountConformations(*levels_.begin(), 1);
+}
+
+void FlexibleSideChain::BuildConformation(int index, orv::ChainBuilder* out) {
+    orv::ChainBuilder builder = mainSeed_;
+    if (index < 0) {
+        for (Level* level : levels_) level->BuildMainConformation(builder);
+    } else if (levels_.isNotEmpty()) {
+        std::uint8_t samples[8] = {};
+        DecodeConformation(*levels_.begin(), 1, static_cast<std::int16_t>(index), samples);
+        std::uint8_t const* sample = samples;
+        for (Level* level : levels_) level->BuildConformation(builder, *sample++);
+    }
+    if (out != nullptr) *out = builder;
+}
+
+Atom* FlexibleSideChain::FindAtom(AtomId name) const {
+    auto found = levelAtoms_.find(name);
+    if (found != levelAtoms_.end()) return found->second;
+    found = fixedAtoms_.find(name);
+    return found != fixedAtoms_.end() ? found->second : nullptr;
+}
+
+void FlexibleSideChain::Print(char const*) const {
+    auto const print = orv::get_printf_ptr();
+    print("\n\n");
+    char text[256];
+    for (AtomMap const* map : {&fixedAtoms_, &levelAtoms_})
+        for (auto const& [name, atom] : *map) {
+            atom->Write(text);
+            print("  %s : %s\n", name.Text(), text);
+        }
+    print("\n");
+}
+
+FlexibleSideChain::Box const& FlexibleSideChain::GetBoundingBox() const {
+    if (!IsEmptyBox(box_) || levels_.isEmpty()) return box_;
+    box_ = *Box::Empty;
+    orv::ChainBuilder builder = mainSeed_;
+    for (Level* level : levels_) {
+        level->BuildMainConformation(builder);
+        if (level->GetAtomsNumber() > 0) {
+            level->update_bounds();
+            box_ << *level->get_BoundingBox();
+        }
+    }
+    (*levels_.begin())->extend_bounding_box(mainSeed_, box_, 1);
+    return box_;
+}
+
+std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& movement) {
+    seed_.Move(movement);
+    mainSeed_.Move(movement);
+    for (AtomMap* map : {&fixedAtoms_, &levelAtoms_})
+        for (auto& entry : *map) entry.second->Move(movement);
+    std::uint32_t holders = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        holders = chunkRefCount_;
+        if (holders > 0) {
+            chunkRefCount_ = 0;
+            FreeChunk();
+        }
+    }
+    box_ = *Box::Empty;
+    GetBoundingBox();
+    return ConfChunk_Compute(holders);
+}
+
+void FlexibleSideChain::Rotate(orv::Math::Matrix3x3 const& rotation) {
+    Move({rotation, Vector3D::Nill});
+}
+
+void FlexibleSideChain::Translate(Vector3D const& shift) { Move({orv::Math::Matrix3x3::Identity, shift}); }
+
+FlexibleSideChain* FlexibleSideChain::Clone(orv::Math::SpatialMovement3D const* movement) const {
+    FlexibleSideChain* const clone = CreateNew(resType_);
+    try {
+        orv::ChainBuilder seed = seed_;
+        if (movement != nullptr) seed.Move(*movement);
+        clone->Initialize(seed, chi_ * kRadToDeg, sigma_ * kRadToDeg, &initInfo_);
+        std::int16_t const conf_count = GetNumberOfConformations();
+        ORV_ASSERT(clone->GetNumberOfConformations() == conf_count, kFlexibleSCUnit, "Cloning failed");
+        clone->LoadSelfEnergies(selfEnergies_.begin());
+        for (std::size_t i = clone->profiles_.size(); i < profiles_.size(); ++i) {
+            signed char* const copy = new signed char[static_cast<std::size_t>(conf_count)];
+            std::memcpy(copy, profiles_[i], static_cast<std::size_t>(conf_count));
+            clone->profiles_.push_back(copy);
+        }
+    } catch (...) {
+        delete clone;
+        throw;
+    }
+    return clone;
+}
+
+void FlexibleSideChain::FreeChunk() const {
+    std::free(pConfChunk_);
+    pConfChunk_ = nullptr;
+}
+
+std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
+    std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    if (chunkRefCount_ == 0 && n > 0) {
+        ORV_ASSERT_AS(pConfChunk_ == nullptr, "pConfChunk == NULL", kFlexibleSCUnit, "Integrity fault");
+        std::size_t stateSize = 0;
+        for (auto const& entry : levelAtoms_) stateSize += entry.second->SpatialStateSize();
+        std::size_t const bytes = stateSize * static_cast<std::size_t>(GetNumberOfConformations());
+        // At least one byte, so that a side chain without level atoms still holds a block.
+        char* const chunk = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+        ORV_ASSERT_AS(chunk != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
+        if (levels_.isNotEmpty()) {
+            orv::Memory::MStream ms(chunk, chunk + bytes);
+            try {
+                (*levels_.begin())->ContinueConformationsSaving(mainSeed_, ms, 1);
+            } catch (...) {
+                std::free(chunk);
+                throw;
+            }
+        }
+        pConfChunk_ = chunk;
+    }
+    chunkRefCount_ += n;
+    return chunkRefCount_;
+}
+
+std::uint32_t FlexibleSideChain::ConfChunk_Release(bool force) const {
+    std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    std::uint32_t const before = chunkRefCount_;
+    if (before == 0) return 0;
+    chunkRefCount_ = force ? 0 : before - 1;
+    if (chunkRefCount_ == 0) FreeChunk();
+    return before;
+}
+
+}  // namespace Chemistry

@@ -1,0 +1,172 @@
+// The flexible side chain of one residue rotamer on a fixed backbone: its atoms grouped
+// into chi levels, its sub-rotamer conformations (at most one chi moved by one sigma),
+// the box enclosing all of them, the shared block of their coordinates, and their energies.
+#pragma once
+
+#include "Atoms.h"
+#include "AtomID.h"
+#include "ChainBuilder.h"
+#include "FastMatrix.h"
+#include "LinearContainers.h"
+#include "MinMaxInfo.h"
+#include "HierarchyBase.h"
+#include "Serialization.h"
+#include "ShapeInfo.h"
+#include "aaResType.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace Chemistry {
+
+// The names of the four chi values of a rotamer (angles or their sigmas).
+template <typename T>
+struct chi_angles_holder {
+    T chi1, chi2, chi3, chi4;
+};
+
+using ChiVector = orv::Math::FastVector<double, 4, chi_angles_holder<double>>;
+
+// The two partial charges of a hydroxyl group: oxygen, then hydrogen.
+struct SCMetrics {
+    double hydroxylOxygenCharge = -0.65;
+    double hydroxylHydrogenCharge = 0.4;
+};
+
+// Name of the source unit that the side chains' error texts carry.
+inline constexpr char kFlexibleSCUnit[] = "FlexibleSC";
+
+class FlexibleSideChain : public orv::ISerializable {
+public:
+    class Level;
+    using Hierarchy = orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral>;
+    using Box = orv::kDOPs::MinMaxInfoT<4>;
+    using AtomMap = std::map<AtomId, Atom*>;
+    using LevelList = orv::Memory::LinearContainerBase<orv::Memory::Allocator<Level*, false, false>>;
+    using Vector3D = orv::Math::Vector3D;
+
+    struct InitializationInfo {
+        double value;
+    };
+
+    // Gives the atom an atom shape stands for.
+    class IAtomAccessor {
+    public:
+        virtual Atom* GetAtom(orv::kDOPs::ShapeInfoT<4> const* shape) const;
+
+    protected:
+        ~IAtomAccessor() = default;
+    };
+
+    static IAtomAccessor const* const FromAtomDOP;
+    static SCMetrics Metrics;
+    // Conformation pairs evaluated by all side-chain pair energies; wraps at 2^32.
+    static std::uint32_t subrotamer_ineractions_count;
+
+    // The uninitialised side chain of the class for the type; the caller owns it.
+    static FlexibleSideChain* CreateNew(ResidueType const& type);
+
+    FlexibleSideChain(FlexibleSideChain const&) = delete;
+    FlexibleSideChain& operator=(FlexibleSideChain const&) = delete;
+    virtual ~FlexibleSideChain();
+
+    void Serialize(orv::serialztn_stream& ss) const override;
+
+    // Builds the seed on CA (N previous, C before it) and initialises from it.
+    void Initialize(Vector3D const& n, Vector3D const& ca, Vector3D const& c, ChiVector const& chi,
+                    ChiVector const& sigma, InitializationInfo const* info);
+    // Chi and sigma in degrees; info null keeps the initialization value.
+    virtual void Initialize(orv::ChainBuilder const& seed, ChiVector const& chi, ChiVector const& sigma,
+                            InitializationInfo const* info);
+
+    virtual double GetPairwiseEnergy(FlexibleSideChain const* other, Atom::PwEnergyCalculator const* calc,
+                                     double RT) const;
+    virtual double GetPairwiseEnergy(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                     double RT) const;
+    // Puts the builder on the active sulfur of the main conformation; false when there is none.
+    virtual bool GetActiveSulfur(orv::ChainBuilder& builder) const;
+
+    orv::ChainBuilder& GetMainSeed(orv::ChainBuilder& out) const;
+    ChiVector GetChiAngles() const;
+    ChiVector GetChiVariances() const;
+    std::int16_t GetNumberOfConformations() const;
+    // Places the level atoms in the conformation (negative: the main one); the builder
+    // where the last level left it is copied to `out` when given.
+    void BuildConformation(int index, orv::ChainBuilder* out = nullptr);
+    Atom* FindAtom(AtomId name) const;
+    void Print(char const* format) const;
+    Box const& GetBoundingBox() const;
+
+    std::uint32_t Move(orv::Math::SpatialMovement3D const& movement);
+    void Rotate(orv::Math::Matrix3x3 const& rotation);
+    void Translate(Vector3D const& shift);
+    FlexibleSideChain* Clone(orv::Math::SpatialMovement3D const* movement) const;
+
+    // Makes sure the coordinates of all conformations exist when n > 0 and adds n holders.
+    std::uint32_t ConfChunk_Compute(std::uint32_t n) const;
+    // Drops one holder (all with force) and frees the block at none; returns the old count.
+    std::uint32_t ConfChunk_Release(bool force) const;
+    char const* ConfChunk() const { return pConfChunk_; }
+
+    // Energies of the conformations.
+    double GetSelfEnergy(double RT) const;
+    double AddStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                IAtomAccessor const* accessor);
+    double EraseStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                  IAtomAccessor const* accessor);
+    double AddStaticEnvironmentEx(orv::Memory::PointersRange<Hierarchy*> const& hierarchies,
+                                  Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor);
+    double EraseStaticEnvironmentEx(orv::Memory::PointersRange<Hierarchy*> const& hierarchies,
+                                    Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor);
+    void SaveSelfEnergies(double* out) const;
+    void LoadSelfEnergies(double const* in);
+    void ClearStaticEnvironment();
+    // The id (1 .. 255) of the quantised profile of the current self energies.
+    std::uint8_t GetInternalEnergiesHash() const;
+    void ReleaseEnergiesHashcodes() const;
+
+    // What the packing workspace reads of a side chain.
+    ResidueType const& GetResidueType() const { return resType_; }
+    AtomMap const& FixedAtoms() const { return fixedAtoms_; }
+    AtomMap const& LevelAtoms() const { return levelAtoms_; }
+    InitializationInfo const& GetInitializationInfo() const { return initInfo_; }
+    double const* SelfEnergies() const { return selfEnergies_.begin(); }
+    std::size_t ProfileCount() const { return profiles_.size(); }
+    Level* FirstLevel() const { return levels_.isEmpty() ? nullptr : *levels_.begin(); }
+
+protected:
+    explicit FlexibleSideChain(ResidueType const& type);
+
+    virtual void GetLevels(LevelList& levels) = 0;
+    // Places the atoms that stand before the first level and moves the builder on.
+    virtual void BuildFixedAtoms(orv::ChainBuilder& builder) = 0;
+
+    AtomMap fixedAtoms_;
+
+private:
+    friend class Level;
+    double ChangeStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc, bool add);
+    double ChangeStaticEnvironmentEx(orv::Memory::PointersRange<Hierarchy*> const& hierarchies,
+                                     Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor,
+                                     bool add);
+    void FreeChunk() const;
+
+    AtomMap levelAtoms_;
+    ResidueType resType_;
+    mutable std::deque<signed char*> profiles_;
+    mutable Box box_;
+    mutable std::recursive_mutex chunkMutex_;
+    mutable char* pConfChunk_ = nullptr;
+    mutable std::uint32_t chunkRefCount_ = 0;
+    orv::Memory::StaticContainer<orv::Memory::Allocator<Level*, false, false>, 8> levels_;
+    orv::ChainBuilder seed_;
+    orv::ChainBuilder mainSeed_;
+    ChiVector chi_{};
+    ChiVector sigma_{};
+    InitializationInfo initInfo_{5.0};
+    orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;
+};
+
+}  // namespace Chemistry

@@ -1,0 +1,263 @@
+#include "FlexibleSCEnergy.h"
+
+#include "ShapesContainer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Chemistry {
+
+namespace {
+
+using Tetrahedral = orv::kDOPs::Geometry::Tetrahedral;
+
+// Holds one reference on a side chain's conformation chunk and gives it back on every path.
+class ChunkHold {
+public:
+    explicit ChunkHold(FlexibleSideChain const* sideChain) : sideChain_(sideChain) { sideChain_->ConfChunk_Compute(1); }
+    ~ChunkHold() { sideChain_->ConfChunk_Release(false); }
+    ChunkHold(ChunkHold const&) = delete;
+    ChunkHold& operator=(ChunkHold const&) = delete;
+
+private:
+    FlexibleSideChain const* sideChain_;
+};
+
+void CheckTemperature(double RT) {
+    ORV_ASSERT_AS(RT > 0.0, "RT > 0.0", kFlexibleSCUnit, "Invalid FRM temperature");
+}
+
+// One profile byte: fine steps near zero, square-root steps further out, clamped at 127.
+signed char ProfileByte(double energy) {
+    float const f = static_cast<float>(energy);
+    if (f > 71.0f) return 127;
+    if (f > 9.0f) return static_cast<signed char>(std::trunc(static_cast<float>(15.0f * std::sqrt(f))));
+    if (f >= -9.0f) return static_cast<signed char>(std::trunc(5.0 * static_cast<double>(f)));
+    if (f >= -71.0f) return static_cast<signed char>(-std::trunc(static_cast<float>(15.0f * std::sqrt(-f))));
+    return -127;
+}
+
+// Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
+constexpr std::size_t kMaxProfileLength = 17;
+
+}  // namespace
+
+void IAtomDOPsClashHandler::HandleClash(Shape const* mine, Shape const* theirs) {
+    HandleAtomsClash(FlexibleSideChain::FromAtomDOP->GetAtom(mine), FlexibleSideChain::FromAtomDOP->GetAtom(theirs));
+}
+
+void PairwiseEnergy::HandleAtomsClash(Atom const* a, Atom const* b) {
+    if (a->type != nullptr && b->type != nullptr) sum += calculator->ComputeAtomAtomEnergy(a, b);
+}
+
+void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy,
+                                   Atom::PwEnergyCalculator const* calc) {
+    std::int16_t const count = sideChain->GetNumberOfConformations();
+    reset_capacity(static_cast<std::uint32_t>(count), nullptr);
+    FlexibleSideChain::Level* const first = sideChain->FirstLevel();
+    if (hierarchy == nullptr || first == nullptr) {
+        for (std::int16_t i = 0; i < count; ++i) push_back(0.0);
+        return;
+    }
+    hierarchy_ = hierarchy;
+    calculator_ = calc;
+    ChunkHold const hold(sideChain);
+    char* const chunk = const_cast<char*>(sideChain->ConfChunk());
+    orv::Memory::MStream reader(chunk, chunk);
+    Continue(first, reader, 0.0, 1);
+}
+
+void MultivariantEnergy::Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader,
+                                  double energySoFar, std::uint8_t budget) {
+    for (int s = level->sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        level->LoadConformation(reader);
+        double const energy = energySoFar + LevelEnergy(level);
+        if (level->next != nullptr)
+            Continue(level->next, reader, energy, static_cast<std::uint8_t>(budget - penalty));
+        else
+            push_back(energy);
+    }
+}
+
+double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
+    PairwiseEnergy handler(calculator_);
+    auto* const mine = level->GetBVHRoot();
+    auto* const theirs = hierarchy_->GetBVHRoot();
+    if (mine != nullptr && theirs != nullptr) mine->FindClashes(theirs, &handler, 0);
+    return handler.sum;
+}
+
+void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder,
+                                        double const* inherited, std::uint8_t budget) {
+    MultivariantEnergy energies;
+    for (int s = level->sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        orv::ChainBuilder copy = builder;
+        level->BuildConformation(copy, static_cast<std::int16_t>(s));
+        energies.Calculate(partner, level, calculator);
+        std::size_t const count = energies.size();
+        for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
+        if (level->next != nullptr) {
+            Continue(level->next, copy, energies.begin(), static_cast<std::uint8_t>(budget - penalty));
+            continue;
+        }
+        LogSumExp local;
+        for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
+        accumulated.Merge(local.maximum + minusInverseRT * *selfEnergyCursor, local.sum);
+        ++selfEnergyCursor;
+    }
+}
+
+double FlexibleSideChain::GetSelfEnergy(double RT) const {
+    CheckTemperature(RT);
+    double const k = -1.0 / RT;
+    LogSumExp sum;
+    for (double const e : selfEnergies_) sum.Add(k * e);
+    return sum.FreeEnergy(RT, static_cast<std::uint32_t>(selfEnergies_.size()));
+}
+
+double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom::PwEnergyCalculator const* calc,
+                                            double RT) const {
+    if (!orv::kDOPs::Overlap(GetBoundingBox(), other->GetBoundingBox())) return 0.0;
+    CheckTemperature(RT);
+    std::uint32_t const countA = static_cast<std::uint32_t>(GetNumberOfConformations());
+    std::uint32_t const countB = static_cast<std::uint32_t>(other->GetNumberOfConformations());
+    std::uint32_t const pairs = countA * countB;
+    subrotamer_ineractions_count += pairs;
+    double const freeA = GetSelfEnergy(RT);
+    double const freeB = other->GetSelfEnergy(RT);
+
+    FlexibleSideChain const* const partner = countA <= countB ? this : other;
+    FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
+    PairwiseEnergyCalculator sum{LogSumExp{}, -1.0 / RT, enumerated->SelfEnergies(), partner, calc};
+    {
+        ChunkHold const hold(partner);
+        sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);
+    }
+    return sum.accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);
+}
+
+double FlexibleSideChain::GetPairwiseEnergy(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                            double RT) const {
+    if (!orv::kDOPs::Overlap(GetBoundingBox(), *hierarchy->get_BoundingBox())) return 0.0;
+    CheckTemperature(RT);
+    MultivariantEnergy energies;
+    energies.Calculate(this, hierarchy, calc);
+    double const k = -1.0 / RT;
+    LogSumExp sum;
+    for (double const e : energies) sum.Add(k * e);
+    return sum.FreeEnergy(RT, static_cast<std::uint32_t>(energies.size()));
+}
+
+double FlexibleSideChain::ChangeStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                                  bool add) {
+    MultivariantEnergy energies;
+    energies.Calculate(this, hierarchy, calc);
+    double largest = 0.0;
+    double* self = selfEnergies_.begin();
+    for (double const e : energies) {
+        if (add)
+            *self++ += e;
+        else
+            *self++ -= e;
+        if (std::fabs(e) > largest) largest = std::fabs(e);
+    }
+    return largest;
+}
+
+double FlexibleSideChain::AddStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                               IAtomAccessor const*) {
+    return ChangeStaticEnvironment(hierarchy, calc, true);
+}
+
+double FlexibleSideChain::EraseStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
+                                                 IAtomAccessor const*) {
+    return ChangeStaticEnvironment(hierarchy, calc, false);
+}
+
+double FlexibleSideChain::ChangeStaticEnvironmentEx(orv::Memory::PointersRange<Hierarchy*> const& hierarchies,
+                                                    Atom::PwEnergyCalculator const* calc,
+                                                    IAtomAccessor const* accessor, bool add) {
+    std::uint32_t capacity = 0;
+    for (Hierarchy* h : hierarchies) {
+        auto const* const root = h->GetBVHRoot();
+        if (root != nullptr) capacity += root->shapeCount;
+    }
+    orv::kDOPs::ClashCollector<Tetrahedral> collector(capacity);
+
+    // The side chain's box as the one shape of a hierarchy.
+    orv::kDOPs::ShapesContainer<Tetrahedral, std::uint8_t, 1> boxHierarchy(1);
+    orv::kDOPs::ExtendedShapeInfoTT<Tetrahedral, std::uint8_t> boxShape{};
+    static_cast<Box&>(boxShape) = GetBoundingBox();
+    for (unsigned i = 0; i < 4; ++i) boxShape.center[i] = (boxShape.min[i] + boxShape.max[i]) * 0.5;
+    boxShape.payload = 0;
+    boxHierarchy.Add(boxShape);
+
+    for (Hierarchy* h : hierarchies) {
+        auto* const root = h->GetBVHRoot();
+        if (root != nullptr) root->FindClashes(boxHierarchy.GetBVHRoot(), &collector, 0xFFFF);
+    }
+
+    orv::kDOPs::ShapesContainer<Tetrahedral, Atom*, 0> nearby(static_cast<std::uint32_t>(collector.size()));
+    for (auto const& pair : collector) {
+        orv::kDOPs::ExtendedShapeInfoTT<Tetrahedral, Atom*> record{};
+        static_cast<Box&>(record) = static_cast<Box const&>(*pair.first);
+        for (unsigned i = 0; i < 4; ++i) record.center[i] = (record.min[i] + record.max[i]) * 0.5;
+        record.payload = accessor->GetAtom(pair.first);
+        nearby.Add(record);
+    }
+    return ChangeStaticEnvironment(&nearby, calc, add);
+}
+
+double FlexibleSideChain::AddStaticEnvironmentEx(orv::Memory::PointersRange<Hierarchy*> const& hierarchies,
+                                                 Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor) {
+    return ChangeStaticEnvironmentEx(hierarchies, calc, accessor, true);
+}
+
+double FlexibleSideChain::EraseStaticEnvironmentEx(orv::Memory::PointersRange<Hierarchy*> const& hierarchies,
+                                                   Atom::PwEnergyCalculator const* calc,
+                                                   IAtomAccessor const* accessor) {
+    return ChangeStaticEnvironmentEx(hierarchies, calc, accessor, false);
+}
+
+void FlexibleSideChain::SaveSelfEnergies(double* out) const {
+    std::memcpy(out, selfEnergies_.begin(), selfEnergies_.size() * sizeof(double));
+}
+
+void FlexibleSideChain::LoadSelfEnergies(double const* in) {
+    std::uint32_t const count = static_cast<std::uint32_t>(GetNumberOfConformations());
+    selfEnergies_.reset_capacity(count, nullptr);
+    for (std::uint32_t i = 0; i < count; ++i) selfEnergies_.push_back(in[i]);
+}
+
+void FlexibleSideChain::ClearStaticEnvironment() {
+    std::uint32_t const count = static_cast<std::uint32_t>(GetNumberOfConformations());
+    selfEnergies_.reset_capacity(count, nullptr);
+    for (std::uint32_t i = 0; i < count; ++i) selfEnergies_.push_back(0.0);
+}
+
+std::uint8_t FlexibleSideChain::GetInternalEnergiesHash() const {
+    std::size_t const count = selfEnergies_.size();
+    ORV_ASSERT_AS(count == static_cast<std::size_t>(GetNumberOfConformations()), "N == GetNumberOfConformations()",
+                  kFlexibleSCUnit, "Integrity fault in the flexible sidechain");
+    signed char profile[kMaxProfileLength];
+    for (std::size_t i = 0; i < count; ++i) profile[i] = ProfileByte(selfEnergies_.begin()[i]);
+    for (std::size_t i = 0; i < profiles_.size(); ++i)
+        if (std::memcmp(profiles_[i], profile, count) == 0) return static_cast<std::uint8_t>(i + 1);
+    std::size_t const ret = profiles_.size() + 1;
+    ORV_ASSERT(ret <= 255, kFlexibleSCUnit, "Overflow of the internal cache capacity");
+    signed char* const copy = new signed char[count];
+    std::memcpy(copy, profile, count);
+    profiles_.push_back(copy);
+    return static_cast<std::uint8_t>(ret);
+}
+
+void FlexibleSideChain::ReleaseEnergiesHashcodes() const {
+    for (signed char* profile : profiles_) delete[] profile;
+    profiles_.clear();
+}
+
+}  // namespace Chemistry

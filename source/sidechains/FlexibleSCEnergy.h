@@ -1,0 +1,92 @@
+// The workers behind the side chains' free energies: the clash handler that sums atom-pair
+// energies over the pairs a clash search reports, the energies of all conformations of one
+// side chain against an atom hierarchy, and the double sum over two side chains' conformations.
+#pragma once
+
+#include "ClashHandler.h"
+#include "FlexibleSCLevel.h"
+
+#include <cstdint>
+
+namespace Chemistry {
+
+// Hands the atoms that two reported shapes stand for to HandleAtomsClash.
+class IAtomDOPsClashHandler : public orv::kDOPs::IShapesClashHandler<orv::kDOPs::Geometry::Tetrahedral> {
+public:
+    void HandleClash(Shape const* mine, Shape const* theirs) override;
+    virtual void HandleAtomsClash(Atom const* a, Atom const* b) = 0;
+
+protected:
+    ~IAtomDOPsClashHandler() = default;
+};
+
+// Sums the pair energies of the reported atoms that both have an atom type.
+class PairwiseEnergy final : public IAtomDOPsClashHandler {
+public:
+    explicit PairwiseEnergy(Atom::PwEnergyCalculator const* calc) : calculator(calc) {}
+    void HandleAtomsClash(Atom const* a, Atom const* b) override;
+
+    double sum = 0.0;
+    Atom::PwEnergyCalculator const* calculator;
+};
+
+// One energy per conformation of a side chain against the atoms of a hierarchy, in
+// conformation-index order; up to 82 values are kept inline.
+class MultivariantEnergy
+    : public orv::Memory::SmartContainer<orv::Memory::Allocator<double, false, false>, 82> {
+public:
+    using Hierarchy = FlexibleSideChain::Hierarchy;
+
+    void Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc);
+    void Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader, double energySoFar,
+                  std::uint8_t budget);
+
+private:
+    // The interaction of the level's atoms, as they stand, with the hierarchy's atoms.
+    double LevelEnergy(FlexibleSideChain::Level* level) const;
+
+    Hierarchy* hierarchy_ = nullptr;
+    Atom::PwEnergyCalculator const* calculator_ = nullptr;
+};
+
+// The running log-sum-exp of exp(k x) over a sequence of values, kept as a maximum exponent
+// and a sum scaled by exp(-maximum), so that exp() stays in range.
+struct LogSumExp {
+    double maximum = -1e300;
+    double sum = 0.0;
+
+    void Add(double exponent) {
+        if (maximum >= exponent) {
+            sum += std::exp(exponent - maximum);
+        } else {
+            sum = sum * std::exp(maximum - exponent) + 1.0;
+            maximum = exponent;
+        }
+    }
+    // Merges a partial accumulation (maximum a, scaled sum t).
+    void Merge(double a, double t) {
+        if (a > maximum) {
+            sum = sum * std::exp(maximum - a) + t;
+            maximum = a;
+        } else {
+            sum += t * std::exp(a - maximum);
+        }
+    }
+    // -RT ln((1/n) sum of exp(k x)).
+    double FreeEnergy(double RT, std::uint32_t n) const { return -RT * (std::log(sum / n) + maximum); }
+};
+
+// The double sum over the conformations of two side chains: the enumerated one is built
+// level by level, the partner's conformations come from its conformation chunk.
+struct PairwiseEnergyCalculator {
+    LogSumExp accumulated;
+    double minusInverseRT;
+    double const* selfEnergyCursor;
+    FlexibleSideChain const* partner;
+    Atom::PwEnergyCalculator const* calculator;
+
+    void Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder, double const* inherited,
+                  std::uint8_t budget);
+};
+
+}  // namespace Chemistry

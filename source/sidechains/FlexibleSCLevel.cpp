@@ -1,0 +1,113 @@
+#include "FlexibleSCLevel.h"
+
+namespace Chemistry {
+
+FlexibleSideChain::Level::Level(std::uint8_t atomCapacity) : ShapesContainer(atomCapacity) {}
+
+void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
+    ShapeRecord record{};
+    record.payload = &atom;
+    Add(record);
+    invalidate();
+    owner->levelAtoms_[name] = &atom;
+}
+
+void FlexibleSideChain::Level::SaveConformation(orv::Memory::MStream& ms) const {
+    for (ShapeRecord const& record : records) record.payload->SaveSpatialState(ms);
+}
+
+void FlexibleSideChain::Level::LoadConformation(orv::Memory::MStream& ms) {
+    for (ShapeRecord& record : records) record.payload->LoadSpatialState(ms);
+}
+
+void FlexibleSideChain::Level::ContinueConformationsSaving(orv::ChainBuilder const& builder,
+                                                           orv::Memory::MStream& ms, std::uint8_t budget) {
+    for (int s = sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        orv::ChainBuilder copy = builder;
+        BuildConformation(copy, static_cast<std::int16_t>(s));
+        SaveConformation(ms);
+        if (next != nullptr) next->ContinueConformationsSaving(copy, ms, static_cast<std::uint8_t>(budget - penalty));
+    }
+}
+
+void FlexibleSideChain::Level::refresh_shapes() {
+    for (ShapeRecord& record : records)
+        orv::kDOPs::AssignSphere(record, record.payload->position, record.payload->InteractionRadius());
+}
+
+void FlexibleSideChain::Level::update_bounds() {
+    refresh_shapes();
+    if (root == nullptr) return;
+    if (root->hasChildren()) {
+        root->left->UpdateBounds();
+        root->right->UpdateBounds();
+        root->box = root->left->box;
+        root->box << root->right->box;
+    } else if (root->shapeCount == 1) {
+        root->box = static_cast<Box const&>(**root->shapesBegin);
+    } else {
+        root->box = *Box::Empty;
+        for (Shape const** s = root->shapesBegin; s != root->shapesEnd; ++s) root->box << **s;
+    }
+}
+
+void FlexibleSideChain::Level::extend_bounds() {
+    refresh_shapes();
+    if (root == nullptr) return;
+    if (root->hasChildren()) {
+        root->left->ExtendBoundingBox();
+        root->right->ExtendBoundingBox();
+        root->box = root->left->box;
+        root->box << root->right->box;
+    } else {
+        for (Shape const** s = root->shapesBegin; s != root->shapesEnd; ++s) root->box << **s;
+    }
+}
+
+void FlexibleSideChain::Level::extend_bounding_box(orv::ChainBuilder const& builder, Box& box,
+                                                   std::uint8_t budget) {
+    for (int s = sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        orv::ChainBuilder copy = builder;
+        BuildConformation(copy, static_cast<std::int16_t>(s));
+        extend_bounds();
+        box << *get_BoundingBox();
+        if (next != nullptr) next->extend_bounding_box(copy, box, static_cast<std::uint8_t>(budget - penalty));
+    }
+}
+
+std::int16_t CountConformations(FlexibleSideChain::Level const* level, std::uint8_t budget) {
+    std::int16_t count = 0;
+    for (int s = level->sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        count = static_cast<std::int16_t>(
+            count + (level->next != nullptr
+                         ? CountConformations(level->next, static_cast<std::uint8_t>(budget - penalty))
+                         : 1));
+    }
+    return count;
+}
+
+std::int16_t DecodeConformation(FlexibleSideChain::Level const* level, std::uint8_t budget,
+                                std::int16_t index, std::uint8_t* samples) {
+    std::int16_t passed = 0;
+    for (int s = level->sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        std::uint8_t const rest = static_cast<std::uint8_t>(budget - penalty);
+        std::int16_t const deeper = level->next != nullptr ? CountConformations(level->next, rest) : 1;
+        if (index >= passed && index < passed + deeper) {
+            samples[0] = static_cast<std::uint8_t>(s);
+            if (level->next != nullptr)
+                DecodeConformation(level->next, rest, static_cast<std::int16_t>(index - passed), samples + 1);
+        }
+        passed = static_cast<std::int16_t>(passed + deeper);
+    }
+    return passed;
+}
+
+}  // namespace Chemistry

@@ -1,0 +1,133 @@
+// One chi level of a flexible side chain: the atoms its chi angle moves, kept as atom
+// shapes of its own hierarchy, its dihedral samples (chi, chi - sigma, chi + sigma) with
+// their penalties, and the walks that enumerate conformations level by level.
+#pragma once
+
+#include "FlexibleSC.h"
+#include "ShapesContainer.h"
+#include "TrigInfo.h"
+
+#include <cstdint>
+
+namespace Chemistry {
+
+class FlexibleSideChain::Level
+    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 10> {
+public:
+    using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
+
+    explicit Level(std::uint8_t atomCapacity);
+
+    // Registers the atoms and computes the samples; returns the sample count.
+    virtual std::int16_t Initialize(ChiVector const& chi, ChiVector const& sigma,
+                                    InitializationInfo const* info) = 0;
+    virtual std::uint8_t Penalty(std::int16_t sample) const = 0;
+    virtual void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) = 0;
+    virtual void BuildMainConformation(orv::ChainBuilder& builder) { BuildConformation(builder, 0); }
+
+    // Lists the atom as a shape of this level and enters it in the owner's level-atom map.
+    void RegisterAtom(AtomId name, Atom& atom);
+    Atom* GetAtom(std::uint8_t i) const { return records.begin()[i].payload; }
+    std::uint8_t GetAtomsNumber() const { return static_cast<std::uint8_t>(records.size()); }
+
+    // Spatial states of the level atoms in registration order.
+    void SaveConformation(orv::Memory::MStream& ms) const;
+    void LoadConformation(orv::Memory::MStream& ms);
+    // Writes the level's states for each accepted sample, each followed by the deeper levels'.
+    void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
+                                     std::uint8_t budget);
+
+    // Box upkeep: refit to the current atoms, or grow to enclose them as well.
+    void update_bounds();
+    void extend_bounds();
+    void extend_bounding_box(orv::ChainBuilder const& builder, Box& box, std::uint8_t budget);
+
+    FlexibleSideChain* owner = nullptr;
+    Level* next = nullptr;
+    std::uint8_t sampleCount = 0;
+
+protected:
+    ~Level() = default;
+
+private:
+    void refresh_shapes();
+};
+
+// Conformations of the chain of levels from this one on within the budget.
+std::int16_t CountConformations(FlexibleSideChain::Level const* level, std::uint8_t budget);
+// Writes the sample of each level for the index (relative to this level) and returns
+// the number of conformations of the chain within the budget.
+std::int16_t DecodeConformation(FlexibleSideChain::Level const* level, std::uint8_t budget,
+                                std::int16_t index, std::uint8_t* samples);
+
+// Angle sums on cosine-sine pairs, used as they come out, without normalising.
+inline orv::TrigInfo AnglePlus(orv::TrigInfo const& x, orv::TrigInfo const& a) {
+    return {x.cosine * a.cosine - x.sine * a.sine, x.sine * a.cosine + x.cosine * a.sine};
+}
+inline orv::TrigInfo AngleMinus(orv::TrigInfo const& x, orv::TrigInfo const& a) {
+    return {x.cosine * a.cosine + x.sine * a.sine, x.sine * a.cosine - x.cosine * a.sine};
+}
+inline orv::TrigInfo AngleOpposite(orv::TrigInfo const& x) { return {-x.cosine, -x.sine}; }
+// The table entry of an angle given in tenths of a degree.
+inline orv::TrigInfo const& Deci(int tenths) { return orv::TrigInfo::table[tenths]; }
+
+// The base of every per-residue level: `atoms` is the atom capacity, `chi` the 1-based chi
+// index whose angle and sigma the level takes.
+template <std::uint8_t atoms, std::uint8_t samples, std::int8_t chi>
+class Level_ATI : public FlexibleSideChain::Level {
+public:
+    static constexpr int chi_index = chi - 1;
+
+    Level_ATI() : Level(atoms) {}
+
+    std::int16_t Initialize(ChiVector const& chiAngles, ChiVector const& chiSigmas,
+                            FlexibleSideChain::InitializationInfo const* info) override {
+        InitializeAtoms(info);
+        return InitializeAngles(chiAngles, chiSigmas);
+    }
+
+    std::uint8_t Penalty(std::int16_t sample) const override { return penalties_[sample]; }
+
+    using Level::BuildConformation;
+    void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) override {
+        BuildConformation(builder, samples_[sample]);
+    }
+    void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, mainDihedral_); }
+
+    virtual void InitializeAtoms(FlexibleSideChain::InitializationInfo const* info) = 0;
+    virtual std::int16_t InitializeAngles(ChiVector const& chiAngles, ChiVector const& chiSigmas) {
+        double const d = chiAngles[chi_index];
+        ORV_ASSERT_AS(orv::isDefined(d), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
+                      "Invalid dihedral angle value");
+        mainDihedral_ = {std::cos(d), std::sin(d)};
+        double const s = chiSigmas[chi_index];
+        ORV_ASSERT_AS(orv::isDefined(s), "orv::isDefined( Sigma[ chi_index ] )", kFlexibleSCUnit,
+                      "Invalid dihedral angle value");
+        if (s <= 0) {
+            for (int i = 0; i < 3; ++i) {
+                samples_[i] = mainDihedral_;
+                penalties_[i] = 0;
+            }
+            return 1;
+        }
+        samples_[0] = {std::cos(d), std::sin(d)};
+        samples_[1] = {std::cos(d - s), std::sin(d - s)};
+        samples_[2] = {std::cos(d + s), std::sin(d + s)};
+        penalties_[0] = 0;
+        penalties_[1] = 1;
+        penalties_[2] = 1;
+        return 3;
+    }
+    // Places the level's atoms for the dihedral and moves the builder where the next level starts.
+    virtual void BuildConformation(orv::ChainBuilder& builder, orv::TrigInfo const& dihedral) = 0;
+
+    orv::TrigInfo const& MainDihedral() const { return mainDihedral_; }
+
+private:
+    static_assert(samples == 3, "every level samples chi and one sigma to either side");
+    orv::TrigInfo samples_[3]{};
+    orv::TrigInfo mainDihedral_{};
+    std::uint8_t penalties_[3]{0, 0, 0};
+};
+
+}  // namespace Chemistry
