@@ -71,7 +71,7 @@ public:
     }
 
     void push_back(T const& element) {
-        T* const slot = allocate();
+        T* const slot = LinearContainerBase::allocate();
         ::new (static_cast<void*>(slot)) T(element);
     }
 

@@ -19,14 +19,14 @@ public:
     using T = typename A::value_type;
     using SlotNumber = std::int16_t;
 
-    // Room for one element per slot, slot k at index k - 1; the set constructs and destroys
-    // the elements itself, so the container's own size stays 0.
+    // One element place per slot, slot k at index k - 1, all of them within the container's
+    // size; the set constructs and destroys the element of a slot itself.
     SmartContainer<Allocator<T, false, false, A::tracked>, N> elements;
     // From begin to end: the slots in use. From end to limit: the free slots, the next
     // one to be taken first.
     SmartContainer<Allocator<SlotNumber, false, false, A::tracked>, N> used;
 
-    explicit SetContainer(std::uint16_t capacity) : elements(capacity, 0), used(capacity, 0) {
+    explicit SetContainer(std::uint16_t capacity) : elements(capacity, capacity), used(capacity, 0) {
         for (std::uint32_t k = 1; k <= capacity; ++k) used.push_back(static_cast<SlotNumber>(k));
         used.clear();
     }

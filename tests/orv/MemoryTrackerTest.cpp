@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +108,21 @@ TEST_F(MemoryTracker, UnopenableReportKeepsRecordsUnlessCleared) {
     EXPECT_EQ(RecordCount(), 1u);
     EXPECT_EQ(orv::DumpUnfreedMemory(path.c_str(), false, true), 1u);
     EXPECT_EQ(RecordCount(), 0u);
+}
+
+TEST_F(MemoryTracker, ThreadsTrackAndReleaseConcurrently) {
+    std::vector<std::thread> workers;
+    for (std::uintptr_t worker = 0; worker < 4; ++worker) {
+        workers.emplace_back([worker] {
+            for (std::uintptr_t i = 1; i <= 5000; ++i) {
+                void* const block = Address(worker << 32 | i);
+                orv::AddMemoryTrack(block, 8, "a", 1);
+                if (i % 2 == 0) orv::RemoveMemoryTrack(block);
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(RecordCount(), 4u * 2500u);
 }
 
 // A tracked container left on the heap at exit is named in the exit report. The pointer

@@ -35,6 +35,7 @@ std::vector<int> UsedSlots(S const& set) {
 
 TEST(SetContainer, ReleasedSlotIsTakenAgainAndMovesToTheEnd) {
     SetContainer<Allocator<Arc, true, true, true>, 50> set(3);
+    EXPECT_EQ(set.elements.size(), 3u);  // owners that grow the set carry every slot over
     EXPECT_EQ(set.take('a'), 1);
     EXPECT_EQ(set.take('b'), 2);
     EXPECT_EQ(set.take('c'), 3);

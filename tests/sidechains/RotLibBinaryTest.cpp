@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -67,7 +66,7 @@ TEST(BinaryRotamerLibrary, WrittenFileOpensWithTheSameBins) {
     count = -1;
     binary->GetRotamers(kVal, 0, 0, &count, 0.6);
     EXPECT_EQ(count, 2);
-    EXPECT_NE(ErrorOf([&] { binary->GetRotamers(kVal, 0, 0, nullptr, 0.6); })
+    EXPECT_NE(CaughtErrorText([&] { binary->GetRotamers(kVal, 0, 0, nullptr, 0.6); })
                   .find("pCount != NULL"),
               std::string::npos);
 }
@@ -99,11 +98,11 @@ TEST(BinaryRotamerLibrary, RefusesWrongHeaders) {
     for (Case const& c : cases) {
         TempFile const bad;
         WriteFileText(bad.path(), c.bytes);
-        std::string const error = ErrorOf([&] { OpenBinary(bad.path()); });
+        std::string const error = CaughtErrorText([&] { OpenBinary(bad.path()); });
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(error.find("Assertion of"), std::string::npos);
     }
-    std::string const missing = ErrorOf([] { OpenBinary("/nonexistent/bbDepRotLib.bin"); });
+    std::string const missing = CaughtErrorText([] { OpenBinary("/nonexistent/bbDepRotLib.bin"); });
     EXPECT_NE(missing.find("Failed to read binary rotamer lirary from \"/nonexistent/bbDepRotLib.bin\""),
               std::string::npos);
     EXPECT_NE(missing.find("fRotLib != NULL"), std::string::npos);
@@ -120,7 +119,7 @@ TEST(BinaryRotamerLibrary, FileCutShortFailsOnlyForBinsBeyondTheEnd) {
     ExpectSameBin(*text, *binary, kVal, 99);
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string const error =
-            ErrorOf([&] { binary->GetRotamers(kVal, BinAngle(100 / 36), BinAngle(100 % 36), nullptr, -1); });
+            CaughtErrorText([&] { binary->GetRotamers(kVal, BinAngle(100 / 36), BinAngle(100 % 36), nullptr, -1); });
         EXPECT_NE(error.find("Failed to read rotamer lirary from binary file"), std::string::npos);
         EXPECT_NE(error.find("rotamers_read == rot_number"), std::string::npos);
     }
@@ -144,7 +143,7 @@ TEST(BinaryRotamerLibrary, BinIsReadFromTheFileOnce) {
 
 TEST(BinaryRotamerLibrary, WriterRefusesAnUnwritablePath) {
     auto const text = SmallLibrary();
-    std::string const error = ErrorOf([&] { text->WriteAsBinary("/nonexistent/out.bin"); });
+    std::string const error = CaughtErrorText([&] { text->WriteAsBinary("/nonexistent/out.bin"); });
     EXPECT_NE(error.find("Failed to open file to save rotamer lirary"), std::string::npos);
     EXPECT_NE(error.find("fRotLib != NULL"), std::string::npos);
 }

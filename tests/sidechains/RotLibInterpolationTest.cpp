@@ -94,11 +94,11 @@ TEST(RotamerBlend, CornersMustHoldTheSameRotamer) {
     } const cases[] = {{&other_id, "src.Id == rot_info.Id"},
                        {&other_type, "src.residueType == rot_info.residueType"}};
     for (Case const& c : cases) {
-        std::string const error = ErrorOf([&] { Blend(a, *c.second); });
+        std::string const error = CaughtErrorText([&] { Blend(a, *c.second); });
         EXPECT_NE(error.find("Inconsistency in rotamer library"), std::string::npos);
         EXPECT_NE(error.find(c.condition), std::string::npos);
     }
-    std::string const error = ErrorOf([&] { Blend(too_probable, too_probable); });
+    std::string const error = CaughtErrorText([&] { Blend(too_probable, too_probable); });
     EXPECT_NE(error.find("Interpolation of rotamer's probability failed"), std::string::npos);
 }
 
@@ -150,10 +150,10 @@ TEST_F(RotamerInterpolation, ProbabilityCutAndLimits) {
     EXPECT_EQ(untouched[0].count, 77);
 
     // The caller's array is too small for the type's three rotamers.
-    std::string const error = ErrorOf([&] { library->InterpolateRotamers(out, 2, kVal, 0, 0, -1); });
+    std::string const error = CaughtErrorText([&] { library->InterpolateRotamers(out, 2, kVal, 0, 0, -1); });
     EXPECT_NE(error.find("Buffer overflow"), std::string::npos);
 
-    EXPECT_NE(ErrorOf([&] { library->InterpolateRotamers(out, 8, kVal, NAN, 0, -1); })
+    EXPECT_NE(CaughtErrorText([&] { library->InterpolateRotamers(out, 8, kVal, NAN, 0, -1); })
                   .find("Backbone angle is undefined"),
               std::string::npos);
 }
@@ -174,7 +174,7 @@ TEST(RotamerInterpolationOfPartialLibrary, BlendedProbabilitiesMustSumToOne) {
     auto const library = LoadText(FullTypeLines("VAL", {0.5, 0.3, 0.199999}));
     RotamerInfo out[3];
     std::string const unreachable =
-        ErrorOf([&] { library->InterpolateRotamers(out, 3, kVal, 5, 5, 0.9999995); });
+        CaughtErrorText([&] { library->InterpolateRotamers(out, 3, kVal, 5, 5, 0.9999995); });
     EXPECT_NE(unreachable.find("RotLib interpolation failed"), std::string::npos);
     EXPECT_NE(unreachable.find("ret <= count"), std::string::npos);
 
@@ -190,7 +190,7 @@ TEST(RotamerInterpolationOfPartialLibrary, BlendedProbabilitiesMustSumToOne) {
         std::fclose(f);
     }
     auto const binary = std::unique_ptr<RotamerLibrary>(RotamerLibrary::FromBinaryFile(file.path()));
-    std::string const error = ErrorOf([&] { binary->InterpolateRotamers(out, 3, kVal, 0, 0, -1); });
+    std::string const error = CaughtErrorText([&] { binary->InterpolateRotamers(out, 3, kVal, 0, 0, -1); });
     EXPECT_NE(error.find("Invalid probability"), std::string::npos);
     EXPECT_NE(error.find("fabs( p_sum - 1.0 ) < 1e-5"), std::string::npos);
 }

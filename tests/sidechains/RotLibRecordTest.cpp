@@ -73,7 +73,7 @@ TEST(RotamerRecord, NearestBinIndex) {
 
 TEST(RotamerRecord, NonFiniteBackboneAngleIsRefused) {
     for (double angle : {NAN, INFINITY, -INFINITY})
-        EXPECT_NE(ErrorOf([&] { NearestBinIndex(angle); }).find("Backbone angle is undefined"),
+        EXPECT_NE(CaughtErrorText([&] { NearestBinIndex(angle); }).find("Backbone angle is undefined"),
                   std::string::npos);
 }
 
@@ -144,13 +144,13 @@ TEST(RotamerRecordText, MalformedLinesAreRefused) {
     std::string const longName = std::string("ARGX") + (kLeuLine + 3);
     for (std::string const& line : {std::string(), std::string("\n"), longName,
                                     std::string("LEU  -60  -40     0   3  2  0  0  0.5\n")}) {
-        std::string const error = ErrorOf([&] { ReadLine(line); });
+        std::string const error = CaughtErrorText([&] { ReadLine(line); });
         EXPECT_NE(error.find("Failed to parse line from rotamer library\n" + line),
                   std::string::npos)
             << error;
         EXPECT_NE(error.find("Assertion of \"fields_read == 17\" faild."), std::string::npos);
     }
-    EXPECT_NE(ErrorOf([] { ReadLine(std::string("XYZ") + (kLeuLine + 3)); })
+    EXPECT_NE(CaughtErrorText([] { ReadLine(std::string("XYZ") + (kLeuLine + 3)); })
                   .find("XYZ is unknoun aminoacid type"),
               std::string::npos);
 }
@@ -158,7 +158,7 @@ TEST(RotamerRecordText, MalformedLinesAreRefused) {
 TEST(RotamerRecordText, AngleBeyondSixteenBitTenthsIsRefused) {
     for (double chi : {3276.8, -3276.9, 4000.0}) {
         std::string const line = RecordLine("VAL", 0, 0, 1, 0, 1.0, chi);
-        EXPECT_NE(ErrorOf([&] { ReadLine(line); }).find("Angle out of range"), std::string::npos)
+        EXPECT_NE(CaughtErrorText([&] { ReadLine(line); }).find("Angle out of range"), std::string::npos)
             << chi;
     }
     EXPECT_EQ(ReadLine(RecordLine("VAL", 0, 0, 1, 0, 1.0, 3276.7)).chi[0], 32767);
@@ -197,7 +197,7 @@ TEST(RotamerRecordDistance, FoldsFullTurnsAndSymmetricHalfTurns) {
     EXPECT_EQ(ala_a.ChiDistance(&ala_b), 0.0);
 
     RotamerInfo const arg = record("ARG", 170, 60);
-    std::string const error = ErrorOf([&] { arg.ChiDistance(&lys_a); });
+    std::string const error = CaughtErrorText([&] { arg.ChiDistance(&lys_a); });
     EXPECT_NE(error.find("Amino-acid types don't match"), std::string::npos);
     EXPECT_NE(error.find("this->aaCode() == rotamer->aaCode()"), std::string::npos);
 }

@@ -1,11 +1,12 @@
-// Helpers of the rotamer-library tests: temporary files, small text libraries written
-// line by line, and the catching of the program's error texts.
+// Helpers of the rotamer-library tests: temporary files and small text libraries written
+// line by line; error texts are caught with the foundation tests' CaughtErrorText.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CaughtErrorText.h"
 #include "RotLib.h"
 
 // A uniquely named file in the temporary folder, removed with the object.
@@ -26,17 +27,6 @@ private:
 
 // The whole content of a file.
 std::string FileText(char const* path);
-
-// The error text that f raises, or an empty text when it raises none.
-template <typename F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (char const* error) {
-        return error;
-    }
-    return {};
-}
 
 // A record line of the text library in the layout the library writes.
 std::string RecordLine(char const* name, int phi, int psi, int r1, int r2, double probability,

@@ -43,7 +43,7 @@ int OpenDescriptors() {
 // Loads the text and gives the error text, checking that the file was closed.
 std::string LoadError(std::string const& text) {
     int const before = OpenDescriptors();
-    std::string const error = ErrorOf([&] { LoadText(text); });
+    std::string const error = CaughtErrorText([&] { LoadText(text); });
     EXPECT_EQ(OpenDescriptors(), before) << "the library file stayed open";
     return error;
 }
@@ -140,7 +140,7 @@ TEST(TextRotamerLibrary, HeaderValuesAtTheEndOfTheFile) {
 
 TEST(TextRotamerLibrary, MissingFileNamesThePath) {
     std::string const error =
-        ErrorOf([] { RotamerLibrary::FromTextFile("/nonexistent/rotamers.txt"); });
+        CaughtErrorText([] { RotamerLibrary::FromTextFile("/nonexistent/rotamers.txt"); });
     EXPECT_NE(error.find("Failed to read text rotamer lirary from \"/nonexistent/rotamers.txt\""),
               std::string::npos);
     EXPECT_NE(error.find("rlFILE != NULL"), std::string::npos);
@@ -199,7 +199,7 @@ TEST(RotamerLookup, ProbabilityCut) {
     // Whole bins need no count.
     EXPECT_NE(library->GetRotamers(kLeu, -60, -40, nullptr, 1.0), nullptr);
     std::string const error =
-        ErrorOf([&] { library->GetRotamers(kLeu, -60, -40, nullptr, 0.5); });
+        CaughtErrorText([&] { library->GetRotamers(kLeu, -60, -40, nullptr, 0.5); });
     EXPECT_NE(error.find("Rotamers should be counted withing 'max probability sum' constraint"),
               std::string::npos);
     EXPECT_NE(error.find("pCount != NULL"), std::string::npos);
