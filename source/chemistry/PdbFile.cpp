@@ -1,0 +1,179 @@
+#include "pdbIO.h"
+
+#include "CmnDef.h"
+#include "FileEnumerators.h"
+#include "Paths.h"
+#include "Text.h"
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+namespace Chemistry {
+
+namespace {
+
+constexpr int kLineBuffer = 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+bool StartsWith(char const* line, char const* prefix) {
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+bool ChainSelected(char const* filter, char chain) {
+    if (filter == nullptr || filter[0] == '\0') return true;
+    return std::memchr(filter, chain, std::strlen(filter)) != nullptr;
+}
+
+}  // namespace
+
+bool pdbData::RESIDUE::AddATOM(ATOM* a) {
+    bool const residue_is_new = locations.empty();
+    ORV_ASSERT_AS(residue_is_new == (Position.HashCode() == 0),
+                  "residue_is_new == ( Position.HashCode() == 0 )", "pdbIO",
+                  "PDB parsing failed due to internal inconsistency arround " << Position);
+    if (residue_is_new) {
+        Position = a->res_pos;
+    } else {
+        ORV_ASSERT_AS(Position == a->res_pos, "Position == a->res_pos", "pdbIO",
+                      "PDB parsing failed due to internal inconsistency arround " << a->res_pos);
+    }
+    auto [entry, created] = locations.try_emplace(a->altLoc);
+    AltLocation& loc = entry->second;
+    if (created) {
+        loc.altLoc = a->altLoc;
+        std::memcpy(loc.resName, a->resName, sizeof loc.resName);
+    } else {
+        ORV_ASSERT(loc.altLoc == a->altLoc && strcmp(loc.resName,a->resName)==0, "pdbIO",
+                   "Internal inconsistency");
+    }
+    loc.atoms.push_back(a);
+    return residue_is_new;
+}
+
+bool pdbData::CHAIN::AddATOM(ATOM* a) {
+    if (chainID == 0) chainID = a->res_pos.chainID;
+    ORV_ASSERT(chainID == a->res_pos.chainID, "pdbIO", "Internal inconsistency");
+    return residues[a->res_pos.HashCode()].AddATOM(a);
+}
+
+pdbData::pdbData(char const* path, char const* chainFilter, bool readHetatm) {
+    if (path != nullptr) ReadPDB(path, chainFilter, readHetatm);
+}
+
+bool pdbData::File(ATOM* record) {
+    records.push_back(record);
+    char const chain = record->res_pos.chainID;
+    return chains.try_emplace(chain, chain).first->second.AddATOM(record);
+}
+
+bool pdbData::AddATOM(ATOM const& record) { return File(&storage.emplace_back(record)); }
+
+void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
+    FileHandle const f(std::fopen(path, "r"));
+    ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Unable to open file \"" << path << "\"");
+    char line[kLineBuffer];
+    while (true) {
+        std::memset(line, 0, sizeof line);
+        if (std::fgets(line, sizeof line, f.get()) == nullptr) break;
+        // Only the first model is read: further models repeat the same atoms.
+        if (StartsWith(line, "ENDMDL")) break;
+        if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
+            ATOM& record = storage.emplace_back();
+            record.isHetatm = line[0] == 'H';
+            if (!record.Read(line) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
+                storage.pop_back();
+                continue;
+            }
+            if (File(&record)) InputResIdSeq.push_back(record.res_pos);
+        } else if (StartsWith(line, "CRYST1 ")) {
+            crystal_info.cryst.Read(line);
+        } else if (StartsWith(line, "SCALE")) {
+            int const i = line[5] - '1';
+            ORV_ASSERT(0 <= i && i < 3, "pdbIO", "Invalid PDB record: " << line);
+            crystal_info.scale[i].Read(line);
+        }
+    }
+    Validate();
+}
+
+void pdbData::Validate() const {
+    for (ATOM const& record : storage)
+        ORV_ASSERT_AS(std::memchr(record.extraText, '\0', MAX_EXTRA_TEXT_LENGTH) != nullptr,
+                      "++i < MAX_EXTRA_TEXT_LENGTH", "pdbIO", "Buffer overrun in the extra text");
+}
+
+void pdbData::WritePDB(std::FILE* f, char chain) const {
+    ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Invalid argument");
+    crystal_info.Write(f);
+    if (storage.empty()) return;
+    char line[512];
+    ATOM const* previous = nullptr;
+    for (ATOM const& record : storage) {
+        if (previous != nullptr && previous->res_pos.chainID != record.res_pos.chainID)
+            std::fputs("TER\n", f);
+        record.Write(line);
+        if (chain != 0) line[21] = chain;
+        std::fputs(line, f);
+        previous = &record;
+    }
+    std::fputs("TER\n", f);
+}
+
+void pdbData::WritePDB(char const* path, char chain) const {
+    FileHandle const f(std::fopen(path, "w"));
+    ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Unable write to file " << path);
+    WritePDB(f.get(), chain);
+}
+
+int LoadPDBs(std::map<std::string, orv::rc_ptr<pdbData>>& out, char const* pattern,
+             std::map<std::string, std::string> const* filters) {
+    orv::Utilities::FilesEnumerator files;
+    files.Enumerate(pattern);
+    int stored = 0;
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        std::string const& path = files[i];
+        std::string const key = orv::GetFilename(path.c_str());
+        char const* chainFilter = nullptr;
+        if (filters != nullptr) {
+            std::string lookup = key;
+            orv::ToLower(lookup.data());
+            auto const entry = filters->find(lookup);
+            if (entry == filters->end()) continue;
+            chainFilter = entry->second.c_str();
+        }
+        try {
+            orv::rc_ptr<pdbData> pdb;
+            pdb.New()->ReadPDB(path.c_str(), chainFilter, false);
+            if (pdb->records.empty()) continue;
+            out[key] = pdb;
+            ++stored;
+        } catch (char const* error) {
+            orv::Color::Scope const color(159);
+            orv::get_printf_ptr()("\nFailed to load %s\n%s\n", key.c_str(), error);
+        }
+    }
+    return stored;
+}
+
+int LoadPdbChainsFilter(char const* path, std::map<std::string, std::string>& out) {
+    FileHandle const f(orv::OpenFileOrDie("rt", path));
+    char line[kLineBuffer];
+    int taken = 0;
+    while (std::fgets(line, sizeof line, f.get()) != nullptr) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        char word[kLineBuffer];
+        int consumed = 0;
+        if (std::sscanf(line, "%1023s%n", word, &consumed) != 1) continue;
+        orv::ToLower(word);
+        out[word] = line + consumed;
+        ++taken;
+    }
+    return taken;
+}
+
+}  // namespace Chemistry

@@ -1,0 +1,237 @@
+#include "Protein.h"
+
+#include "CmnDef.h"
+
+#include <functional>
+#include <memory>
+
+namespace Chemistry {
+
+bool Protein::ResiduesOrder::operator()(Residue const* a, Residue const* b) const {
+    int const difference = a->pdbPos - b->pdbPos;
+    if (difference != 0) return difference < 0;
+    return std::less<Residue const*>()(a, b);
+}
+
+Protein::Protein(char const* path) {
+    if (path == nullptr) return;
+    pdbData const pdb(path, nullptr, false);
+    Add(pdb, nullptr);
+}
+
+Protein::~Protein() { Clear(); }
+
+void Protein::Add(pdbData const& pdb, ICustomAtomsFilter const* filter) {
+    for (auto const& entry : pdb.chains) Add(entry.second, filter);
+}
+
+void Protein::Add(pdbData::CHAIN const& chain, ICustomAtomsFilter const* filter) {
+    for (auto const& entry : chain.residues) {
+        auto residue = std::make_unique<Residue>();
+        if (residue->Init(entry.second, ' ', filter) == 0) continue;
+        f_owned.insert(residue.get());
+        Add(residue.release(), 1);
+    }
+}
+
+void Protein::Link(Residue* first, Residue* second) {
+    Residue*& oldNext = first->Neighbors.next_;
+    if (oldNext != nullptr && oldNext != second) oldNext->Neighbors.previous_ = nullptr;
+    Residue*& oldPrevious = second->Neighbors.previous_;
+    if (oldPrevious != nullptr && oldPrevious != first) oldPrevious->Neighbors.next_ = nullptr;
+    first->Neighbors.next_ = second;
+    second->Neighbors.previous_ = first;
+}
+
+void Protein::Unlink(Residue* residue) { residue->DetachFromNeighbors(); }
+
+Residue* Protein::FirstThatBonds(Residue* residue, ResidueSet const& candidates, bool asPredecessor, char mode,
+                                 char const* message, char const* condition) const {
+    Residue* found = nullptr;
+    for (Residue* candidate : candidates) {
+        bool const bonds = asPredecessor ? candidate->CanPrecede(residue) : residue->CanPrecede(candidate);
+        if (!bonds) continue;
+        if (mode == 1) return candidate;
+        ORV_ASSERT_AS(found == nullptr, condition, "Proteins", message);
+        found = candidate;
+    }
+    return found;
+}
+
+void Protein::Add(Residue* R, char mode) {
+    if (!f_residues.All.insert(R).second) return;
+    if (mode != 0) {
+        Residue* const successor =
+            FirstThatBonds(R, f_residues.NTerms, false, mode,
+                           "Amino acid residue is eligable for two peptide bonds via the same carbon atom",
+                           "N_term == f_residues.NTerms.end()");
+        Residue* const predecessor =
+            FirstThatBonds(R, f_residues.CTerms, true, mode,
+                           "Amino acid residue is eligable for two peptide bonds via the same nitrogen atom",
+                           "C_term == f_residues.CTerms.end()");
+        if (successor == nullptr) {
+            f_residues.CTerms.insert(R);
+            if (predecessor == nullptr) f_residues.NTerms.insert(R);
+        } else {
+            Link(R, successor);
+            f_residues.NTerms.erase(successor);
+            if (predecessor == nullptr) f_residues.NTerms.insert(R);
+        }
+        if (predecessor != nullptr) {
+            Link(predecessor, R);
+            f_residues.CTerms.erase(predecessor);
+        }
+        if (successor != nullptr && predecessor != nullptr) {
+            // Follow the chain from R: coming back to R closes a ring, whose first
+            // residue in position order stands for it.
+            Residue* first = R;
+            for (Residue* r = R->Neighbors.Next(); r != nullptr; r = r->Neighbors.Next()) {
+                if (r == R) {
+                    f_residues.Loops.insert(first);
+                    break;
+                }
+                if (ResiduesOrder()(r, first)) first = r;
+            }
+        }
+    }
+    f_index.emplace(R->pdbPos, R);
+}
+
+void Protein::RemoveResidue(Residue* R) {
+    if (R == nullptr || f_residues.All.erase(R) == 0) return;
+    Residue* const prev_residue = R->Neighbors.Previous();
+    Residue* const next_residue = R->Neighbors.Next();
+
+    if (!f_residues.Loops.empty() && prev_residue != nullptr && f_residues.Loops.erase(R) == 0) {
+        // Look for the entry of R's ring backwards; a linear chain has none.
+        for (Residue* r = prev_residue; r != nullptr; r = r->Neighbors.Previous()) {
+            ORV_ASSERT(r != R, "Proteins", "Integrity fault: unregistered loop");
+            if (f_residues.Loops.erase(r) > 0) break;
+        }
+    }
+
+    // A residue added without linking has no links and is in neither terminus list.
+    bool const registeredOnly = prev_residue == nullptr && next_residue == nullptr &&
+                                f_residues.NTerms.count(R) == 0 && f_residues.CTerms.count(R) == 0;
+    if (!registeredOnly) {
+        if (prev_residue == nullptr)
+            ORV_ASSERT(f_residues.NTerms.erase(R) > 0, "Proteins", "Integrity fault");
+        else
+            ORV_ASSERT(f_residues.CTerms.insert(prev_residue).second, "Proteins",
+                       "prev_residue could not be a C-term");
+        if (next_residue == nullptr)
+            ORV_ASSERT(f_residues.CTerms.erase(R) > 0, "Proteins", "Integrity fault");
+        else
+            ORV_ASSERT(f_residues.NTerms.insert(next_residue).second, "Proteins",
+                       "next_residue could not be a N-term");
+    }
+    Unlink(R);
+
+    auto [begin, end] = f_index.equal_range(R->pdbPos);
+    for (auto entry = begin; entry != end; ++entry) {
+        if (entry->second == R) {
+            f_index.erase(entry);
+            break;
+        }
+    }
+    if (f_owned.erase(R) > 0) delete R;
+}
+
+Residue* Protein::FindResidue(pdbData::ResidueID const& search_pos) const {
+    auto r = f_index.lower_bound(search_pos);
+    if (r == f_index.end() || r->first != search_pos) return nullptr;
+    Residue* const ret = r->second;
+    ORV_ASSERT(ret->pdbPos == search_pos, "Proteins", "Data integrity fault");
+    ++r;
+    if (r != f_index.end())
+        ORV_ASSERT(r->second->pdbPos != search_pos, "Proteins", "Residue with specified PDB position is not unique");
+    return ret;
+}
+
+std::uint16_t Protein::GetResidues(pdbData::ResidueID const& pdb_pos, std::list<Residue const*>& out) const {
+    std::uint16_t count = 0;
+    auto [r, end] = f_index.equal_range(pdb_pos);
+    for (; r != end; ++r) {
+        ORV_ASSERT(r->second->pdbPos == pdb_pos, "Proteins", "Data integrity fault");
+        out.push_back(r->second);
+        ++count;
+    }
+    return count;
+}
+
+Atom* Protein::LocateAtom(pdbData::ATOM const& record) const {
+    Residue const* residue = FindResidue(record.res_pos);
+    if (residue == nullptr) return nullptr;
+    orv::rc_ptr<ResidueRotamer> const* conformation = residue->rotamers.resolve(record.altLoc);
+    if (conformation == nullptr) return nullptr;
+    AtomId name = AtomId::Default;
+    name = AtomId::Raw({record.name[0], record.name[1], record.name[2], record.name[3], '\0'});
+    if (!name.MakeNice(true)) return nullptr;
+    return (*conformation)->atomMap.resolve(name);
+}
+
+Atom* Protein::FindAtom(pdbData::ATOM const& record) { return LocateAtom(record); }
+
+Atom const* Protein::FindAtom(pdbData::ATOM const& record) const { return LocateAtom(record); }
+
+unsigned Protein::AssociateWithPDB(std::map<Atom*, pdbData::ATOM const*>& out, pdbData const& pdb) {
+    unsigned matched = 0;
+    for (pdbData::ATOM const* record : pdb.records) {
+        if (Atom* atom = FindAtom(*record)) {
+            out[atom] = record;
+            ++matched;
+        }
+    }
+    return matched;
+}
+
+unsigned Protein::AssociateWithPDB(std::map<Atom const*, pdbData::ATOM const*>& out, pdbData const& pdb) const {
+    unsigned matched = 0;
+    for (pdbData::ATOM const* record : pdb.records) {
+        if (Atom const* atom = FindAtom(*record)) {
+            out[atom] = record;
+            ++matched;
+        }
+    }
+    return matched;
+}
+
+bool Protein::WriteToPDB(pdbData& pdb, ICustomAtomsFilter const* filter) const {
+    for (Residue* R : f_residues.NTerms) {
+        ORV_ASSERT(R->Neighbors.Previous() == NULL, "Proteins", "N-terminal can't have 'Previous' neighbor (internal error).");
+        for (Residue const* r = R; r != nullptr; r = r->Neighbors.Next()) ConvertResidueToPDB(*r, pdb, filter);
+    }
+    for (Residue* L : f_residues.Loops) {
+        Residue const* r = L;
+        do {
+            ConvertResidueToPDB(*r, pdb, filter);
+            r = r->Neighbors.Next();
+        } while (r != nullptr && r != L);
+    }
+    return true;
+}
+
+void Protein::Clear() {
+    f_residues.All.clear();
+    f_residues.NTerms.clear();
+    f_residues.CTerms.clear();
+    f_residues.Loops.clear();
+    f_index.clear();
+    for (Residue* residue : f_owned) delete residue;
+    f_owned.clear();
+}
+
+void Protein::Move(orv::Math::SpatialMovement3D const& movement) {
+    for (Residue* residue : f_residues.All) residue->Move(movement);
+}
+
+unsigned Protein::CountAtoms() const {
+    unsigned atoms = 0;
+    for (Residue const* residue : f_residues.All) {
+        atoms += static_cast<unsigned>(residue->atomMap.size());
+        for (auto const& entry : residue->rotamers) atoms += static_cast<unsigned>(entry.second->atomMap.size());
+    }
+    return atoms;
+}
+
+}  // namespace Chemistry

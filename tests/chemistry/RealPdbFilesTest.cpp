@@ -1,0 +1,116 @@
+#include "Protein.h"
+#include "pdbIO.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Chemistry::pdbData;
+
+std::string const kBenchDir = std::string(TUPEX_SHARED_DIR) + "/data/bench/dev";
+
+std::vector<std::string> BenchFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(kBenchDir, error))
+        if (entry.path().extension() == ".pdb") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The ATOM lines of the first model, without their line ends.
+std::vector<std::string> AtomLines(std::string const& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ENDMDL", 0) == 0) break;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("ATOM", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Lines(std::string const& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Columns(std::string const& line, std::size_t first, std::size_t last) {
+    std::string padded = line;
+    padded.resize(std::max(padded.size(), last), ' ');
+    return padded.substr(first - 1, last - first + 1);
+}
+
+bool SameRecord(pdbData::ATOM const& a, pdbData::ATOM const& b) {
+    auto const same = [](float x, float y) { return x == y || (x != x && y != y); };
+    return a.serial == b.serial && std::strcmp(a.name, b.name) == 0 && std::strcmp(a.resName, b.resName) == 0 &&
+           a.res_pos == b.res_pos && a.altLoc == b.altLoc && a.x == b.x && a.y == b.y && a.z == b.z &&
+           same(a.occupancy, b.occupancy) && same(a.tempFactor, b.tempFactor) && a.isHetatm == b.isHetatm &&
+           std::strcmp(a.element, b.element) == 0 && std::strcmp(a.charge, b.charge) == 0;
+}
+
+class RealPdbFile : public ::testing::TestWithParam<std::string> {};
+
+TEST(RealPdbFiles, BenchFolderIsPresent) {
+    ASSERT_TRUE(std::filesystem::is_directory(kBenchDir)) << "missing shared data folder " << kBenchDir;
+    EXPECT_GE(BenchFiles().size(), 40u);
+}
+
+TEST_P(RealPdbFile, ReadLinkedWrittenAndReadBack) {
+    std::string const path = kBenchDir + "/" + GetParam();
+    pdbData const input(path.c_str(), nullptr, false);
+    ASSERT_FALSE(input.records.empty());
+    EXPECT_EQ(input.records.size(), input.storage.size());
+    EXPECT_NE(input.crystal_info.cryst.group[0], '\0');
+
+    Chemistry::Protein protein;
+    protein.Add(input, nullptr);
+    EXPECT_GT(protein.Residues->All.size(), 0u);
+    EXPECT_GT(protein.CountAtoms(), 0u);
+
+    // Columns 1-66 and 77-80 of every atom line come back as they stood.
+    std::vector<std::string> const original = AtomLines(path);
+    std::string const copy = GetParam() + ".copy";
+    input.WritePDB(copy.c_str(), 0);
+    std::vector<std::string> written;
+    std::vector<std::size_t> terAfter;  // number of atom lines before each TER line
+    for (std::string const& line : Lines(copy)) {
+        if (line == "TER") terAfter.push_back(written.size());
+        else if (line.rfind("ATOM", 0) == 0) written.push_back(line);
+    }
+    ASSERT_EQ(written.size(), original.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        ASSERT_EQ(Columns(written[i], 1, 66), Columns(original[i], 1, 66)) << i;
+        ASSERT_EQ(Columns(written[i], 77, 80), Columns(original[i], 77, 80)) << i;
+    }
+    std::vector<std::size_t> expectedTer;
+    for (std::size_t i = 1; i < original.size(); ++i)
+        if (original[i][21] != original[i - 1][21]) expectedTer.push_back(i);
+    expectedTer.push_back(original.size());
+    EXPECT_EQ(terAfter, expectedTer);
+
+    pdbData const again(copy.c_str(), nullptr, false);
+    ASSERT_EQ(again.storage.size(), input.storage.size());
+    for (std::size_t i = 0; i < input.storage.size(); ++i)
+        ASSERT_TRUE(SameRecord(again.storage[i], input.storage[i])) << i;
+    EXPECT_EQ(again.InputResIdSeq, input.InputResIdSeq);
+    std::filesystem::remove(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, RealPdbFile, ::testing::ValuesIn(BenchFiles()),
+                         [](auto const& info) {
+                             std::string name = info.param;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
+
+}  // namespace
