@@ -1,0 +1,288 @@
+// Dynamic programming over a tree decomposition: preparing the nodes, filling one
+// node's tables, deciding the root and passing the choice down the tree.
+#include "pwiOptimizer.h"
+
+#include "CmnDef.h"
+#include "StopWatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace orv::Graphs {
+
+namespace {
+
+using Optimizer = PairwiseInteractionsOptimizer;
+using TreeNode = Optimizer::TreeNode;
+using Vertex = InteractionGraph::Vertex;
+using Arc = InteractionGraph::Arc;
+
+constexpr std::uint32_t kMaxListLength = 100;
+constexpr double kNoEnergy = 1e300;
+
+// Steps a mixed-radix counter (first digit fastest); false once it wraps to all zeros.
+bool Advance(std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (++digits[k] < radices[k]) return true;
+        digits[k] = 0;
+    }
+    return false;
+}
+
+// Splits a linear index into digits, taking the place of largest stride first.
+void Decode(std::int64_t index, std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
+    std::vector<std::int64_t> strides(count + 1, 1);
+    for (std::uint32_t k = 0; k < count; ++k) strides[k + 1] = strides[k] * radices[k];
+    for (std::uint32_t k = count; k-- > 0;) {
+        digits[k] = static_cast<std::uint16_t>(index / strides[k]);
+        index -= digits[k] * strides[k];
+    }
+}
+
+// The energy of one node for the selected isomers of its exclusion (digits 0..ne-1)
+// and intersection (digits ne..), and the keys its children's tables are read at.
+class NodeEvaluator {
+public:
+    explicit NodeEvaluator(TreeNode const* node)
+        : exclusionCount_(static_cast<std::uint32_t>(node->exclusion.size())),
+          digits_(exclusionCount_ + node->intersection.size(), 0),
+          radices_(digits_.size(), 1) {
+        std::vector<Vertex*> members(node->exclusion.begin(), node->exclusion.end());
+        members.insert(members.end(), node->intersection.begin(), node->intersection.end());
+        for (std::size_t d = 0; d < members.size(); ++d) {
+            vertices_.push_back(members[d]);
+            radices_[d] = static_cast<std::uint16_t>(members[d]->iSet.size());
+        }
+        for (std::uint32_t k = 0; k < exclusionCount_; ++k) {
+            Vertex const* const v = members[k];
+            for (std::uint32_t other = 0; other < members.size(); ++other) {
+                if (other == k) continue;
+                if (other > k && other < exclusionCount_) continue;  // counted at the later vertex
+                if (Arc const* arc = v->ArcTo(members[other])) terms_.push_back({arc, k, other});
+            }
+            termEnd_.push_back(terms_.size());
+        }
+        for (std::size_t c = node->inVertex.size(); c-- > 0;) {
+            TreeNode const* const child = node->inVertex[c];
+            ChildTerm term{child, {}};
+            std::int64_t stride = 1;
+            for (Vertex const* v : child->intersection) {
+                auto const place = std::find(members.begin(), members.end(), v) - members.begin();
+                term.places.push_back({static_cast<std::uint32_t>(place), stride});
+                stride *= static_cast<std::int64_t>(v->iSet.size());
+            }
+            children_.push_back(std::move(term));
+        }
+    }
+
+    std::uint16_t* ExclusionDigits() { return digits_.data(); }
+    std::uint16_t* KeyDigits() { return digits_.data() + exclusionCount_; }
+    std::uint16_t const* ExclusionRadices() const { return radices_.data(); }
+    std::uint16_t const* KeyRadices() const { return radices_.data() + exclusionCount_; }
+    std::uint32_t ExclusionCount() const { return exclusionCount_; }
+    std::uint32_t KeyCount() const { return static_cast<std::uint32_t>(digits_.size()) - exclusionCount_; }
+    std::size_t ChildCount() const { return children_.size(); }
+    // Children from the last entry of the node's child list to the first.
+    TreeNode* Child(std::size_t c) const { return const_cast<TreeNode*>(children_[c].node); }
+
+    IsomerInfo const& Selected(std::uint32_t d) const { return vertices_[d]->iSet[digits_[d]]; }
+
+    // The key of child c for the current digits.
+    std::int64_t ChildKey(std::size_t c) const {
+        std::int64_t key = 0;
+        for (auto const& [place, stride] : children_[c].places) key += digits_[place] * stride;
+        return key;
+    }
+
+    double Energy() const {
+        double energy = 0;
+        std::size_t t = 0;
+        for (std::uint32_t k = 0; k < exclusionCount_; ++k) {
+            IsomerInfo const& x = Selected(k);
+            energy += x.energy;
+            for (; t < termEnd_[k]; ++t)
+                energy += terms_[t].arc->PairwiseEnergy(x.index, Selected(terms_[t].other).index);
+        }
+        for (std::size_t c = 0; c < children_.size(); ++c)
+            energy += children_[c].node->minTable->data[ChildKey(c)];
+        return energy;
+    }
+
+    // Enumerates the exclusion combinations for the current key; returns the lowest
+    // energy and the linear index of the first combination reaching it (-1 for none
+    // below 1e300).
+    std::pair<double, std::int64_t> BestCombination() {
+        std::fill_n(ExclusionDigits(), exclusionCount_, 0);
+        double best = kNoEnergy;
+        std::int64_t bestIndex = -1;
+        std::int64_t index = 0;
+        do {
+            double const energy = Energy();
+            if (energy < best) {
+                best = energy;
+                bestIndex = index;
+            }
+            ++index;
+        } while (Advance(ExclusionDigits(), ExclusionRadices(), exclusionCount_));
+        return {best, bestIndex};
+    }
+
+    // Fixes every exclusion vertex to its selected isomer.
+    void FixExclusion() const {
+        for (std::uint32_t k = 0; k < exclusionCount_; ++k) vertices_[k]->FixSolution(Selected(k));
+    }
+
+private:
+    struct PairTerm {
+        Arc const* arc;
+        std::uint32_t vertex;
+        std::uint32_t other;
+    };
+    struct ChildTerm {
+        TreeNode const* node;
+        std::vector<std::pair<std::uint32_t, std::int64_t>> places;
+    };
+
+    std::uint32_t exclusionCount_;
+    std::vector<std::uint16_t> digits_;
+    std::vector<std::uint16_t> radices_;
+    std::vector<Vertex*> vertices_;
+    std::vector<PairTerm> terms_;
+    std::vector<std::size_t> termEnd_;
+    std::vector<ChildTerm> children_;
+};
+
+// Searches with non-finite energies find no combination below 1e300.
+void RequireCombination(std::int64_t index) {
+    ORV_ASSERT(index >= 0, "pwiOptimizer", "No combination with a finite energy was found");
+}
+
+// A counter over the given radices, first place fastest.
+template <typename Index>
+Index CounterOver(std::uint16_t const* radices, std::uint32_t count) {
+    std::vector<unsigned> const sizes(radices, radices + count);
+    return Index(static_cast<std::uint8_t>(count), sizes.data());
+}
+
+// Gives the holder a new table shaped by the key counter of the node's intersection.
+template <typename Table, typename Holder>
+Table* MakeTable(Holder& holder, NodeEvaluator const& evaluator) {
+    Table* const table = holder.New();
+    AddMemoryTrack(table, sizeof(Table), "source/pwiOptimizer", __LINE__);
+    table->Reshape(CounterOver<Optimizer::KeyIndex>(evaluator.KeyRadices(), evaluator.KeyCount()));
+    return table;
+}
+
+}  // namespace
+
+double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
+    std::uint32_t largestBag = 0;
+    for (std::uint32_t p = 0; p < tree.VertexCount(); ++p)
+        largestBag = std::max(largestBag, tree.VertexAt(p)->vSet.size());
+    std::vector<Vertex*> scratch;
+    scratch.reserve(largestBag);
+    long double total = 0;
+    for (std::uint32_t p = 0; p < tree.VertexCount(); ++p) {
+        TreeNode* const node = tree.VertexAt(p);
+        node->pendingChildren = node->InDegree();
+        scratch.assign(node->intersection.begin(), node->intersection.end());
+        std::sort(scratch.begin(), scratch.end(), rotNumCmp);
+        node->intersection.clear();
+        for (Vertex* v : scratch) node->intersection.add(v);
+        ORV_ASSERT_AS(scratch.size() == node->intersection.size(), "i_bag.size() == V->intersection.size()",
+                      "pwiOptimizer", "Failed to copy from LinearContainer");
+        std::sort(node->exclusion.begin(), node->exclusion.end(), rotNumCmp);
+        if (node->exclusion.size() > kMaxListLength) {
+            Color::Scope colour(163);
+            get_printf_ptr()("\nWarning! Insuficient rank for search ( line %i at %s )", 921, "source/pwiOptimizer");
+            return -100;
+        }
+        if (node->intersection.size() > kMaxListLength) {
+            Color::Scope colour(163);
+            get_printf_ptr()("\nWarning! Insuficient rank for storing values( line %i at %s )", 927,
+                             "source/pwiOptimizer");
+            return -100;
+        }
+        std::vector<std::uint16_t> radices;
+        long double search = 1;
+        for (Vertex const* v : node->exclusion) {
+            radices.push_back(static_cast<std::uint16_t>(v->iSet.size()));
+            search *= static_cast<long double>(v->iSet.size());
+        }
+        node->exclusionIndex = CounterOver<ExclusionIndex>(radices.data(), static_cast<std::uint32_t>(radices.size()));
+        long double keys = 1;
+        for (Vertex const* v : node->intersection) keys *= static_cast<long double>(v->iSet.size());
+        node->search = static_cast<double>(search);
+        node->keys = static_cast<double>(keys);
+        total += keys * search;
+    }
+    return static_cast<double>(std::log10(total));
+}
+
+void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
+    NodeEvaluator evaluator(node);
+    get_printf_ptr()(".");
+    ArgminTable* const argmin = MakeTable<ArgminTable>(node->argminTable, evaluator);
+    MinTable* const minimum = MakeTable<MinTable>(node->minTable, evaluator);
+    std::uint16_t* const key = evaluator.KeyDigits();
+    std::int64_t index = 0;
+    do {
+        auto const [best, bestIndex] = evaluator.BestCombination();
+        argmin->data[index] = bestIndex;
+        minimum->data[index] = best;
+        ++index;
+    } while (Advance(key, evaluator.KeyRadices(), evaluator.KeyCount()));
+}
+
+double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
+    if (tree.VertexCount() > 1) {
+        Utilities::StopWatchC watch;
+        BottomToTop(tree);
+        Utilities::PrintStopWatch(watch, "Bottom_To_Top");
+    }
+    auto const print = get_printf_ptr();
+    {
+        Color::Scope colour(34);
+        print("\n<Trace tag = \"Deciding_on_the_root_node\" >\n");
+    }
+    Utilities::StopWatchC watch;
+    TreeNode* const root = tree.Root();
+    NodeEvaluator evaluator(root);
+    double combinations = 0;
+    for (std::uint32_t k = 0; k < evaluator.ExclusionCount(); ++k)
+        combinations += std::log10(static_cast<double>(evaluator.ExclusionRadices()[k]));
+    print("\nNumber of combinations = ");
+    lgPrint(combinations, "%g");
+    auto const [best, bestIndex] = evaluator.BestCombination();
+    RequireCombination(bestIndex);
+    Decode(bestIndex, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());
+    Utilities::PrintStopWatch(watch, "Deciding_on_the_root_node");
+    {
+        Color::Scope colour(30);
+        print("</Trace>");
+    }
+    {
+        Color::Scope colour(34);
+        print("\n<Trace tag = \"Top_To_Bottom\" >\n");
+    }
+    watch.Restart();
+    evaluator.FixExclusion();
+    for (std::size_t c = 0; c < evaluator.ChildCount(); ++c) TopToBottom(evaluator.Child(c), evaluator.ChildKey(c));
+    Utilities::PrintStopWatch(watch, "Top_To_Bottom");
+    Color::Scope colour(30);
+    print("</Trace>");
+    return best;
+}
+
+void PairwiseInteractionsOptimizer::TopToBottom(TreeNode* node, std::int64_t key) {
+    NodeEvaluator evaluator(node);
+    std::int64_t const combination = node->argminTable->data[key];
+    RequireCombination(combination);
+    Decode(key, evaluator.KeyDigits(), evaluator.KeyRadices(), evaluator.KeyCount());
+    Decode(combination, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());
+    evaluator.FixExclusion();
+    for (std::size_t c = 0; c < evaluator.ChildCount(); ++c) TopToBottom(evaluator.Child(c), evaluator.ChildKey(c));
+}
+
+}  // namespace orv::Graphs

@@ -1,0 +1,209 @@
+#include "Vumi.h"
+
+#include "CmnDef.h"
+#include "MemoryTracker.h"
+#include "pwiOptimizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using orv::Graphs::InteractionGraph;
+using orv::Graphs::TrackedList;
+
+constexpr std::size_t kMaxObjects = 0xFFFF;
+constexpr std::uint32_t kRotamerIndices = 0x10000;
+constexpr std::uint32_t kMinArcCapacity = 50;
+
+// An object with exactly one active rotamer.
+struct Singlet {
+    void* object;
+    std::uint16_t index;
+};
+
+// An object with two or more active rotamers.
+struct Multiplet {
+    void* object;
+    std::uint16_t count;
+    std::uint32_t position;
+};
+
+float CheckedEnergy(float energy) {
+    ORV_ASSERT(std::isfinite(energy), "Vumi", "Energy is not a finite number");
+    return energy;
+}
+
+// Calls the lookup with a fresh null data pointer.
+Vumi::PairEnergyFn Lookup(Vumi::PairLookupFn lookup, void const* a, void const* b, void const** data) {
+    *data = nullptr;
+    return lookup(a, b, data);
+}
+
+}  // namespace
+
+double ComputeCollision(void* const* objects, Vumi::SelfEnergyFn selfEnergy, Vumi::PairLookupFn pairLookup,
+                        unsigned short const* solution) {
+    double total = 0;
+    if (objects == nullptr) return total;
+    for (std::size_t i = 0; objects[i] != nullptr; ++i) {
+        float energy = 0;
+        signed char const opt_index_status = selfEnergy(objects[i], solution[i], &energy);
+        ORV_ASSERT_AS(0 < opt_index_status, "0 < opt_index_status", "Vumi",
+                      "Inactive rotamer is the part of the solution");
+        total += energy;
+        for (std::size_t j = 0; j <= i; ++j) {
+            void const* data = nullptr;
+            if (Vumi::PairEnergyFn const pair = Lookup(pairLookup, objects[i], objects[j], &data))
+                total += pair(data, solution[i], solution[j]);
+        }
+    }
+    return total;
+}
+
+namespace Vumi {
+
+std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear) {
+    return orv::DumpUnfreedMemory(path, append, clear);
+}
+
+float ReduceCollisions(void* const* objects, SelfEnergyFn selfEnergy, PairLookupFn pairLookup,
+                       unsigned short* solution, char const* tag) {
+    if (objects == nullptr || objects[0] == nullptr) return 0;
+    std::size_t count = 0;
+    while (objects[count] != nullptr) ++count;
+    ORV_ASSERT(count <= kMaxObjects, "Vumi", "Too many objects for the optimizer: " << count);
+
+    // Classification: objects with one active rotamer are fixed at once, objects with
+    // several are searched, objects with none take no part.
+    TrackedList<Singlet> singlets(static_cast<std::uint32_t>(count), 0);
+    TrackedList<Multiplet> multiplets(static_cast<std::uint32_t>(count), 0);
+    std::vector<std::uint8_t> takesPart(count, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint32_t active = 0;
+        std::uint16_t last = 0;
+        for (std::uint32_t i = 0; i < kRotamerIndices; ++i) {
+            signed char const status = selfEnergy(objects[k], static_cast<std::uint16_t>(i), nullptr);
+            if (status == 0) break;
+            if (status > 0) {
+                ++active;
+                last = static_cast<std::uint16_t>(i);
+            }
+        }
+        if (active == 0) continue;
+        takesPart[k] = 1;
+        if (active == 1) {
+            singlets.push_back({objects[k], last});
+            solution[k] = last;
+        } else {
+            multiplets.push_back({objects[k], static_cast<std::uint16_t>(std::min<std::uint32_t>(active, 0xFFFF)),
+                                  static_cast<std::uint32_t>(k)});
+        }
+    }
+
+    auto const m = static_cast<std::uint16_t>(multiplets.size());
+    InteractionGraph graph(m);
+    for (std::uint16_t i = 0; i < m; ++i) {
+        Multiplet const& a = multiplets[i];
+        std::uint32_t neighbours = 0;
+        for (std::uint16_t j = 0; j < m; ++j) {
+            void const* data = nullptr;
+            if (j != i && Lookup(pairLookup, a.object, multiplets[j].object, &data) != nullptr) ++neighbours;
+        }
+        std::uint32_t const capacity = std::max(neighbours, kMinArcCapacity);
+        InteractionGraph::Vertex* const v = graph.AddVertex(capacity, capacity);
+        ORV_ASSERT_AS(graph.VertexById(static_cast<std::uint16_t>(i + 1)) == v, "iGraph[i] == v", "Vumi",
+                      "Vertex indexing fault");
+        v->iSet.reset_capacity(a.count, nullptr);
+        for (std::uint32_t r = 0; r < kRotamerIndices; ++r) {
+            float energy = 0;
+            signed char const status = selfEnergy(a.object, static_cast<std::uint16_t>(r), &energy);
+            if (status == 0) break;
+            if (status > 0) v->iSet.push_back({static_cast<std::uint16_t>(r), CheckedEnergy(energy)});
+        }
+        v->outputSlot = &solution[a.position];
+    }
+
+    // Arcs between multiplets; interactions with themselves and with singlets are
+    // folded into the isomer energies.
+    for (std::uint16_t i = 0; i < m; ++i) {
+        InteractionGraph::Vertex* const va = graph.VertexById(static_cast<std::uint16_t>(i + 1));
+        for (std::uint16_t j = 0; j < m; ++j) {
+            void const* data = nullptr;
+            PairEnergyFn const pair = Lookup(pairLookup, multiplets[i].object, multiplets[j].object, &data);
+            if (pair == nullptr) continue;
+            if (j != i) {
+                auto& arc = va->CreateArcTo(graph.VertexById(static_cast<std::uint16_t>(j + 1)),
+                                            orv::Graphs::ArcMode::kNew);
+                arc.data = data;
+                arc.function = pair;
+            } else {
+                for (auto& x : va->iSet) x.energy += CheckedEnergy(pair(data, x.index, x.index));
+            }
+        }
+        for (Singlet const& s : singlets) {
+            void const* data = nullptr;
+            PairEnergyFn const pair = Lookup(pairLookup, multiplets[i].object, s.object, &data);
+            if (pair == nullptr) continue;
+            for (auto& x : va->iSet) x.energy += CheckedEnergy(pair(data, x.index, s.index));
+        }
+    }
+
+    // The constant energy of the singlets among themselves.
+    float constant = 0;
+    for (std::size_t i = 0; i < singlets.size(); ++i) {
+        float energy = 0;
+        ORV_ASSERT_AS(selfEnergy(singlets[i].object, singlets[i].index, &energy) > 0,
+                      "(*init_func)( singlet[i].object, singlet[i].index, &eSelf ) > 0", "Vumi",
+                      "Status of the rotamer has been changed");
+        constant += CheckedEnergy(energy);
+        for (std::size_t j = 0; j <= i; ++j) {
+            void const* data = nullptr;
+            if (PairEnergyFn const pair = Lookup(pairLookup, singlets[i].object, singlets[j].object, &data))
+                constant += CheckedEnergy(pair(data, singlets[i].index, singlets[j].index));
+        }
+    }
+    singlets.reset_capacity(0, nullptr);
+    multiplets.reset_capacity(0, nullptr);
+    for (std::uint16_t id = m; id >= 1; --id)
+        ORV_ASSERT_AS(graph.VertexById(id)->iSet.isNotEmpty(), "iGraph[i]->iSet.isNotEmpty()", "Vumi",
+                      "Logical error");
+
+    orv::Graphs::PairwiseInteractionsOptimizer optimizer(&graph, tag);
+    {
+        InteractionGraph::VertexSet all(m, m);
+        for (std::uint16_t id = 1; id <= m; ++id) all.add(graph.VertexById(id));
+        int clusters = 1;
+        optimizer.ProcessSubgraph(all, clusters, 0.02);
+        orv::Color::Scope colour(161);
+        orv::get_printf_ptr()("\n\nTotal minimal energy of the graph = %g\n", optimizer.accumulatedEnergy);
+    }
+
+    // Verification over the objects that take part: the others contribute nothing.
+    std::vector<void*> participants;
+    std::vector<unsigned short> chosen;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!takesPart[k]) continue;
+        participants.push_back(objects[k]);
+        chosen.push_back(solution[k]);
+    }
+    participants.push_back(nullptr);
+    double const eTotal = optimizer.accumulatedEnergy + static_cast<double>(constant);
+    double const verified = ComputeCollision(participants.data(), selfEnergy, pairLookup, chosen.data());
+    double const e_delta = eTotal - verified;
+    double const max_delta =
+        std::max(std::max(optimizer.decompositionError, 0.01) * 1.02, std::fabs(verified) * 0.00001);
+    ORV_ASSERT_AS(std::fabs(e_delta) <= max_delta, "fabs(e_delta) <= max_delta", "Vumi",
+                  "Verification of a global energy failed: eTotal = "
+                      << eTotal << ", explicitly_verified_eTotal = " << verified << ",\n e_delta = " << e_delta
+                      << ", max_delta = " << max_delta << "\n");
+    if (std::fabs(e_delta) > 0.02) {
+        orv::Color::Scope colour(31);
+        orv::get_printf_ptr()(
+            "\nWarning: Cumulative energy mismatch (perhaps due to edge decompositions) = %.4f\n", e_delta);
+    }
+    return static_cast<float>(verified);
+}
+
+}  // namespace Vumi
