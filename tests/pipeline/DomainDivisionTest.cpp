@@ -92,8 +92,9 @@ TEST_F(Division, DomainsSharingATemplateMergeAcrossAGap)
               (std::vector<std::string>{run('A', 10) + run('-', 15) + run('A', 10), run('A', 10) + run('-', 25),
                                         run('-', 25) + run('C', 10)}));
     const std::string report = read_file(dir / "T1.txt");
-    EXPECT_NE(report.find("\n" + run('1', 10) + run('0', 15) + run('1', 10) + "\n\n0-34\nt1 "), std::string::npos)
-        << report;
+    std::string coverage_line = "\n";
+    coverage_line += run('1', 10) + run('0', 15) + run('1', 10) + "\n\n0-34\nt1 ";
+    EXPECT_NE(report.find(coverage_line), std::string::npos) << report;
 }
 
 TEST_F(Division, ADomainOfNewTemplatesThatTakesInAnOldOneIsJoined)
