@@ -13,9 +13,9 @@ namespace {
 // argument text can have.
 char const kGivenWithoutArgument = 0;
 
-int ColonsAfter(char const* spec) {
+int ColonsAfter(char const* letter_entry) {
     int count = 0;
-    while (spec[1 + count] == ':') ++count;
+    while (letter_entry[1 + count] == ':') ++count;
     return count;
 }
 
@@ -35,7 +35,7 @@ OptionReader::OptionReader(int argc, char const* const* argv, char const* letter
     opt_char_pos = 1;
 }
 
-char const* OptionReader::LetterSpec(int letter) const {
+char const* OptionReader::FindLetter(int letter) const {
     // ':' only marks arguments, and the terminator is no letter.
     if (letter <= 0 || letter == ':') return nullptr;
     return std::strchr(letters_, letter);
@@ -69,14 +69,14 @@ int OptionReader::ReadOption() {
         opt_char_pos = 1;
         return -1;
     }
-    char const* spec = LetterSpec(letter);
-    if (spec == nullptr) {
+    char const* letter_entry = FindLetter(letter);
+    if (letter_entry == nullptr) {
         PrintError("%s: illegal option -- %c\n", argv_[0], letter);
         opt_error_symbol = letter;
         StepOverLetter(current);
         return '?';
     }
-    switch (ColonsAfter(spec)) {
+    switch (ColonsAfter(letter_entry)) {
     case 0:
         StepOverLetter(current);
         return letter;
@@ -115,10 +115,10 @@ void OptionReader::PreScan() {
             ORV_ASSERT_AS(0 < opt_symbol && opt_symbol < static_cast<int>(options_map.size()),
                           "0 < opt_symbol && opt_symbol < sizeof( options_map )", "System",
                           "Invalid option: opt_symbol = " << opt_symbol);
-            char const* spec = LetterSpec(opt_symbol);
-            ORV_ASSERT_AS(spec != nullptr, "opt_pos != NULL", "System",
+            char const* letter_entry = FindLetter(opt_symbol);
+            ORV_ASSERT_AS(letter_entry != nullptr, "opt_pos != NULL", "System",
                           "Integrity fault in option reader");
-            options_map[opt_symbol] = ColonsAfter(spec) > 0 ? opt_argument : &kGivenWithoutArgument;
+            options_map[opt_symbol] = ColonsAfter(letter_entry) > 0 ? opt_argument : &kGivenWithoutArgument;
         }
     } catch (char const* text) {
         {
@@ -154,7 +154,7 @@ void OptionReader::CallUsage() const {
 }
 
 char const* OptionReader::operator[](char letter) const {
-    if (LetterSpec(static_cast<unsigned char>(letter)) == nullptr) {
+    if (FindLetter(static_cast<unsigned char>(letter)) == nullptr) {
         CallUsage();
         ORV_RAISE("System", "\nOption '-" << letter << "' is unknown\n");
     }

@@ -55,7 +55,8 @@ private:
     void PreScan();
     void StepOverLetter(char const* current);
     void CallUsage() const;
-    char const* LetterSpec(int letter) const;
+    // The letter's place in the option letters (followed by its colons), or null.
+    char const* FindLetter(int letter) const;
 
     int argc_;
     char const* const* argv_;
