@@ -1,14 +1,12 @@
 // Interaction graphs built by hand for the optimizer's tests: vertices with a given
-// number of isomers and symmetric edges between them, plus a console capture.
+// number of isomers and symmetric edges between them; the console capture is the shared test helper.
 #pragma once
 
 #include "CmnDef.h"
+#include "ConsoleCapture.h"
 #include "InteractionGraph.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,37 +51,5 @@ inline std::unique_ptr<VertexSet> AllVertices(InteractionGraph const& graph) {
     return set;
 }
 
-// Collects everything printed through the console function while it lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : previous_(orv::get_printf_ptr()) {
-        Text().clear();
-        orv::set_printf_ptr(&Collect);
-    }
-    ~ConsoleCapture() { orv::set_printf_ptr(previous_); }
-    ConsoleCapture(ConsoleCapture const&) = delete;
-    ConsoleCapture& operator=(ConsoleCapture const&) = delete;
-
-    std::string const& text() const { return Text(); }
-
-private:
-    static std::string& Text() {
-        static std::string text;
-        return text;
-    }
-    // Worker threads print too: the text grows under a lock.
-    static int Collect(char const* format, ...) {
-        static std::mutex mutex;
-        std::lock_guard<std::mutex> lock(mutex);
-        va_list args;
-        va_start(args, format);
-        char buffer[4096];
-        int const n = std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        Text() += buffer;
-        return n;
-    }
-    orv::PrintFunction previous_;
-};
 
 }  // namespace optimizer_test
