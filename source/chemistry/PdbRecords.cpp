@@ -205,7 +205,9 @@ int pdbData::SCALE::Write(char* buffer) const {
 
 void pdbData::CrystalInfo::Write(std::FILE* f) const {
     ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Invalid argument");
-    char line[256];
+    // Room for the longest lines: a double in fixed notation takes up to 317 characters
+    // (309 digits before the point), and a cell line holds six of them.
+    char line[2048];
     if (cryst.group[0] != '\0') {
         cryst.Write(line);
         std::fprintf(f, "%s\n", line);

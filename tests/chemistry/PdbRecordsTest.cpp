@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -177,6 +178,28 @@ TEST(CrystalRecords, CellAndScaleRows) {
     EXPECT_FALSE(three.Read("SCALE3      0.000000  0.000000  0.016342\n"));
     EXPECT_EQ(three.n, 255);
     EXPECT_TRUE(std::isnan(three.u));
+}
+
+// Cell lengths and scale values as large as a double can be still read, and their lines
+// are written whole.
+TEST(CrystalRecords, HugeNumbersAreWrittenWhole) {
+    pdbData::CrystalInfo crystal;
+    ASSERT_TRUE(crystal.cryst.Read("CRYST1    1e308   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n"));
+    ASSERT_TRUE(crystal.scale[0].Read("SCALE1     -1e308  0.000000  0.000328        0.00000\n"));
+    std::FILE* const file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    crystal.Write(file);
+    std::rewind(file);
+    std::string written;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) written += static_cast<char>(c);
+    std::fclose(file);
+
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%9.3f", 1e308);
+    std::string const cell = std::string("CRYST1") + digits + "   18.650   22.520  90.00  90.77  90.00 P 1 21 1   2\n";
+    std::snprintf(digits, sizeof digits, "%10.6f", -1e308);
+    std::string const row = std::string("SCALE1    ") + digits + "  0.000000  0.000328        0.00000\n";
+    EXPECT_EQ(written, cell + row);
 }
 
 }  // namespace
