@@ -45,7 +45,8 @@ int CrystalSymmetryOperator::Read(char const* line) {
     *this = CrystalSymmetryOperator{};
     if (line == nullptr) return 0;
     tag = line[0];
-    char const* cursor = line + 1;
+    // An empty line has nothing after its (empty) tag.
+    char const* cursor = line[0] != '\0' ? line + 1 : line;
     double* const targets[6] = {&angles[0], &angles[1], &angles[2],
                                 &translation[0], &translation[1], &translation[2]};
     for (double* target : targets) {

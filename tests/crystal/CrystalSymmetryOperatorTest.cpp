@@ -73,6 +73,7 @@ TEST(CrystalSymmetryOperator, RefusesMissingAndNonFiniteNumbers) {
         int numbers_kept;     // numbers stored before the refusal
     };
     Case const cases[] = {
+        {"", "", 0},
         {"1 2 3 4 5 6", "", 5},
         {"1 2 3 4 5 6\n", "\n", 5},
         {"#1 2 x 4 5 6", " x 4 5 6", 2},
