@@ -35,12 +35,14 @@ TypeEntry EntryAt(unsigned char const* header, int i) {
 }
 
 // Every entry names a code 0 to 19 and no code twice, so the arrays indexed by code
-// stay within bounds.
+// stay within bounds, and no more rotamers per bin than a library holds, so a damaged
+// count cannot make the arrays, which are allocated at once, take gigabytes.
 bool EntriesValid(unsigned char const* header) {
     bool seen[RotLibMemo::kTypes] = {};
     for (int i = 0; i < RotLibMemo::kTypes; ++i) {
         TypeEntry const entry = EntryAt(header, i);
         if (entry.code < 0 || entry.code >= RotLibMemo::kTypes || seen[entry.code]) return false;
+        if (entry.rotamers > RotLibMemo::kMaxBinRotamers) return false;
         seen[entry.code] = true;
     }
     return true;

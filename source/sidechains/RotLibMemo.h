@@ -12,6 +12,8 @@ class RotLibMemo : public RotamerLibrary {
 public:
     static constexpr int kTypes = 20;
     static constexpr int kBins = 36 * 36;
+    // The most rotamers one bin may hold, in the text and in the binary library.
+    static constexpr int kMaxBinRotamers = 255;
 
     RotLibMemo();
     ~RotLibMemo() override;

@@ -16,7 +16,7 @@ namespace {
 constexpr char kUnit[] = "RotLib";
 constexpr int kLineBuffer = 512;
 // One slot more than the largest bin, for the record line read ahead.
-constexpr int kGroupBuffer = 256;
+constexpr int kGroupBuffer = RotLibMemo::kMaxBinRotamers + 1;
 
 
 }  // namespace

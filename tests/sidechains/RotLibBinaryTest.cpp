@@ -94,6 +94,10 @@ TEST(BinaryRotamerLibrary, RefusesWrongHeaders) {
         {with(28, std::string("\x14\0", 2)), "Incorrect binary format of the rotamer library"},
         {with(28, std::string("\xff\xff", 2)), "Incorrect binary format of the rotamer library"},
         {with(32, std::string("\0\0", 2)), "Incorrect binary format of the rotamer library"},
+        // More rotamers per bin than a library holds (25138 for code 0): refused before
+        // arrays of that size are made.
+        {with(30, "\x32\x62"), "Incorrect binary format of the rotamer library"},
+        {with(30, std::string("\0\x01", 2)), "Incorrect binary format of the rotamer library"},
     };
     for (Case const& c : cases) {
         TempFile const bad;
