@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project twice (optimized, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test of both builds.
+# UndefinedBehaviorSanitizer) and runs every test of both builds; then builds the
+# fuzz targets with clang and runs each one briefly from its seeds.
 # On a fresh Debian machine it first installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,3 +19,5 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+scripts/fuzz.sh 10

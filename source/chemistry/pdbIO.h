@@ -63,7 +63,7 @@ public:
     };
 
     // One ATOM or HETATM line.
-    class ATOM : public PDB_RECORD {
+    class ATOM final : public PDB_RECORD {
     public:
         bool valid = true;
         std::int32_t serial = 0;

@@ -30,7 +30,7 @@ struct CachedAtomShape : orv::kDOPs::AtomShapeRecord {
     }
 };
 
-class kDOPsAtomCache : public orv::ISerializable {
+class kDOPsAtomCache final : public orv::ISerializable {
 public:
     using AtomMap = orv::ResolvableMap<Chemistry::AtomId, Chemistry::Atom*>;
     using Member = CachedAtomShape const*;

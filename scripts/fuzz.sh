@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build/fuzz and runs each one for a bounded time,
+# starting from its seed corpus in fuzz/corpus/<target> (and its dictionary in fuzz/dict).
+# Inputs found during the run go to a temporary folder; the committed seeds stay as they
+# are. A crash, hang, leak or sanitizer report stops the script with a failure and leaves
+# the input that showed it in build/fuzz/findings.
+# Usage: scripts/fuzz.sh [seconds per target, default 10] [target names ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-10}
+shift $(($# > 0 ? 1 : 0))
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+fi
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DTUPEX_FUZZ=ON -DTUPEX_TESTS=OFF
+cmake --build build/fuzz --target fuzzers -j "$(nproc)"
+
+mkdir -p build/fuzz/findings
+for target in "${targets[@]}"; do
+    found=$(mktemp -d)
+    dict=()
+    [[ -f fuzz/dict/$target.dict ]] && dict=(-dict="fuzz/dict/$target.dict")
+    echo "== fuzz_$target for ${seconds}s"
+    status=0
+    build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" \
+        "${dict[@]}" "$found" "fuzz/corpus/$target" || status=$?
+    rm -rf "$found"
+    if ((status != 0)); then
+        echo "fuzz_$target found a fault; the input is in build/fuzz/findings" >&2
+        exit "$status"
+    fi
+done
