@@ -10,18 +10,9 @@
 #include "Atoms.h"
 #include "FuzzInput.h"
 #include "Serialization.h"
+#include "../tests/orv/SerializedImage.h"
 
 namespace {
-
-std::vector<char> Image(orv::ISerializable const& object) {
-    orv::serialztn_stream counting;
-    object.Serialize(counting);
-    std::vector<char> image(counting.size());
-    orv::serialztn_stream writing(image.data());
-    object.Serialize(writing);
-    if (writing.size() != image.size()) __builtin_trap();
-    return image;
-}
 
 // Reads the record of kind `Record` from the image; null when the image does not hold one.
 template <typename Record>
@@ -71,14 +62,14 @@ void RoundTrip(char const* begin, char const* end) {
     std::vector<char> image;
     try {
         Use(*record);
-        image = Image(*record);
+        image = SerializedImage(*record);
     } catch (char const*) {
         // A record that the writer refuses (an atom without a known element) was never
         // written by the program.
         return;
     }
     std::unique_ptr<Record> const again = Read<Record>(image.data(), image.data() + image.size());
-    if (again == nullptr || Image(*again) != image) __builtin_trap();
+    if (again == nullptr || SerializedImage(*again) != image) __builtin_trap();
 }
 
 }  // namespace

@@ -9,21 +9,12 @@
 #include "FlexibleSC.h"
 #include "FuzzInput.h"
 #include "Serialization.h"
+#include "../tests/orv/SerializedImage.h"
 
 namespace {
 
 using Chemistry::FlexibleSideChain;
 using SideChain = std::unique_ptr<FlexibleSideChain>;
-
-std::vector<char> Image(FlexibleSideChain const& sc) {
-    orv::serialztn_stream counting;
-    sc.Serialize(counting);
-    std::vector<char> image(counting.size());
-    orv::serialztn_stream writing(image.data());
-    sc.Serialize(writing);
-    if (writing.size() != image.size()) __builtin_trap();
-    return image;
-}
 
 SideChain Read(char const* begin, char const* end) {
     orv::deserlztn_stream ds(begin, end);
@@ -43,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     std::vector<char> image;
     try {
-        image = Image(*sc);
+        image = SerializedImage(*sc);
         std::int16_t const conformations = sc->GetNumberOfConformations();
         for (int i = -1; i < conformations && i < 64; ++i) sc->BuildConformation(i);
         (void)sc->GetInternalEnergiesHash();
@@ -52,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         return 0;
     }
     SideChain const again = Read(image.data(), image.data() + image.size());
-    if (Image(*again) != image) __builtin_trap();
+    if (SerializedImage(*again) != image) __builtin_trap();
     return 0;
 }
