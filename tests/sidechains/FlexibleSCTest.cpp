@@ -24,12 +24,6 @@ std::vector<Vector3D> LevelPositions(FlexibleSideChain const& sc) {
     return positions;
 }
 
-std::size_t ChunkBytes(FlexibleSideChain const& sc) {
-    std::size_t size = 0;
-    for (auto const& [name, atom] : sc.LevelAtoms()) size += atom->SpatialStateSize();
-    return size * static_cast<std::size_t>(sc.GetNumberOfConformations());
-}
-
 std::vector<double> ChunkValues(FlexibleSideChain const& sc) {
     std::vector<double> values(ChunkBytes(sc) / sizeof(double));
     std::memcpy(values.data(), sc.ConfChunk(), values.size() * sizeof(double));
