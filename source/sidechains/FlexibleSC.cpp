@@ -1,6 +1,7 @@
 #include "FlexibleSC.h"
 
 #include "FlexibleSCLevel.h"
+#include "FlexibleSCRingTypes.h"
 #include "FlexibleSCTypes.h"
 #include "Substance.h"
 #include "CmnDef.h"
@@ -48,6 +49,11 @@ FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
         case ResidueType::VAL: return new Valine();
         case ResidueType::ALA: return new Alanine();
         case ResidueType::GLY: return new Glycine();
+        case ResidueType::ARG: return new Arginine();
+        case ResidueType::HIS: return new Histidine(type);
+        case ResidueType::PHE: return new Phenylalanine();
+        case ResidueType::TRP: return new Tryptophan();
+        case ResidueType::TYR: return new Tyrosine();
         default: break;
     }
     // The name table has no entry beyond the twenty codes, so those are named by number.
