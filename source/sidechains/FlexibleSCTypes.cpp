@@ -5,15 +5,13 @@
 
 namespace Chemistry::FlexibleSideChain_Types {
 
-namespace {
-
-// Gives the atom the type of the element and charge with the element's default radius
-// and registers it with the level.
 void Enter(FlexibleSideChain::Level& level, AtomId name, Atom& atom, ElementInfo const* element,
            double charge) {
     atom.type = Substance::Make(element, charge, -1.0);
     level.RegisterAtom(name, atom);
 }
+
+namespace {
 
 // The hydroxyl charges that threonine uses as constants.
 constexpr double kHydroxylOxygenCharge = -0.65;

@@ -11,6 +11,10 @@ using Builder = orv::ChainBuilder;
 using Dihedral = orv::TrigInfo;
 using Info = FlexibleSideChain::InitializationInfo;
 
+// Gives the atom the type of the element and charge with the element's default radius
+// and registers it with the level.
+void Enter(FlexibleSideChain::Level& level, AtomId name, Atom& atom, ElementInfo const* element, double charge);
+
 // Every side chain with a CB atom: CB carries a per-type charge and is placed from CA.
 class FlexibleSideChain_with_fixed_CB : public FlexibleSideChain {
 public:
