@@ -20,32 +20,24 @@ void Fill(Spheres& spheres, unsigned count, unsigned seed) {
         spheres.AddSphere({coordinate(random), coordinate(random), coordinate(random)}, 2.2, i);
 }
 
-void BM_FindClashesBuildingTrees(benchmark::State& state) {
+// Clash search between two random sphere sets; the second argument says whether the
+// trees are rebuilt in every iteration (1) or built once before timing (0).
+void BM_FindClashes(benchmark::State& state) {
     unsigned const count = static_cast<unsigned>(state.range(0));
+    bool const rebuild = state.range(1) != 0;
     Spheres a(count), b(count);
     Fill(a, count, 1);
     Fill(b, count, 2);
     Collector collector(count * count);
     for (auto _ : state) {
-        a.invalidate();
-        b.invalidate();
+        if (rebuild) {
+            a.invalidate();
+            b.invalidate();
+        }
         collector.clear();
         benchmark::DoNotOptimize(a.GetBVHRoot()->FindClashes(b.GetBVHRoot(), &collector, 65535));
     }
 }
-BENCHMARK(BM_FindClashesBuildingTrees)->Arg(100)->Arg(1000);
-
-void BM_FindClashesOnBuiltTrees(benchmark::State& state) {
-    unsigned const count = static_cast<unsigned>(state.range(0));
-    Spheres a(count), b(count);
-    Fill(a, count, 1);
-    Fill(b, count, 2);
-    Collector collector(count * count);
-    for (auto _ : state) {
-        collector.clear();
-        benchmark::DoNotOptimize(a.GetBVHRoot()->FindClashes(b.GetBVHRoot(), &collector, 65535));
-    }
-}
-BENCHMARK(BM_FindClashesOnBuiltTrees)->Arg(100)->Arg(1000);
+BENCHMARK(BM_FindClashes)->ArgNames({"spheres", "rebuild"})->ArgsProduct({{100, 1000}, {1, 0}});
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Atoms.h"
 #include "Elements.h"
+#include "PointAt.h"
+#include "SerializedImage.h"
 #include "Substance.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +20,11 @@ using Chemistry::Oxygen;
 using Chemistry::Substance;
 using Vector = Atom::Vector;
 
-Vector V(double x, double y, double z) {
-    Vector v;
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return v;
-}
-
 std::string Text(Atom const& atom) {
     char buffer[256];
     int const n = atom.Write(buffer);
     EXPECT_EQ(n, static_cast<int>(std::string(buffer).size()));
     return buffer;
-}
-
-std::vector<char> Record(Atom const& atom) {
-    orv::serialztn_stream counting;
-    atom.Serialize(counting);
-    std::vector<char> bytes(counting.size());
-    orv::serialztn_stream writing(bytes.data());
-    atom.Serialize(writing);
-    return bytes;
 }
 
 std::unique_ptr<Atom> ReadBack(std::vector<char> const& bytes) {
@@ -103,7 +88,7 @@ TEST_F(Fixture, Equality) {
 }
 
 TEST_F(Fixture, RecordsRoundTrip) {
-    std::vector<char> const atom = Record(c), hydrogen = Record(h), oxygen = Record(o);
+    std::vector<char> const atom = SerializedImage(c), hydrogen = SerializedImage(h), oxygen = SerializedImage(o);
     EXPECT_EQ(atom.size(), 32u);
     EXPECT_EQ(hydrogen.size(), 56u);
     EXPECT_EQ(oxygen.size(), 80u);
@@ -122,7 +107,7 @@ TEST_F(Fixture, RecordsRoundTrip) {
 }
 
 TEST_F(Fixture, RecordErrors) {
-    std::vector<char> hydrogen = Record(h);
+    std::vector<char> hydrogen = SerializedImage(h);
     hydrogen[53] = 'A';  // "HE" becomes "AE"
     try {
         ReadBack(hydrogen);
@@ -134,13 +119,13 @@ TEST_F(Fixture, RecordErrors) {
                   0u)
             << error;
     }
-    std::vector<char> unknown = Record(c);
+    std::vector<char> unknown = SerializedImage(c);
     unknown[0] = 2;
     orv::deserlztn_stream ds(unknown.data(), unknown.data() + unknown.size());
     EXPECT_EQ(Atom::Deserialize(ds), nullptr);
     EXPECT_EQ(ds.remaining(), unknown.size() - 1);
 
-    EXPECT_THROW(Record(Atom()), char const*);
+    EXPECT_THROW(SerializedImage(Atom()), char const*);
 }
 
 TEST_F(Fixture, SpatialStates) {

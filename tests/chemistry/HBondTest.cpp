@@ -1,5 +1,6 @@
 #include "Atoms.h"
 #include "Elements.h"
+#include "PointAt.h"
 #include "HBond.h"
 #include "PairEnergy.h"
 #include "Substance.h"
@@ -18,14 +19,6 @@ using Chemistry::Substance;
 using Vector = Atom::Vector;
 
 constexpr double kDeg = 0.017453292519943295;
-
-Vector V(double x, double y, double z) {
-    Vector v;
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return v;
-}
 
 // An acceptor at the origin looking along +x (first direction) and +y (second), and a
 // donor on the x axis whose direction points back at the oxygen.

@@ -1,3 +1,4 @@
+#include "CaughtErrorText.h"
 #include "aaResType.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@ using Chemistry::AtomId;
 using Chemistry::ResidueType;
 
 constexpr double kDeg = 0.017453292519943295;
-
-std::string ErrorOf(auto&& action) {
-    try {
-        action();
-    } catch (char const* error) {
-        return error;
-    }
-    return "no error";
-}
 
 TEST(ResidueType, FromNamesAndVariants) {
     struct Case {
@@ -45,7 +37,7 @@ TEST(ResidueType, FromNamesAndVariants) {
         EXPECT_STREQ(type.Name(), c.written) << "[" << c.name << "]";
     }
     EXPECT_EQ(ResidueType("SEP", true).HavyAtomsNumber(), 6);
-    std::string const error = ErrorOf([] { ResidueType("MSE", true); });
+    std::string const error = CaughtErrorText([] { ResidueType("MSE", true); });
     EXPECT_EQ(error.rfind("\n\nError: MSE is unknoun aminoacid type\n\nfile \"aaResType\" line ", 0), 0u)
         << error;
 }
@@ -55,7 +47,7 @@ TEST(ResidueType, FromLetters) {
     EXPECT_EQ(ResidueType::FromLetter('G', true).Code, ResidueType::GLY);
     EXPECT_EQ(ResidueType::FromLetter('B', false).Code, -1);
     EXPECT_EQ(ResidueType::FromLetter('\0', false).Code, -1);
-    std::string const error = ErrorOf([] { ResidueType::FromLetter('B', true); });
+    std::string const error = CaughtErrorText([] { ResidueType::FromLetter('B', true); });
     EXPECT_EQ(error.rfind("\n\nError: 'B' is unknoun aminoacid type\nfile", 0), 0u) << error;
     ResidueType type;
     type = 0;

@@ -1,4 +1,6 @@
+#include "CaughtErrorText.h"
 #include "Elements.h"
+#include "SerializedImage.h"
 #include "Substance.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +14,9 @@ namespace {
 using Chemistry::ElementInfo;
 using Chemistry::Substance;
 
-std::string ErrorOf(auto&& action) {
-    try {
-        action();
-    } catch (char const* error) {
-        return error;
-    }
-    return "no error";
-}
-
 std::vector<unsigned char> Record(Substance const* type) {
-    orv::serialztn_stream counting;
-    type->Serialize(counting);
-    std::vector<unsigned char> bytes(counting.size());
-    orv::serialztn_stream writing(reinterpret_cast<char*>(bytes.data()));
-    type->Serialize(writing);
-    return bytes;
+    std::vector<char> const image = SerializedImage(*type);
+    return {image.begin(), image.end()};
 }
 
 Substance* ReadBack(std::vector<unsigned char> const& bytes) {
@@ -55,7 +44,7 @@ TEST(Substance, InternsRoundedChargeAndRadius) {
 
 TEST(Substance, RangeChecks) {
     for (double radius : {2.54, 2.6}) {
-        std::string const error = ErrorOf([&] { Substance::Make(ElementInfo::C, 0, radius); });
+        std::string const error = CaughtErrorText([&] { Substance::Make(ElementInfo::C, 0, radius); });
         EXPECT_EQ(error.rfind("\n\nError: Invalid atom radius\nAssertion of \"0.0 < atom_radius && "
                               "atom_radius < 2.54\" faild.\nfile \"Atoms\"",
                               0),
@@ -63,7 +52,7 @@ TEST(Substance, RangeChecks) {
             << error;
     }
     for (double charge : {16.0, -16.0}) {
-        std::string const error = ErrorOf([&] { Substance::Make(ElementInfo::C, charge, 0); });
+        std::string const error = CaughtErrorText([&] { Substance::Make(ElementInfo::C, charge, 0); });
         EXPECT_EQ(error.rfind("\n\nError: Invalid partial charge\nAssertion of \"partial_charge > -16.0 "
                               "&& partial_charge < 16.0\" faild.",
                               0),
