@@ -74,8 +74,6 @@ FlexibleSideChain::~FlexibleSideChain() {
     ReleaseEnergiesHashcodes();
 }
 
-void FlexibleSideChain::Serialize(orv::serialztn_stream&) const { ORV_NOT_IMPLEMENTED(kFlexibleSCUnit); }
-
 void FlexibleSideChain::Initialize(Vector3D const& n, Vector3D const& ca, Vector3D const& c,
                                    ChiVector const& chi, ChiVector const& sigma,
                                    InitializationInfo const* info) {

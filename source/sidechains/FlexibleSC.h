@@ -72,7 +72,11 @@ public:
     FlexibleSideChain& operator=(FlexibleSideChain const&) = delete;
     virtual ~FlexibleSideChain();
 
+    // The side chain's record: type, initialization value, seed, chi angles and sigmas in
+    // degrees, self energies, the profiles after the zero one and the chunk holders.
     void Serialize(orv::serialztn_stream& ss) const override;
+    // A new side chain rebuilt from the record at the stream's cursor; the caller owns it.
+    static FlexibleSideChain* Deserialize(orv::deserlztn_stream& ds);
 
     // Builds the seed on CA (N previous, C before it) and initialises from it.
     void Initialize(Vector3D const& n, Vector3D const& ca, Vector3D const& c, ChiVector const& chi,

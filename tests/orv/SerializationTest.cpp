@@ -95,8 +95,9 @@ TEST(Serialization, TruncatedImageIsNeverReadPastItsEnd) {
     Sample sample;
     sample.items = {7, 8};
     std::vector<char> const image = Image(sample);
-    // Cut inside the items, inside the weight and inside the end tag (no NUL left).
-    for (std::size_t cut : {std::size_t{10}, std::size_t{15}, image.size() - 1}) {
+    // Nothing left (an empty image has no buffer), cut inside the items, inside the weight
+    // and inside the end tag (no NUL left).
+    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{15}, image.size() - 1}) {
         std::vector<char> const truncated(image.begin(), image.begin() + cut);
         orv::deserlztn_stream ds(truncated.data(), truncated.data() + truncated.size());
         std::string const text = CaughtErrorText([&] { Sample::Read(ds); });

@@ -1,0 +1,96 @@
+#include "FlexibleSC.h"
+
+#include "CmnDef.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Chemistry {
+
+namespace {
+
+// Profile ids are one byte and id 1 is the zero profile that Initialize makes, so a record
+// can hold at most this many more.
+constexpr std::uint16_t kMaxStoredProfiles = 254;
+
+void WriteChiVector(orv::serialztn_stream& ss, ChiVector const& values) {
+    for (unsigned i = 0; i < 4; ++i) ss << values[i];
+}
+
+ChiVector ReadChiVector(orv::deserlztn_stream& ds) {
+    ChiVector values;
+    for (unsigned i = 0; i < 4; ++i) ds >> values[i];
+    return values;
+}
+
+}  // namespace
+
+void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
+    ss << "FlexSC";
+    std::uint16_t const conf_count = static_cast<std::uint16_t>(GetNumberOfConformations());
+    ss << static_cast<std::uint8_t>(resType_.Code) << resType_.Variant << initInfo_.value << seed_;
+    WriteChiVector(ss, GetChiAngles());
+    WriteChiVector(ss, GetChiVariances());
+    ss << conf_count << static_cast<std::uint32_t>(selfEnergies_.size());
+    ss.write(selfEnergies_.begin(), selfEnergies_.size() * sizeof(double));
+
+    std::deque<signed char*> const& cache = profiles_;
+    ORV_ASSERT_AS(!cache.empty(), "! cache.empty()", kFlexibleSCUnit, "Violation of internal cache asumption");
+    ss << static_cast<std::uint16_t>(cache.size() - 1);
+    for (std::size_t i = 1; i < cache.size(); ++i) ss.write(cache[i], conf_count);
+
+    std::uint32_t holders = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        holders = chunkRefCount_;
+    }
+    ss << holders << "FlexSC_END";
+}
+
+FlexibleSideChain* FlexibleSideChain::Deserialize(orv::deserlztn_stream& ds) {
+    ORV_EXPECT_TAG(ds, "FlexSC", kFlexibleSCUnit);
+    std::uint8_t code = 0;
+    std::uint8_t variant = 0;
+    InitializationInfo info{};
+    orv::ChainBuilder seed;
+    ds >> code >> variant >> info.value >> seed;
+    ChiVector const chi = ReadChiVector(ds);
+    ChiVector const sigma = ReadChiVector(ds);
+
+    std::unique_ptr<FlexibleSideChain> sc(CreateNew(ResidueType(code, static_cast<char>(variant))));
+    sc->Initialize(seed, chi, sigma, &info);
+
+    std::uint16_t conf_count = 0;
+    ds >> conf_count;
+    ORV_ASSERT_AS(static_cast<std::uint16_t>(sc->GetNumberOfConformations()) == conf_count,
+                  "sc->GetNumberOfConformations() == conf_count", kFlexibleSCUnit, "Deserialization failed");
+    // Only a record with one self energy per conformation is taken, so that nothing is
+    // written past the conformations.
+    std::uint32_t self_energies_count = 0;
+    ds >> self_energies_count;
+    ORV_ASSERT(self_energies_count == conf_count, kFlexibleSCUnit, "Deserialization failed");
+    std::vector<double> self_energies(conf_count);
+    ds.read(self_energies.data(), conf_count * sizeof(double));
+    sc->LoadSelfEnergies(self_energies.data());
+
+    ORV_ASSERT_AS(sc->profiles_.size() == 1, "sc->cache.size() == 1", kFlexibleSCUnit, "Cache assumption failed");
+    std::uint16_t stored_profiles = 0;
+    ds >> stored_profiles;
+    // More profiles would wrap their one-byte ids onto others.
+    ORV_ASSERT(stored_profiles <= kMaxStoredProfiles, kFlexibleSCUnit, "Deserialization failed");
+    for (std::uint16_t k = 0; k < stored_profiles; ++k) {
+        std::unique_ptr<signed char[]> profile(new signed char[conf_count]);
+        ds.read(profile.get(), conf_count);
+        sc->profiles_.push_back(profile.get());
+        profile.release();
+    }
+
+    std::uint32_t holders = 0;
+    ds >> holders;
+    sc->ConfChunk_Compute(holders);
+    ORV_EXPECT_TAG(ds, "FlexSC_END", kFlexibleSCUnit);
+    return sc.release();
+}
+
+}  // namespace Chemistry
