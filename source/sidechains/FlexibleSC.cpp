@@ -1,5 +1,6 @@
 #include "FlexibleSC.h"
 
+#include "FlexibleSCAmideAcid.h"
 #include "FlexibleSCLevel.h"
 #include "FlexibleSCRingTypes.h"
 #include "FlexibleSCTypes.h"
@@ -38,7 +39,11 @@ std::uint32_t FlexibleSideChain::subrotamer_ineractions_count = 0;
 FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
     using namespace FlexibleSideChain_Types;
     switch (type.Code) {
+        case ResidueType::ASN: return new Asparagine();
+        case ResidueType::ASP: return new AsparticAcid();
         case ResidueType::CYS: return new Cysteine();
+        case ResidueType::GLN: return new Glutamine();
+        case ResidueType::GLU: return new GlutamicAcid();
         case ResidueType::ILE: return new Isoleucine();
         case ResidueType::LEU: return new Leucine();
         case ResidueType::LYS: return new Lysine();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FlexibleSCGeometryTable.h"
+#include "FlexibleSCGeometryCheck.h"
 #include "FlexibleSCLevel.h"
 #include "Substance.h"
 
@@ -88,9 +88,9 @@ TEST(FlexibleSCGeometry, HydrogenBondDirections) {
         for (int index = 0; index < sc->GetNumberOfConformations(); ++index) {
             sc->BuildConformation(index);
             double const chi2 = ExpectedChis(Chi(-60, 70, 0, 0), Chi(10, 20, 0, 0), 2, index)[1];
-            auto const* oxygen = sc->FindAtom(Named(oxygenName))->AsOxygen();
+            auto const* oxygen = sc->FindAtom(AtomId::Raw(*reinterpret_cast<char const(*)[5]>(oxygenName)))->AsOxygen();
             auto const* hydrogen =
-                sc->FindAtom(Named(hydrogenName))->AsHydrogen();
+                sc->FindAtom(AtomId::Raw(*reinterpret_cast<char const(*)[5]>(hydrogenName)))->AsHydrogen();
             ASSERT_NE(oxygen, nullptr);
             ASSERT_NE(hydrogen, nullptr);
             Vector3D const o = oxygen->position;
@@ -109,7 +109,7 @@ TEST(FlexibleSCGeometry, HydrogenBondDirections) {
     SideChainPtr lys = MakeSideChain(ResidueType::LYS, Chi(180, 180, 180, 60), Chi(5, 5, 5, 5));
     Vector3D const nz = PositionOf(*lys, " NZ ");
     for (char const* name : {"1HZ ", "2HZ ", "3HZ "}) {
-        auto const* h = lys->FindAtom(Named(name))->AsHydrogen();
+        auto const* h = lys->FindAtom(AtomId::Raw(*reinterpret_cast<char const(*)[5]>(name)))->AsHydrogen();
         ASSERT_NE(h, nullptr);
         EXPECT_NEAR(Length(h->direction - (h->position - nz) / Length(h->position - nz)), 0.0, 1e-12);
     }
@@ -139,19 +139,7 @@ TEST(FlexibleSCGeometry, ConformationIndexOrder) {
 }
 
 TEST(FlexibleSCGeometry, AtomsOfEveryConformationLieInTheBox) {
-    for (TypeGeometry const& g : Geometries()) {
-        SCOPED_TRACE(ResidueType(g.code, 0).Name());
-        SideChainPtr sc = MakeSideChain(g.code, Chi(60, -80, 170, 100), Chi(15, 15, 15, 15));
-        FlexibleSideChain::Box const box = sc->GetBoundingBox();
-        for (int index = 0; index < sc->GetNumberOfConformations(); ++index) {
-            sc->BuildConformation(index);
-            for (auto const& [name, atom] : sc->LevelAtoms()) {
-                orv::kDOPs::Shape shape;
-                orv::kDOPs::AssignSphere(shape, atom->position, atom->InteractionRadius());
-                EXPECT_TRUE(box.contains(shape, 0.0)) << name.Text() << " in conformation " << index;
-            }
-        }
-    }
+    for (TypeGeometry const& g : Geometries()) CheckBoxEnclosesAllConformations(g.code);
 }
 
 TEST(FlexibleSCGeometry, ActiveSulfurStandsOnTheMainSulfur) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Elements.h"
-#include "FlexibleSCGeometryTable.h"
+#include "FlexibleSCGeometryCheck.h"
 #include "FlexibleSCLevel.h"
 #include "RotLib.h"
 #include "ShapesContainer.h"
@@ -15,6 +15,8 @@
 
 using namespace sctest;
 using Chemistry::Atom;
+using Chemistry::AtomId;
+using Chemistry::ResidueType;
 
 namespace {
 
@@ -299,8 +301,8 @@ TEST(FlexibleSCRingTypes, BuilderAfterEachLevel) {
     }
 }
 
-Chemistry::Hydrogen const* HydrogenNamed(FlexibleSideChain const& sc, char const* name) {
-    Atom const* atom = sc.FindAtom(Named(name));
+Chemistry::Hydrogen const* HydrogenName(FlexibleSideChain const& sc, char const* name) {
+    Atom const* atom = sc.FindAtom(Name(name));
     return atom != nullptr ? atom->AsHydrogen() : nullptr;
 }
 
@@ -325,7 +327,7 @@ TEST(FlexibleSCRingTypes, DonorDirectionsAlongTheBonds) {
         for (int index = 0; index < sc->GetNumberOfConformations(); ++index) {
             sc->BuildConformation(index);
             for (auto const& [hydrogen, heavy] : c.donors) {
-                Chemistry::Hydrogen const* h = HydrogenNamed(*sc, hydrogen);
+                Chemistry::Hydrogen const* h = HydrogenName(*sc, hydrogen);
                 ASSERT_NE(h, nullptr) << hydrogen;
                 Vector3D const bond = h->position - PositionOf(*sc, heavy);
                 EXPECT_NEAR(Length(h->direction - bond / Length(bond)), 0.0, 1e-12) << hydrogen << " " << index;
@@ -334,16 +336,16 @@ TEST(FlexibleSCRingTypes, DonorDirectionsAlongTheBonds) {
     }
     // The CB hydrogens of tryptophan carry no direction.
     SideChainPtr trp = MakeSideChain(ResidueType::TRP, kChiSets[0], Chi(0, 0, 0, 0));
-    EXPECT_EQ(HydrogenNamed(*trp, "1HB "), nullptr);
-    EXPECT_EQ(HydrogenNamed(*trp, "2HB "), nullptr);
+    EXPECT_EQ(HydrogenName(*trp, "1HB "), nullptr);
+    EXPECT_EQ(HydrogenName(*trp, "2HB "), nullptr);
 }
 
 TEST(FlexibleSCRingTypes, TyrosineHydroxylOxygenFollowsOnlyTheRing) {
     ChiVector const sigma = Chi(10, 10, 30, 0);
     SideChainPtr a = MakeSideChain(ResidueType::TYR, Chi(-65, 95, 0, 0), sigma);
     SideChainPtr b = MakeSideChain(ResidueType::TYR, Chi(-65, 95, 180, 0), sigma);
-    auto const* oa = a->FindAtom(Named(" OH "))->AsOxygen();
-    auto const* ob = b->FindAtom(Named(" OH "))->AsOxygen();
+    auto const* oa = a->FindAtom(Name(" OH "))->AsOxygen();
+    auto const* ob = b->FindAtom(Name(" OH "))->AsOxygen();
     ASSERT_NE(oa, nullptr);
     ASSERT_NE(ob, nullptr);
     EXPECT_EQ(oa->position, ob->position);
@@ -359,7 +361,7 @@ TEST(FlexibleSCRingTypes, TyrosineHydroxylOxygenFollowsOnlyTheRing) {
         a->BuildConformation(index);
         EXPECT_EQ(oa->position, mainOH);
         double const chi3 = ExpectedChis(Chi(-65, 95, 0, 0), sigma, 3, index)[2];
-        Vector3D const ends[] = {HydrogenNamed(*a, " HH ")->direction, oa->directions[0], oa->directions[1]};
+        Vector3D const ends[] = {HydrogenName(*a, " HH ")->direction, oa->directions[0], oa->directions[1]};
         double const torsions[] = {chi3, chi3 + 120, chi3 - 120};
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(Length(ends[k]), 1.0, 1e-12);

@@ -42,7 +42,6 @@ TEST(FlexibleSC, CreateNewRefusesTypesWithoutAClass) {
         char const* message;
     };
     Case const cases[] = {
-        {ResidueType::ASN, "FlexibleSidechain of type \"ASN\" has not been implemented yet"},
         {20, "FlexibleSidechain of type \"20\" has not been implemented yet"},
         {-1, "FlexibleSidechain of type \"-1\" has not been implemented yet"},
     };

@@ -70,9 +70,4 @@ inline SideChainPtr MakeSideChain(int code, ChiVector const& chi, ChiVector cons
     return MakeSideChain(Chemistry::ResidueType(code, 0), chi, sigma, shift);
 }
 
-// An atom name given as its four characters in column layout.
-inline Chemistry::AtomId Named(char const* name) {
-    return Chemistry::AtomId::Raw(*reinterpret_cast<char const(*)[5]>(name));
-}
-
 }  // namespace sctest

@@ -1,5 +1,6 @@
-// The internal coordinates of side-chain atoms as tables, and the check that every atom of
-// every conformation of a side chain is placed by its row.
+// Checks of built side-chain geometry: every atom's bond length, bond angle, torsion and
+// charge against a table of internal coordinates, over every conformation, and the box
+// against the atoms of every conformation.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "FlexibleSCLevel.h"
 #include "FlexibleSCTestSupport.h"
 #include "Substance.h"
 
 namespace sctest {
-
-using Chemistry::AtomId;
-using Chemistry::ResidueType;
 
 // One placed atom: bonded to `bonded`, bond angle from `angleFrom`, torsion from
 // `torsionFrom`. The torsion is `torsion` degrees, added to chi `chi` when chi is not 0.
@@ -36,15 +35,20 @@ struct TypeGeometry {
     unsigned char variant = 0;
 };
 
-// CB placed by the placement most side chains share.
+// CB as most classes place it, with the class's charge.
 inline Row CommonCB(double charge) { return {" CB ", " CA ", " N  ", " C  ", 1.53, 110.5, 0, -122.5, charge}; }
+
+// The atom name of a four-character text in PDB column layout.
+inline Chemistry::AtomId Name(char const* text) {
+    return Chemistry::AtomId::Raw(*reinterpret_cast<char const(*)[5]>(text));
+}
 
 inline Vector3D PositionOf(FlexibleSideChain const& sc, char const* name) {
     std::string const n = name;
     if (n == " N  ") return kN;
     if (n == " CA ") return kCA;
     if (n == " C  ") return kC;
-    Chemistry::Atom const* atom = sc.FindAtom(Named(name));
+    Chemistry::Atom const* atom = sc.FindAtom(Name(name));
     EXPECT_NE(atom, nullptr) << name;
     return atom != nullptr ? atom->position : Vector3D{};
 }
@@ -64,7 +68,7 @@ inline ChiVector ExpectedChis(ChiVector chi, ChiVector const& sigma, int levels,
 
 // Checks every row of the type in every conformation against the expected chis.
 inline void CheckAllConformations(TypeGeometry const& g, ChiVector const& chi, ChiVector const& sigma) {
-    ResidueType const type(g.code, static_cast<char>(g.variant));
+    Chemistry::ResidueType const type(g.code, static_cast<char>(g.variant));
     SCOPED_TRACE(type.Name());
     SideChainPtr sc = MakeSideChain(type, chi, sigma);
     int sampling = 0;
@@ -86,10 +90,24 @@ inline void CheckAllConformations(TypeGeometry const& g, ChiVector const& chi, C
             EXPECT_NEAR(BondAngle(a, b, p), row.angle, 1e-9);
             double const torsion = row.torsion + (row.chi > 0 ? expected[row.chi - 1] : 0.0);
             EXPECT_NEAR(AngleDifference(Torsion(t, a, b, p), torsion), 0.0, 1e-9);
-            Chemistry::Atom const* atom = sc->FindAtom(Named(row.atom));
+            Chemistry::Atom const* atom = sc->FindAtom(Name(row.atom));
             ASSERT_NE(atom, nullptr);
             ASSERT_NE(atom->type, nullptr);
             EXPECT_NEAR(atom->type->Charge(), row.charge, 1e-12);
+        }
+    }
+}
+
+inline void CheckBoxEnclosesAllConformations(int code) {
+    SCOPED_TRACE(Chemistry::ResidueType(code, 0).Name());
+    SideChainPtr sc = MakeSideChain(code, Chi(60, -80, 170, 100), Chi(15, 15, 15, 15));
+    FlexibleSideChain::Box const box = sc->GetBoundingBox();
+    for (int index = 0; index < sc->GetNumberOfConformations(); ++index) {
+        sc->BuildConformation(index);
+        for (auto const& [name, atom] : sc->LevelAtoms()) {
+            orv::kDOPs::Shape shape;
+            orv::kDOPs::AssignSphere(shape, atom->position, atom->InteractionRadius());
+            EXPECT_TRUE(box.contains(shape, 0.0)) << name.Text() << " in conformation " << index;
         }
     }
 }
