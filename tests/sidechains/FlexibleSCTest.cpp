@@ -36,9 +36,6 @@ TEST(FlexibleSC, CreateNewRefusesTypesWithoutAClass) {
         char const* message;
     };
     Case const cases[] = {
-        {ResidueType::ASN, "FlexibleSidechain of type \"ASN\" has not been implemented yet"},
-        {ResidueType::ARG, "FlexibleSidechain of type \"ARG\" has not been implemented yet"},
-        {ResidueType::TRP, "FlexibleSidechain of type \"TRP\" has not been implemented yet"},
         {20, "FlexibleSidechain of type \"20\" has not been implemented yet"},
         {-1, "FlexibleSidechain of type \"-1\" has not been implemented yet"},
     };

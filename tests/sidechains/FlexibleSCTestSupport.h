@@ -67,11 +67,15 @@ inline std::size_t ChunkBytes(FlexibleSideChain const& sc) {
 using SideChainPtr = std::unique_ptr<FlexibleSideChain>;
 
 // A side chain of the type initialised on the ideal backbone, moved by `shift`.
-inline SideChainPtr MakeSideChain(int code, ChiVector const& chi, ChiVector const& sigma,
+inline SideChainPtr MakeSideChain(Chemistry::ResidueType type, ChiVector const& chi, ChiVector const& sigma,
                                   Vector3D const& shift = Vector3D{0.0, 0.0, 0.0}) {
-    SideChainPtr sc(FlexibleSideChain::CreateNew(Chemistry::ResidueType(code, 0)));
+    SideChainPtr sc(FlexibleSideChain::CreateNew(type));
     sc->Initialize(kN + shift, kCA + shift, kC + shift, chi, sigma, nullptr);
     return sc;
+}
+inline SideChainPtr MakeSideChain(int code, ChiVector const& chi, ChiVector const& sigma,
+                                  Vector3D const& shift = Vector3D{0.0, 0.0, 0.0}) {
+    return MakeSideChain(Chemistry::ResidueType(code, 0), chi, sigma, shift);
 }
 
 }  // namespace sctest
