@@ -80,6 +80,9 @@ TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
         {ResidueType::MET, ResidueType::LYS, {-1.0, 2.0, 2.0}},
         {ResidueType::LYS, ResidueType::LYS, {1.5, 1.0, 1.5}},
         {ResidueType::CYS, ResidueType::LEU, {1.0, 1.0, 2.0}},
+        {ResidueType::TYR, ResidueType::HIS, {2.0, 1.5, 2.5}},
+        {ResidueType::ARG, ResidueType::TRP, {2.0, 1.5, 2.5}},
+        {ResidueType::PHE, ResidueType::ARG, {-1.0, 2.0, 2.0}},
     };
     double const RT = 0.8;
     for (Case const& c : cases) {

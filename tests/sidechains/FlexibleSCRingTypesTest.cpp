@@ -191,8 +191,10 @@ TEST(FlexibleSCRingTypes, ChargeSumsFromCB) {
         {ResidueType::HIS, 20, 0},    {ResidueType::TYR, 0x10, 0},
     };
     for (Case const& c : cases) {
+        SCOPED_TRACE(ResidueType(c.code, static_cast<char>(c.variant)).Name());
         SideChainPtr sc = MakeVariant(c.code, c.variant, kChiSets[1], Chi(10, 10, 10, 10));
-        EXPECT_NEAR(ChargeFromCB(*sc), c.sum, 1e-12) << ResidueType(c.code, static_cast<char>(c.variant)).Name();
+        EXPECT_NEAR(ChargeFromCB(*sc), c.sum, 1e-12);
+        EXPECT_NEAR(ChargeFromCB(*SideChainPtr(sc->Clone(nullptr))), c.sum, 1e-12);
     }
 }
 
