@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../orv/RaisedText.h"
+#include "CaughtErrorText.h"
 #include "FlexibleSCLevel.h"
 #include "FlexibleSCTestSupport.h"
 #include "FlexibleSCTypes.h"
@@ -40,7 +40,7 @@ TEST(FlexibleSC, CreateNewRefusesTypesWithoutAClass) {
         {-1, "FlexibleSidechain of type \"-1\" has not been implemented yet"},
     };
     for (Case const& c : cases) {
-        std::string const text = RaisedText([&] { delete FlexibleSideChain::CreateNew(ResidueType(c.code, 0)); });
+        std::string const text = CaughtErrorText([&] { delete FlexibleSideChain::CreateNew(ResidueType(c.code, 0)); });
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(text.find("Condition"), std::string::npos) << text;
     }
@@ -54,7 +54,7 @@ TEST(FlexibleSC, GlycineIsRefusedAsBaseWithCB) {
         WouldBeGlycine() : FlexibleSideChain_with_fixed_CB(ResidueType(ResidueType::GLY, 0), 0.0) {}
         void GetLevels(LevelList&) override {}
     };
-    std::string const text = RaisedText([] { WouldBeGlycine g; });
+    std::string const text = CaughtErrorText([] { WouldBeGlycine g; });
     EXPECT_NE(text.find("Glycine must not be derived from this class"), std::string::npos) << text;
     EXPECT_NE(text.find("res_type != ResidueType::GLY"), std::string::npos) << text;
 }
@@ -62,15 +62,15 @@ TEST(FlexibleSC, GlycineIsRefusedAsBaseWithCB) {
 TEST(FlexibleSC, InitializeRefusesBadSeedsAndAngles) {
     SideChainPtr sc(FlexibleSideChain::CreateNew(ResidueType(ResidueType::LYS, 0)));
     FlexibleSideChain::InitializationInfo const info{7.5};
-    std::string text = RaisedText([&] { sc->Initialize(orv::ChainBuilder(), kChi, kSigma, &info); });
+    std::string text = CaughtErrorText([&] { sc->Initialize(orv::ChainBuilder(), kChi, kSigma, &info); });
     EXPECT_NE(text.find("Invalid sidechain initialization"), std::string::npos) << text;
     EXPECT_NE(text.find("initial_seed.isValid()"), std::string::npos) << text;
     EXPECT_EQ(sc->GetInitializationInfo().value, 7.5);
 
     double const nan = std::numeric_limits<double>::quiet_NaN();
-    text = RaisedText([&] { sc->Initialize(kN, kCA, kC, Chi(1, 2, 3, nan), kSigma, nullptr); });
+    text = CaughtErrorText([&] { sc->Initialize(kN, kCA, kC, Chi(1, 2, 3, nan), kSigma, nullptr); });
     EXPECT_NE(text.find("orv::isDefined( Dihe[ chi_index ] )"), std::string::npos) << text;
-    text = RaisedText([&] { sc->Initialize(kN, kCA, kC, kChi, Chi(1, nan, 3, 4), nullptr); });
+    text = CaughtErrorText([&] { sc->Initialize(kN, kCA, kC, kChi, Chi(1, nan, 3, 4), nullptr); });
     EXPECT_NE(text.find("Invalid dihedral angle value"), std::string::npos) << text;
     EXPECT_NE(text.find("orv::isDefined( Sigma[ chi_index ] )"), std::string::npos) << text;
 
