@@ -1,6 +1,8 @@
 #include "FlexibleSC.h"
 
+#include "FlexibleSCAmideAcid.h"
 #include "FlexibleSCLevel.h"
+#include "FlexibleSCRingTypes.h"
 #include "FlexibleSCTypes.h"
 #include "Substance.h"
 #include "CmnDef.h"
@@ -37,7 +39,11 @@ std::uint32_t FlexibleSideChain::subrotamer_ineractions_count = 0;
 FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
     using namespace FlexibleSideChain_Types;
     switch (type.Code) {
+        case ResidueType::ASN: return new Asparagine();
+        case ResidueType::ASP: return new AsparticAcid();
         case ResidueType::CYS: return new Cysteine();
+        case ResidueType::GLN: return new Glutamine();
+        case ResidueType::GLU: return new GlutamicAcid();
         case ResidueType::ILE: return new Isoleucine();
         case ResidueType::LEU: return new Leucine();
         case ResidueType::LYS: return new Lysine();
@@ -48,6 +54,11 @@ FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
         case ResidueType::VAL: return new Valine();
         case ResidueType::ALA: return new Alanine();
         case ResidueType::GLY: return new Glycine();
+        case ResidueType::ARG: return new Arginine();
+        case ResidueType::HIS: return new Histidine(type);
+        case ResidueType::PHE: return new Phenylalanine();
+        case ResidueType::TRP: return new Tryptophan();
+        case ResidueType::TYR: return new Tyrosine();
         default: break;
     }
     // The name table has no entry beyond the twenty codes, so those are named by number.

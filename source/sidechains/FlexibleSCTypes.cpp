@@ -5,21 +5,11 @@
 
 namespace Chemistry::FlexibleSideChain_Types {
 
-namespace {
-
-// Gives the atom the type of the element and charge with the element's default radius
-// and registers it with the level.
 void Enter(FlexibleSideChain::Level& level, AtomId name, Atom& atom, ElementInfo const* element,
            double charge) {
     atom.type = Substance::Make(element, charge, -1.0);
     level.RegisterAtom(name, atom);
 }
-
-// The hydroxyl charges that threonine uses as constants.
-constexpr double kHydroxylOxygenCharge = -0.65;
-constexpr double kHydroxylHydrogenCharge = 0.4;
-
-}  // namespace
 
 FlexibleSideChain_with_fixed_CB::FlexibleSideChain_with_fixed_CB(ResidueType const& res_type, double cbCharge)
     : FlexibleSideChain(res_type) {
@@ -235,8 +225,8 @@ void Threonine::Level_1::BuildConformation(Builder& builder, Dihedral const& chi
 }
 
 void Threonine::Level_2::InitializeAtoms(Info const*) {
-    Enter(*this, AtomId::OG1, oxygen, ElementInfo::O, kHydroxylOxygenCharge);
-    Enter(*this, AtomId::Raw(" HG1"), hydrogen, ElementInfo::H, kHydroxylHydrogenCharge);
+    Enter(*this, AtomId::OG1, oxygen, ElementInfo::O, Group::kHydroxylOxygenCharge);
+    Enter(*this, AtomId::Raw(" HG1"), hydrogen, ElementInfo::H, Group::kHydroxylHydrogenCharge);
 }
 
 void Threonine::Level_2::BuildConformation(Builder& builder, Dihedral const& chi) { BuildHydroxyl(builder, chi); }

@@ -11,6 +11,10 @@ using Builder = orv::ChainBuilder;
 using Dihedral = orv::TrigInfo;
 using Info = FlexibleSideChain::InitializationInfo;
 
+// Gives the atom the type of the element and charge with the element's default radius
+// and registers it with the level.
+void Enter(FlexibleSideChain::Level& level, AtomId name, Atom& atom, ElementInfo const* element, double charge);
+
 // Every side chain with a CB atom: CB carries a per-type charge and is placed from CA.
 class FlexibleSideChain_with_fixed_CB : public FlexibleSideChain {
 public:
@@ -25,6 +29,10 @@ protected:
 };
 
 namespace Group {
+// The hydroxyl charges that threonine and tyrosine use as constants.
+inline constexpr double kHydroxylOxygenCharge = -0.65;
+inline constexpr double kHydroxylHydrogenCharge = 0.4;
+
 // A hydroxyl group: the oxygen placed by the level before and the hydrogen whose torsion
 // is the level's own chi.
 class Hydroxyl {

@@ -1,6 +1,6 @@
 #include "Arrays.h"
 #include "MemoryTracker.h"
-#include "RaisedText.h"
+#include "CaughtErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(FlatArray, CountsBeyondTheAddressSpaceRaiseTheAllocationText) {
     // Five places overflow the 64-bit count; four give a count whose bytes overflow.
     for (Case const c : {Case{5, "6.2208e+17"}, Case{4, "1.0368e+13"}}) {
         FlatArray<std::int64_t> table;
-        EXPECT_EQ(RaisedText([&] { table.Reshape(MultyIndex<100, std::int64_t>(c.rank, sizes)); }),
+        EXPECT_EQ(CaughtErrorText([&] { table.Reshape(MultyIndex<100, std::int64_t>(c.rank, sizes)); }),
                   std::string("Error: failed to allocate ") + c.megabytes +
                       " Mb for multidimensional array");
         EXPECT_EQ(table.data, nullptr);

@@ -14,7 +14,7 @@ std::string Lookup(ConfigFile const& config, std::string const& section, std::st
     return config.Value(section, key);
 }
 
-std::string RaisedText(ConfigFile const& config, std::string const& section,
+std::string CaughtErrorText(ConfigFile const& config, std::string const& section,
                        std::string const& key) {
     try {
         config.Value(section, key);
@@ -60,9 +60,9 @@ TEST(ConfigFile, ParsesEveryKindOfLine) {
     };
     for (Expected const& e : expected)
         EXPECT_EQ(Lookup(config, e.section, e.key), e.value) << e.section << "/" << e.key;
-    EXPECT_EQ(RaisedText(config, "", "comment"), "/comment does not exist");
-    EXPECT_EQ(RaisedText(config, "Sec", "key"), "Sec/key does not exist");
-    EXPECT_EQ(RaisedText(config, "Sec", "tail"), "Sec/tail does not exist");
+    EXPECT_EQ(CaughtErrorText(config, "", "comment"), "/comment does not exist");
+    EXPECT_EQ(CaughtErrorText(config, "Sec", "key"), "Sec/key does not exist");
+    EXPECT_EQ(CaughtErrorText(config, "Sec", "tail"), "Sec/tail does not exist");
 }
 
 TEST(ConfigFile, CrLfLinesReadAsLfLines) {
@@ -74,7 +74,7 @@ TEST(ConfigFile, CrLfLinesReadAsLfLines) {
     ConfigFile const lf(lf_stream);
     ConfigFile const windows(crlf_stream);
     for (char const* key : {"A", "B"}) EXPECT_EQ(Lookup(windows, "Sec", key), Lookup(lf, "Sec", key));
-    EXPECT_EQ(RaisedText(windows, "Sec", ""), "Sec/ does not exist");
+    EXPECT_EQ(CaughtErrorText(windows, "Sec", ""), "Sec/ does not exist");
 }
 
 TEST(ConfigFile, DefaultsAreStoredAsText) {
@@ -90,7 +90,7 @@ TEST(ConfigFile, DefaultsAreStoredAsText) {
 TEST(ConfigFile, MissingFileGivesEmptyMapAndFileIsRead) {
     ScratchFolder folder;
     ConfigFile missing(folder / "absent.ini");
-    EXPECT_EQ(RaisedText(missing, "S", "x"), "S/x does not exist");
+    EXPECT_EQ(CaughtErrorText(missing, "S", "x"), "S/x does not exist");
     EXPECT_DOUBLE_EQ(missing.Value("S", "x", 2.5), 2.5);
 
     ConfigFile const present(folder.Write("p.ini", "[RotLib]\nLibraryFile = lib.bin"));

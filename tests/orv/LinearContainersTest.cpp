@@ -1,6 +1,6 @@
 #include "LinearContainers.h"
 #include "MemoryTracker.h"
-#include "RaisedText.h"
+#include "CaughtErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST(SmartContainer, DepotNotLargerThanNewCapacityIsRefused) {
     depot.push_back(5);
     Ints50 container(3, 0);
     container.push_back(1);
-    EXPECT_EQ(RaisedText([&] { container.reset_capacity(4, &depot); })
+    EXPECT_EQ(CaughtErrorText([&] { container.reset_capacity(4, &depot); })
                   .rfind("\n\nError: Not enough space in the intermediate container\nAssertion of "
                          "\"depot->max_size() > new_capacity\" faild.\nfile \"LinearContainers\"",
                          0),
@@ -165,7 +165,7 @@ TEST(LinearContainer, AppendPopAndCapacityChecks) {
     *fixed.allocate() = 2;
     EXPECT_TRUE(fixed.isNotEmpty());
     auto const expect_overflow = [](auto&& action) {
-        std::string const text = RaisedText(action);
+        std::string const text = CaughtErrorText(action);
         EXPECT_NE(text.find("Error: Container capacity exceeded"), std::string::npos) << text;
     };
     expect_overflow([&] { fixed.push_back(3); });

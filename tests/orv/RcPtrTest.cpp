@@ -1,5 +1,5 @@
 #include "MemoryTracker.h"
-#include "RaisedText.h"
+#include "CaughtErrorText.h"
 #include "rc_ptr.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(RcPtr, SharingAndReleasing) {
         second.release(false);
         EXPECT_EQ(Counted::alive, 0);
         EXPECT_EQ(second.rc, nullptr);
-        EXPECT_EQ(RaisedText([&] { second.release(true); }).rfind(
+        EXPECT_EQ(CaughtErrorText([&] { second.release(true); }).rfind(
                       "\n\nError: Invalid ref counter\nAssertion of \"rc != NULL\" faild.\nfile \"rc_ptr\"",
                       0),
                   0u);
@@ -75,7 +75,7 @@ TEST(RcPtr, ArrayFlavourDeletesEveryElementAndRefusesEmptyArrays) {
         array.New(4);
         array[3].value = 1;
         EXPECT_EQ(Counted::alive, 4);
-        EXPECT_NE(RaisedText([&] { array.New(0); })
+        EXPECT_NE(CaughtErrorText([&] { array.New(0); })
                       .find("Error: New array must have positive size\nAssertion of \"array_size != 0\" faild."),
                   std::string::npos);
         EXPECT_EQ(Counted::alive, 4);
@@ -83,7 +83,7 @@ TEST(RcPtr, ArrayFlavourDeletesEveryElementAndRefusesEmptyArrays) {
     EXPECT_EQ(Counted::alive, 0);
 
     orv::rc_ptr<Counted> scalar;
-    EXPECT_NE(RaisedText([&] { scalar.New(1); })
+    EXPECT_NE(CaughtErrorText([&] { scalar.New(1); })
                   .find("Error: This template instance can handle only scalar pointers\nAssertion of "
                         "\"array_size == 0\" faild."),
               std::string::npos);

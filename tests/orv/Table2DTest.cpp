@@ -1,4 +1,4 @@
-#include "RaisedText.h"
+#include "CaughtErrorText.h"
 #include "Table2D.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ void Fill(Table& table) {
 }
 
 void ExpectOutOfRange(std::string const& condition, auto&& access) {
-    std::string const got = RaisedText(access);
+    std::string const got = CaughtErrorText(access);
     EXPECT_EQ(got.rfind("\n\nError: Index out of range\nAssertion of " + condition +
                             " faild.\nfile \"Table2D\"",
                         0),
@@ -74,7 +74,7 @@ TEST(Table, DeleteColumnOutsideRaisesOnlyWhenStrict) {
     for (std::uint16_t column : {2, 5}) {
         table.DeleteColumn(column, false);
         EXPECT_EQ(Cells(table), (std::vector<std::vector<int>>{{3, 4}}));
-        EXPECT_EQ(RaisedText([&] { table.DeleteColumn(column, true); })
+        EXPECT_EQ(CaughtErrorText([&] { table.DeleteColumn(column, true); })
                       .rfind("\n\nError: Index out of range\nfile \"Table2D\"", 0),
                   0u);
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../orv/RaisedText.h"
+#include "CaughtErrorText.h"
 #include "Elements.h"
 #include "FlexibleSCEnergy.h"
 #include "FlexibleSCTestSupport.h"
@@ -80,6 +80,9 @@ TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
         {ResidueType::MET, ResidueType::LYS, {-1.0, 2.0, 2.0}},
         {ResidueType::LYS, ResidueType::LYS, {1.5, 1.0, 1.5}},
         {ResidueType::CYS, ResidueType::LEU, {1.0, 1.0, 2.0}},
+        {ResidueType::TYR, ResidueType::HIS, {2.0, 1.5, 2.5}},
+        {ResidueType::ARG, ResidueType::TRP, {2.0, 1.5, 2.5}},
+        {ResidueType::PHE, ResidueType::ARG, {-1.0, 2.0, 2.0}},
     };
     double const RT = 0.8;
     for (Case const& c : cases) {
@@ -182,7 +185,7 @@ TEST(FlexibleSCEnergy, InvalidTemperature) {
     double const nan = std::numeric_limits<double>::quiet_NaN();
     for (double RT : {0.0, -0.5, nan}) {
         for (std::string const& text :
-             {RaisedText([&] { a->GetSelfEnergy(RT); }), RaisedText([&] { a->GetPairwiseEnergy(b.get(), &kContact, RT); })}) {
+             {CaughtErrorText([&] { a->GetSelfEnergy(RT); }), CaughtErrorText([&] { a->GetPairwiseEnergy(b.get(), &kContact, RT); })}) {
             EXPECT_NE(text.find("Invalid FRM temperature"), std::string::npos) << text;
             EXPECT_NE(text.find("RT > 0.0"), std::string::npos) << text;
         }
@@ -248,7 +251,7 @@ TEST(FlexibleSCEnergy, ProfileIds) {
     std::vector<double> fresh(count, 0.0);
     fresh[1] = 3.0;
     sc->LoadSelfEnergies(fresh.data());
-    std::string const text = RaisedText([&] { sc->GetInternalEnergiesHash(); });
+    std::string const text = CaughtErrorText([&] { sc->GetInternalEnergiesHash(); });
     EXPECT_NE(text.find("Overflow of the internal cache capacity"), std::string::npos) << text;
     EXPECT_EQ(sc->ProfileCount(), 255u);
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "FlexibleSCGeometryCheck.h"
 #include "FlexibleSCLevel.h"
-#include "FlexibleSCTestSupport.h"
 #include "Substance.h"
 
 using namespace sctest;
@@ -12,28 +12,6 @@ using Chemistry::AtomId;
 using Chemistry::ResidueType;
 
 namespace {
-
-// One placed atom: bonded to `bonded`, bond angle from `angleFrom`, torsion from
-// `torsionFrom`. The torsion is `torsion` degrees, added to chi `chi` when chi is not 0.
-struct Row {
-    char const* atom;
-    char const* bonded;
-    char const* angleFrom;
-    char const* torsionFrom;
-    double bond;
-    double angle;
-    int chi;
-    double torsion;
-    double charge;
-};
-
-struct TypeGeometry {
-    int code;
-    int levels;
-    std::vector<Row> rows;
-};
-
-Row CommonCB(double charge) { return {" CB ", " CA ", " N  ", " C  ", 1.53, 110.5, 0, -122.5, charge}; }
 
 std::vector<TypeGeometry> const& Geometries() {
     static std::vector<TypeGeometry> const table = {
@@ -83,59 +61,6 @@ std::vector<TypeGeometry> const& Geometries() {
           {"3HZ ", " NZ ", " CE ", " CD ", 0.89, 109.5, 0, -60, 0.35}}},
     };
     return table;
-}
-
-Vector3D PositionOf(FlexibleSideChain const& sc, char const* name) {
-    std::string const n = name;
-    if (n == " N  ") return kN;
-    if (n == " CA ") return kCA;
-    if (n == " C  ") return kC;
-    Chemistry::Atom const* atom = sc.FindAtom(AtomId::Raw(*reinterpret_cast<char const(*)[5]>(name)));
-    EXPECT_NE(atom, nullptr) << name;
-    return atom != nullptr ? atom->position : Vector3D{};
-}
-
-// The chi angles (degrees) that conformation `index` takes: the k-th level with a positive
-// sigma deviates by +sigma at index 2k and by -sigma at 2k + 1; the last index is the main one.
-ChiVector ExpectedChis(ChiVector chi, ChiVector const& sigma, int levels, int index) {
-    std::vector<int> sampling;
-    for (int l = 0; l < levels; ++l)
-        if (sigma[l] > 0) sampling.push_back(l);
-    if (index < 2 * static_cast<int>(sampling.size())) {
-        int const level = sampling[index / 2];
-        chi[level] += index % 2 == 0 ? sigma[level] : -sigma[level];
-    }
-    return chi;
-}
-
-// Checks every row of the type in every conformation against the expected chis.
-void CheckAllConformations(TypeGeometry const& g, ChiVector const& chi, ChiVector const& sigma) {
-    SCOPED_TRACE(ResidueType(g.code, 0).Name());
-    SideChainPtr sc = MakeSideChain(g.code, chi, sigma);
-    int sampling = 0;
-    for (int l = 0; l < g.levels; ++l) sampling += sigma[l] > 0 ? 1 : 0;
-    int const count = sc->GetNumberOfConformations();
-    ASSERT_EQ(count, 1 + 2 * sampling);
-    EXPECT_EQ(sc->FixedAtoms().size() + sc->LevelAtoms().size(), g.rows.size());
-    for (int index = 0; index < count; ++index) {
-        SCOPED_TRACE(index);
-        sc->BuildConformation(index);
-        ChiVector const expected = ExpectedChis(chi, sigma, g.levels, index);
-        for (Row const& row : g.rows) {
-            SCOPED_TRACE(row.atom);
-            Vector3D const p = PositionOf(*sc, row.atom);
-            Vector3D const b = PositionOf(*sc, row.bonded);
-            Vector3D const a = PositionOf(*sc, row.angleFrom);
-            Vector3D const t = PositionOf(*sc, row.torsionFrom);
-            EXPECT_NEAR(Distance(p, b), row.bond, 1e-9);
-            EXPECT_NEAR(BondAngle(a, b, p), row.angle, 1e-9);
-            double const torsion = row.torsion + (row.chi > 0 ? expected[row.chi - 1] : 0.0);
-            EXPECT_NEAR(AngleDifference(Torsion(t, a, b, p), torsion), 0.0, 1e-9);
-            Chemistry::Atom const* atom = sc->FindAtom(AtomId::Raw(*reinterpret_cast<char const(*)[5]>(row.atom)));
-            ASSERT_NE(atom->type, nullptr);
-            EXPECT_NEAR(atom->type->Charge(), row.charge, 1e-12);
-        }
-    }
 }
 
 TEST(FlexibleSCGeometry, EveryAtomOfEveryConformationHasItsInternalCoordinates) {
@@ -214,19 +139,7 @@ TEST(FlexibleSCGeometry, ConformationIndexOrder) {
 }
 
 TEST(FlexibleSCGeometry, AtomsOfEveryConformationLieInTheBox) {
-    for (TypeGeometry const& g : Geometries()) {
-        SCOPED_TRACE(ResidueType(g.code, 0).Name());
-        SideChainPtr sc = MakeSideChain(g.code, Chi(60, -80, 170, 100), Chi(15, 15, 15, 15));
-        FlexibleSideChain::Box const box = sc->GetBoundingBox();
-        for (int index = 0; index < sc->GetNumberOfConformations(); ++index) {
-            sc->BuildConformation(index);
-            for (auto const& [name, atom] : sc->LevelAtoms()) {
-                orv::kDOPs::Shape shape;
-                orv::kDOPs::AssignSphere(shape, atom->position, atom->InteractionRadius());
-                EXPECT_TRUE(box.contains(shape, 0.0)) << name.Text() << " in conformation " << index;
-            }
-        }
-    }
+    for (TypeGeometry const& g : Geometries()) CheckBoxEnclosesAllConformations(g.code);
 }
 
 TEST(FlexibleSCGeometry, ActiveSulfurStandsOnTheMainSulfur) {

@@ -57,12 +57,6 @@ std::vector<double> Energies(FlexibleSideChain const& sc, double step) {
     return energies;
 }
 
-std::size_t ChunkBytes(FlexibleSideChain const& sc) {
-    std::size_t size = 0;
-    for (auto const& [name, atom] : sc.LevelAtoms()) size += atom->SpatialStateSize();
-    return size * static_cast<std::size_t>(sc.GetNumberOfConformations());
-}
-
 TEST(FlexibleSCRecord, FreshSideChainLayoutAndRoundTrip) {
     struct Case {
         int code;

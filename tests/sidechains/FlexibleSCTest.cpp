@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../orv/RaisedText.h"
+#include "CaughtErrorText.h"
 #include "FlexibleSCLevel.h"
 #include "FlexibleSCTestSupport.h"
 #include "FlexibleSCTypes.h"
@@ -24,12 +24,6 @@ std::vector<Vector3D> LevelPositions(FlexibleSideChain const& sc) {
     return positions;
 }
 
-std::size_t ChunkBytes(FlexibleSideChain const& sc) {
-    std::size_t size = 0;
-    for (auto const& [name, atom] : sc.LevelAtoms()) size += atom->SpatialStateSize();
-    return size * static_cast<std::size_t>(sc.GetNumberOfConformations());
-}
-
 std::vector<double> ChunkValues(FlexibleSideChain const& sc) {
     std::vector<double> values(ChunkBytes(sc) / sizeof(double));
     std::memcpy(values.data(), sc.ConfChunk(), values.size() * sizeof(double));
@@ -42,14 +36,11 @@ TEST(FlexibleSC, CreateNewRefusesTypesWithoutAClass) {
         char const* message;
     };
     Case const cases[] = {
-        {ResidueType::ASN, "FlexibleSidechain of type \"ASN\" has not been implemented yet"},
-        {ResidueType::ARG, "FlexibleSidechain of type \"ARG\" has not been implemented yet"},
-        {ResidueType::TRP, "FlexibleSidechain of type \"TRP\" has not been implemented yet"},
         {20, "FlexibleSidechain of type \"20\" has not been implemented yet"},
         {-1, "FlexibleSidechain of type \"-1\" has not been implemented yet"},
     };
     for (Case const& c : cases) {
-        std::string const text = RaisedText([&] { delete FlexibleSideChain::CreateNew(ResidueType(c.code, 0)); });
+        std::string const text = CaughtErrorText([&] { delete FlexibleSideChain::CreateNew(ResidueType(c.code, 0)); });
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(text.find("Condition"), std::string::npos) << text;
     }
@@ -63,7 +54,7 @@ TEST(FlexibleSC, GlycineIsRefusedAsBaseWithCB) {
         WouldBeGlycine() : FlexibleSideChain_with_fixed_CB(ResidueType(ResidueType::GLY, 0), 0.0) {}
         void GetLevels(LevelList&) override {}
     };
-    std::string const text = RaisedText([] { WouldBeGlycine g; });
+    std::string const text = CaughtErrorText([] { WouldBeGlycine g; });
     EXPECT_NE(text.find("Glycine must not be derived from this class"), std::string::npos) << text;
     EXPECT_NE(text.find("res_type != ResidueType::GLY"), std::string::npos) << text;
 }
@@ -71,15 +62,15 @@ TEST(FlexibleSC, GlycineIsRefusedAsBaseWithCB) {
 TEST(FlexibleSC, InitializeRefusesBadSeedsAndAngles) {
     SideChainPtr sc(FlexibleSideChain::CreateNew(ResidueType(ResidueType::LYS, 0)));
     FlexibleSideChain::InitializationInfo const info{7.5};
-    std::string text = RaisedText([&] { sc->Initialize(orv::ChainBuilder(), kChi, kSigma, &info); });
+    std::string text = CaughtErrorText([&] { sc->Initialize(orv::ChainBuilder(), kChi, kSigma, &info); });
     EXPECT_NE(text.find("Invalid sidechain initialization"), std::string::npos) << text;
     EXPECT_NE(text.find("initial_seed.isValid()"), std::string::npos) << text;
     EXPECT_EQ(sc->GetInitializationInfo().value, 7.5);
 
     double const nan = std::numeric_limits<double>::quiet_NaN();
-    text = RaisedText([&] { sc->Initialize(kN, kCA, kC, Chi(1, 2, 3, nan), kSigma, nullptr); });
+    text = CaughtErrorText([&] { sc->Initialize(kN, kCA, kC, Chi(1, 2, 3, nan), kSigma, nullptr); });
     EXPECT_NE(text.find("orv::isDefined( Dihe[ chi_index ] )"), std::string::npos) << text;
-    text = RaisedText([&] { sc->Initialize(kN, kCA, kC, kChi, Chi(1, nan, 3, 4), nullptr); });
+    text = CaughtErrorText([&] { sc->Initialize(kN, kCA, kC, kChi, Chi(1, nan, 3, 4), nullptr); });
     EXPECT_NE(text.find("Invalid dihedral angle value"), std::string::npos) << text;
     EXPECT_NE(text.find("orv::isDefined( Sigma[ chi_index ] )"), std::string::npos) << text;
 

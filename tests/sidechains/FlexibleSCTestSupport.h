@@ -5,6 +5,7 @@
 #include "FlexibleSC.h"
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 namespace sctest {
@@ -56,14 +57,25 @@ inline ChiVector Chi(double c1, double c2, double c3, double c4) {
     return v;
 }
 
+// Bytes of the conformation chunk: the level atoms' spatial states once per conformation.
+inline std::size_t ChunkBytes(FlexibleSideChain const& sc) {
+    std::size_t size = 0;
+    for (auto const& [name, atom] : sc.LevelAtoms()) size += atom->SpatialStateSize();
+    return size * static_cast<std::size_t>(sc.GetNumberOfConformations());
+}
+
 using SideChainPtr = std::unique_ptr<FlexibleSideChain>;
 
 // A side chain of the type initialised on the ideal backbone, moved by `shift`.
-inline SideChainPtr MakeSideChain(int code, ChiVector const& chi, ChiVector const& sigma,
+inline SideChainPtr MakeSideChain(Chemistry::ResidueType type, ChiVector const& chi, ChiVector const& sigma,
                                   Vector3D const& shift = Vector3D{0.0, 0.0, 0.0}) {
-    SideChainPtr sc(FlexibleSideChain::CreateNew(Chemistry::ResidueType(code, 0)));
+    SideChainPtr sc(FlexibleSideChain::CreateNew(type));
     sc->Initialize(kN + shift, kCA + shift, kC + shift, chi, sigma, nullptr);
     return sc;
+}
+inline SideChainPtr MakeSideChain(int code, ChiVector const& chi, ChiVector const& sigma,
+                                  Vector3D const& shift = Vector3D{0.0, 0.0, 0.0}) {
+    return MakeSideChain(Chemistry::ResidueType(code, 0), chi, sigma, shift);
 }
 
 }  // namespace sctest
