@@ -1,11 +1,13 @@
 // PDB files: the input is written to a file and read as the program reads its structures
-// (the first byte picks HETATM reading, a chain filter and crystal closure); the protein is
-// assembled from the records, its torsions and chi angles computed, and the model written
-// back as a PDB file.
+// (the first byte picks HETATM reading, a chain filter, crystal closure, and reading the
+// file first as a chain-filter file whose first entry then filters the chains); the protein
+// is assembled from the records, its torsions and chi angles computed, and the model
+// written back as a PDB file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "CrystalSymOps.h"
@@ -41,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::string const path = fuzz::InputFile("input.pdb", data + 1, size - 1);
     std::string const output = fuzz::ScratchFolder::Instance().File("output.pdb");
     try {
-        pdbData pdb(path.c_str(), (flags & 2) != 0 ? "AB" : nullptr, (flags & 1) != 0);
+        std::string filter = (flags & 2) != 0 ? "AB" : "";
+        if ((flags & 8) != 0) {
+            std::map<std::string, std::string> filters;
+            LoadPdbChainsFilter(path.c_str(), filters);
+            if (!filters.empty()) filter = filters.begin()->second;
+        }
+        pdbData pdb(path.c_str(), filter.c_str(), (flags & 1) != 0);
         Protein protein;
         protein.Add(pdb, nullptr);
         UseProtein(protein);
