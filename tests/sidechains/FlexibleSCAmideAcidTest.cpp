@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +9,7 @@
 #include "Elements.h"
 #include "FlexibleSCGeometryCheck.h"
 #include "RotLib.h"
+#include "RotLibTestSupport.h"
 #include "ShapesContainer.h"
 
 using namespace sctest;
@@ -230,9 +230,8 @@ TEST(FlexibleSCAmideAcid, PolarGroupDirections) {
 // Every rotamer of the shared library in a helical bin, with its sub-rotamers, builds and
 // scores against the backbone and a neighbouring side chain with the program's energies.
 TEST(FlexibleSCAmideAcid, EveryLibraryRotamerBuildsAndScores) {
-    if (!std::filesystem::exists(TUPEX_ROTLIB_BINARY))
-        FAIL() << TUPEX_ROTLIB_BINARY << " is missing: the build makes it from ../shared/data/rotlib";
-    std::unique_ptr<RotamerLibrary> const library(RotamerLibrary::FromBinaryFile(TUPEX_ROTLIB_BINARY));
+    std::unique_ptr<RotamerLibrary> const library = OpenSharedLibrary(TUPEX_ROTLIB_BINARY, true);
+    ASSERT_NE(library, nullptr);
     Atom::PwEnergyCalculator const* calc = Atom::PwEnergyCalculator::Default;
 
     std::vector<Atom> backbone = {
@@ -255,10 +254,7 @@ TEST(FlexibleSCAmideAcid, EveryLibraryRotamerBuildsAndScores) {
         bool neighbourContact = false;
         for (int r = 0; r < count; ++r) {
             ChiVector chi, sigma;
-            for (std::int8_t k = 0; k < 4; ++k) {
-                chi[k] = rotamers[r].Chi(k);
-                sigma[k] = rotamers[r].Sigma(k);
-            }
+            TakeRotamerChis(rotamers[r], 4, chi, sigma);
             SideChainPtr sc = MakeSideChain(code, chi, sigma);
             int sampling = 0;
             for (int l = 0; l < levels; ++l) sampling += sigma[l] > 0 ? 1 : 0;

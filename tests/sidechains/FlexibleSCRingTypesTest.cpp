@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "FlexibleSCGeometryCheck.h"
 #include "FlexibleSCLevel.h"
 #include "RotLib.h"
+#include "RotLibTestSupport.h"
 #include "ShapesContainer.h"
 #include "TrigInfo.h"
 
@@ -388,16 +388,10 @@ TEST(FlexibleSCRingTypes, TryptophanCBHydrogensKeepTheirAnglesToCG) {
 
 using AtomHierarchy = orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 10>;
 
-std::unique_ptr<RotamerLibrary> SharedLibrary() {
-    if (!std::filesystem::exists(TUPEX_ROTLIB_BINARY))
-        ADD_FAILURE() << TUPEX_ROTLIB_BINARY << " is missing: the build makes it from ../shared/data/rotlib";
-    return std::unique_ptr<RotamerLibrary>(RotamerLibrary::FromBinaryFile(TUPEX_ROTLIB_BINARY));
-}
-
 // Every library rotamer of a backbone bin is built in all its sub-rotamers, keeps its ring
 // shape there, and is scored against fixed atoms and against a neighbouring side chain.
 TEST(FlexibleSCRingTypes, EveryLibraryRotamerBuildsAndScores) {
-    auto const library = SharedLibrary();
+    auto const library = OpenSharedLibrary(TUPEX_ROTLIB_BINARY, true);
     Chemistry::Substance const* carbon = Chemistry::Substance::Make(Chemistry::ElementInfo::C, 0.0, -1.0);
     Chemistry::Substance const* oxygen = Chemistry::Substance::Make(Chemistry::ElementInfo::O, -0.5, -1.0);
     std::vector<Atom> frame = {Atom(carbon, {3.0, 2.0, 1.5}), Atom(oxygen, {2.5, 3.0, -1.0}),
@@ -418,10 +412,7 @@ TEST(FlexibleSCRingTypes, EveryLibraryRotamerBuildsAndScores) {
         for (int r = 0; r < count; ++r) {
             ChiVector chi = Chi(0, 0, 180, 0);
             ChiVector sigma = Chi(0, 0, 10, 0);
-            for (int k = 0; k < type.ChiNumberRLE(); ++k) {
-                chi[k] = rotamers[r].Chi(static_cast<std::int8_t>(k));
-                sigma[k] = rotamers[r].Sigma(static_cast<std::int8_t>(k));
-            }
+            TakeRotamerChis(rotamers[r], type.ChiNumberRLE(), chi, sigma);
             SideChainPtr sc = MakeSideChain(type, chi, sigma);
             CheckRingShape(*sc, shape, closing);
             EXPECT_TRUE(std::isfinite(sc->AddStaticEnvironment(&environment, Atom::PwEnergyCalculator::Default,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FlexibleSC.h"
+#include "RotLib.h"
 
 #include <cmath>
 #include <cstddef>
@@ -76,6 +77,15 @@ inline SideChainPtr MakeSideChain(Chemistry::ResidueType type, ChiVector const& 
 inline SideChainPtr MakeSideChain(int code, ChiVector const& chi, ChiVector const& sigma,
                                   Vector3D const& shift = Vector3D{0.0, 0.0, 0.0}) {
     return MakeSideChain(Chemistry::ResidueType(code, 0), chi, sigma, shift);
+}
+
+// The first `levels` chi angles and sigmas of a library rotamer, written over `chi` and
+// `sigma`; the entries beyond them keep what the caller put there.
+inline void TakeRotamerChis(RotamerInfo const& rotamer, int levels, ChiVector& chi, ChiVector& sigma) {
+    for (int k = 0; k < levels; ++k) {
+        chi[k] = rotamer.Chi(static_cast<std::int8_t>(k));
+        sigma[k] = rotamer.Sigma(static_cast<std::int8_t>(k));
+    }
 }
 
 }  // namespace sctest

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,13 +11,6 @@
 namespace {
 
 using Chemistry::ResidueType;
-
-std::unique_ptr<RotamerLibrary> Open(char const* path, bool binary) {
-    if (!std::filesystem::exists(path))
-        ADD_FAILURE() << path << " is missing: the build makes it from ../shared/data/rotlib";
-    return std::unique_ptr<RotamerLibrary>(binary ? RotamerLibrary::FromBinaryFile(path)
-                                                  : RotamerLibrary::FromTextFile(path));
-}
 
 // Every bin of every type of the two libraries holds the same records in the same order.
 void ExpectSameLibraries(RotamerLibrary const& a, RotamerLibrary const& b) {
@@ -39,8 +31,8 @@ void ExpectSameLibraries(RotamerLibrary const& a, RotamerLibrary const& b) {
 }
 
 TEST(SharedRotamerLibrary, TextAndBinaryFormsAgree) {
-    auto const text = Open(TUPEX_ROTLIB_TEXT, false);
-    auto const binary = Open(TUPEX_ROTLIB_BINARY, true);
+    auto const text = OpenSharedLibrary(TUPEX_ROTLIB_TEXT, false);
+    auto const binary = OpenSharedLibrary(TUPEX_ROTLIB_BINARY, true);
     EXPECT_EQ(binary->Id(), 20101u);
     EXPECT_STREQ(binary->GenDate(), " 3.2.1+ds-6 2022-11-22");
     int const expected_counts[20] = {80, 36, 18, 3, 108, 54, 36, 9, 9, 79,
@@ -53,7 +45,7 @@ TEST(SharedRotamerLibrary, TextAndBinaryFormsAgree) {
 // The shared file is written in the library's own layout and order, so the binary
 // library written as text gives back its record lines byte for byte.
 TEST(SharedRotamerLibrary, BinaryWrittenAsTextGivesTheSharedRecords) {
-    auto const binary = Open(TUPEX_ROTLIB_BINARY, true);
+    auto const binary = OpenSharedLibrary(TUPEX_ROTLIB_BINARY, true);
     TempFile const written;
     binary->WriteAsText(written.path());
     std::string const ours = written.Read();
@@ -66,7 +58,7 @@ TEST(SharedRotamerLibrary, BinaryWrittenAsTextGivesTheSharedRecords) {
 }
 
 TEST(SharedRotamerLibrary, LeucineInAHelix) {
-    auto const library = Open(TUPEX_ROTLIB_BINARY, true);
+    auto const library = OpenSharedLibrary(TUPEX_ROTLIB_BINARY, true);
     ResidueType const leu(ResidueType::LEU, 0);
     std::int16_t count = 0;
     RotamerInfo const* const bin = library->GetRotamers(leu, -62.0, -41.0, &count, 0.95);

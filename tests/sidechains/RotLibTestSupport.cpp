@@ -1,5 +1,6 @@
 #include "RotLibTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,4 +59,11 @@ std::unique_ptr<RotamerLibrary> LoadText(std::string const& text) {
     TempFile const file;
     file.Write(text);
     return std::unique_ptr<RotamerLibrary>(RotamerLibrary::FromTextFile(file.path()));
+}
+
+std::unique_ptr<RotamerLibrary> OpenSharedLibrary(char const* path, bool binary) {
+    if (!std::filesystem::exists(path))
+        ADD_FAILURE() << path << " is missing: the build makes it from ../shared/data/rotlib";
+    return std::unique_ptr<RotamerLibrary>(binary ? RotamerLibrary::FromBinaryFile(path)
+                                                  : RotamerLibrary::FromTextFile(path));
 }

@@ -39,3 +39,7 @@ std::string FullTypeLines(char const* name, std::vector<double> const& probabili
 
 // Loads a text library from its text.
 std::unique_ptr<RotamerLibrary> LoadText(std::string const& text);
+
+// Opens the shared library the build prepares, in its text or binary form; a missing file
+// is reported as a test failure naming where it should come from.
+std::unique_ptr<RotamerLibrary> OpenSharedLibrary(char const* path, bool binary);
