@@ -1,7 +1,9 @@
 #include "Protein.h"
 
 #include "CmnDef.h"
+#include "RecordAtomName.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -165,7 +167,8 @@ Atom* Protein::LocateAtom(pdbData::ATOM const& record) const {
     orv::rc_ptr<ResidueRotamer> const* conformation = residue->rotamers.resolve(record.altLoc);
     if (conformation == nullptr) return nullptr;
     AtomId name = AtomId::Default;
-    name = AtomId::Raw({record.name[0], record.name[1], record.name[2], record.name[3], '\0'});
+    std::array<char, 5> const held = HeldAtomName(record);
+    name = AtomId::Raw({held[0], held[1], held[2], held[3], '\0'});
     if (!name.MakeNice(true)) return nullptr;
     return (*conformation)->atomMap.resolve(name);
 }

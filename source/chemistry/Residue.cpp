@@ -56,6 +56,8 @@ std::uint16_t Residue::Init(pdbData::RESIDUE const& source, char, ICustomAtomsFi
     auto const mainEntry = source.locations.find(' ');
     pdbData::RESIDUE::AltLocation const* main =
         mainEntry != source.locations.end() && HasAtomRecords(mainEntry->second) ? &mainEntry->second : nullptr;
+    inputName[0] = '\0';
+    if (main != nullptr) std::memcpy(inputName, main->resName, sizeof inputName);
 
     if (main != nullptr && source.locations.size() == 1) {
         ResidueRotamer& conformation = *rotamers[' '].New();
@@ -126,7 +128,14 @@ bool Residue::ConvertToPDB(AtomMap::const_iterator atom, pdbData::ATOM* record) 
     if (!rotamers.begin()->second->ConvertToPDB(atom, record)) return false;
     if (rotamers.size() > 1) {
         record->altLoc = ' ';
-        std::memcpy(record->resName, SharedType().Name(), sizeof record->resName);
+        // Without a type common to all conformations the residue's own atoms keep the
+        // name they were read with, or the first conformation's.
+        ResidueType const shared = SharedType();
+        if (shared.Code != ResidueType::Unknown) {
+            std::memcpy(record->resName, shared.Name(), sizeof record->resName);
+        } else if (inputName[0] != '\0') {
+            std::memcpy(record->resName, inputName, sizeof record->resName);
+        }
     }
     return true;
 }

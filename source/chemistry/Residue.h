@@ -63,6 +63,8 @@ public:
     pdbData::ResidueID pdbPos;
     Conformations rotamers;
     ResidueNeighbors Neighbors;
+    // The residue name of the blank location it was built from; empty without one.
+    char inputName[4] = {};
 
 private:
     friend class Protein;

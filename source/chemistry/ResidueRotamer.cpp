@@ -2,11 +2,13 @@
 
 #include "CmnDef.h"
 #include "Elements.h"
+#include "RecordAtomName.h"
 #include "Residue.h"
 #include "Substance.h"
 #include "UndefinedNumbers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,13 +85,14 @@ std::uint16_t ResidueRotamer::Init(pdbData::RESIDUE::AltLocation const& location
     owner = owner_;
     altLoc = location.altLoc;
     type = ResidueType(location.resName, false);
+    std::memcpy(inputName, location.resName, sizeof inputName);
     bbWeights.Reset(4);
     bool const known = type.Code >= 0 && type.Code < ResidueType::NumberOfTypes;
     scWeights.Reset(static_cast<std::uint8_t>(known ? type.HavyAtomsNumber() : 0));
     atomMap.parent = owner != nullptr ? &owner->atomMap : nullptr;
 
     for (pdbData::ATOM const* record : location.atoms) {
-        AtomId const name(record->name);
+        AtomId const name(HeldAtomName(*record).data());
         if (filter != nullptr && !filter->AtomIsEligable(name, nullptr)) continue;
         Atom::Vector position;
         position[0] = record->x;
@@ -103,7 +106,7 @@ std::uint16_t ResidueRotamer::Init(pdbData::RESIDUE::AltLocation const& location
                                  << *record << std::endl;
             continue;
         }
-        ElementInfo const* element = RetrieveElementFromAtomName(record->name, false);
+        ElementInfo const* element = RecordElement(*record);
         Atom& atom = atomMap[name];
         atom.type = Substance::Make(element, 0, -1);
         atom.position = position;
@@ -127,8 +130,12 @@ bool ResidueRotamer::ConvertToPDB(AtomMap::const_iterator atom, pdbData::ATOM* r
     record->charge[0] = '\0';
     char const* symbol = atom->second.type != nullptr ? atom->second.type->Element()->symbol : "";
     std::snprintf(record->element, sizeof record->element, "%s", symbol);
+    // Element symbols stand in upper case in PDB files ("HG", not "Hg").
+    for (char& c : record->element) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     record->altLoc = altLoc;
-    std::snprintf(record->resName, sizeof record->resName, "%s", type.Name());
+    // A residue the model cannot type keeps the name it was read with.
+    bool const typed = type.Code != ResidueType::Unknown || inputName[0] == '\0';
+    std::snprintf(record->resName, sizeof record->resName, "%s", typed ? type.Name() : inputName);
     std::memset(record->extraText, 0, sizeof record->extraText);
     return true;
 }

@@ -61,6 +61,9 @@ public:
     WCData bbWeights;
     WCData scWeights;
     Residue* owner = nullptr;
+    // The residue name of the records it was built from; empty when not built from
+    // records. Written in place of an unknown type's blank name.
+    char inputName[4] = {};
 
 private:
     Atom const* Find(AtomId const& name) const { return atomMap.resolve(name); }

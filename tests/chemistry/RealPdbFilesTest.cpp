@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,20 @@ bool SameRecord(pdbData::ATOM const& a, pdbData::ATOM const& b) {
            std::strcmp(a.element, b.element) == 0 && std::strcmp(a.charge, b.charge) == 0;
 }
 
+std::string Trimmed(char const* text) {
+    std::string trimmed = text;
+    trimmed.erase(0, trimmed.find_first_not_of(' '));
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    return trimmed;
+}
+
+std::string AtomKey(pdbData::ATOM const& record, char const* name, char const* resName, std::string const& element) {
+    std::ostringstream key;
+    key << record.res_pos << " " << resName << " [" << name << "] " << element << " "
+        << record.x << " " << record.y << " " << record.z;
+    return key.str();
+}
+
 class RealPdbFile : public ::testing::TestWithParam<std::string> {};
 
 TEST(RealPdbFiles, BenchFolderIsPresent) {
@@ -104,6 +122,47 @@ TEST_P(RealPdbFile, ReadLinkedWrittenAndReadBack) {
         ASSERT_TRUE(SameRecord(again.storage[i], input.storage[i])) << i;
     EXPECT_EQ(again.InputResIdSeq, input.InputResIdSeq);
     std::filesystem::remove(copy);
+}
+
+// An atom as the protein model should give it back: position, residue name, name in the
+// model's layout (a four-character hydrogen name from the first column has its last
+// digit in front: HG12 is 2HG1), element column without blanks, coordinates. The
+// alternate-location column follows the model's own rule (the shared atoms of a residue
+// with one other location come back under that location) and is not compared.
+std::string ExpectedAtom(pdbData::ATOM const& record) {
+    std::string name = record.name;
+    std::string const element = Trimmed(record.element);
+    if (name.size() == 4 && name.find(' ') == std::string::npos && element == "H" && std::isdigit(static_cast<unsigned char>(name[3])))
+        name = name.substr(3) + name.substr(0, 3);
+    return AtomKey(record, Chemistry::AtomId(name.c_str()).Text(), record.resName, element);
+}
+
+std::string WrittenAtom(pdbData::ATOM const& record) {
+    return AtomKey(record, record.name, record.resName, Trimmed(record.element));
+}
+
+TEST_P(RealPdbFile, ProteinModelWritesBackEveryAtomRecord) {
+    std::string const path = kBenchDir + "/" + GetParam();
+    testing::internal::CaptureStderr();  // residues of unknown type are reported there
+    pdbData const input(path.c_str(), nullptr, false);
+    Chemistry::Protein protein;
+    protein.Add(input, nullptr);
+    testing::internal::GetCapturedStderr();
+    pdbData output;
+    protein.WriteToPDB(output, nullptr);
+
+    std::multiset<std::string> expected, written;
+    for (pdbData::ATOM const* record : input.records) expected.insert(ExpectedAtom(*record));
+    for (pdbData::ATOM const* record : output.records) {
+        EXPECT_STRNE(record->resName, "   ") << WrittenAtom(*record);
+        written.insert(WrittenAtom(*record));
+    }
+    std::vector<std::string> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), written.begin(), written.end(), std::back_inserter(missing));
+    std::set_difference(written.begin(), written.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    EXPECT_EQ(output.records.size(), input.records.size());
+    for (std::size_t i = 0; i < std::min<std::size_t>(missing.size(), 5); ++i) ADD_FAILURE() << "lost " << missing[i];
+    for (std::size_t i = 0; i < std::min<std::size_t>(extra.size(), 5); ++i) ADD_FAILURE() << "gained " << extra[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, RealPdbFile, ::testing::ValuesIn(BenchFiles()),

@@ -138,7 +138,7 @@ TEST(Residue, ConformationsOfTwoTypes) {
     Chemistry::ConvertResidueToPDB(residue, out, nullptr);
     ASSERT_EQ(out.records.size(), 7u);
     EXPECT_EQ(out.records[0]->altLoc, ' ');
-    EXPECT_STREQ(out.records[0]->resName, "   ");
+    EXPECT_STREQ(out.records[0]->resName, "ALA");
     EXPECT_EQ(out.records[4]->altLoc, 'A');
     EXPECT_STREQ(out.records[4]->resName, "ALA");
     EXPECT_STREQ(out.records[6]->resName, "SER");

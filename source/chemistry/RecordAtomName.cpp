@@ -1,0 +1,53 @@
+#include "RecordAtomName.h"
+
+#include "AtomID.h"
+#include "Elements.h"
+#include "aaResType.h"
+
+#include <cstring>
+
+namespace Chemistry {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The element named by columns 77-78, blanks on either side ignored; null when the
+// column is blank or names no element.
+ElementInfo const* ColumnElement(pdbData::ATOM const& record) {
+    char symbol[sizeof record.element] = {};
+    std::size_t length = 0;
+    for (char const c : record.element)
+        if (c != '\0' && c != ' ' && length + 1 < sizeof symbol) symbol[length++] = c;
+    if (length == 0) return nullptr;
+    ElementInfo const* element = ElementInfo::FromShortName(symbol);
+    return element->tag == 0 ? nullptr : element;
+}
+
+bool IsHydrogen(pdbData::ATOM const& record) {
+    if (ElementInfo const* element = ColumnElement(record)) return element->tag == ElementInfo::H->tag;
+    char const* name = record.name;
+    return (name[0] == 'H' || name[0] == 'h') && IsLetter(name[1]) &&
+           ResidueType(record.resName, false).Code != ResidueType::Unknown;
+}
+
+}  // namespace
+
+std::array<char, 5> HeldAtomName(pdbData::ATOM const& record) {
+    char const* name = record.name;
+    std::array<char, 5> held{};
+    std::memcpy(held.data(), name, 4);
+    bool const fourFromFirstColumn = std::strlen(name) == 4 && std::memchr(name, ' ', 4) == nullptr;
+    if (fourFromFirstColumn && IsLetter(name[0]) && IsDigit(name[3]) && IsHydrogen(record)) {
+        held = {name[3], name[0], name[1], name[2], '\0'};
+    }
+    return held;
+}
+
+ElementInfo const* RecordElement(pdbData::ATOM const& record) {
+    if (ElementInfo const* element = ColumnElement(record)) return element;
+    return RetrieveElementFromAtomName(HeldAtomName(record).data(), false);
+}
+
+}  // namespace Chemistry

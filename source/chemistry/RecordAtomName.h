@@ -1,0 +1,27 @@
+// The name and element under which the protein model holds the atom of a PDB atom
+// record. Files in the older layout put a hydrogen's position digit first ([1HG1]);
+// files in today's layout start a four-character hydrogen name in the first column of
+// the name field ([HG12]) and give the element in columns 77-78. Both are read into the
+// older layout, which is the one the model, its side chains and its output use.
+#pragma once
+
+#include <array>
+
+#include "pdbIO.h"
+
+namespace Chemistry {
+
+struct ElementInfo;
+
+// The four characters of a record's atom name, NUL-terminated, ready to be justified as
+// an AtomId. A four-character hydrogen name that starts in the first column and ends in
+// a digit has that digit moved to the front ([HG12] gives [2HG1]); every other name is
+// returned as it stands. A hydrogen is known by the element column or, when the column
+// names no element, by a standard amino acid's name of H, a letter, and a last digit.
+std::array<char, 5> HeldAtomName(pdbData::ATOM const& record);
+
+// The element of a record's atom: the one its element column names, else the one the
+// held name stands for by the atom-name rule (the undefined element when none).
+ElementInfo const* RecordElement(pdbData::ATOM const& record);
+
+}  // namespace Chemistry
