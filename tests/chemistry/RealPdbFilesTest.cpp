@@ -69,7 +69,8 @@ std::string Trimmed(char const* text) {
     return trimmed;
 }
 
-std::string AtomKey(pdbData::ATOM const& record, char const* name, char const* resName, std::string const& element) {
+std::string AtomKey(pdbData::ATOM const& record, char const* name, char const* resName,
+                    std::string const& element) {
     std::ostringstream key;
     key << record.res_pos << " " << resName << " [" << name << "] " << element << " "
         << record.x << " " << record.y << " " << record.z;
@@ -132,7 +133,8 @@ TEST_P(RealPdbFile, ReadLinkedWrittenAndReadBack) {
 std::string ExpectedAtom(pdbData::ATOM const& record) {
     std::string name = record.name;
     std::string const element = Trimmed(record.element);
-    if (name.size() == 4 && name.find(' ') == std::string::npos && element == "H" && std::isdigit(static_cast<unsigned char>(name[3])))
+    bool const fourCharacters = name.size() == 4 && name.find(' ') == std::string::npos;
+    if (fourCharacters && element == "H" && std::isdigit(static_cast<unsigned char>(name[3])))
         name = name.substr(3) + name.substr(0, 3);
     return AtomKey(record, Chemistry::AtomId(name.c_str()).Text(), record.resName, element);
 }
@@ -158,11 +160,15 @@ TEST_P(RealPdbFile, ProteinModelWritesBackEveryAtomRecord) {
         written.insert(WrittenAtom(*record));
     }
     std::vector<std::string> missing, extra;
-    std::set_difference(expected.begin(), expected.end(), written.begin(), written.end(), std::back_inserter(missing));
-    std::set_difference(written.begin(), written.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), written.begin(), written.end(),
+                        std::back_inserter(missing));
+    std::set_difference(written.begin(), written.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
     EXPECT_EQ(output.records.size(), input.records.size());
-    for (std::size_t i = 0; i < std::min<std::size_t>(missing.size(), 5); ++i) ADD_FAILURE() << "lost " << missing[i];
-    for (std::size_t i = 0; i < std::min<std::size_t>(extra.size(), 5); ++i) ADD_FAILURE() << "gained " << extra[i];
+    for (std::size_t i = 0; i < std::min<std::size_t>(missing.size(), 5); ++i)
+        ADD_FAILURE() << "lost " << missing[i];
+    for (std::size_t i = 0; i < std::min<std::size_t>(extra.size(), 5); ++i)
+        ADD_FAILURE() << "gained " << extra[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, RealPdbFile, ::testing::ValuesIn(BenchFiles()),

@@ -97,7 +97,8 @@ struct Structure {
     // Name and element symbol of every atom of a residue, conformations included.
     std::map<std::string, std::string> Atoms(int resSeq) const {
         std::map<std::string, std::string> atoms;
-        Chemistry::Residue const* residue = protein.FindResidue(pdbData::ResidueID('A', static_cast<std::int16_t>(resSeq), ' '));
+        Chemistry::Residue const* residue =
+            protein.FindResidue(pdbData::ResidueID('A', static_cast<std::int16_t>(resSeq), ' '));
         if (residue == nullptr) return atoms;
         auto const add = [&](auto const& map) {
             for (auto const& [name, atom] : map) atoms[name.Text()] = atom.type->Element()->symbol;
@@ -166,14 +167,17 @@ TEST(RecordAtomName, OlderLayoutIsReadAsItStands) {
     EXPECT_EQ(older.warnings, "");
     // Every name is the justified name of its record, with the element of the name rule.
     std::map<std::string, std::string> expected;
+    std::multiset<std::string> names;
     for (pdbData::ATOM const& record : older.pdb.storage) {
         EXPECT_STREQ(Chemistry::HeldAtomName(record).data(), record.name);
         expected[AtomId(record.name).Text()] = Chemistry::RetrieveElementFromAtomName(record.name, true)->symbol;
+        names.insert(record.name);
     }
     EXPECT_EQ(older.Atoms(16), expected);
-    std::vector<std::string> const written = older.Written();
-    ASSERT_EQ(written.size(), kOlderValine.size());
-    EXPECT_EQ(std::set<std::string>(written.begin(), written.end()).count("1HG1 VAL A  16 | H"), 1u);
+    // Written back under the names they were read with.
+    std::multiset<std::string> written;
+    for (std::string const& line : older.Written()) written.insert(line.substr(0, 4));
+    EXPECT_EQ(written, names);
 }
 
 TEST(RecordAtomName, BothLayoutsInOneFileGiveTheSameAtoms) {
