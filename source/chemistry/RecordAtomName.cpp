@@ -27,8 +27,7 @@ ElementInfo const* ColumnElement(pdbData::ATOM const& record) {
 
 bool IsHydrogen(pdbData::ATOM const& record) {
     if (ElementInfo const* element = ColumnElement(record)) return element->tag == ElementInfo::H->tag;
-    char const* name = record.name;
-    return (name[0] == 'H' || name[0] == 'h') && IsLetter(name[1]) &&
+    return (record.name[0] == 'H' || record.name[0] == 'h') &&
            ResidueType(record.resName, false).Code != ResidueType::Unknown;
 }
 
@@ -39,9 +38,9 @@ std::array<char, 5> HeldAtomName(pdbData::ATOM const& record) {
     std::array<char, 5> held{};
     std::memcpy(held.data(), name, 4);
     bool const fourFromFirstColumn = std::strlen(name) == 4 && std::memchr(name, ' ', 4) == nullptr;
-    if (fourFromFirstColumn && IsLetter(name[0]) && IsDigit(name[3]) && IsHydrogen(record)) {
+    // Two letters in front keep the moved name well formed: [2HG1], [1HH1].
+    if (fourFromFirstColumn && IsLetter(name[0]) && IsLetter(name[1]) && IsDigit(name[3]) && IsHydrogen(record))
         held = {name[3], name[0], name[1], name[2], '\0'};
-    }
     return held;
 }
 

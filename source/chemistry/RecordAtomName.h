@@ -14,10 +14,10 @@ namespace Chemistry {
 struct ElementInfo;
 
 // The four characters of a record's atom name, NUL-terminated, ready to be justified as
-// an AtomId. A four-character hydrogen name that starts in the first column and ends in
-// a digit has that digit moved to the front ([HG12] gives [2HG1]); every other name is
-// returned as it stands. A hydrogen is known by the element column or, when the column
-// names no element, by a standard amino acid's name of H, a letter, and a last digit.
+// an AtomId. A four-character hydrogen name that starts in the first column with two
+// letters and ends in a digit has that digit moved to the front ([HG12] gives [2HG1]);
+// every other name is returned as it stands. A hydrogen is known by the element column
+// or, when the column names no element, by a standard amino acid's name beginning with H.
 std::array<char, 5> HeldAtomName(pdbData::ATOM const& record);
 
 // The element of a record's atom: the one its element column names, else the one the

@@ -56,6 +56,8 @@ TEST(RecordAtomName, NameAndElementTable) {
         {"HG12", "VAL", "", false, "2HG1", "H"},
         {"HE21", "GLN", "  ", false, "1HE2", "H"},
         {"HG12", "LIG", "", true, " HG1", "Hg"},
+        // A digit after the H stays where it is: the moved name would be malformed.
+        {"H123", "ALA", " H", false, " H12", "H"},
         {"HG  ", " HG", "", true, " HG ", "Hg"},
         {" CA ", "ALA", "", false, " CA ", "C"},
         // The element column decides over the name; one it cannot read does not.
