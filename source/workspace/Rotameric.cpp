@@ -21,6 +21,7 @@ TRotameric::~TRotameric() {
         orv::Color::Scope colour(159);
         orv::get_printf_ptr()("\n%s\n", text);
     }
+    DetachFromNeighbours();
 }
 
 int TRotameric::WriteId(char* buffer) const {
@@ -211,6 +212,12 @@ void TRotameric::EraseAllInteractions() {
     }
     edges.clear();
     SetPersistency(false, true);
+}
+
+void TRotameric::DetachFromNeighbours() noexcept {
+    for (auto& entry : edges)
+        if (entry.first != this) entry.first->edges.erase(this);
+    edges.clear();
 }
 
 void TRotameric::SetPersistency(bool persistentState, bool propagate) {

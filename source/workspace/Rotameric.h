@@ -101,6 +101,9 @@ public:
     EView* FindInteractionEdge(TRotameric* other);
     EView const* FindInteractionEdge(TRotameric const* other) const;
     void EraseAllInteractions();
+    // Removes every edge from both ends without integrity checks: the last resort of a
+    // destructor after an integrity fault, so that no neighbour keeps a view of it.
+    void DetachFromNeighbours() noexcept;
 
     bool isPersistent() const { return persistent; }
     bool isAltered() const { return !persistent; }
