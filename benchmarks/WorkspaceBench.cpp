@@ -1,16 +1,13 @@
 // Building a workspace for the largest development structure: the workspace made through
-// the programming interface, every residue with a complete backbone added with capped
-// chain ends, and the library rotamers of its own type created for each. Reports the
-// rotamers made and the process's peak resident memory.
+// the programming interface with the shipped parameters, every residue with a complete
+// backbone added with capped chain ends, and the library rotamers of its own type created
+// for each. Reports the rotamers made and the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "CmnDef.h"
 #include "Protein.h"
@@ -22,22 +19,8 @@ namespace {
 
 constexpr char kStructure[] = TUPEX_SHARED_DIR "/data/bench/dev/2ISK.pdb";
 
-// The standard parameters with the library the build makes, in a temporary file.
-std::string const& ParameterFile() {
-    static std::string const path = [] {
-        char name[] = "/tmp/workspace_bench_XXXXXX";
-        int const fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::ofstream(name) << "[RotLib]\nFilePath = " TUPEX_ROTLIB_BINARY "\nInterpolation = NO\n"
-                            << "[Params_ALL]\nMaxProbabilitySum = 0.95\nLogCoeff = 3\nfrmRT = 3\nfrmSigmaBoost = 1\n";
-        return std::string(name);
-    }();
-    return path;
-}
-
 unsigned BuildWorkspace(Chemistry::Protein const& protein) {
-    TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(ParameterFile().c_str(), "2ISK.pdb");
+    TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(TUPEX_PARAMETER_FILE, "2ISK.pdb");
     unsigned rotamers = 0;
     for (Chemistry::Residue* residue : protein.Residues->All) {
         if (residue->rotamers.empty()) continue;
@@ -77,7 +60,6 @@ void BM_BuildWorkspaceWithLibraryRotamers(benchmark::State& state) {
     state.counters["residues"] = static_cast<double>(protein.Residues->All.size());
     state.counters["rotamers"] = rotamers;
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::remove(ParameterFile().c_str());
 }
 BENCHMARK(BM_BuildWorkspaceWithLibraryRotamers)->Unit(benchmark::kMillisecond);
 

@@ -182,14 +182,14 @@ TEST(SpaceConstruction, ReportsAndFailures) {
         EXPECT_NE(console.text().find(std::string("\nUsing rotamer library: ") + TUPEX_ROTLIB_BINARY + "\n"),
                   std::string::npos);
         EXPECT_EQ(console.text().find("Non standard atom radii"), std::string::npos);
-        EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 3.0);
+        EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 1.0);
     }
     ScratchFolder folder;
     std::string const broken = folder.Write("broken.ini", "[RotLib]\nFilePath = /no/such/library.bin\n");
     std::string const text = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(broken.c_str(), "x"); });
     EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"/no/such/library.bin\""), std::string::npos)
         << text;
-    std::string const cold = folder.Write("cold.ini", StandardParameters(TUPEX_ROTLIB_BINARY) + "[Extra_SER]\ncfrmRT = -1\n");
+    std::string const cold = folder.Write("cold.ini", StandardParameters() + "\n[Extra_SER]\ncfrmRT = -1\n");
     EXPECT_NE(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }).find("Error: "),
               std::string::npos);
     TUPEX::DeleteConformationalSpace(nullptr);
