@@ -201,6 +201,10 @@ TEST(RotamerCreation, DefaultRotamersAndTheirSelfEnergies) {
     EXPECT_NE(CaughtErrorText([&] { r->GetSelfEnergy(); }).find("Error: Invalid rotamer's probabilty\nAssertion of \"probability > 0.0\""),
               std::string::npos);
     EXPECT_EQ(residue.CreateDefaultRotamers(Type(-1), -1.0f, -1.0f), 0);
+
+    CResidueRotamer orphan(ResidueType(ResidueType::SER, 0), 0.5);
+    EXPECT_NE(CaughtErrorText([&] { orphan.GetSelfEnergy(); }).find("Error: Owner is missing\nAssertion of \"owner != NULL\""),
+              std::string::npos);
 }
 
 TEST(RotamerCreation, ExplicitRotamersAndTheirAngles) {

@@ -290,3 +290,33 @@ TEST(InteractionEdges, ErasedRotamerLeavesItsPartnersBondedSets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RotamerState, EightByteRecordWithoutNotification) {
+    Fixture f({1.0});
+    TRotamer& r = f.rotamer(0);
+    r.optimal = 1;
+    r.fresh = 0;
+    r.enabled = 1;
+    r.active = 1;
+    r.persistent = 0;
+    // The base record, which a rotamer's own record embeds.
+    orv::serialztn_stream counting;
+    r.TRotamer::Serialize(counting);
+    ASSERT_EQ(counting.size(), 8u);
+    std::vector<char> bytes(8);
+    orv::serialztn_stream writing(bytes.data());
+    r.TRotamer::Serialize(writing);
+    EXPECT_EQ(bytes, (std::vector<char>{1, 0, 0, 0, 0, 1, 1, 0}));
+
+    f.space->SetPersistency(true, true);
+    std::vector<char> const stored{0, 0, 0, 0, 1, 0, 0, 1};
+    orv::deserlztn_stream reading(stored.data(), stored.data() + stored.size());
+    r.Deserialize(reading);
+    EXPECT_EQ(r.isOptimal(), 0u);
+    EXPECT_TRUE(r.isFresh() && !r.isEnabled() && !r.isActive() && r.isPersistent());
+    EXPECT_TRUE(f.residue.isPersistent() && f.space->isPersistent());
+}
+
+}  // namespace
