@@ -225,6 +225,38 @@ TEST(InteractionEdges, ValuesReadBothWaysThroughEraseAndResize) {
     EXPECT_EQ(f.E(f.a.rotamers[1], f.b.rotamers[0]), 0.0);
 }
 
+TEST(InteractionEdges, SelfEdgeFollowsRotamersInRowsAndColumns) {
+    EdgeFixture f;
+    EView& self = *CreateInteractionEdge<TRotameric>(&f.a, &f.a);
+    InteractionTable& table = *self.e_tab;
+    ASSERT_EQ(table.dim1, 3);
+    ASSERT_EQ(table.dim2, 3);
+    for (unsigned short i = 0; i < 3; ++i)
+        for (unsigned short j = 0; j < 3; ++j) table.rows[i][j].E = static_cast<float>(10 * i + j + 1);
+    TRotamer* const r0 = f.a.rotamers[0];
+    TRotamer* const r2 = f.a.rotamers[2];
+    EXPECT_EQ(f.E(r0, r2), 3.0);
+    EXPECT_EQ(f.E(r2, r0), 21.0);
+
+    f.a.rotamers[1]->Erase();
+    ASSERT_EQ(table.dim1, 2);
+    ASSERT_EQ(table.dim2, 2);
+    EXPECT_EQ(f.E(r0, r2), 3.0);
+    EXPECT_EQ(f.E(r2, r0), 21.0);
+    EXPECT_EQ(f.E(r2, r2), 23.0);
+
+    r2->InvalidateAllInteractions();
+    EXPECT_EQ(f.E(r0, r0), 1.0);
+    EXPECT_EQ(f.E(r0, r2), 0.0);
+    EXPECT_EQ(f.E(r2, r0), 0.0);
+    EXPECT_EQ(f.E(r2, r2), 0.0);
+    // The edge to the other object lost only row 1 and the invalidated line.
+    EXPECT_EQ(f.ab->e_tab->dim1, 2);
+    EXPECT_EQ(f.ab->e_tab->dim2, 5);
+    EXPECT_EQ(f.E(r0, f.b.rotamers[4]), 4.0);
+    EXPECT_EQ(f.E(f.b.rotamers[4], r2), 0.0);
+}
+
 TEST(InteractionEdges, LookupIntegrityAndRemoval) {
     EdgeFixture f;
     TRotameric* const a = &f.a;
