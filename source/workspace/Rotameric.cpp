@@ -14,14 +14,14 @@ TRotameric::TRotameric() {
     rBox.all.init_by_reversed_bounds();
 }
 
+// The derived object is gone by now, so nothing virtual may run: the rotamers are deleted
+// and the edges cut as EraseAllRotamers would, without its integrity checks.
 TRotameric::~TRotameric() {
-    try {
-        EraseAllRotamers();
-    } catch (char const* text) {
-        orv::Color::Scope colour(159);
-        orv::get_printf_ptr()("\n%s\n", text);
-    }
+    for (TRotamer* r : rotamers) delete r;
+    rotamers.clear();
     DetachFromNeighbours();
+    persistent = false;
+    if (space != nullptr) space->SetPersistency(false, false);
 }
 
 int TRotameric::WriteId(char* buffer) const {

@@ -52,7 +52,7 @@ public:
     TRotameric();
     TRotameric(TRotameric const&) = delete;
     TRotameric& operator=(TRotameric const&) = delete;
-    // Deletes the rotamers and detaches the object from every neighbour.
+    // Deletes the rotamers and detaches the object from every neighbour; never raises.
     ~TRotameric() override;
 
     std::uint32_t ObjectId() const override { return id; }
