@@ -91,8 +91,8 @@ public:
 
     // Appends the rotamer and makes this object its owner.
     TRotamer* AddRotamer(TRotamer* rotamer);
-    // For every rotamer whose fresh flag equals `fresh`: mode > 0 adds the frame, mode < 0
-    // removes it.
+    // For every rotamer whose fresh flag equals `fresh`: mode > 0 adds the frame (any fixed
+    // atom hierarchy), mode < 0 removes it.
     void ConsiderFrame(Hierarchy& frame, signed char mode, bool fresh);
     void InitializeBoundingBox();
     // Marks rotamer `index` optimal; with exclusive every other active rotamer is
@@ -140,6 +140,8 @@ public:
     void Select() override;
     void Erase() override;
     virtual void PrepareForOptimization();
+    // Add or take out the interaction with a "frame": any fixed atom hierarchy, a static
+    // frame group as well as another residue's backbone atom set.
     virtual void AddFrame(Hierarchy& frame) = 0;
     virtual void RemoveFrame(Hierarchy& frame) = 0;
     virtual double GetSelfEnergy() const = 0;
