@@ -1,7 +1,9 @@
+#include "Annealing.h"
 #include "Consensus.h"
 #include "DomainDivision.h"
 #include "DomainJob.h"
 #include "FileSystem.h"
+#include "GapFilling.h"
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
 #include "OutsidePrograms.h"
@@ -206,7 +208,7 @@ bool build_from_templates(const DomainJob& job, const std::string& temp1_dir)
     const auto unfixed = unfixed_positions(table);
     std::cout << "the number of unfixed residues: " << unfixed.size() << '\n';
     if (!unfixed.empty())
-        std::cout << "refining unfixed residues is not available: the consensus positions stand\n";
+        refine_unfixed(job, table, unfixed);
     move_file(job.model("_complete_unfixed3.pdb"), job.folder + "/d" + std::to_string(job.number) + ".pdb");
     return true;
 }
@@ -214,8 +216,8 @@ bool build_from_templates(const DomainJob& job, const std::string& temp1_dir)
 }  // namespace
 
 int divide_domains::gen_domain(std::string output_dir, std::string targetID, std::string temp1_dir,
-                               std::string /*alignment*/, std::string app_dir, std::string /*R_dir*/,
-                               std::string target_sequence, int /*iterations*/, std::string /*variance*/)
+                               std::string /*alignment*/, std::string app_dir, std::string R_dir,
+                               std::string target_sequence, int iterations, std::string variance)
 {
     ModelTables& t = tables();
     for (std::size_t k = 0; k < t.temps.size(); ++k) {
@@ -227,6 +229,9 @@ int divide_domains::gen_domain(std::string output_dir, std::string targetID, std
         job.app_dir = app_dir;
         job.targetID = targetID;
         job.target_sequence = target_sequence;
+        job.R_dir = R_dir;
+        job.iterations = iterations;
+        job.variance = variance;
         job.ids = &t.temps[k];
         job.aligned = &t.aligned_seq[k];
         make_dir(job.folder);
@@ -282,7 +287,10 @@ int divide_domains::divide_domain(std::string output_dir, std::string targetID, 
     for (std::size_t k = 0; k < t.temps.size(); ++k) {
         if (t.temps[k].empty() || t.temps[k][0].empty())
             continue;
-        std::cout << "gap filling is not available\n" << "generating small gaps failed!\n";
+        const std::string number = std::to_string(k + 1);
+        const int filled = gen_gap().gen_gaps(output_dir + number, "d" + number + ".pdb", target_sequence,
+                                              t.domain_regions[k][0], t.domain_regions[k][1], app_dir, R_dir);
+        std::cout << (filled != 0 ? "generating small gaps is done\n" : "generating small gaps failed!\n");
     }
     std::cout << "after generating small gaps\n";
     return static_cast<int>(t.domain_regions.size());
