@@ -10,8 +10,8 @@
 #include "Tables.h"
 #include "TemplateWeighting.h"
 #include "TextInput.h"
+#include "TmScoreOutput.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -91,22 +91,6 @@ bool write_restricted(const std::string& from, const std::string& to, const std:
     for (const auto& line : *lines)
         if (!long_atom_record(line) || residue_in(line, residues))
             out << line << '\n';
-    return true;
-}
-
-// The score of the last report line that begins with "TM-score" (columns 15-20), 0 without one.
-bool read_tm_score(const std::string& report, float& score)
-{
-    const auto lines = read_lines(report);
-    if (!lines) {
-        std::cout << "cannot open the TM-score output file\n";
-        return false;
-    }
-    float t = 0.0f;
-    for (const auto& line : *lines)
-        if (line.size() > 19 && starts_with(line, "TM-score"))
-            std::sscanf(line.substr(14, 6).c_str(), "%f", &t);
-    score = t;
     return true;
 }
 
