@@ -149,3 +149,15 @@ TEST(QovaTemplates, UnsafeIdentifiersAreRefused)
     EXPECT_EQ(p.result, 0);
     EXPECT_FALSE(exists(p.out / "../T1_temp"));
 }
+
+TEST(QovaTemplates, AlignedRowsOfUnequalLengthAreRefused)
+{
+    Prepared p;
+    write_file(p.in / "1abcA.atm", template_atoms("ACDE", 1));
+    p.run(pir_record("1abcA", structure("1abcA", 1), "ACD*") + target_record("T1", "ACDE**"), "T1");
+    EXPECT_EQ(p.result, 0);
+    EXPECT_NE(p.printed.find("the aligned sequences differ in length: line 4 has 3 columns, the target's line 9 has 4\n"),
+              std::string::npos)
+        << p.printed;
+    EXPECT_FALSE(exists(p.out / "T1_align.pir"));
+}
