@@ -38,9 +38,10 @@ bool is_template_id_line(const std::string& line)
     return line.size() > 4 && starts_with(line, ">P1;");
 }
 
-// The aligned sequence lines must all span the same columns (trailing "*" aside):
-// prints the first line that does not, and whether one does not.
-bool refuse_uneven_rows(const std::vector<std::string>& lines)
+// The aligned sequence lines must all span the same columns (trailing "*" aside) and
+// hold only the twenty residue codes and "-": a residue of another letter would get no
+// name and be lost from the model. Prints the first fault, and whether there is one.
+bool refuse_malformed_rows(const std::vector<std::string>& lines)
 {
     auto columns_of = [](std::string row) {
         while (!row.empty() && row.back() == '*')
@@ -60,6 +61,18 @@ bool refuse_uneven_rows(const std::vector<std::string>& lines)
                       << target << '\n';
             return true;
         }
+    static const std::string kCodes = "ACDEFGHIKLMNPQRSTVWY-";
+    for (std::size_t n = 1; n <= target_line; ++n) {
+        if (role_of(n) != PirRole::sequence)
+            continue;
+        const std::string& row = lines[n - 1];
+        for (std::size_t c = 0; c < columns_of(row); ++c)
+            if (kCodes.find(row[c]) == std::string::npos) {
+                std::cout << "the alignment has a character that is no residue code: '" << row[c] << "' in line "
+                          << n << ", column " << c + 1 << '\n';
+                return true;
+            }
+    }
     return false;
 }
 
@@ -156,7 +169,7 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
         std::cout << kNoAlignment << '\n';
         return 0;
     }
-    if (refuse_uneven_rows(*lines))
+    if (refuse_malformed_rows(*lines))
         return 0;
     std::set<std::string> used;
     auto copy_structure = [&](const std::string& id) {
