@@ -54,6 +54,10 @@ bool refuse_malformed_rows(const std::vector<std::string>& lines)
             target = columns_of(lines[n - 1]);
             target_line = n;
         }
+    if (target_line == 0) {
+        std::cout << "the alignment has no aligned sequence\n";
+        return true;
+    }
     for (std::size_t n = 1; n < target_line; ++n)
         if (role_of(n) == PirRole::sequence && columns_of(lines[n - 1]) != target) {
             std::cout << "the aligned sequences differ in length: line " << n << " has "

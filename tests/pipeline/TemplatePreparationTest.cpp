@@ -169,4 +169,8 @@ TEST(QovaTemplates, MalformedAlignedRowsAreRefused)
         EXPECT_NE(p.printed.find(std::string(c.message) + "\n"), std::string::npos) << p.printed;
         EXPECT_FALSE(exists(p.out / "T1_align.pir"));
     }
+    Prepared empty;
+    empty.run("", "T1");
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_EQ(empty.printed, "before check templates\nthe alignment has no aligned sequence\nafter check templates\n");
 }
