@@ -309,6 +309,9 @@ TEST(QovaDriver, RunsWithTheRealR)
     run.qova(fixture_input_dir(), "inner_gap.pir", "1yeb_", "1", "s");
     EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
     EXPECT_TRUE(run.said("generating small gaps is done")) << run.printed;
+    // R with MASS drew the candidates: no inner residue needed the fall-back.
+    EXPECT_EQ(run.printed.find("no drawn position fits"), std::string::npos) << run.printed;
+    EXPECT_NE(run.printed.find("find a PC\n"), std::string::npos);
     EXPECT_EQ(residues_of(run.out / "1yeb_.pdb").size(), gap_free_target(run.out / "1yeb__align.pir").size());
     const float modelled = tm_score(run.out / "1yeb_.pdb", fixture_native(), run.out / "tm.txt");
     EXPECT_GT(modelled, 0.9f);
