@@ -5,6 +5,7 @@
 #include "ModelAtoms.h"
 #include "OutsidePrograms.h"
 #include "ResidueTables.h"
+#include "TmScoreOutput.h"
 #include "TextInput.h"
 
 #include <cmath>
@@ -15,8 +16,6 @@
 namespace qova {
 
 namespace {
-
-const std::string kNoCommonResidues = "There is no common residues in the input structures";
 
 std::size_t shared_positions(const std::string& a, const std::string& b)
 {
@@ -32,26 +31,6 @@ std::size_t residues_of(const std::string& aligned)
     for (const char c : aligned)
         count += c != '-';
     return count;
-}
-
-// Copies the ATOM lines of TMscore's superposition file up to its first "TER" line.
-bool write_superposed(const std::string& superposition, const std::string& destination)
-{
-    const auto lines = read_lines(superposition);
-    if (!lines) {
-        std::cout << "cannot open the temp file\n";
-        return false;
-    }
-    std::ofstream out(destination);
-    for (const auto& line : *lines) {
-        if (line.size() >= 4 && starts_with(line, "ATOM"))
-            out << line << '\n';
-        else if (line.size() >= 3 && starts_with(line, "TER")) {
-            out << line << '\n';
-            break;
-        }
-    }
-    return true;
 }
 
 // Template i stays in its own frame: it is superposed onto itself.
@@ -98,8 +77,7 @@ bool superpose(const DomainJob& job, const TmTable& tm)
                 std::cout << "cannot open the temp file\n";
                 return false;
             }
-            const std::string first = report_lines->empty() ? std::string() : report_lines->front();
-            if (first.size() > 51 && first.compare(1, 51, kNoCommonResidues) == 0) {
+            if (reports_no_common_residues(*report_lines)) {
                 remove_file(superposition);
                 if (!keep_own_frame(job, id, superposition))
                     return false;

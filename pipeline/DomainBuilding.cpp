@@ -1,15 +1,17 @@
+#include "Annealing.h"
 #include "Consensus.h"
 #include "DomainDivision.h"
 #include "DomainJob.h"
 #include "FileSystem.h"
+#include "GapFilling.h"
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
 #include "OutsidePrograms.h"
 #include "Tables.h"
 #include "TemplateWeighting.h"
 #include "TextInput.h"
+#include "TmScoreOutput.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -89,22 +91,6 @@ bool write_restricted(const std::string& from, const std::string& to, const std:
     for (const auto& line : *lines)
         if (!long_atom_record(line) || residue_in(line, residues))
             out << line << '\n';
-    return true;
-}
-
-// The score of the last report line that begins with "TM-score" (columns 15-20), 0 without one.
-bool read_tm_score(const std::string& report, float& score)
-{
-    const auto lines = read_lines(report);
-    if (!lines) {
-        std::cout << "cannot open the TM-score output file\n";
-        return false;
-    }
-    float t = 0.0f;
-    for (const auto& line : *lines)
-        if (line.size() > 19 && starts_with(line, "TM-score"))
-            std::sscanf(line.substr(14, 6).c_str(), "%f", &t);
-    score = t;
     return true;
 }
 
@@ -206,7 +192,7 @@ bool build_from_templates(const DomainJob& job, const std::string& temp1_dir)
     const auto unfixed = unfixed_positions(table);
     std::cout << "the number of unfixed residues: " << unfixed.size() << '\n';
     if (!unfixed.empty())
-        std::cout << "refining unfixed residues is not available: the consensus positions stand\n";
+        refine_unfixed(job, table, unfixed);
     move_file(job.model("_complete_unfixed3.pdb"), job.folder + "/d" + std::to_string(job.number) + ".pdb");
     return true;
 }
@@ -214,8 +200,8 @@ bool build_from_templates(const DomainJob& job, const std::string& temp1_dir)
 }  // namespace
 
 int divide_domains::gen_domain(std::string output_dir, std::string targetID, std::string temp1_dir,
-                               std::string /*alignment*/, std::string app_dir, std::string /*R_dir*/,
-                               std::string target_sequence, int /*iterations*/, std::string /*variance*/)
+                               std::string /*alignment*/, std::string app_dir, std::string R_dir,
+                               std::string target_sequence, int iterations, std::string variance)
 {
     ModelTables& t = tables();
     for (std::size_t k = 0; k < t.temps.size(); ++k) {
@@ -227,6 +213,9 @@ int divide_domains::gen_domain(std::string output_dir, std::string targetID, std
         job.app_dir = app_dir;
         job.targetID = targetID;
         job.target_sequence = target_sequence;
+        job.R_dir = R_dir;
+        job.iterations = iterations;
+        job.variance = variance;
         job.ids = &t.temps[k];
         job.aligned = &t.aligned_seq[k];
         make_dir(job.folder);
@@ -282,7 +271,10 @@ int divide_domains::divide_domain(std::string output_dir, std::string targetID, 
     for (std::size_t k = 0; k < t.temps.size(); ++k) {
         if (t.temps[k].empty() || t.temps[k][0].empty())
             continue;
-        std::cout << "gap filling is not available\n" << "generating small gaps failed!\n";
+        const std::string number = std::to_string(k + 1);
+        const int filled = gen_gap().gen_gaps(output_dir + number, "d" + number + ".pdb", target_sequence,
+                                              t.domain_regions[k][0], t.domain_regions[k][1], app_dir, R_dir);
+        std::cout << (filled != 0 ? "generating small gaps is done\n" : "generating small gaps failed!\n");
     }
     std::cout << "after generating small gaps\n";
     return static_cast<int>(t.domain_regions.size());

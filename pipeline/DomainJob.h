@@ -12,6 +12,9 @@ struct DomainJob {
     int s = 0, e = 0;  // first and last target position (0-based, inclusive)
     std::string folder;             // output folder + number
     std::string app_dir, targetID;
+    std::string R_dir;              // folder of the R program, ending with "/"
+    int iterations = 0;             // the num_iterations argument
+    std::string variance = "d";     // "d" or "s"
     std::string target_sequence;    // the whole gap-free target
     std::vector<std::string>* ids = nullptr;      // template identifiers
     std::vector<std::string>* aligned = nullptr;  // their aligned texts over the domain

@@ -3,6 +3,7 @@
 #include "DomainDivision.h"
 #include "DomainJoining.h"
 #include "FileSystem.h"
+#include "ModelAtoms.h"
 #include "ModelRepair.h"
 #include "OutsidePrograms.h"
 #include "TemplatePreparation.h"
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace qova {
 
@@ -51,6 +53,36 @@ struct Arguments {
     std::string variance;
 };
 
+// The programs the stages cannot do without; PULCHRA and Tupex4 have fall-backs.
+bool outside_programs_present(const Arguments& a)
+{
+    for (const std::string& program : {a.app_dir + "/tools/TMscore", a.app_dir + "/tools/calRW/calRW", a.R_dir + "R"})
+        if (access(program.c_str(), X_OK) != 0) {
+            std::cout << "cannot run " << program << ": the program is missing or not executable\n";
+            return false;
+        }
+    return true;
+}
+
+// Names every pair of consecutive C-alpha atoms of the model that lie closer than
+// 3.5 or farther than 4.5 apart, so that users know where the chain is not closed.
+void report_chain_breaks(const std::string& model)
+{
+    const auto lines = read_lines(model);
+    if (!lines)
+        return;
+    std::vector<std::pair<int, Position>> alphas;
+    for (const auto& line : *lines)
+        if (line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA")
+            alphas.emplace_back(atom_residue(line), atom_position(line));
+    for (std::size_t i = 0; i + 1 < alphas.size(); ++i) {
+        const float d = distance(alphas[i].second, alphas[i + 1].second);
+        if (d < 3.5f || d > 4.5f)
+            std::cout << "chain break between residues " << alphas[i].first << " and " << alphas[i + 1].first
+                      << ": C-alpha distance " << d << '\n';
+    }
+}
+
 }  // namespace
 
 int run_pipeline(int argc, const char* const argv[])
@@ -71,6 +103,8 @@ int run_pipeline(int argc, const char* const argv[])
     // Outside programs run from the installation folder; when it cannot be
     // entered the run goes on where it is, since every path it uses is absolute.
     [[maybe_unused]] const int entered = chdir(a.app_dir.c_str());
+    if (!outside_programs_present(a))
+        return kRunFailed;
 
     std::cout << "before handle templates\n";
     if (handle_templates().handle_temp(a.input_dir, a.aln_file, a.targetID, a.output_dir, a.app_dir) == 0) {
@@ -100,6 +134,7 @@ int run_pipeline(int argc, const char* const argv[])
     std::cout << "before checking model\n";
     const bool checked = check_domain().check_domains(a.output_dir, a.targetID + "_complete.pdb") != 0;
     std::cout << (checked ? "checking model is done\n" : "checking model failed!\n") << "after checking model\n";
+    report_chain_breaks(model);
 
     const std::string rebuilt = a.output_dir + a.targetID + "_complete.rebuilt.pdb";
     const std::string completed = a.output_dir + a.targetID + "_complete_Tupex.pdb";

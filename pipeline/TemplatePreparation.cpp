@@ -38,6 +38,48 @@ bool is_template_id_line(const std::string& line)
     return line.size() > 4 && starts_with(line, ">P1;");
 }
 
+// The aligned sequence lines must all span the same columns (trailing "*" aside) and
+// hold only the twenty residue codes and "-": a residue of another letter would get no
+// name and be lost from the model. Prints the first fault, and whether there is one.
+bool refuse_malformed_rows(const std::vector<std::string>& lines)
+{
+    auto columns_of = [](std::string row) {
+        while (!row.empty() && row.back() == '*')
+            row.pop_back();
+        return row.size();
+    };
+    std::size_t target = 0, target_line = 0;
+    for (std::size_t n = 1; n <= lines.size(); ++n)
+        if (role_of(n) == PirRole::sequence) {
+            target = columns_of(lines[n - 1]);
+            target_line = n;
+        }
+    if (target_line == 0) {
+        std::cout << "the alignment has no aligned sequence\n";
+        return true;
+    }
+    for (std::size_t n = 1; n < target_line; ++n)
+        if (role_of(n) == PirRole::sequence && columns_of(lines[n - 1]) != target) {
+            std::cout << "the aligned sequences differ in length: line " << n << " has "
+                      << columns_of(lines[n - 1]) << " columns, the target's line " << target_line << " has "
+                      << target << '\n';
+            return true;
+        }
+    static const std::string kCodes = "ACDEFGHIKLMNPQRSTVWY-";
+    for (std::size_t n = 1; n <= target_line; ++n) {
+        if (role_of(n) != PirRole::sequence)
+            continue;
+        const std::string& row = lines[n - 1];
+        for (std::size_t c = 0; c < columns_of(row); ++c)
+            if (kCodes.find(row[c]) == std::string::npos) {
+                std::cout << "the alignment has a character that is no residue code: '" << row[c] << "' in line "
+                          << n << ", column " << c + 1 << '\n';
+                return true;
+            }
+    }
+    return false;
+}
+
 std::size_t count_templates(const std::vector<std::string>& lines)
 {
     std::size_t count = 0;
@@ -131,6 +173,8 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
         std::cout << kNoAlignment << '\n';
         return 0;
     }
+    if (refuse_malformed_rows(*lines))
+        return 0;
     std::set<std::string> used;
     auto copy_structure = [&](const std::string& id) {
         copy_file(input_dir + id.substr(0, 5) + ".atm", work_dir + id + ".atm");

@@ -4,12 +4,14 @@
 #include "ModelRepair.h"
 #include "OutsidePrograms.h"
 #include "PipelineDriver.h"
+#include "ResidueTables.h"
 #include "QovaTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace qova_test;
 
@@ -19,12 +21,22 @@ struct QovaRun {
     ScratchDir out, app;
     int status = -1;
     std::string printed;
+    std::string R_dir = fake_r_dir();
+    Tupex tupex = Tupex::from_build;
+    bool laid_out = false;
 
+    // Lays out the installation folder; a test may change it before the run.
+    void lay_out()
+    {
+        lay_out_app_dir(app.path(), tupex);
+        laid_out = true;
+    }
     void qova(const std::string& input_dir, const std::string& aln, const std::string& target,
               const std::string& iterations = "0", const std::string& variance = "d")
     {
-        lay_out_app_dir(app.path());
-        status = run_qova({input_dir, aln, target, out.path(), app.path(), "/usr/bin/", iterations, variance},
+        if (!laid_out)
+            lay_out();
+        status = run_qova({input_dir, aln, target, out.path(), app.path(), R_dir, iterations, variance},
                           out / "log.txt");
         printed = read_file(out / "log.txt");
     }
@@ -95,6 +107,31 @@ TEST(QovaDriver, MissingTemplateEndsTheRun)
     EXPECT_TRUE(run.said("something wrong in the templates! please check templates!"));
 }
 
+TEST(QovaDriver, MissingOutsideProgramsEndTheRunClearly)
+{
+    const struct {
+        const char* missing;  // inside the laid-out installation folder, or R
+    } cases[] = {{"tools/TMscore"}, {"tools/calRW"}, {"R"}};
+    for (const auto& c : cases) {
+        QovaRun run;
+        run.lay_out();
+        std::string path = run.app.path() + "/" + c.missing;  // as qova joins app_dir and "/tools"
+
+        if (std::string(c.missing) == "R") {
+            run.R_dir = run.out / "no_r/";
+            path = run.R_dir + "R";
+        } else {
+            std::filesystem::remove(path);
+            if (std::string(c.missing) == "tools/calRW")
+                path += "/calRW";
+        }
+        run.qova(fixture_input_dir(), "cytc.pir", "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed) << c.missing;
+        EXPECT_EQ(run.printed, "cannot run " + path + ": the program is missing or not executable\n") << run.printed;
+        EXPECT_FALSE(exists(run.out / "1yeb__align.pir"));
+    }
+}
+
 // Every real case runs through the template and division stages; without a
 // backbone builder the C-alpha model is the final model.
 struct Case {
@@ -131,40 +168,87 @@ float tm_score(const std::string& model, const std::string& native, const std::s
     return score;
 }
 
-std::vector<qova::point3> alpha_carbons(const std::string& model)
+struct ModelResidue {
+    int number = 0;
+    std::string name;
+    std::set<std::string> atoms;
+    qova::Position alpha;
+};
+
+std::vector<ModelResidue> residues_of(const std::string& model)
 {
-    std::vector<qova::point3> atoms;
-    for (const auto& line : lines_of(model))
-        if (qova::is_atom_record(line) && qova::atom_name(line) == "CA") {
-            const qova::Position p = qova::atom_position(line);
-            atoms.push_back({p.x, p.y, p.z, qova::atom_residue(line)});
-        }
-    return atoms;
+    std::vector<ModelResidue> residues;
+    for (const auto& line : lines_of(model)) {
+        if (!qova::is_atom_record(line) || line.size() < 54)
+            continue;
+        const int number = qova::atom_residue(line);
+        if (residues.empty() || residues.back().number != number)
+            residues.push_back({number, line.substr(17, 3), {}, {}});
+        std::string name = line.substr(12, 4);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        residues.back().atoms.insert(name);
+        if (name == "CA")
+            residues.back().alpha = qova::atom_position(line);
+    }
+    return residues;
 }
 
-// Every case runs through all stages that exist: each domain gets its C-alpha
-// model, the joined and repaired model is at least as good as the best template
-// but for a small margin, and without a backbone builder it is the final model.
+std::string gap_free_target(const std::string& alignment)
+{
+    const auto lines = lines_of(alignment);
+    std::string sequence = lines.size() >= 4 ? lines[lines.size() - 2] : "";
+    while (!sequence.empty() && sequence.back() == '*')
+        sequence.pop_back();
+    return sequence;
+}
+
+// Every case runs through all stages: the final model holds every target residue in
+// order, numbered from 1, with a complete backbone; consecutive C-alpha atoms lie
+// 3.5 to 4.5 apart except where the run names a break; and the model is at least as
+// good as the best template but for a small margin. Draws come from the repeatable
+// stand-in for R.
 class QovaCases : public testing::TestWithParam<Case> {};
 
-TEST_P(QovaCases, BuildsTheCalphaModel)
+TEST_P(QovaCases, BuildsTheBackboneModel)
 {
     const Case c = GetParam();
     QovaRun run;
     run.qova(case_input(c), c.aln, c.target);
-    EXPECT_EQ(run.status, qova::kOnlyCalphaModel) << run.printed;
+    EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
     for (const char* line : {"handling templates is done", "dividing domains is done", "combining domains is done",
-                             "checking model is done", "the missing backbone can not be built"})
+                             "checking model is done", "the missing backbone has been built",
+                             "the missing sidechain has been built"})
         EXPECT_TRUE(run.said(line)) << line << "\n" << run.printed;
+    EXPECT_FALSE(run.said("generating small gaps failed!")) << run.printed;
     const std::string id = c.target;
     for (const auto& line : lines_of(run.out / id + "_align.pir"))
         EXPECT_EQ(line.find_first_of("*"), std::string::npos) << line;
 
     const std::string model = run.out / id + ".pdb";
-    EXPECT_EQ(read_file(model), read_file(run.out / id + "_complete.pdb"));
-    const auto atoms = alpha_carbons(model);
-    ASSERT_FALSE(atoms.empty());
-    EXPECT_TRUE(qova::model_passes(atoms));
+    const std::string target = gap_free_target(run.out / id + "_align.pir");
+    const auto residues = residues_of(model);
+    ASSERT_EQ(residues.size(), target.size());
+    for (std::size_t i = 0; i < residues.size(); ++i) {
+        EXPECT_EQ(residues[i].number, static_cast<int>(i) + 1);
+        EXPECT_EQ(residues[i].name, qova::residue_name_transfer(target[i])) << residues[i].number;
+        for (const char* atom : {"N", "CA", "C", "O"})
+            EXPECT_TRUE(residues[i].atoms.count(atom)) << atom << " of residue " << residues[i].number;
+        if (i + 1 < residues.size()) {
+            const float d = qova::distance(residues[i].alpha, residues[i + 1].alpha);
+            if (d < 3.5f || d > 4.5f) {
+                EXPECT_NE(run.printed.find("chain break between residues " + std::to_string(i + 1) + " and " +
+                                           std::to_string(i + 2) + ": "),
+                          std::string::npos)
+                    << "unreported break of " << d << " after residue " << i + 1;
+            }
+        }
+    }
+
+    std::vector<qova::point3> alphas;
+    for (const auto& r : residues)
+        alphas.push_back({r.alpha.x, r.alpha.y, r.alpha.z, r.number});
+    EXPECT_TRUE(qova::model_passes(alphas));
 
     float best_template = 0.0f;
     for (const auto& entry : std::filesystem::directory_iterator(run.out / id + "_temp1"))
@@ -185,3 +269,50 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"hiv_protease", "hiv_protease", "1hviA.pir", "1hviA"},
                     Case{"elastase", "elastase", "1bmaA.pir", "1bmaA"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// When Tupex4 is missing or fails, the rebuilt backbone is the final model; when the
+// backbone cannot be rebuilt, the C-alpha model is, with its own status.
+TEST(QovaDriver, FallBacksOfTheLastPrograms)
+{
+    const struct {
+        const char* name;
+        Tupex tupex;
+        bool backbone_builder;
+        int status;
+        const char* final_copy_of;  // suffix after the target identifier
+    } cases[] = {
+        {"Tupex4 missing", Tupex::missing, true, qova::kRunComplete, "_complete.rebuilt.pdb"},
+        {"Tupex4 failing", Tupex::failing, true, qova::kRunComplete, "_complete.rebuilt.pdb"},
+        {"backbone builder missing", Tupex::missing, false, qova::kOnlyCalphaModel, "_complete.pdb"},
+    };
+    for (const auto& c : cases) {
+        QovaRun run;
+        run.tupex = c.tupex;
+        run.lay_out();
+        if (!c.backbone_builder)
+            std::filesystem::remove(run.app / "tools/pulchra_306");
+        run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.printed;
+        EXPECT_EQ(run.said("the missing backbone can not be built"), !c.backbone_builder) << c.name;
+        EXPECT_EQ(run.said("the missing sidechain has been built"), c.backbone_builder) << c.name;
+        EXPECT_EQ(read_file(run.out / "1yeb_.pdb"), read_file(run.out / "1yeb_" + c.final_copy_of)) << c.name;
+        EXPECT_FALSE(read_file(run.out / "1yeb_.pdb").empty()) << c.name;
+    }
+}
+
+// One whole run with the real R: the refinement and the inner gap draw from it.
+TEST(QovaDriver, RunsWithTheRealR)
+{
+    QovaRun run;
+    run.R_dir = real_r_dir();
+    ASSERT_TRUE(exists(run.R_dir + "R")) << "R is missing: install r-base-core and r-cran-mass (./test.sh does)";
+    run.qova(fixture_input_dir(), "inner_gap.pir", "1yeb_", "1", "s");
+    EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
+    EXPECT_TRUE(run.said("generating small gaps is done")) << run.printed;
+    // R with MASS drew the candidates: no inner residue needed the fall-back.
+    EXPECT_EQ(run.printed.find("no drawn position fits"), std::string::npos) << run.printed;
+    EXPECT_NE(run.printed.find("find a PC\n"), std::string::npos);
+    EXPECT_EQ(residues_of(run.out / "1yeb_.pdb").size(), gap_free_target(run.out / "1yeb__align.pir").size());
+    const float modelled = tm_score(run.out / "1yeb_.pdb", fixture_native(), run.out / "tm.txt");
+    EXPECT_GT(modelled, 0.9f);
+}

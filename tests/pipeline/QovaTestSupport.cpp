@@ -70,13 +70,35 @@ std::string shared_case_input_dir(const std::string& name)
     return std::string(TUPEX_SHARED_DIR) + "/data/modelling/" + name + "/input/";
 }
 
-void lay_out_app_dir(const std::string& app_dir)
+void lay_out_app_dir(const std::string& app_dir, Tupex tupex)
 {
     const std::string tmscore = "/usr/bin/TMscore";
     ASSERT_TRUE(fs::exists(tmscore)) << "TMscore is missing: install the Debian package tm-align (./test.sh does)";
+    const std::string build_tools = std::string(QOVA_APP_DIR) + "tools/";
+    for (const char* program : {"calRW/calRW", "pulchra_306/pulchra"})
+        ASSERT_TRUE(fs::exists(build_tools + program)) << build_tools + program << " is missing: build qova_app_dir";
     fs::create_directories(app_dir + "tools");
     std::error_code ignored;
     fs::create_symlink(tmscore, app_dir + "tools/TMscore", ignored);
+    fs::create_directory_symlink(build_tools + "calRW", app_dir + "tools/calRW", ignored);
+    fs::create_directory_symlink(build_tools + "pulchra_306", app_dir + "tools/pulchra_306", ignored);
+    if (tupex == Tupex::from_build && fs::exists(build_tools + "tupex"))
+        fs::create_directory_symlink(build_tools + "tupex", app_dir + "tools/tupex", ignored);
+    if (tupex == Tupex::failing) {
+        fs::create_directories(app_dir + "tools/tupex");
+        write_file(app_dir + "tools/tupex/Tupex4", "#!/bin/sh\necho 'cannot read the input' >&2\nexit 3\n");
+        fs::permissions(app_dir + "tools/tupex/Tupex4", fs::perms::owner_all);
+    }
+}
+
+std::string fake_r_dir()
+{
+    return FAKE_R_DIR;
+}
+
+std::string real_r_dir()
+{
+    return "/usr/bin/";
 }
 
 int run_qova(const std::vector<std::string>& args, const std::string& log)

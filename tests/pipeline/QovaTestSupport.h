@@ -36,9 +36,18 @@ std::string fixture_input_dir();   // ends with "/"
 std::string fixture_native();
 std::string shared_case_input_dir(const std::string& name);  // ends with "/"
 
-// Lays out an installation folder: tools/TMscore is the Debian program.
-// Fails the test with a clear message when the program is not installed.
-void lay_out_app_dir(const std::string& app_dir);
+// How the laid-out installation folder provides Tupex4: as the build's app folder
+// has it (nothing when this build has no Tupex4), not at all, or as a program that fails.
+enum class Tupex { from_build, missing, failing };
+
+// Lays out an installation folder: tools/TMscore is the Debian program, the energy
+// and backbone programs are those of the build's app folder.
+// Fails the test with a clear message when TMscore is not installed.
+void lay_out_app_dir(const std::string& app_dir, Tupex tupex = Tupex::from_build);
+
+// The folder of the repeatable stand-in for R, and of the real R (both end with "/").
+std::string fake_r_dir();
+std::string real_r_dir();
 
 // Runs the qova program with the arguments; its standard output goes to `log`.
 int run_qova(const std::vector<std::string>& args, const std::string& log);

@@ -149,3 +149,28 @@ TEST(QovaTemplates, UnsafeIdentifiersAreRefused)
     EXPECT_EQ(p.result, 0);
     EXPECT_FALSE(exists(p.out / "../T1_temp"));
 }
+
+TEST(QovaTemplates, MalformedAlignedRowsAreRefused)
+{
+    const struct {
+        const char *template_row, *target_row, *message;
+    } cases[] = {
+        {"ACD*", "ACDE**", "the aligned sequences differ in length: line 4 has 3 columns, the target's line 9 has 4"},
+        {"ACDE*", "AC-**", "the aligned sequences differ in length: line 4 has 4 columns, the target's line 9 has 3"},
+        {"ACDE*", "AJDE*", "the alignment has a character that is no residue code: 'J' in line 9, column 2"},
+        {"AC#E*", "ACDE*", "the alignment has a character that is no residue code: '#' in line 4, column 3"},
+        {"ACDE*", "acde*", "the alignment has a character that is no residue code: 'a' in line 9, column 1"},
+    };
+    for (const auto& c : cases) {
+        Prepared p;
+        write_file(p.in / "1abcA.atm", template_atoms("ACDE", 1));
+        p.run(pir_record("1abcA", structure("1abcA", 1), c.template_row) + target_record("T1", c.target_row), "T1");
+        EXPECT_EQ(p.result, 0) << c.message;
+        EXPECT_NE(p.printed.find(std::string(c.message) + "\n"), std::string::npos) << p.printed;
+        EXPECT_FALSE(exists(p.out / "T1_align.pir"));
+    }
+    Prepared empty;
+    empty.run("", "T1");
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_EQ(empty.printed, "before check templates\nthe alignment has no aligned sequence\nafter check templates\n");
+}

@@ -1,0 +1,145 @@
+#include "Annealing.h"
+
+#include "FileSystem.h"
+#include "ModelEnergy.h"
+#include "RSampling.h"
+#include "SampledPoints.h"
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+
+namespace qova {
+
+namespace {
+
+const std::string kRule(30, '*');
+
+}  // namespace
+
+int annealing_iterations(int num_iterations, int unfixed)
+{
+    if (num_iterations != 0)
+        return num_iterations * unfixed;
+    int n = 1000 / unfixed;
+    if (n > 100)
+        n = 100;
+    if (n < 20)
+        n = 20;
+    return n;
+}
+
+AnnealingStep anneal_step(float old_energy, float new_energy, int temperature, int iterations, int iteration)
+{
+    AnnealingStep step;
+    if (new_energy < old_energy) {
+        step.accepted = step.lower = true;
+        step.temperature = temperature - 1;
+        return step;
+    }
+    step.t = std::exp((old_energy - new_energy) / static_cast<float>(temperature));
+    step.accepted = step.t > 0.5f;
+    if (new_energy == old_energy) {
+        step.temperature = temperature - 1;
+        return step;
+    }
+    const float rise = new_energy - old_energy;
+    const double d = rise * 0.2;
+    const double f = std::pow(static_cast<double>(1 / iterations + 1), iteration);
+    const float delta = static_cast<float>(d * f);
+    step.temperature = delta <= 1.0f ? temperature - 1 : static_cast<int>(static_cast<float>(temperature) - delta);
+    return step;
+}
+
+DrawSpread draw_spread(const std::vector<point1>& row, const std::string& variance)
+{
+    const point1& centre = row.back();
+    DrawSpread spread{centre.x, centre.y, centre.z};
+    const std::size_t templates = row.size() - 1;
+    if (variance == "d") {
+        float v = 0;
+        for (std::size_t t = 0; t < templates; ++t)
+            if (row[t].status == 1.0f && row[t].distance > v)
+                v = row[t].distance;
+        spread.vx = spread.vy = spread.vz = v;
+        return spread;
+    }
+    float mx = 0, my = 0, mz = 0, count = 0;
+    for (std::size_t t = 0; t < templates; ++t)
+        if (row[t].status == 1.0f) {
+            mx += row[t].x;
+            my += row[t].y;
+            mz += row[t].z;
+            count += 1;
+        }
+    if (count == 0)
+        return spread;
+    mx /= count;
+    my /= count;
+    mz /= count;
+    for (std::size_t t = 0; t < templates; ++t)
+        if (row[t].status == 1.0f) {
+            spread.vx += (row[t].x - mx) * (row[t].x - mx);
+            spread.vy += (row[t].y - my) * (row[t].y - my);
+            spread.vz += (row[t].z - mz) * (row[t].z - mz);
+        }
+    spread.vx /= count;
+    spread.vy /= count;
+    spread.vz /= count;
+    return spread;
+}
+
+void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed)
+{
+    const int n = annealing_iterations(job.iterations, static_cast<int>(unfixed.size()));
+    int temperature = n;
+    std::cout << "the number of iterations: " << n << '\n';
+    const std::string accepted = job.model("_complete_unfixed1.pdb"), working = job.model("_complete_unfixed3.pdb");
+    const std::optional<float> start = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed1.pdb");
+    if (!start) {
+        std::cout << "refining unfixed residues is skipped: the consensus positions stand\n";
+        return;
+    }
+    float old_energy = *start;
+    std::cout << "global_quality_old: " << old_energy << '\n';
+    copy_file(accepted, job.model("_model_0.pdb"));
+
+    const std::string samples = job.model("_samples.txt");
+    for (int i = 1; i <= n && temperature >= 1; ++i) {
+        for (const std::size_t p : unfixed) {
+            const DrawSpread spread = draw_spread(table.rows[p], job.variance);
+            draw_samples({{spread.x, spread.y, spread.z}, spread.vx, spread.vy, spread.vz, 100}, job.R_dir,
+                         job.model("_MASS.R"), samples);
+            const int checked =
+                check_sampled_points().check_sampled_point(samples, working, job.s + static_cast<int>(p) + 1);
+            std::cout << (checked != 0 ? "checking sampleds is done\n" : "checking sampleds failed!\n");
+            remove_file(samples);
+        }
+        const std::optional<float> energy =
+            model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed3.pdb");
+        if (!energy) {
+            copy_file(accepted, working);
+            std::cout << "refining unfixed residues ends early: the last accepted model stands\n";
+            return;
+        }
+        const float new_energy = *energy;
+        copy_file(working, job.model("_model_" + std::to_string(i) + ".pdb"));
+
+        const AnnealingStep step = anneal_step(old_energy, new_energy, temperature, n, i);
+        std::cout << kRule << '\n'
+                  << "loop:" << i << (step.accepted ? "  accept" : "  reject") << '\n'
+                  << "old energy:" << old_energy << "  new energy:" << new_energy << '\n';
+        if (!step.lower)
+            std::cout << "yes: t_f: " << step.t << '\n';
+        std::cout << "old temprature: " << temperature << '\n' << "new temprature: " << step.temperature << '\n';
+        temperature = step.temperature;
+        if (step.accepted) {
+            old_energy = new_energy;
+            copy_file(working, accepted);
+        } else {
+            copy_file(accepted, working);
+        }
+    }
+}
+
+}  // namespace qova

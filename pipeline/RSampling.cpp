@@ -1,0 +1,94 @@
+#include "RSampling.h"
+
+#include "Coordinates.h"
+#include "FileSystem.h"
+#include "OutsidePrograms.h"
+#include "TextInput.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace qova {
+
+namespace {
+
+float read_rounded(const std::string& text)
+{
+    return rndup(static_cast<float>(leading_double(text)));
+}
+
+}  // namespace
+
+std::string mass_script(const SampleRequest& r)
+{
+    std::ostringstream s;
+    s << "library(MASS)\n"
+      << "xx<-matrix(c(" << r.vx << ",0,0,0," << r.vy << ",0,0,0," << r.vz << "),3,3)\n"
+      << "mvrnorm(" << r.count << ",c(" << r.centre.x << "," << r.centre.y << "," << r.centre.z << "),xx)\n";
+    return s.str();
+}
+
+void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
+                  const std::string& samples)
+{
+    {
+        std::ofstream out(script, std::ios::trunc);
+        out << mass_script(request);
+    }
+    run_program({R_dir + "R", "--vanilla"}, {script, samples, false});
+    remove_file(script);
+}
+
+bool is_sample_row(const std::string& line)
+{
+    return line.size() > 2 && line.substr(0, 3).find('[') != std::string::npos;
+}
+
+Position refinement_sample(const std::string& row)
+{
+    std::size_t at = 7;
+    if (row.size() > 7 && row[7] == ' ')
+        at = 8;
+    std::string numbers[3];
+    int current = 0;
+    bool after_text = false;
+    for (; at < row.size() && current < 3; ++at) {
+        const char c = row[at];
+        if (c == ' ') {
+            if (after_text)
+                ++current;
+            after_text = false;
+        } else {
+            numbers[current] += c;
+            after_text = true;
+        }
+    }
+    return {read_rounded(numbers[0]), read_rounded(numbers[1]), read_rounded(numbers[2])};
+}
+
+Position gap_sample(const std::string& row)
+{
+    std::size_t at = 6;
+    std::string numbers[3];
+    for (auto& number : numbers) {
+        while (at < row.size() && row[at] == ' ')
+            ++at;
+        while (at < row.size() && row[at] != ' ')
+            number += row[at++];
+    }
+    return {read_rounded(numbers[0]), read_rounded(numbers[1]), read_rounded(numbers[2])};
+}
+
+std::optional<std::vector<Position>> read_samples(const std::string& path, Position (*reader)(const std::string&))
+{
+    const auto lines = read_lines(path);
+    if (!lines)
+        return std::nullopt;
+    std::vector<Position> samples;
+    for (const auto& line : *lines)
+        if (is_sample_row(line))
+            samples.push_back(reader(line));
+    return samples;
+}
+
+}  // namespace qova

@@ -1,0 +1,45 @@
+// Drawing candidate C-alpha positions with R (MASS package): a three-line
+// script asks for a number of multivariate normal draws around a centre with
+// a diagonal covariance, and R prints them as a matrix whose rows are read back.
+// The refinement and the gap filling read the printed rows slightly differently,
+// so each has its own row reader.
+#pragma once
+
+#include "ModelAtoms.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qova {
+
+struct SampleRequest {
+    Position centre;
+    float vx = 0, vy = 0, vz = 0;  // variances of the three axes
+    int count = 100;
+};
+
+// The script: "library(MASS)", the covariance matrix and the mvrnorm call, numbers as a stream writes floats.
+std::string mass_script(const SampleRequest& request);
+
+// Writes the script to `script`, runs R_dir + "R --vanilla" with it as input and the
+// samples file as output, and removes the script. R's exit status is not looked at:
+// a samples file without rows simply yields no candidate.
+void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
+                  const std::string& samples);
+
+// Whether a printed line is a row of the matrix: longer than 2 characters with "[" among its first three.
+bool is_sample_row(const std::string& line);
+
+// A row as the refinement reads it: the numbers start at the 8th character (the 9th
+// when the 8th is blank) and are split at blanks; each is read as atof reads it and
+// rounded to three decimals.
+Position refinement_sample(const std::string& row);
+
+// A row as the gap filling reads it: from the 7th character three blank-separated numbers.
+Position gap_sample(const std::string& row);
+
+// Every row of a samples file read with `reader`, or nothing when the file cannot be opened.
+std::optional<std::vector<Position>> read_samples(const std::string& path, Position (*reader)(const std::string&));
+
+}  // namespace qova

@@ -1,0 +1,22 @@
+// What the model-building stages read from TMscore: the score of its report,
+// the note that two structures share no residue, and the superposed structure
+// it writes with -o.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qova {
+
+// The score of the report's last line that begins with "TM-score" (columns 15-20), 0
+// without one; false (after a message) when the report cannot be opened.
+bool read_tm_score(const std::string& report, float& score);
+
+// Whether the report's first line says the two structures have no residue in common.
+bool reports_no_common_residues(const std::vector<std::string>& report);
+
+// Copies the ATOM lines of a superposition file up to its first "TER" line (included);
+// false (after a message) when it cannot be opened.
+bool write_superposed(const std::string& superposition, const std::string& destination);
+
+}  // namespace qova
