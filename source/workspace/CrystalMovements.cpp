@@ -31,7 +31,7 @@ double LargestMagnitude(double const (&axis)[3]) {
 
 std::deque<Vector> LatticeSteps(double const (*axes)[3]) {
     unsigned Dim = 0;
-    while (Dim < 3) {
+    while (axes != nullptr && Dim < 3) {
         double const largest = LargestMagnitude(axes[Dim]);
         if (!(std::isfinite(largest) && largest >= 1.0)) break;
         ++Dim;

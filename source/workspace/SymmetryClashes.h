@@ -113,6 +113,20 @@ public:
         }
     }
 
+    // Calls f with the payload of every pinned box that the flying box touches where it
+    // stands (touching counts), in the order of the pinned tree. Meant for the real images,
+    // between a reset and the first request: it shares the storage of the flight.
+    template <typename F>
+    void for_each_touching_pinned(F&& f) {
+        auto* const root = pinned_hierachy.GetBVHRoot();
+        if (root == nullptr) return;
+        Shape const** const list = clashes.get();
+        Shape const** const end = root->CollectClashes(&box, list);
+        clash_count = 0;
+        for (Shape const** p = list; p != end; ++p)
+            if (orv::kDOPs::Overlap<Geometry::axes>(**p, box)) f(static_cast<Record const*>(*p)->payload);
+    }
+
     // The pinned record of the current report.
     Record const& current() const { return *static_cast<Record const*>(clashes[clash_position]); }
     P const& payload() const { return current().payload; }
