@@ -120,6 +120,65 @@ TEST(EnergyPipeline, FrameAddedLateReachesOldRotamersOnce) {
     }
 }
 
+// The conformation self energies of every side chain of the workspace.
+std::vector<double> ConformationEnergies(PackedStructure const& packed) {
+    std::vector<double> energies;
+    for (PackedStructure::Position const& p : packed.positions)
+        for (TRotamer const* r : p.residue->rotamers) {
+            Chemistry::FlexibleSideChain const* const fsc = r->AsResidue()->fsc;
+            energies.insert(energies.end(), fsc->SelfEnergies(), fsc->SelfEnergies() + fsc->GetNumberOfConformations());
+        }
+    return energies;
+}
+
+TEST(EnergyPipeline, ChangedCellOfPersistentRotamersIsAViolationThatRestoresSideChains) {
+    // Rotamers of two types per residue leave each rotamer a remainder of backbone atoms
+    // (the types charge CB differently), which the pair update lends to the partner's side
+    // chain while it scores the pair. The prolines are left out: their rotamers and those
+    // of another type would build different amide ends.
+    std::vector<int> withoutProlines;
+    for (int k = 0; k < 46; ++k)
+        if (k != 4 && k != 18 && k != 21 && k != 35 && k != 40) withoutProlines.push_back(k);
+    PackedStructure packed("1CRN.pdb", {}, withoutProlines);
+    for (PackedStructure::Position const& p : packed.positions)
+        p.residue->CreateDefaultRotamers(TUPEX::ResidueType(Chemistry::ResidueType(Chemistry::ResidueType::SER, 0)),
+                                         -1.0f, -1.0f);
+    packed.Space().ComputeInteractionGraph(nullptr);
+    ASSERT_TRUE(packed.Space().isPersistent());
+
+    // Clear, behind the rotamers' back, the line of the strongest pair whose rotamers
+    // both keep remainder atoms.
+    EView* strongest = nullptr;
+    short line = -1;
+    float largest = 0.0f;
+    for (PackedStructure::Position const& p : packed.positions)
+        for (auto& [other, view] : p.residue->edges) {
+            if (other == p.residue || view.isTransposed || view.isEmpty()) continue;
+            for (unsigned short i = 0; i < view.e_tab.p->dim1; ++i)
+                for (unsigned short j = 0; j < view.e_tab.p->dim2; ++j) {
+                    TRotamer const* const r1 = p.residue->rotamers[i];
+                    TRotamer const* const r2 = other->rotamers[j];
+                    if (!r1->isActive() || !r2->isActive() || r1->AsResidue()->fixed.Hash() == 0 ||
+                        r2->AsResidue()->fixed.Hash() == 0)
+                        continue;
+                    if (std::fabs(view.GetData()[i][j].E) > largest) {
+                        largest = std::fabs(view.GetData()[i][j].E);
+                        strongest = &view;
+                        line = static_cast<short>(i);
+                    }
+                }
+        }
+    bool const cleared = strongest != nullptr;
+    if (cleared) strongest->NillLine(line);
+    ASSERT_TRUE(cleared);
+    std::vector<double> const before = ConformationEnergies(packed);
+    std::string const text = CaughtErrorText([&] { packed.Space().ComputeInteractionGraph(nullptr); });
+    EXPECT_NE(text.find("Error: Persistency violation: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\"E == 0.0f || r1->isAltered() || r2->isAltered()\""), std::string::npos) << text;
+    EXPECT_NE(text.find("  vs.  "), std::string::npos);
+    EXPECT_EQ(ConformationEnergies(packed), before);
+}
+
 TEST(EnergyPipeline, WorkspaceWithoutRotamersFailsInThePairPhase) {
     PackedStructure packed("1CRN.pdb", {}, {0, 1});
     for (PackedStructure::Position const& p : packed.positions) p.residue->EraseAllRotamers();
@@ -201,6 +260,11 @@ TEST(CrystalClosure, SettersAreRefusedOnceUsedOrAfterTheGraph) {
                   .find("This feature has not been implemented yet"),
               std::string::npos);
     EXPECT_TRUE(packed.Space().latticeSteps.empty());
+    PackedStructure other("1CRN.pdb", {}, {0, 1, 2});
+    other.Space().ComputeInteractionGraph(nullptr);
+    EXPECT_NE(CaughtErrorText([&] { other.Space().UseCrystalClosureSymmetry(lengths, angles, "P 1 21 1"); })
+                  .find("This feature has not been implemented yet"),
+              std::string::npos);
 }
 
 TEST(CrystalClosure, SpaceGroupSettingClearsPersistencyAndReportsErrors) {
