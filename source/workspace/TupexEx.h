@@ -234,8 +234,8 @@ std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear);
 // Changes an element's radius before the first workspace exists; false when refused.
 bool ResetAtomRadius(unsigned char element, double radius);
 
-// Creates a workspace from a name and a parameter file; raises what the construction raises.
-IConformationalSpace* CreateConformationalSpace(char const* name, char const* parameterFile);
+// Creates a workspace from a parameter file and a name; raises what the construction raises.
+IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name);
 
 // Reads a workspace file; null when it cannot be restored.
 IConformationalSpace* RestoreWorkspace(char const* path);
