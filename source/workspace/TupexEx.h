@@ -1,0 +1,264 @@
+// The programming interface of the packing workspace: the only way outside code
+// (the Tupex4 program) reaches a workspace and the objects it holds. Abstract
+// interfaces without data or virtual destructors, plain records that cross the
+// boundary by value, and the free functions that create, restore and delete a
+// workspace, route console output, change element radii and expand rotamer records.
+#pragma once
+
+#include "aaResType.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace TUPEX {
+
+// Object kinds: the result of IObject::ObjectType and the bits of object masks.
+enum ObjectKind : int { FRAME_ATOMS = 1, RESIDUE = 2, WATER = 4 };
+
+// An amino-acid type as two bytes: the residue code (0 to 19, -1 or above 19 unknown)
+// and its variant (histidine protons 4, 5, 8; 0x10 phosphorylated SER, THR, TYR).
+struct ResidueType {
+    signed char Code = -1;
+    unsigned char Variant = 0;
+
+    ResidueType() = default;
+    ResidueType(signed char code, unsigned char variant) : Code(code), Variant(variant) {}
+    ResidueType(Chemistry::ResidueType const& type) : Code(type.Code), Variant(type.Variant) {}
+    operator Chemistry::ResidueType() const { return Chemistry::ResidueType(Code, Variant); }
+};
+static_assert(sizeof(ResidueType) == 2);
+
+// One rotamer to create: probability, chi1..chi4 and their spreads (standard
+// deviations) in degrees, residue type and the library's rotamer class.
+struct ResRotInfo {
+    float probability;
+    float chi[4];
+    float variance[4];
+    ResidueType type;
+    std::uint32_t rotamerClass;
+};
+
+// One entry of the rotamer library as a residue reads it; same layout as ResRotInfo,
+// so either converts into the other by copying it whole.
+struct RotLibEntry {
+    float probability;
+    float chi[4];
+    float variance[4];
+    ResidueType type;
+    std::uint32_t rotamerClass;
+};
+
+static_assert(offsetof(ResRotInfo, probability) == 0 && offsetof(ResRotInfo, chi) == 4 &&
+              offsetof(ResRotInfo, variance) == 20 && offsetof(ResRotInfo, type) == 36 &&
+              offsetof(ResRotInfo, rotamerClass) == 40 && sizeof(ResRotInfo) == 44);
+static_assert(offsetof(RotLibEntry, probability) == offsetof(ResRotInfo, probability) &&
+              offsetof(RotLibEntry, chi) == offsetof(ResRotInfo, chi) &&
+              offsetof(RotLibEntry, variance) == offsetof(ResRotInfo, variance) &&
+              offsetof(RotLibEntry, type) == offsetof(ResRotInfo, type) &&
+              offsetof(RotLibEntry, rotamerClass) == offsetof(ResRotInfo, rotamerClass) &&
+              sizeof(RotLibEntry) == sizeof(ResRotInfo));
+
+// One atom: coordinates in Angstrom, partial charge, element tag (atomic number) and
+// the atom name in PDB column layout, NUL-terminated.
+struct AtomInfo {
+    double x, y, z;
+    float charge;
+    unsigned char element;
+    char name[7];
+};
+static_assert(offsetof(AtomInfo, x) == 0 && offsetof(AtomInfo, y) == 8 &&
+              offsetof(AtomInfo, z) == 16 && offsetof(AtomInfo, charge) == 24 &&
+              offsetof(AtomInfo, element) == 28 && offsetof(AtomInfo, name) == 29);
+
+// The backbone of a residue position.
+struct BackboneCoords {
+    double N[3];
+    double CA[3];
+    double C[3];
+    double O[3];
+};
+static_assert(sizeof(BackboneCoords) == 12 * sizeof(double));
+
+// A rigid movement: packed rotation (axis times angle, degrees), then translation.
+struct Movement3D {
+    double angles[3];
+    double translation[3];
+};
+static_assert(sizeof(Movement3D) == 6 * sizeof(double));
+
+// Constraints a search may be given; no caller sets any.
+struct OptConstraints {
+    unsigned int reserved = 0;
+};
+
+class IRotamer;
+class IRotameric;
+class IResidue;
+class IWater;
+class IFrameAtoms;
+
+// Every object held by a workspace.
+class IObject {
+public:
+    virtual int ObjectType() const = 0;
+    virtual unsigned int ObjectId() const = 0;
+    virtual void DeleteObject() = 0;
+};
+
+// Anything that can list its atoms; a null array only counts them.
+class IAtomsHolder {
+public:
+    virtual unsigned short GetAtoms(AtomInfo* atoms) const = 0;
+};
+
+// An object that carries rotamers.
+class IRotameric : public virtual IObject {
+public:
+    virtual unsigned short CountRotamers() const = 0;
+    virtual unsigned short CountActiveRotamers() const = 0;
+    virtual IRotamer* Rotamer(unsigned short index) = 0;
+    virtual IRotamer* SelectedRotamer() = 0;
+    virtual IRotamer const* Rotamer(unsigned short index) const = 0;
+    virtual IRotamer const* SelectedRotamer() const = 0;
+    virtual void EraseAllRotamers() = 0;
+};
+
+// An amino-acid position.
+class IResidue : public virtual IRotameric {
+public:
+    virtual bool AllowPendentCompletion(bool allow) = 0;
+    virtual unsigned short CreateDefaultRotamers(ResidueType type, float cutoff,
+                                                 float probabilityBoost) = 0;
+    virtual IRotamer* CreateRotamer(double probability, ResidueType type, float const* chi,
+                                    float const* variance, unsigned int rotamerClass) = 0;
+    virtual IRotamer* CreateRotamer(ResRotInfo const& info) = 0;
+    virtual void BoostAminoAcid(char code, double boost) = 0;
+    virtual unsigned short ReadRotamerLibrary(RotLibEntry* entries, ResidueType type,
+                                              float cutoff) const = 0;
+    virtual unsigned short GetStandardRotamers(ResRotInfo* records, ResidueType type,
+                                               float cutoff, bool flips) const = 0;
+    virtual IResidue* Prev(bool byObjectId) = 0;
+    virtual IResidue* Next(bool byObjectId) = 0;
+    virtual IResidue const* Prev(bool byObjectId) const = 0;
+    virtual IResidue const* Next(bool byObjectId) const = 0;
+    virtual double GetPhi(bool radians) const = 0;
+    virtual double GetPsi(bool radians) const = 0;
+};
+
+// A water molecule whose rotamers are orientations.
+class IWater : public virtual IRotameric {
+public:
+    virtual unsigned short FixHydrogen(double const (&hydrogen)[3]) = 0;
+    virtual IRotamer* CreateRotamer(double const (&h1)[3], double const (&h2)[3]) = 0;
+    virtual IRotamer* CreateEmptyRotamer() = 0;
+};
+
+// One rotamer of a rotamer-bearing object.
+class IRotamer : public virtual IAtomsHolder {
+public:
+    virtual IRotameric* Owner() const = 0;
+    virtual ResidueType AcidType() const = 0;
+    virtual void Enable() = 0;
+    virtual void Disable() = 0;
+    virtual bool isEnabled() const = 0;
+    virtual std::uint32_t isOptimal() const = 0;
+    virtual std::uint32_t Class() const = 0;
+    virtual void Select() = 0;
+    virtual void Erase() = 0;
+    virtual unsigned char GetAngles(float* chi, float* variance) const = 0;
+    virtual unsigned short GetExternalBonds(IRotamer** partners) const = 0;
+};
+
+// A block of fixed frame atoms.
+class IFrameAtoms : public virtual IObject, public virtual IAtomsHolder {
+public:
+    virtual AtomInfo Atom(unsigned short index) const = 0;
+};
+
+// The workspace.
+class IConformationalSpace {
+public:
+    virtual char const* Name() const = 0;
+    virtual unsigned int LoadResidues(char const* path, bool fitRotamers, IResidue** residues) = 0;
+    virtual IWater* AddWater(double const (&oxygen)[3], unsigned int id) = 0;
+    virtual IResidue* AddResidue(BackboneCoords const& backbone, unsigned int id) = 0;
+    virtual IFrameAtoms* AddFrameAtoms(unsigned short count, AtomInfo const* atoms,
+                                       unsigned int id) = 0;
+    virtual IWater* Water(unsigned int id) = 0;
+    virtual IResidue* Residue(unsigned int id) = 0;
+    virtual IFrameAtoms* FrameAtoms(unsigned int id) = 0;
+    virtual IWater const* Water(unsigned int id) const = 0;
+    virtual IResidue const* Residue(unsigned int id) const = 0;
+    virtual IFrameAtoms const* FrameAtoms(unsigned int id) const = 0;
+    virtual IResidue* TheFirstResidue() = 0;
+    virtual IResidue const* TheFirstResidue() const = 0;
+    virtual unsigned int CountObjects(unsigned char kinds) const = 0;
+    virtual unsigned int GetObjects(IObject** objects, unsigned char kinds) = 0;
+    virtual unsigned int GetObjects(IObject const** objects, unsigned char kinds) const = 0;
+    virtual unsigned int DeleteObjects(unsigned char kinds) = 0;
+    virtual float Log10Combinations() const = 0;
+    virtual void ComputeInteractionGraph(char const* graphPath) = 0;
+    virtual bool EstimateOptimum(unsigned int* a, unsigned int* b, double* c) const = 0;
+    virtual float DeriveOptimum(char const* graphPath, OptConstraints const* constraints) = 0;
+    virtual bool GetLastError(char* text) const = 0;
+    virtual bool ExportParameters(char const* path) const = 0;
+    virtual bool ReconfigureRotamers(char code, double a, double b) = 0;
+    virtual bool ResetRotamerLibrary(char const* path, bool interpolation) = 0;
+    virtual signed char ResetRotLibVarianceBoosting(char code, double const* factors) = 0;
+    virtual bool UseCrystalClosureSymmetry(double const* a, double const* b,
+                                           char const* group) = 0;
+    virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
+    virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
+    virtual bool SaveWorkspace(char const* path) const = 0;
+    virtual unsigned short GetSSBONDs(IRotamer const** first, IRotamer const** second,
+                                      char mode) const = 0;
+};
+
+// Fills a record; a null chi or variance fills its four values with the quiet NaN.
+void SetRotInfo(ResRotInfo* info, double probability, ResidueType type, float const* chi,
+                float const* variance, unsigned int rotamerClass);
+
+// Expands one library entry into rotamer records (hydroxyl protons enumerated,
+// histidine protonation states, amide flips); returns their number, at most 6.
+unsigned short MakeRotamersInfo(ResRotInfo* records, RotLibEntry const& entry, bool enumerate,
+                                bool flips, bool withHSP);
+
+// Installs the console print function (when not null) and stream of the workspace
+// and of the optimizer.
+void SetupConsoleOutput(void* printFunction, void* stream);
+
+// Reports unfreed tracked memory (default file "MemoryLeaks_Tupex4.dll_Release.txt").
+std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear);
+
+// Changes an element's radius before the first workspace exists; false when refused.
+bool ResetAtomRadius(unsigned char element, double radius);
+
+// Creates a workspace from a name and a parameter file; raises what the construction raises.
+IConformationalSpace* CreateConformationalSpace(char const* name, char const* parameterFile);
+
+// Reads a workspace file; null when it cannot be restored.
+IConformationalSpace* RestoreWorkspace(char const* path);
+
+// Destroys a workspace made by this library; null or foreign objects are left alone.
+void DeleteConformationalSpace(IConformationalSpace* space);
+
+// True until the first workspace is created or restored: element radii may change.
+extern unsigned char allow_radii_change;
+// Set at the first accepted change of an element radius.
+extern unsigned char nonstandard_radii_used;
+
+}  // namespace TUPEX
+
+namespace Chemistry {
+class Atom;
+}
+
+// The letter of an object kind in identifier texts: 'A', 'R', 'W', else '?'.
+char ObjectTypeSymbol(int objectType);
+
+// The record of an atom: coordinates, charge and element of its type, and the name
+// cut to six characters.
+TUPEX::AtomInfo MakeAtomInfo(Chemistry::Atom const& atom, char const* name);
+
+#include "SubrotamerDerivation.h"
+#include "SideChainFitting.h"
