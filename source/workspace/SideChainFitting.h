@@ -29,8 +29,8 @@ int via_Dihe(Chemistry::ResidueRotamer const* sc, TUPEX::ResRotInfo const* recor
 double StandardRMSD(Chemistry::ResidueRotamer const* sc, float const* chi, bool radians);
 
 // RMSD of two named atom sets of one residue type; symmetric atoms may swap.
-double StandardRMSD(Chemistry::ResidueType type, NamedAtoms const& first,
-                    NamedAtoms const& second, bool widen);
+double StandardRMSD(Chemistry::ResidueType type, NamedAtoms const& first, NamedAtoms const& second,
+                    bool widen);
 
 // The library rotamer that best fits the input side chain, with the input's angles,
 // expanded into records; 0 when the input cannot be fitted. `out` must hold the

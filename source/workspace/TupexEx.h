@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace TUPEX {
 
@@ -18,15 +19,15 @@ enum ObjectKind : int { FRAME_ATOMS = 1, RESIDUE = 2, WATER = 4 };
 // An amino-acid type as two bytes: the residue code (0 to 19, -1 or above 19 unknown)
 // and its variant (histidine protons 4, 5, 8; 0x10 phosphorylated SER, THR, TYR).
 struct ResidueType {
-    signed char Code = -1;
-    unsigned char Variant = 0;
+    signed char Code;
+    unsigned char Variant;
 
     ResidueType() = default;
     ResidueType(signed char code, unsigned char variant) : Code(code), Variant(variant) {}
     ResidueType(Chemistry::ResidueType const& type) : Code(type.Code), Variant(type.Variant) {}
     operator Chemistry::ResidueType() const { return Chemistry::ResidueType(Code, Variant); }
 };
-static_assert(sizeof(ResidueType) == 2);
+static_assert(sizeof(ResidueType) == 2 && std::is_trivial_v<ResidueType>);
 
 // One rotamer to create: probability, chi1..chi4 and their spreads (standard
 // deviations) in degrees, residue type and the library's rotamer class.
@@ -57,6 +58,7 @@ static_assert(offsetof(RotLibEntry, probability) == offsetof(ResRotInfo, probabi
               offsetof(RotLibEntry, type) == offsetof(ResRotInfo, type) &&
               offsetof(RotLibEntry, rotamerClass) == offsetof(ResRotInfo, rotamerClass) &&
               sizeof(RotLibEntry) == sizeof(ResRotInfo));
+static_assert(std::is_trivial_v<ResRotInfo> && std::is_trivial_v<RotLibEntry>);
 
 // One atom: coordinates in Angstrom, partial charge, element tag (atomic number) and
 // the atom name in PDB column layout, NUL-terminated.
@@ -135,8 +137,8 @@ public:
     virtual void BoostAminoAcid(char code, double boost) = 0;
     virtual unsigned short ReadRotamerLibrary(RotLibEntry* entries, ResidueType type,
                                               float cutoff) const = 0;
-    virtual unsigned short GetStandardRotamers(ResRotInfo* records, ResidueType type,
-                                               float cutoff, bool flips) const = 0;
+    virtual unsigned short GetStandardRotamers(ResRotInfo* records, ResidueType type, float cutoff,
+                                               bool flips) const = 0;
     virtual IResidue* Prev(bool byObjectId) = 0;
     virtual IResidue* Next(bool byObjectId) = 0;
     virtual IResidue const* Prev(bool byObjectId) const = 0;
@@ -205,8 +207,7 @@ public:
     virtual bool ReconfigureRotamers(char code, double a, double b) = 0;
     virtual bool ResetRotamerLibrary(char const* path, bool interpolation) = 0;
     virtual signed char ResetRotLibVarianceBoosting(char code, double const* factors) = 0;
-    virtual bool UseCrystalClosureSymmetry(double const* a, double const* b,
-                                           char const* group) = 0;
+    virtual bool UseCrystalClosureSymmetry(double const* a, double const* b, char const* group) = 0;
     virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
     virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
     virtual bool SaveWorkspace(char const* path) const = 0;
@@ -260,5 +261,5 @@ char ObjectTypeSymbol(int objectType);
 // cut to six characters.
 TUPEX::AtomInfo MakeAtomInfo(Chemistry::Atom const& atom, char const* name);
 
-#include "SubrotamerDerivation.h"
 #include "SideChainFitting.h"
+#include "SubrotamerDerivation.h"

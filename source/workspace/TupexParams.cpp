@@ -20,11 +20,17 @@ std::string TypeSection(int code) {
     return std::string("Extra_") + Chemistry::ResidueType(code, 0).Name();
 }
 
-std::string Numbered(char const* key, int k) { return key + std::to_string(k); }
+std::string Numbered(char const* key, int k) {
+    return key + std::to_string(k);
+}
 
-bool Switch(Chameleon const& value) { return orv::ParseBoolean(std::string(value).c_str()); }
+bool Switch(Chameleon const& value) {
+    return orv::ParseBoolean(std::string(value).c_str());
+}
 
-char const* YesNo(bool value) { return value ? "YES" : "NO"; }
+char const* YesNo(bool value) {
+    return value ? "YES" : "NO";
+}
 
 }  // namespace
 
@@ -32,7 +38,9 @@ TupexParams::TupexParams(char const* path) {
     if (path != nullptr) Load(path);
 }
 
-void TupexParams::ResetDefaults() { *this = TupexParams(); }
+void TupexParams::ResetDefaults() {
+    *this = TupexParams();
+}
 
 bool TupexParams::Load(ConfigFile& cfg) {
     WaterThreshold = cfg.Value("SelfEnergyDifferenceThresholds", "Water", WaterThreshold);
@@ -59,8 +67,9 @@ bool TupexParams::Load(ConfigFile& cfg) {
     OptDistVar = cfg.Value("HydrogenBonds", "OptDistVar", OptDistVar);
     Max_H_angle = cfg.Value("HydrogenBonds", "Max_H_angle", Max_H_angle);
     Max_O_angle = cfg.Value("HydrogenBonds", "Max_O_angle", Max_O_angle);
-    extra_coeff_for_electrostatic_term = cfg.Value(
-        "VdW_EnergyFunction", "extra_coeff_for_electrostatic_term", extra_coeff_for_electrostatic_term);
+    extra_coeff_for_electrostatic_term =
+        cfg.Value("VdW_EnergyFunction", "extra_coeff_for_electrostatic_term",
+                  extra_coeff_for_electrostatic_term);
 
     // The common section multiplies the per-type values and supplies their defaults.
     double const default_MaxProbabilitySum = cfg.Value("Params_ALL", "MaxProbabilitySum", 0.95);
@@ -75,14 +84,16 @@ bool TupexParams::Load(ConfigFile& cfg) {
     for (int code = 0; code < NumberOfTypes; ++code) {
         std::string const section = TypeSection(code);
         ResidueTypeParams& params = TypeParams[code];
-        params.MaxProbabilitySum = cfg.Value(section, "MaxProbabilitySum", default_MaxProbabilitySum);
+        params.MaxProbabilitySum =
+            cfg.Value(section, "MaxProbabilitySum", default_MaxProbabilitySum);
         params.cLogCoeff = double(cfg.Value(section, "cLogCoeff", 1.0)) * default_LogCoeff;
         params.cfrmRT = double(cfg.Value(section, "cfrmRT", 1.0)) * default_frmRT;
         ORV_ASSERT_AS(params.cfrmRT > 0.0, "params.RT > 0.0", kUnit, "Invalid FRM temperature");
         double const cfrmSigmaBoost = cfg.Value(section, "cfrmSigmaBoost", 1.0);
         for (int k = 1; k <= 4; ++k)
             params.cfrmSB[k - 1] =
-                double(cfg.Value(section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost)) * frmSB[k - 1];
+                double(cfg.Value(section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost)) *
+                frmSB[k - 1];
     }
     return true;
 }
@@ -104,7 +115,9 @@ bool TupexParams::Load(char const* path) {
 
 bool TupexParams::Save(std::FILE* f) const {
     auto head = [f](char const* name) { std::fprintf(f, "\n\n[%s]\n\n", name); };
-    auto line = [f](char const* key, double value) { std::fprintf(f, "\t%s\t=\t%.6g\n", key, value); };
+    auto line = [f](char const* key, double value) {
+        std::fprintf(f, "\t%s\t=\t%.6g\n", key, value);
+    };
 
     head("RotLib");
     std::fprintf(f, "\tFilePath\t=\t%s\n", FilePath.c_str());

@@ -7,7 +7,9 @@
 
 RotRotInteraction const default_cell = {{0, 0, 0, 0}, 0.0f};
 
-RotRotInteraction** EView::GetData() { return e_tab.p != nullptr ? e_tab.p->rows : nullptr; }
+RotRotInteraction** EView::GetData() {
+    return e_tab.p != nullptr ? e_tab.p->rows : nullptr;
+}
 
 RotRotInteraction* const* EView::GetData() const {
     return e_tab.p != nullptr ? e_tab.p->rows : nullptr;
@@ -170,8 +172,8 @@ void EView::Deserialize(orv::deserlztn_stream& ds) {
     }
     if (t->rows == nullptr) return;
     for (unsigned short i = 0; i < dim1; ++i)
-        std::copy(cells.begin() + std::size_t{i} * dim2, cells.begin() + (std::size_t{i} + 1) * dim2,
-                  t->rows[i]);
+        std::copy(cells.begin() + std::size_t{i} * dim2,
+                  cells.begin() + (std::size_t{i} + 1) * dim2, t->rows[i]);
 }
 
 float E_dispatcher(void const* data, unsigned short i, unsigned short j) {

@@ -77,7 +77,8 @@ public:
 
     // Recompute (UpdateValues) or add to (Accumulate) the cells of the active rotamer
     // pairs; A is this view's own end, B the other. True when any cell was computed.
-    bool UpdateValues(TRotameric* A, TRotameric* B, Chemistry::Atom::PwEnergyCalculator const* calc);
+    bool UpdateValues(TRotameric* A, TRotameric* B,
+                      Chemistry::Atom::PwEnergyCalculator const* calc);
     bool Accumulate(TRotameric* A, TRotameric* B, Chemistry::Atom::PwEnergyCalculator const* calc);
 
     // The "EDGE" record of the workspace file.
@@ -100,8 +101,8 @@ EView* LinkEdgeViews(EView& own, EView& other, bool self, unsigned short own_cou
                      unsigned short other_count);
 // The dispatcher for a view, storing its rows in data; null for no or an inactive view.
 orv::Graphs::PairEnergyFn TableView(EView const* view, void const** data,
-                                    std::string (*ids)(void const*, void const*),
-                                    void const* A, void const* B);
+                                    std::string (*ids)(void const*, void const*), void const* A,
+                                    void const* B);
 }  // namespace pwEnergies_detail
 
 // Creates or brings up to date the edge between A and B and returns A's view (for A

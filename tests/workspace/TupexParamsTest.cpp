@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -138,11 +138,14 @@ TEST(TupexParams, CommonSectionMultipliesTypeValues) {
 
 TEST(TupexParams, BadSwitchTextIsReportedAndSkipsTheRest) {
     std::istringstream text(
-        "[RotLib]\nInterpolation = maybe\nAutoCapByDefault = NO\n[HydrogenBonds]\nOptDistance = 2.9\n");
+        "[RotLib]\nInterpolation = maybe\nAutoCapByDefault = NO\n[HydrogenBonds]\nOptDistance = "
+        "2.9\n");
     TupexParams p;
     ConsoleCapture console;
     EXPECT_TRUE(p.Load(text));
-    EXPECT_NE(console.text().find("A boolean value has not been recognized in \"MAYBE\""), std::string::npos) << console.text();
+    EXPECT_NE(console.text().find("A boolean value has not been recognized in \"MAYBE\""),
+              std::string::npos)
+        << console.text();
     EXPECT_FALSE(p.Interpolation);
     EXPECT_TRUE(p.AutoCapByDefault);
     EXPECT_EQ(p.OptDistance, 2.9);
@@ -169,8 +172,9 @@ TEST(TupexParams, TemperatureMustBePositive) {
 
     std::istringstream gly("[RotLib]\nInterpolation = OFF\n[Extra_GLY]\ncfrmRT = -1\n");
     TupexParams q;
-    EXPECT_NE(CaughtErrorText([&] { q.Load(gly); })
-                  .find("Invalid FRM temperature\nAssertion of \"params.RT > 0.0\""),
+    EXPECT_NE(CaughtErrorText([&] {
+                  q.Load(gly);
+              }).find("Invalid FRM temperature\nAssertion of \"params.RT > 0.0\""),
               std::string::npos);
     EXPECT_EQ(q.TypeParams[ALA].cfrmRT, 1.0);
     EXPECT_EQ(q.TypeParams[GLY].cfrmRT, -1.0);
@@ -235,8 +239,9 @@ TEST(TupexParams, DifferentCutoffsAreWrittenPerType) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("[Extra_LYS]\n\tMaxProbabilitySum\t=\t0.8\n"), std::string::npos);
-    EXPECT_NE(text.find("[Extra_GLY]\n\tMaxProbabilitySum\t=\t0.95\n\tcLogCoeff\t=\t3\n\tcfrmRT\t=\t3\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("[Extra_GLY]\n\tMaxProbabilitySum\t=\t0.95\n\tcLogCoeff\t=\t3\n\tcfrmRT\t=\t3\n"),
+        std::string::npos);
     TupexParams loaded;
     loaded.Load((folder / "p.ini").c_str());
     EXPECT_EQ(loaded.TypeParams[LYS].MaxProbabilitySum, 0.8);
@@ -254,8 +259,9 @@ TEST(TupexParams, FailedWritesAreReported) {
     EXPECT_FALSE(TupexParams().Save(full));
     std::fclose(full);
 
-    EXPECT_NE(CaughtErrorText([] { TupexParams().Save("/nonexistent/dir/p.ini"); })
-                  .find("Can not open file"),
+    EXPECT_NE(CaughtErrorText([] {
+                  TupexParams().Save("/nonexistent/dir/p.ini");
+              }).find("Can not open file"),
               std::string::npos);
 
     // A file that cannot grow past a few bytes: the partial file is removed.

@@ -21,16 +21,18 @@ struct Node {
     char const* IdString() const { return id.c_str(); }
 };
 
-InteractionTable& TableOf(EView& view) { return *view.e_tab.p; }
+InteractionTable& TableOf(EView& view) {
+    return *view.e_tab.p;
+}
 
 // Every cell gets energy 10 i + j and state bytes (i, j, 7, 9).
 void Fill(EView& view) {
     InteractionTable& t = TableOf(view);
     for (unsigned short i = 0; i < t.dim1; ++i)
         for (unsigned short j = 0; j < t.dim2; ++j)
-            t.rows[i][j] = RotRotInteraction{{static_cast<unsigned char>(i),
-                                              static_cast<unsigned char>(j), 7, 9},
-                                             static_cast<float>(10 * i + j)};
+            t.rows[i][j] = RotRotInteraction{
+                {static_cast<unsigned char>(i), static_cast<unsigned char>(j), 7, 9},
+                static_cast<float>(10 * i + j)};
 }
 
 bool IsDefault(RotRotInteraction const& c) {
@@ -114,8 +116,9 @@ TEST(InteractionEdge, LookupOfMissingInactiveAndEmptyEdges) {
     CreateInteractionEdge(&a, &b);
     std::string const text =
         CaughtErrorText([&] { GetInteractionTableView<Node>(&a, &b, nullptr); });
-    EXPECT_NE(text.find("Error: Invalid interaction edge Rx1 - Rx2\nAssertion of \"! ev.isEmpty()\""),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("Error: Invalid interaction edge Rx1 - Rx2\nAssertion of \"! ev.isEmpty()\""),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("file \"Space\""), std::string::npos) << text;
 }
@@ -177,11 +180,13 @@ TEST(EView, NillLineAndInsertLineFollowOrientation) {
     EXPECT_TRUE(IsDefault(t.rows[0][1]));
     EXPECT_EQ(t.rows[1][0].E, 10.0f);
 
-    EXPECT_NE(CaughtErrorText([&] { b.edges[&a].NillLine(3); })
-                  .find("Index out of range\nAssertion of \"origin2 <= j && j < dim2 + origin2\""),
+    EXPECT_NE(CaughtErrorText([&] {
+                  b.edges[&a].NillLine(3);
+              }).find("Index out of range\nAssertion of \"origin2 <= j && j < dim2 + origin2\""),
               std::string::npos);
-    EXPECT_NE(CaughtErrorText([&] { a.edges[&b].NillLine(2); })
-                  .find("Index out of range\nAssertion of \"origin1 <= i && i < dim1 + origin1\""),
+    EXPECT_NE(CaughtErrorText([&] {
+                  a.edges[&b].NillLine(2);
+              }).find("Index out of range\nAssertion of \"origin1 <= i && i < dim1 + origin1\""),
               std::string::npos);
 
     b.edges[&a].InsertLine();
