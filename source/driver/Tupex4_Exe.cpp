@@ -63,7 +63,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     PrintStopWatch(watch, "Loading_PDB_file");
 
     TUPEX::IConformationalSpace* space =
-        TUPEX::CreateConformationalSpace(orv::GetFilename(settings.input.c_str()), parameters.c_str());
+        TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str()));
 
     if (settings.rigidRotamers) {
         double const zeros[5] = {0, 0, 0, 0, 0};

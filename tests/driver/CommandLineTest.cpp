@@ -41,6 +41,23 @@ TEST(CommandLine, RoundCountsThatAreNoWholeNonNegativeNumberAreRefused) {
     }
 }
 
+// A run that cannot read its input ends with the reader's error text, the total timing
+// line and a non-zero status, and removes an earlier model under the output name.
+TEST(CommandLine, UnknownLettersPrintTheUsageAndTheRunGoesOnUntilItsError) {
+    ScratchFolder folder;
+    std::string const parameters = folder.Write("params.ini", kParameters);
+    std::string const model = folder.Write("out.pdb", "an earlier model\n");
+    auto const run = RunProgram({"-z", "-i", folder / "missing.pdb", "-q", "-o", model, "-p", parameters}, folder / "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("illegal option -- z"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
+    std::size_t const error = run.output.find("\n\nError: Unable to open file");
+    ASSERT_NE(error, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("<Timing tag = \"Tupex4_Execution\"", error), std::string::npos);
+    EXPECT_EQ(run.output.find("Using parameters from"), std::string::npos) << "a file named with -p is not announced";
+    EXPECT_FALSE(Exists(model));
+}
+
 // A copy of the program in a folder of its own, so that the folder of the executable
 // holds what a test puts there.
 class ParameterSearch : public ::testing::Test {
