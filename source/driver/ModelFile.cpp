@@ -35,7 +35,7 @@ mode_t DefaultFileMode() {
 void RemoveEarlierModel(std::string const& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         int const error = errno;
-        ORV_RAISE("Tupex4_Exe", "Can't replace the earlier output file " << path << ": " << std::strerror(error));
+        ORV_RAISE("Tupex4_Exe", "Can't replace the earlier output file (" << std::strerror(error) << ") " << path);
     }
 }
 
@@ -71,7 +71,7 @@ void ModelFile::Commit() {
                   "Can't write the output file " << path_);
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         int const error = errno;
-        ORV_RAISE("Tupex4_Exe", "Can't name the output file " << path_ << ": " << std::strerror(error));
+        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(error) << ") " << path_);
     }
     temporary_.clear();
 }
