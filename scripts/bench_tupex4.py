@@ -8,8 +8,9 @@ Usage:
 Runs Tupex4 on every *.pdb of the folder (default ../shared/data/bench/dev), scores each
 model against its input with ../shared/tools/score_sidechains.py and prints, per
 structure and pooled: chi1 and chi1+2 within 40 degrees, side-chain RMSD, wall time,
-peak memory and failures. -j runs several structures at once (times then include the
-competition for the processors). Options after "--" are passed to Tupex4.
+processor time (user and system), peak memory and failures. -j runs several structures
+at once (wall times then include the competition for the processors). Options after
+"--" are passed to Tupex4.
 """
 import argparse
 import json
@@ -36,7 +37,8 @@ def run_one(tupex, pdb, out_dir, extra):
                                 stdout=sink, stderr=subprocess.STDOUT)
         _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - start
-    result = {"name": pdb.stem, "wall_s": wall, "peak_mb": usage.ru_maxrss / 1024.0,
+    result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
+              "peak_mb": usage.ru_maxrss / 1024.0,
               "status": os.waitstatus_to_exitcode(status), "log": str(log)}
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
@@ -79,7 +81,8 @@ def main():
     with ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
         results = list(pool.map(lambda p: run_one(args.tupex, p, out_dir, args.extra), structures))
 
-    print(f"{'structure':10s} {'res':>5s} {'chi1 %':>7s} {'chi1+2 %':>8s} {'RMSD':>6s} {'time s':>7s} {'peak MB':>8s}")
+    print(f"{'structure':10s} {'res':>5s} {'chi1 %':>7s} {'chi1+2 %':>8s} {'RMSD':>6s} {'wall s':>7s} {'cpu s':>7s} "
+          f"{'peak MB':>8s}")
     pooled = {"chi1": [0, 0], "chi1+2": [0, 0]}
     sq, atoms = 0.0, 0
     for r in results:
@@ -94,7 +97,7 @@ def main():
             atoms += r["rmsd_atoms"]
         rmsd = f"{r['rmsd']:6.3f}" if r["rmsd"] is not None else "   n/a"
         print(f"{r['name']:10s} {r['residues']:5d} {percent(r['counts']['chi1']):>7s} "
-              f"{percent(r['counts']['chi1+2']):>8s} {rmsd} {r['wall_s']:7.2f} {r['peak_mb']:8.1f}")
+              f"{percent(r['counts']['chi1+2']):>8s} {rmsd} {r['wall_s']:7.2f} {r['cpu_s']:7.2f} {r['peak_mb']:8.1f}")
 
     done = [r for r in results if not r["failed"]]
     failures = len(results) - len(done)
@@ -107,13 +110,15 @@ def main():
     if atoms:
         print(f"pooled side-chain RMSD:      {math.sqrt(sq / atoms):.3f} A over {atoms} atoms")
     if mid:
-        print(f"median wall time, 100-500 residues: {statistics.median(mid):.3f} s ({len(mid)} structures)")
+        cpu = [r["cpu_s"] for r in done if 100 <= r["residues"] <= 500]
+        print(f"median time, 100-500 residues: wall {statistics.median(mid):.3f} s, "
+              f"processor {statistics.median(cpu):.3f} s ({len(mid)} structures)")
     if done:
         print(f"total wall time: {sum(r['wall_s'] for r in results):.1f} s, "
               f"largest peak memory: {max(r['peak_mb'] for r in results):.0f} MB")
     if largest:
-        print(f"largest structure: {largest['name']} ({largest['residues']} residues) "
-              f"{largest['wall_s']:.2f} s, {largest['peak_mb']:.0f} MB")
+        print(f"largest structure: {largest['name']} ({largest['residues']} residues) wall "
+              f"{largest['wall_s']:.2f} s, processor {largest['cpu_s']:.2f} s, {largest['peak_mb']:.0f} MB")
     if args.json:
         args.json.write_text(json.dumps(results, indent=1))
     if not args.keep:
