@@ -302,4 +302,35 @@ TEST(SpatialClone, MovedCopyAndPersistency) {
     EXPECT_TRUE(residue.isPersistent());
 }
 
+TEST(ShallowMove, MovesCacheAndRotamersAndDropsEdges) {
+    CrambinPiece piece(4, 6);
+    CResidue& residue = *piece.residues[1];
+    CResidue& neighbour = *piece.residues[2];
+    AddRotamer(residue, ResidueType::SER);
+    AddRotamer(residue, ResidueType::LEU);
+    AddRotamer(neighbour, ResidueType::VAL);
+    residue.DiscloseAtomSets();
+    residue.NormalizeAtomSets();
+    CreateInteractionEdge<TRotameric>(&residue, &neighbour);
+    std::vector<TUPEX::AtomInfo> const before = AtomsOf(residue.rotamers[1]);
+    orv::Math::Vector3D const ca = residue.AtomPosition(Chemistry::AtomId::CA);
+    residue.SetPersistency(true, true);
+
+    residue.ShallowMove(orv::Math::SpatialMovement3D{orv::Math::Matrix3x3::Identity, orv::Math::Vector3D{0, 0, -7}});
+    std::vector<TUPEX::AtomInfo> const after = AtomsOf(residue.rotamers[1]);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].z, before[i].z - 7, 1e-9) << after[i].name;
+        EXPECT_NEAR(after[i].x, before[i].x, 1e-9);
+    }
+    // The residue's own backbone stays; edges and persistency go.
+    EXPECT_EQ(residue.AtomPosition(Chemistry::AtomId::CA)[2], ca[2]);
+    EXPECT_TRUE(residue.edges.empty() && neighbour.edges.empty());
+    EXPECT_FALSE(residue.isPersistent() || residue.rotamers[0]->isPersistent());
+    TRotamer::Box box;
+    box.init_by_reversed_bounds();
+    for (TRotamer* r : residue.rotamers) r->ExtendBoundingBox(box);
+    EXPECT_TRUE(residue.rBox.all.isEqual(box, 0.0));
+}
+
 }  // namespace

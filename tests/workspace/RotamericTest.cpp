@@ -225,6 +225,38 @@ TEST(InteractionEdges, ValuesReadBothWaysThroughEraseAndResize) {
     EXPECT_EQ(f.E(f.a.rotamers[1], f.b.rotamers[0]), 0.0);
 }
 
+TEST(InteractionEdges, SelfEdgeFollowsRotamersInRowsAndColumns) {
+    EdgeFixture f;
+    EView& self = *CreateInteractionEdge<TRotameric>(&f.a, &f.a);
+    InteractionTable& table = *self.e_tab;
+    ASSERT_EQ(table.dim1, 3);
+    ASSERT_EQ(table.dim2, 3);
+    for (unsigned short i = 0; i < 3; ++i)
+        for (unsigned short j = 0; j < 3; ++j) table.rows[i][j].E = static_cast<float>(10 * i + j + 1);
+    TRotamer* const r0 = f.a.rotamers[0];
+    TRotamer* const r2 = f.a.rotamers[2];
+    EXPECT_EQ(f.E(r0, r2), 3.0);
+    EXPECT_EQ(f.E(r2, r0), 21.0);
+
+    f.a.rotamers[1]->Erase();
+    ASSERT_EQ(table.dim1, 2);
+    ASSERT_EQ(table.dim2, 2);
+    EXPECT_EQ(f.E(r0, r2), 3.0);
+    EXPECT_EQ(f.E(r2, r0), 21.0);
+    EXPECT_EQ(f.E(r2, r2), 23.0);
+
+    r2->InvalidateAllInteractions();
+    EXPECT_EQ(f.E(r0, r0), 1.0);
+    EXPECT_EQ(f.E(r0, r2), 0.0);
+    EXPECT_EQ(f.E(r2, r0), 0.0);
+    EXPECT_EQ(f.E(r2, r2), 0.0);
+    // The edge to the other object lost only row 1 and the invalidated line.
+    EXPECT_EQ(f.ab->e_tab->dim1, 2);
+    EXPECT_EQ(f.ab->e_tab->dim2, 5);
+    EXPECT_EQ(f.E(r0, f.b.rotamers[4]), 4.0);
+    EXPECT_EQ(f.E(f.b.rotamers[4], r2), 0.0);
+}
+
 TEST(InteractionEdges, LookupIntegrityAndRemoval) {
     EdgeFixture f;
     TRotameric* const a = &f.a;
@@ -287,6 +319,36 @@ TEST(InteractionEdges, ErasedRotamerLeavesItsPartnersBondedSets) {
     y->bonded = {z};
     y->PrepareForOptimization();
     EXPECT_TRUE(y->bonded.empty() && z->bonded.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RotamerState, EightByteRecordWithoutNotification) {
+    Fixture f({1.0});
+    TRotamer& r = f.rotamer(0);
+    r.optimal = 1;
+    r.fresh = 0;
+    r.enabled = 1;
+    r.active = 1;
+    r.persistent = 0;
+    // The base record, which a rotamer's own record embeds.
+    orv::serialztn_stream counting;
+    r.TRotamer::Serialize(counting);
+    ASSERT_EQ(counting.size(), 8u);
+    std::vector<char> bytes(8);
+    orv::serialztn_stream writing(bytes.data());
+    r.TRotamer::Serialize(writing);
+    EXPECT_EQ(bytes, (std::vector<char>{1, 0, 0, 0, 0, 1, 1, 0}));
+
+    f.space->SetPersistency(true, true);
+    std::vector<char> const stored{0, 0, 0, 0, 1, 0, 0, 1};
+    orv::deserlztn_stream reading(stored.data(), stored.data() + stored.size());
+    r.Deserialize(reading);
+    EXPECT_EQ(r.isOptimal(), 0u);
+    EXPECT_TRUE(r.isFresh() && !r.isEnabled() && !r.isActive() && r.isPersistent());
+    EXPECT_TRUE(f.residue.isPersistent() && f.space->isPersistent());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "ConsoleCapture.h"
+#include "Elements.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -181,17 +182,61 @@ TEST(SpaceConstruction, ReportsAndFailures) {
         EXPECT_NE(console.text().find(std::string("\nUsing rotamer library: ") + TUPEX_ROTLIB_BINARY + "\n"),
                   std::string::npos);
         EXPECT_EQ(console.text().find("Non standard atom radii"), std::string::npos);
-        EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 3.0);
+        EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 1.0);
     }
     ScratchFolder folder;
     std::string const broken = folder.Write("broken.ini", "[RotLib]\nFilePath = /no/such/library.bin\n");
     std::string const text = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(broken.c_str(), "x"); });
     EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"/no/such/library.bin\""), std::string::npos)
         << text;
-    std::string const cold = folder.Write("cold.ini", StandardParameters(TUPEX_ROTLIB_BINARY) + "[Extra_SER]\ncfrmRT = -1\n");
+    std::string const cold = folder.Write("cold.ini", StandardParameters() + "\n[Extra_SER]\ncfrmRT = -1\n");
     EXPECT_NE(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }).find("Error: "),
               std::string::npos);
     TUPEX::DeleteConformationalSpace(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpaceDestruction, BrokenEdgeIsReportedAndCut) {
+    SpacePtr space = MakeSpace();
+    CResidue& a = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(0), 1));
+    CResidue& b = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(5), 2));
+    CResidue& c = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(9), 3));
+    for (CResidue* r : {&a, &b, &c}) AddRotamer(*r, Chemistry::ResidueType::SER);
+    CreateInteractionEdge<TRotameric>(&a, &b);
+    CreateInteractionEdge<TRotameric>(&a, &c);
+    CreateInteractionEdge<TRotameric>(&b, &c);
+    b.edges.erase(&a);  // a keeps its view of b, b lost its view of a
+
+    ConsoleCapture console;
+    EXPECT_NO_THROW(space.reset());
+    EXPECT_NE(console.text().find("Error: Data integrity fault: transposed edge not found for "), std::string::npos)
+        << console.text();
+}
+
+// Element radii can change only before the first workspace of a process, so each case
+// runs in a fresh process: the test runs itself again as a child.
+TEST(SpaceConstruction, AtomRadiiFromTheParameterFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto const run = [](std::string const& extra) {
+        ConsoleCapture console;
+        SpacePtr space = MakeSpace(extra);
+        std::fprintf(stderr, "[%s]", console.text().find("Non standard atom radii") != std::string::npos ? "warned" : "quiet");
+    };
+    auto const firstAndSecond = [&run](std::string const& first) {
+        run(first);
+        run("[Tupex3AtomRadius]\nCarbon = 1.95\n");
+        std::fprintf(stderr, "[%s]", TUPEX::nonstandard_radii_used ? "changed" : "unchanged");
+        std::exit(0);
+    };
+    double const carbon = Chemistry::ElementInfo::C->defaultRadius;
+    EXPECT_EXIT(firstAndSecond(""), ::testing::ExitedWithCode(0), "^\\[quiet\\]\\[quiet\\]\\[unchanged\\]$");
+    EXPECT_EXIT(firstAndSecond("[Tupex3AtomRadius]\nCarbon = " + std::to_string(carbon) + "\n"),
+                ::testing::ExitedWithCode(0), "^\\[quiet\\]\\[quiet\\]\\[unchanged\\]$");
+    EXPECT_EXIT(firstAndSecond("[Tupex3AtomRadius]\nCarbon = 1.95\n"), ::testing::ExitedWithCode(0),
+                "^\\[warned\\]\\[warned\\]\\[changed\\]$");
 }
 
 }  // namespace

@@ -13,23 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace wstest {
 
-// The parameter file the program ships with, pointing at the library the build makes.
-inline std::string StandardParameters(std::string const& libraryPath) {
-    return "[RotLib]\n"
-           "FilePath = " + libraryPath + "\n"
-           "Interpolation = NO\n"
-           "AccountForLocalBackbone = NO\n"
-           "AutoCapByDefault = YES\n"
-           "EnableProtonation = NO\n"
-           "\n[HydrogenBonds]\nqq_Boost = 40\nOptDistance = 2.3\nOptDistVar = 0.6\nMax_H_angle = 30\nMax_O_angle = 35\n"
-           "\n[SelfEnergyDifferenceThresholds]\nResidue = 500\nWater = 50\n"
-           "\n[Params_ALL]\nMaxProbabilitySum = 0.95\nLogCoeff = 3\nfrmRT = 3\nfrmSigmaBoost = 1\n";
+// The parameter file the program ships with, as the build writes it beside the library.
+inline std::string StandardParameters() {
+    std::ifstream file(TUPEX_PARAMETER_FILE);
+    EXPECT_TRUE(file.good()) << TUPEX_PARAMETER_FILE;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 struct SpaceDeleter {
@@ -37,10 +33,12 @@ struct SpaceDeleter {
 };
 using SpacePtr = std::unique_ptr<CConformationalSpace, SpaceDeleter>;
 
-// A workspace with the standard parameters; `extra` is appended to the parameter file.
+// A workspace with the shipped parameters; `extra` is appended to the parameter file.
 inline SpacePtr MakeSpace(std::string const& extra = "", char const* name = "test.pdb") {
+    if (extra.empty())
+        return SpacePtr(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(TUPEX_PARAMETER_FILE, name)));
     ScratchFolder folder;
-    std::string const path = folder.Write("Tupex4.ini", StandardParameters(TUPEX_ROTLIB_BINARY) + extra);
+    std::string const path = folder.Write("Tupex4.ini", StandardParameters() + "\n" + extra);
     return SpacePtr(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(path.c_str(), name)));
 }
 
