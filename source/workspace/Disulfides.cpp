@@ -6,6 +6,7 @@
 
 #include "CmnDef.h"
 #include "Residue.h"
+#include "SilentConsole.h"
 #include "Space.h"
 #include "Vumi.h"
 
@@ -15,21 +16,6 @@
 namespace {
 
 constexpr char kUnit[] = "Disulfides";
-
-// Mutes the console print function while the optimizer works on the bonds and puts the
-// previous one back on every path, so that an error raised meanwhile is still shown.
-class SilentConsole {
-public:
-    SilentConsole() : saved_(orv::get_printf_ptr()) {
-        Vumi::SetupConsoleOutput(reinterpret_cast<void*>(&orv::void_print_func), orv::get_cout_ptr());
-    }
-    SilentConsole(SilentConsole const&) = delete;
-    SilentConsole& operator=(SilentConsole const&) = delete;
-    ~SilentConsole() { Vumi::SetupConsoleOutput(reinterpret_cast<void*>(saved_), orv::get_cout_ptr()); }
-
-private:
-    orv::PrintFunction saved_;
-};
 
 TRotameric const* OwnerOf(TRotamer const* rotamer) { return rotamer->owner; }
 

@@ -3,6 +3,7 @@
 // disulfide-bonded cysteine rotamer pairs of the solution.
 #include "Space.h"
 
+#include "ProblemTitle.h"
 #include "Residue.h"
 #include "StopWatch.h"
 #include "Vumi.h"
@@ -12,20 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The longest problem title, without its terminator.
-constexpr std::size_t kMaxTitleLength = 199;
-
-// The file-name part of the workspace name without its last extension, cut to the
-// longest title.
-std::string ProblemTitle(std::string const& name) {
-    std::size_t const slash = name.rfind('/');
-    std::string title = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::size_t const dot = title.rfind('.');
-    if (dot != std::string::npos) title.resize(dot);
-    if (title.size() > kMaxTitleLength) title.resize(kMaxTitleLength);
-    return title;
-}
 
 CResidueRotamer const* AsCysteine(TUPEX::IRotamer const* rotamer) {
     auto const* const residueRotamer = dynamic_cast<CResidueRotamer const*>(rotamer);
@@ -67,7 +54,7 @@ float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints con
 
     for (std::uint32_t k = 0; k < n; ++k) objects[k]->FixSolution(static_cast<short>(solution[k]), false);
 
-    std::string const report = "MemoryLeaks_Vumi.dll_Release_" + title + ".txt";
+    std::string const report = LeakReportName(title);
     std::uint32_t const leaks = Vumi::DumpUnfreedMemory(report.c_str(), true, true);
     if (leaks != 0) {
         orv::Color::Scope colour(159);
