@@ -37,6 +37,13 @@ enum class RunEnd {
     ModelWritten,
 };
 
+// Deletes the workspace however the run ends, so that a run stopped by an error leaves
+// nothing behind either.
+struct WorkspaceDeleter {
+    void operator()(TUPEX::IConformationalSpace* space) const { TUPEX::DeleteConformationalSpace(space); }
+};
+using Workspace = std::unique_ptr<TUPEX::IConformationalSpace, WorkspaceDeleter>;
+
 void Print(std::uint16_t colour, char const* text) {
     orv::Color::Scope scope(colour);
     orv::get_printf_ptr()("%s", text);
@@ -62,8 +69,8 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     protein.Add(input, nullptr);
     PrintStopWatch(watch, "Loading_PDB_file");
 
-    TUPEX::IConformationalSpace* space =
-        TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str()));
+    Workspace workspace(TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str())));
+    TUPEX::IConformationalSpace* space = workspace.get();
 
     if (settings.rigidRotamers) {
         double const zeros[5] = {0, 0, 0, 0, 0};
@@ -110,7 +117,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
 
     if (settings.output.empty()) {
         Print(34, "\n\nDeleting workspace.");
-        TUPEX::DeleteConformationalSpace(space);
+        workspace.reset();
         return RunEnd::WorkspaceOnly;
     }
 
@@ -123,7 +130,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     PrintStopWatch(watch, "Saving_to_PDB_file");
 
     Print(34, "\n\nDeleting workspace.");
-    TUPEX::DeleteConformationalSpace(space);
+    workspace.reset();
     return RunEnd::ModelWritten;
 }
 
