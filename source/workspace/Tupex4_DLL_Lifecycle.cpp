@@ -1,17 +1,19 @@
 // Creation and destruction of workspaces through the programming interface.
+#include "Space.h"
 #include "TupexEx.h"
-
-#include "CmnDef.h"
 
 namespace TUPEX {
 
-IConformationalSpace* CreateConformationalSpace(char const*, char const*) {
-    ORV_NOT_IMPLEMENTED("Tupex4_DLL");
+IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name) {
+    // A failed construction has released what it built; its error text reaches the caller.
+    auto* const space = new CConformationalSpace(parameterFile, name);
+    allow_radii_change = 0;
+    return space;
 }
 
 void DeleteConformationalSpace(IConformationalSpace* space) {
     if (space == nullptr) return;
-    ORV_NOT_IMPLEMENTED("Tupex4_DLL");
+    if (auto* const workspace = dynamic_cast<CConformationalSpace*>(space)) delete workspace;
 }
 
 }  // namespace TUPEX

@@ -1,0 +1,140 @@
+// The workspace of one packing problem: the registries of residue positions, waters and
+// fixed frame atoms, the parameters and the rotamer library, the crystal settings, the
+// energy pipeline that keeps the interaction graph up to date, the optimisation, and the
+// workspace file. Outside code reaches it only as `TUPEX::IConformationalSpace`.
+#pragma once
+
+#include "FastMatrix.h"
+#include "HierarchyBase.h"
+#include "Protein.h"
+#include "RotLib.h"
+#include "Serialization.h"
+#include "TupexEx.h"
+#include "TupexParams.h"
+#include "rc_ptr.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+class CFrameAtoms;
+class CResidue;
+class CWater;
+class TRotameric;
+
+// The unit name that the error texts of the workspace carry.
+inline constexpr char kSpaceUnit[] = "Space";
+
+class CConformationalSpace final : public TUPEX::IConformationalSpace, public orv::ISerializable {
+public:
+    using Hierarchy = orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral>;
+    // Rigid movements, each taking one crystal image to the next.
+    using MovementList = std::deque<orv::Math::SpatialMovement3D>;
+    using LatticeSteps = std::deque<orv::Math::Vector3D>;
+    using ResidueMap = std::map<std::uint32_t, CResidue*>;
+    using WaterMap = std::map<std::uint32_t, CWater*>;
+    using FrameMap = std::map<std::uint32_t, CFrameAtoms*>;
+    using RotamericList = orv::rc_ptr<TRotameric*, true>;
+    using ConstRotamericList = orv::rc_ptr<TRotameric const*, true>;
+
+    // Loads the parameters (a null or empty path keeps the defaults), sets the element
+    // radii they give, opens the rotamer library and sets the hydrogen-bond criterion.
+    CConformationalSpace(char const* parameterFile, char const* name);
+    // Reads a workspace file image.
+    explicit CConformationalSpace(orv::deserlztn_stream& ds);
+    CConformationalSpace(CConformationalSpace const&) = delete;
+    CConformationalSpace& operator=(CConformationalSpace const&) = delete;
+    // Never lets an error text escape: a failure is reported on the console.
+    ~CConformationalSpace();
+
+    // Programming interface.
+    char const* Name() const override { return name.c_str(); }
+    unsigned int LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) override;
+    TUPEX::IWater* AddWater(double const (&oxygen)[3], unsigned int id) override;
+    TUPEX::IResidue* AddResidue(TUPEX::BackboneCoords const& backbone, unsigned int id) override;
+    TUPEX::IFrameAtoms* AddFrameAtoms(unsigned short count, TUPEX::AtomInfo const* atoms, unsigned int id) override;
+    TUPEX::IWater* Water(unsigned int id) override;
+    TUPEX::IResidue* Residue(unsigned int id) override;
+    TUPEX::IFrameAtoms* FrameAtoms(unsigned int id) override;
+    TUPEX::IWater const* Water(unsigned int id) const override;
+    TUPEX::IResidue const* Residue(unsigned int id) const override;
+    TUPEX::IFrameAtoms const* FrameAtoms(unsigned int id) const override;
+    TUPEX::IResidue* TheFirstResidue() override;
+    TUPEX::IResidue const* TheFirstResidue() const override;
+    unsigned int CountObjects(unsigned char kinds) const override;
+    unsigned int GetObjects(TUPEX::IObject** objects, unsigned char kinds) override;
+    unsigned int GetObjects(TUPEX::IObject const** objects, unsigned char kinds) const override;
+    unsigned int DeleteObjects(unsigned char kinds) override;
+    float Log10Combinations() const override;
+    void ComputeInteractionGraph(char const* graphPath) override;
+    bool EstimateOptimum(unsigned int* a, unsigned int* b, double* c) const override;
+    float DeriveOptimum(char const* graphPath, TUPEX::OptConstraints const* constraints) override;
+    bool GetLastError(char* text) const override;
+    bool ExportParameters(char const* path) const override;
+    bool ReconfigureRotamers(char code, double logCoeff, double frmRT) override;
+    bool ResetRotamerLibrary(char const* path, bool interpolation) override;
+    signed char ResetRotLibVarianceBoosting(char code, double const* boosts) override;
+    bool UseCrystalClosureSymmetry(double const* lengths, double const* angles, char const* group) override;
+    void SetCrystalCellClosure(unsigned short count, TUPEX::Movement3D const* movements) override;
+    void SetMainCrystalAxes(double const (*axes)[3]) override;
+    bool SaveWorkspace(char const* path) const override;
+    unsigned short GetSSBONDs(TUPEX::IRotamer const** first, TUPEX::IRotamer const** second,
+                              char mode) const override;
+
+    // The workspace file image.
+    void Serialize(orv::serialztn_stream& ss) const override;
+
+    // Registers an object under the identifier (0: the smallest free one from 1).
+    template <typename T>
+    void add_new_object(std::map<std::uint32_t, T*>& container, T* object, std::uint32_t identifier);
+
+    // Every residue, then every water (with `withRotamersOnly` only those holding a
+    // rotamer), followed by a null entry; returns the number of objects.
+    std::uint32_t GetRotamerics(RotamericList& list, bool withRotamersOnly);
+    std::uint32_t GetRotamerics(ConstRotamericList& list, bool withRotamersOnly) const;
+    // All rotamers of residues and waters; freshCount receives the fresh ones.
+    std::uint32_t CountRotamers(unsigned* freshCount) const;
+    // Mean of the CA and C atoms of every residue; NaN without residues.
+    orv::Math::Vector3D ResiduesCarbonCenter() const;
+    bool isPersistent() const { return persistent; }
+    bool isAltered() const { return !persistent; }
+    void SetPersistency(bool persistentState, bool propagate);
+    void InitializeBoundingBoxes();
+
+    // Energy pipeline.
+    void UpdateInteractionGraph();
+    void UpdateSelfEnergies(MovementList const& movements);
+    void ConsiderFrame(Hierarchy* frame, signed char mode, bool fresh, CResidue const* leftOut);
+    void UpdatePairwiseEnergies(MovementList const& movements);
+    void ResolveDisulfideBonds();
+    // Crystal closure: the movement list of the lattice steps and closure movements.
+    void ComputeSymmetryOperators(MovementList& out) const;
+
+    // Text files of the interaction graph and of the rotamer classes.
+    void WriteInteractionGraph(char const* path, bool allRotamers) const;
+    void WriteRotamersInfo(char const* path, bool allRotamers) const;
+
+    RotamerLibrary const* RotLib() const { return rotLib; }
+    TupexParams const& Params() const { return cfg; }
+
+    Chemistry::Protein protein;
+    WaterMap wMap;
+    ResidueMap rMap;
+    FrameMap fMap;
+    RotamerLibrary* rotLib = nullptr;
+    std::string name;
+    TupexParams cfg;
+    LatticeSteps latticeSteps;
+    MovementList closureMovements;
+    bool crystalLock = false;
+    bool persistent = false;
+
+private:
+    // What the destructor and a failed construction release.
+    void Release();
+};
+
+// The optimizer's self-energy callback: 0 past the last rotamer, -1 for an inactive
+// rotamer, 1 for an active one (its self energy to `energy` when given).
+signed char GetSelfEnergy(void const* object, unsigned short index, float* energy);
