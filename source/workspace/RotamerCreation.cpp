@@ -56,7 +56,10 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
         return 1;
     }
     // Unknown codes index no parameter record and no library table.
-    if (!isKnown(type) || space == nullptr || space->rotLib == nullptr) return 0;
+    if (!isKnown(type) || space == nullptr) return 0;
+    // A workspace restored without its library file has none to read.
+    ORV_ASSERT_AS(space->rotLib != nullptr, "rotLib != NULL", kResidueUnit,
+                  "The workspace has no rotamer library");
 
     TupexParams::ResidueTypeParams const& params = space->cfg.TypeParams[type.Code];
     double const cutoff = maxProbSum < 0 ? params.MaxProbabilitySum : maxProbSum;
