@@ -153,6 +153,9 @@ void EView::Deserialize(orv::deserlztn_stream& ds) {
     std::vector<RotRotInteraction> cells;
     if (has_table != 0) {
         ds >> dim1 >> dim2;
+        // The cells must lie in the image before room is made for them.
+        ORV_ASSERT_AS(std::size_t{dim1} * dim2 <= ds.remaining() / 8, "dim1 * dim2 * 8 <= ds.remaining()",
+                      "pwEnergies", "Inconsistency in the deserialization stream");
         cells.resize(std::size_t{dim1} * dim2);
         for (RotRotInteraction& cell : cells) {
             ds.read(cell.state, 4);
