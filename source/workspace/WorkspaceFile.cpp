@@ -215,7 +215,12 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
                 ds >> identifier >> index;
                 auto const rr = rMap.find(identifier);
                 ORV_ASSERT(rr != rMap.end(), kSpaceUnit, "Integrity fault");
-                rotamer->bonded.insert(rr->second->ResidueRotamerAt(index));
+                CResidueRotamer* const partner = rr->second->ResidueRotamerAt(index);
+                // Bonds are kept from both sides, so that a rotamer leaving takes itself
+                // out of its partners' sets; a rotamer is never its own partner.
+                ORV_ASSERT(partner != rotamer, kSpaceUnit, "Integrity fault");
+                rotamer->bonded.insert(partner);
+                partner->bonded.insert(rotamer);
             }
         }
         ORV_EXPECT_TAG(ds, "SS_BONDS_END", kSpaceUnit);
