@@ -350,11 +350,16 @@ TEST(WorkspaceFile, MissingOrEmptyFilesRestoreNothingSilently) {
 }
 
 // Every cut of a small workspace's file ends the reading with an error text; the image
-// is held in a block of exactly its size, so a read past it would be caught.
+// is held in a block of exactly its size, so a read past it would be caught. The file
+// names no library, which spares each reading the opening of one.
 TEST(WorkspaceFile, FileCutAtEveryLengthFailsCleanly) {
     ScratchFolder folder;
     std::string const path = folder / "small.ws";
-    ASSERT_TRUE(SmallWorkspace(folder)->SaveWorkspace(path.c_str()));
+    {
+        Space const space = SmallWorkspace(folder);
+        Impl(space).cfg.FilePath = folder / "none.bin";
+        ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+    }
     std::vector<char> const bytes = FileBytes(path);
     ConsoleCapture const console;
     for (std::size_t length = 0; length < bytes.size(); ++length) {
