@@ -9,11 +9,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)"
 
 # Until the Tupex4 program exists, the foundation library's demonstration reads its
-# options and the example parameter file, prints the values asked for (one taking a
-# default the file lacks) and reports a deliberately missing key as an error text.
+# options and the program's parameter file, prints the values asked for (one taking a
+# default) and reports a key the file does not hold as an error text.
 demo=build/release/tools/orv_demo/orv_demo
-"$demo" -p tools/orv_demo/Tupex4.ini -k RotLib/FilePath -k HydrogenBonds/qq_Boost \
-    -k HydrogenBonds/OptDistVar=0.6 -k Extra_ARG/cfrmRT -k RotLib/Interpolation
+"$demo" -p data/Tupex4.ini -k RotLib/FilePath -k HydrogenBonds/qq_Boost \
+    -k HydrogenBonds/OptDistVar=0.6 -k Extra_ARG/cfrmRT -k RotLib/Interpolation -k Never/Read
 # An option argument longer than its 512-character buffer is refused with the framed
 # error text of the option reader.
 "$demo" -p "$(printf 'long/%.0s' {1..120})Tupex4.ini"

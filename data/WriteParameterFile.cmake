@@ -1,0 +1,10 @@
+# Copies the parameter file SOURCE to TARGET with RotLib/FilePath set to LIBRARY.
+file(READ "${SOURCE}" text)
+string(REGEX REPLACE "\nFilePath = [^\n]*" "\nFilePath = ${LIBRARY}" text "${text}")
+string(FIND "${text}" "\nFilePath = ${LIBRARY}\n" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "${SOURCE} has no line \"FilePath = ...\" to point at the library")
+endif()
+get_filename_component(folder "${TARGET}" DIRECTORY)
+file(MAKE_DIRECTORY "${folder}")
+file(WRITE "${TARGET}" "${text}")
