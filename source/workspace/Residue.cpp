@@ -56,12 +56,20 @@ CResidue::CResidue(CResidue const& source, orv::Math::SpatialMovement3D const& m
 }
 
 CResidue::~CResidue() {
-    try {
-        EraseAllRotamers();
-        if (space != nullptr) space->protein.RemoveResidue(&residue);
-    } catch (char const* text) {
+    auto const report = [](char const* text) {
         orv::Color::Scope colour(159);
         orv::get_printf_ptr()("\n%s\n", text);
+    };
+    try {
+        EraseAllRotamers();
+    } catch (char const* text) {
+        report(text);
+        DetachFromNeighbours();
+    }
+    try {
+        if (space != nullptr) space->protein.RemoveResidue(&residue);
+    } catch (char const* text) {
+        report(text);
     }
 }
 

@@ -14,13 +14,14 @@ TRotameric::TRotameric() {
     rBox.all.init_by_reversed_bounds();
 }
 
+// The derived object is gone by now, so nothing virtual may run: the rotamers are deleted
+// and the edges cut as EraseAllRotamers would, without its integrity checks.
 TRotameric::~TRotameric() {
-    try {
-        EraseAllRotamers();
-    } catch (char const* text) {
-        orv::Color::Scope colour(159);
-        orv::get_printf_ptr()("\n%s\n", text);
-    }
+    for (TRotamer* r : rotamers) delete r;
+    rotamers.clear();
+    DetachFromNeighbours();
+    persistent = false;
+    if (space != nullptr) space->SetPersistency(false, false);
 }
 
 int TRotameric::WriteId(char* buffer) const {
@@ -213,6 +214,12 @@ void TRotameric::EraseAllInteractions() {
     SetPersistency(false, true);
 }
 
+void TRotameric::DetachFromNeighbours() noexcept {
+    for (auto& entry : edges)
+        if (entry.first != this) entry.first->edges.erase(this);
+    edges.clear();
+}
+
 void TRotameric::SetPersistency(bool persistentState, bool propagate) {
     persistent = persistentState;
     if (persistentState) {
@@ -343,9 +350,14 @@ void TRotamer::Erase() {
                 break;
             }
         }
-        // A rotamer missing from the list has no line in the tables.
+        // A rotamer missing from the list has no line in the tables. In the square table
+        // of a self edge the rotamer is a row and, as its own crystal image, a column.
         if (i >= 0)
-            for (auto& [neighbour, view] : owner->edges) view.EraseLine(i);
+            for (auto& [neighbour, view] : owner->edges) {
+                view.EraseLine(i);
+                if (neighbour == owner && view.e_tab.get() != nullptr)
+                    view.e_tab->DeleteColumn(static_cast<std::uint16_t>(i), false);
+            }
     }
     persistent = 0;
     if (owner != nullptr) owner->SetPersistency(false, false);
@@ -354,7 +366,15 @@ void TRotamer::Erase() {
 
 void TRotamer::InvalidateAllInteractions() {
     short const i = index();
-    for (auto& [neighbour, view] : owner->edges) view.NillLine(i);
+    for (auto& [neighbour, view] : owner->edges) {
+        view.NillLine(i);
+        // In a self edge the rotamer's crystal images are its column.
+        if (neighbour == owner && !view.isEmpty()) {
+            InteractionTable& table = *view.e_tab;
+            for (std::uint16_t row = 0; row < table.dim1; ++row)
+                table[row][static_cast<std::uint16_t>(i)] = default_cell;
+        }
+    }
     SetPersistency(false);
 }
 

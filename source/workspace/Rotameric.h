@@ -52,7 +52,7 @@ public:
     TRotameric();
     TRotameric(TRotameric const&) = delete;
     TRotameric& operator=(TRotameric const&) = delete;
-    // Deletes the rotamers and detaches the object from every neighbour.
+    // Deletes the rotamers and detaches the object from every neighbour; never raises.
     ~TRotameric() override;
 
     std::uint32_t ObjectId() const override { return id; }
@@ -91,8 +91,8 @@ public:
 
     // Appends the rotamer and makes this object its owner.
     TRotamer* AddRotamer(TRotamer* rotamer);
-    // For every rotamer whose fresh flag equals `fresh`: mode > 0 adds the frame, mode < 0
-    // removes it.
+    // For every rotamer whose fresh flag equals `fresh`: mode > 0 adds the frame (any fixed
+    // atom hierarchy), mode < 0 removes it.
     void ConsiderFrame(Hierarchy& frame, signed char mode, bool fresh);
     void InitializeBoundingBox();
     // Marks rotamer `index` optimal; with exclusive every other active rotamer is
@@ -101,6 +101,9 @@ public:
     EView* FindInteractionEdge(TRotameric* other);
     EView const* FindInteractionEdge(TRotameric const* other) const;
     void EraseAllInteractions();
+    // Removes every edge from both ends without integrity checks: the last resort of a
+    // destructor after an integrity fault, so that no neighbour keeps a view of it.
+    void DetachFromNeighbours() noexcept;
 
     bool isPersistent() const { return persistent; }
     bool isAltered() const { return !persistent; }
@@ -137,6 +140,8 @@ public:
     void Select() override;
     void Erase() override;
     virtual void PrepareForOptimization();
+    // Add or take out the interaction with a "frame": any fixed atom hierarchy, a static
+    // frame group as well as another residue's backbone atom set.
     virtual void AddFrame(Hierarchy& frame) = 0;
     virtual void RemoveFrame(Hierarchy& frame) = 0;
     virtual double GetSelfEnergy() const = 0;

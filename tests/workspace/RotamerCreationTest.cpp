@@ -1,0 +1,245 @@
+#include "WorkspaceTestSupport.h"
+
+#include "UndefinedNumbers.h"
+
+#include <cmath>
+
+using namespace wstest;
+using Chemistry::ResidueType;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+TUPEX::ResidueType Type(int code, unsigned variant = 0) {
+    return TUPEX::ResidueType(static_cast<signed char>(code), static_cast<unsigned char>(variant));
+}
+
+std::vector<TUPEX::RotLibEntry> Read(CResidue const& residue, TUPEX::ResidueType type, float cutoff) {
+    std::vector<TUPEX::RotLibEntry> entries(182);
+    entries.resize(residue.ReadRotamerLibrary(entries.data(), type, cutoff));
+    return entries;
+}
+
+// The first three residues of crambin's chain, one at a time or linked.
+struct Crambin {
+    Structure structure{"1CRN.pdb"};
+    SpacePtr space = MakeSpace();
+    std::vector<CResidue*> residues = AddResidues(*space, structure.protein);
+};
+
+TEST(LibraryReading, ChainEndsReadAtDefaultAngles) {
+    Crambin c;
+    CResidue const& first = *c.residues.front();
+    CResidue const& last = *c.residues.back();
+    CResidue const& inner = *c.residues[10];
+    SpacePtr lone = MakeSpace();
+    CResidue const& single = *dynamic_cast<CResidue*>(lone->AddResidue(IdealBackbone(0), 1));
+
+    struct Case {
+        CResidue const* residue;
+        double phi, psi;
+    };
+    Case const cases[] = {
+        {&first, -60.0, first.GetPsi(false)},
+        {&last, last.GetPhi(false), 60.0},
+        {&inner, inner.GetPhi(false), inner.GetPsi(false)},
+        {&single, -60.0, 60.0},
+    };
+    RotamerLibrary const& library = *c.space->rotLib;
+    for (Case const& k : cases) {
+        std::int16_t count = 0;
+        RotamerInfo const* const records = library.GetRotamers(ResidueType(ResidueType::LEU, 0), k.phi, k.psi, &count, 0.95);
+        std::vector<TUPEX::RotLibEntry> const entries = Read(*k.residue, Type(ResidueType::LEU), -1.0f);
+        ASSERT_EQ(entries.size(), static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].rotamerClass, records[i].Id());
+            EXPECT_EQ(entries[i].probability, records[i].probability);
+            EXPECT_EQ(entries[i].chi[0], static_cast<float>(records[i].Chi(0)));
+            // Sigma boosts of 1 leave the spreads; a spread the library leaves undefined stays so.
+            EXPECT_EQ(entries[i].variance[1], static_cast<float>(records[i].Sigma(1)));
+            EXPECT_TRUE(orv::isNaN(entries[i].variance[2]));
+        }
+    }
+    EXPECT_TRUE(std::isnan(first.GetPhi(false)));
+    EXPECT_NEAR(inner.GetPhi(true) * kDegreesPerRadian, inner.GetPhi(false), 1e-9);
+}
+
+TEST(LibraryReading, CutoffsAndTypesWithoutChi) {
+    Crambin c;
+    CResidue const& residue = *c.residues[10];
+    for (int code : {int{ResidueType::ALA}, int{ResidueType::GLY}})
+        for (float cutoff : {-1.0f, 0.0f, 0.5f, 1.0f}) {
+            std::vector<TUPEX::RotLibEntry> const entries = Read(residue, Type(code, 0x10), cutoff);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].probability, 1.0f);
+            EXPECT_EQ(entries[0].type.Code, code);
+            EXPECT_EQ(entries[0].type.Variant, 0);
+            EXPECT_EQ(entries[0].rotamerClass, 0u);
+            std::uint32_t bits;
+            std::memcpy(&bits, &entries[0].chi[0], 4);
+            EXPECT_EQ(bits, 0xFFFFFFFFu);
+        }
+    // A negative cut-off is the type's own; 0 and 1 reach the library unchanged.
+    EXPECT_EQ(Read(residue, Type(ResidueType::LYS), -1.0f).size(), Read(residue, Type(ResidueType::LYS), 0.95f).size());
+    EXPECT_LT(Read(residue, Type(ResidueType::LYS), 0.5f).size(), Read(residue, Type(ResidueType::LYS), 0.95f).size());
+    std::int16_t all = 0;
+    c.space->rotLib->GetRotamers(ResidueType(ResidueType::LYS, 0), residue.GetPhi(false), residue.GetPsi(false), &all, 1.0);
+    EXPECT_EQ(Read(residue, Type(ResidueType::LYS), 1.0f).size(), static_cast<std::size_t>(all));
+    EXPECT_EQ(Read(residue, Type(ResidueType::LYS), 0.0f).size(), static_cast<std::size_t>(all));
+    // Unknown codes index nothing.
+    for (int code : {-1, 20, 100}) EXPECT_EQ(Read(residue, Type(code), -1.0f).size(), 0u);
+
+    c.space->cfg.Interpolation = true;
+    std::vector<TUPEX::RotLibEntry> const interpolated = Read(residue, Type(ResidueType::LYS), -1.0f);
+    EXPECT_FALSE(interpolated.empty());
+}
+
+TEST(LibraryReading, HydroxylAndPhosphateVariants) {
+    Crambin c;
+    CResidue const& residue = *c.residues[10];
+    double const boosts[4] = {2.0, 3.0, 0.0, 0.0};
+    c.space->ResetRotLibVarianceBoosting(ResidueType::SER, boosts);
+    c.space->ResetRotLibVarianceBoosting(ResidueType::TYR, boosts);
+
+    std::vector<TUPEX::RotLibEntry> const serine = Read(residue, Type(ResidueType::SER), -1.0f);
+    std::int16_t count = 0;
+    RotamerInfo const* const records = c.space->rotLib->GetRotamers(ResidueType(ResidueType::SER, 0), residue.GetPhi(false),
+                                                                    residue.GetPsi(false), &count, 0.95);
+    ASSERT_EQ(serine.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < serine.size(); ++i) {
+        EXPECT_TRUE(orv::isNaN(serine[i].chi[1]));
+        EXPECT_EQ(serine[i].variance[1], 10.0f * 3.0f);  // the hydroxyl spread is boosted too
+        EXPECT_EQ(serine[i].variance[0], static_cast<float>(records[i].Sigma(0)) * 2.0f);
+    }
+
+    std::vector<TUPEX::RotLibEntry> const sep = Read(residue, Type(ResidueType::SER, 0x10), -1.0f);
+    ASSERT_EQ(sep.size(), 3 * serine.size());
+    float const phosphateChi2[3] = {180.0f, 60.0f, -60.0f};
+    for (std::size_t i = 0; i < serine.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            TUPEX::RotLibEntry const& e = sep[3 * i + k];
+            EXPECT_EQ(e.chi[1], phosphateChi2[k]);
+            EXPECT_EQ(e.chi[2], 180.0f);
+            EXPECT_EQ(e.variance[1], 15.0f);
+            EXPECT_EQ(e.variance[2], 15.0f);
+            EXPECT_EQ(e.probability, serine[i].probability / 3.0f);
+            EXPECT_EQ(e.chi[0], serine[i].chi[0]);
+            EXPECT_EQ(e.type.Variant, 0x10);
+        }
+
+    std::vector<TUPEX::RotLibEntry> const tyrosine = Read(residue, Type(ResidueType::TYR), -1.0f);
+    std::vector<TUPEX::RotLibEntry> const typ = Read(residue, Type(ResidueType::TYR, 0x10), -1.0f);
+    ASSERT_EQ(typ.size(), 2 * tyrosine.size());
+    for (std::size_t i = 0; i < tyrosine.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            TUPEX::RotLibEntry const& e = typ[2 * i + k];
+            EXPECT_EQ(e.chi[2], k == 0 ? 180.0f : 0.0f);
+            EXPECT_EQ(e.chi[3], 180.0f);
+            EXPECT_EQ(e.probability, tyrosine[i].probability / 2.0f);
+            EXPECT_EQ(e.chi[1], tyrosine[i].chi[1]);
+        }
+}
+
+TEST(LibraryReading, OutputIsBoundedByItsRoom) {
+    Crambin c;
+    CResidue const& residue = *c.residues[10];
+    TUPEX::RotLibEntry entries[3];
+    std::memset(&entries[2], 0x5A, sizeof entries[2]);
+    std::string const text = CaughtErrorText([&] { residue.ReadRotamerLibrary(entries, 2, Type(ResidueType::LYS), 1.0f); });
+    EXPECT_NE(text.find("Error: Buffer overflow\nAssertion of \"rle_count < SIZEOF_ARRAY(rle_buf)\" faild.\nfile \"Residue\""),
+              std::string::npos)
+        << text;
+    unsigned char const* const guard = reinterpret_cast<unsigned char const*>(&entries[2]);
+    for (std::size_t i = 0; i < sizeof entries[2]; ++i) ASSERT_EQ(guard[i], 0x5A);
+
+    TUPEX::ResRotInfo records[4];
+    EXPECT_NE(CaughtErrorText([&] { residue.GetStandardRotamers(records, 3, Type(ResidueType::LYS), 1.0f, false); })
+                  .find("Error: Buffer overflow"),
+              std::string::npos);
+    // Within its room the expansion writes what the interface form writes.
+    std::vector<TUPEX::ResRotInfo> full(2000);
+    std::uint16_t const n = residue.GetStandardRotamers(full.data(), Type(ResidueType::HIS), -1.0f, true);
+    EXPECT_EQ(n, 4 * Read(residue, Type(ResidueType::HIS), -1.0f).size());
+}
+
+TEST(RotamerCreation, DefaultRotamersAndTheirSelfEnergies) {
+    Crambin c;
+    CResidue& residue = *c.residues[10];
+    std::vector<TUPEX::ResRotInfo> records(2000);
+    std::uint16_t const n = residue.GetStandardRotamers(records.data(), Type(ResidueType::GLU), -1.0f, false);
+    ASSERT_GT(n, 1);
+    float const scale = 0.5f / records[0].probability;
+    ASSERT_EQ(residue.CreateDefaultRotamers(Type(ResidueType::GLU), -1.0f, 0.5f), n);
+    for (std::uint16_t i = 0; i < n; ++i) {
+        CResidueRotamer const* const r = residue.ResidueRotamerAt(i);
+        EXPECT_EQ(r->probability, static_cast<double>(records[i].probability * scale));
+        EXPECT_EQ(r->Class(), records[i].rotamerClass);
+        EXPECT_TRUE(r->isFresh() && r->isEnabled() && !r->isActive() && r->owner == &residue);
+    }
+    EXPECT_EQ(residue.ResidueRotamerAt(0)->probability, 0.5);
+
+    // Self energy: -cLogCoeff ln(p b) + frame energy + internal energy.
+    CResidueRotamer* const r = residue.ResidueRotamerAt(1);
+    double const logCoeff = c.space->cfg.TypeParams[ResidueType::GLU].cLogCoeff;
+    double const before = r->GetSelfEnergy();
+    EXPECT_DOUBLE_EQ(before, -logCoeff * std::log(r->probability));
+    r->frameEnergy = 1.25;
+    r->internalEnergy = -0.5;
+    EXPECT_DOUBLE_EQ(r->GetSelfEnergy(), before + 0.75);
+    residue.BoostAminoAcid(ResidueType::GLU, 2.0);
+    EXPECT_NEAR(r->GetSelfEnergy(), before + 0.75 - logCoeff * std::log(2.0), 1e-12);
+    residue.BoostAminoAcid(ResidueType::ASP, 5.0);
+    EXPECT_NEAR(r->GetSelfEnergy(), before + 0.75 - logCoeff * std::log(2.0), 1e-12);
+
+    for (auto const& [code, boost] : {std::pair{ResidueType::GLU, 0.0}, std::pair{ResidueType::GLU, -1.0},
+                                      std::pair{static_cast<signed char>(21), 1.0}, std::pair{static_cast<signed char>(-1), 1.0}})
+        EXPECT_NE(CaughtErrorText([&] { residue.BoostAminoAcid(code, boost); })
+                      .find("Error: Invalid amono acid probability boosting\nAssertion of "),
+                  std::string::npos);
+    r->probability = 0.0;
+    EXPECT_NE(CaughtErrorText([&] { r->GetSelfEnergy(); }).find("Error: Invalid rotamer's probabilty\nAssertion of \"probability > 0.0\""),
+              std::string::npos);
+    EXPECT_EQ(residue.CreateDefaultRotamers(Type(-1), -1.0f, -1.0f), 0);
+
+    CResidueRotamer orphan(ResidueType(ResidueType::SER, 0), 0.5);
+    EXPECT_NE(CaughtErrorText([&] { orphan.GetSelfEnergy(); }).find("Error: Owner is missing\nAssertion of \"owner != NULL\""),
+              std::string::npos);
+}
+
+TEST(RotamerCreation, ExplicitRotamersAndTheirAngles) {
+    Crambin c;
+    CResidue& residue = *c.residues[10];
+    float const chi[4] = {-60.0f, 170.0f, 65.0f, -175.0f};
+    float const sigma[4] = {9.0f, 11.0f, 12.0f, 13.0f};
+    struct Case {
+        int code;
+        bool withSigma;
+        unsigned char count;
+    };
+    for (Case const& k : {Case{ResidueType::GLY, true, 0}, Case{ResidueType::ALA, false, 0}, Case{ResidueType::SER, false, 2},
+                          Case{ResidueType::ARG, true, 4}, Case{ResidueType::LYS, false, 4}, Case{ResidueType::VAL, true, 1}}) {
+        TUPEX::IRotamer* const made = residue.CreateRotamer(0.4, Type(k.code), chi, k.withSigma ? sigma : nullptr, 77);
+        float chiOut[4] = {1, 1, 1, 1};
+        float sigmaOut[4] = {1, 1, 1, 1};
+        ASSERT_EQ(made->GetAngles(chiOut, sigmaOut), k.count) << k.code;
+        EXPECT_EQ(made->Class(), 77u);
+        EXPECT_EQ(made->Owner(), static_cast<TUPEX::IRotameric*>(&residue));
+        if (k.count < 4) {
+            EXPECT_TRUE(orv::isNaN(chiOut[k.count]));
+            EXPECT_TRUE(orv::isNaN(sigmaOut[k.count]));
+        }
+        for (unsigned i = 0; i < k.count; ++i) {
+            if (k.code != ResidueType::SER || i == 0) {
+                EXPECT_NEAR(chiOut[i], chi[i], 1e-3) << k.code << " " << i;
+            }
+            EXPECT_EQ(sigmaOut[i], k.withSigma ? sigma[i] : 0.0f) << k.code << " " << i;
+        }
+    }
+    EXPECT_EQ(residue.CountRotamers(), 6);
+    EXPECT_NE(CaughtErrorText([&] { residue.CreateRotamer(0.4, Type(-1), chi, nullptr, 0); }).find("Error: "),
+              std::string::npos);
+    EXPECT_EQ(residue.CountRotamers(), 6);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "WorkspaceTestSupport.h"
+
+#include "ConsoleCapture.h"
+#include "Elements.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+using namespace wstest;
+
+namespace {
+
+TEST(SpaceRegistry, IdentifierZeroTakesTheFirstGap) {
+    struct Case {
+        std::vector<unsigned> taken;
+        unsigned expected;
+    };
+    for (Case const& c : {Case{{}, 1}, Case{{2}, 1}, Case{{1, 2, 5}, 3}, Case{{1, 2, 3}, 4}}) {
+        SpacePtr space = MakeSpace();
+        int position = 0;
+        for (unsigned id : c.taken) space->AddResidue(IdealBackbone(10 * ++position), id);
+        space->SetPersistency(true, true);
+        TUPEX::IResidue* const made = space->AddResidue(IdealBackbone(0), 0);
+        EXPECT_EQ(made->ObjectId(), c.expected);
+        EXPECT_EQ(space->Residue(c.expected), made);
+        EXPECT_FALSE(space->isPersistent());
+        // The embedded residue takes the position the identifier packs.
+        EXPECT_EQ(dynamic_cast<CResidue*>(made)->residue.pdbPos.HashCode(), c.expected);
+    }
+}
+
+TEST(SpaceRegistry, DuplicateIdentifierIsRefused) {
+    SpacePtr space = MakeSpace();
+    TUPEX::IResidue* const first = space->AddResidue(IdealBackbone(0), 7);
+    std::string const text = CaughtErrorText([&] { space->AddResidue(IdealBackbone(5), 7); });
+    EXPECT_NE(text.find("Error: Object with specified id (7) already exists\nAssertion of "
+                        "\"existing_object == container.end()\" faild.\nfile \"Space\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(space->rMap.size(), 1u);
+    EXPECT_EQ(space->Residue(7), first);
+    EXPECT_EQ(space->protein.Residues->All.size(), 1u);
+
+    // The maps are independent: a frame group may bear a residue's number.
+    TUPEX::AtomInfo atom{1.0, 2.0, 3.0, 0.1f, 6, " CA "};
+    EXPECT_EQ(space->AddFrameAtoms(1, &atom, 7)->ObjectId(), 7u);
+}
+
+TEST(SpaceRegistry, ListingsAndLookups) {
+    SpacePtr space = MakeSpace();
+    EXPECT_EQ(space->TheFirstResidue(), nullptr);
+    EXPECT_EQ(space->Residue(3), nullptr);
+    EXPECT_EQ(space->FrameAtoms(3), nullptr);
+    EXPECT_EQ(space->Water(3), nullptr);
+    EXPECT_TRUE(std::isnan(space->ResiduesCarbonCenter()[0]));
+    EXPECT_EQ(space->Log10Combinations(), 0.0f);
+
+    TUPEX::IResidue* const r9 = space->AddResidue(IdealBackbone(9), 9);
+    TUPEX::IResidue* const r4 = space->AddResidue(IdealBackbone(4), 4);
+    TUPEX::AtomInfo atom{1.0, 2.0, 3.0, 0.1f, 6, " CA "};
+    TUPEX::IFrameAtoms* const frame = space->AddFrameAtoms(1, &atom, 0);
+
+    EXPECT_EQ(space->TheFirstResidue(), r4);
+    EXPECT_EQ(space->CountObjects(7), 3u);
+    EXPECT_EQ(space->CountObjects(2 | 8), 2u);
+    EXPECT_EQ(space->GetObjects(static_cast<TUPEX::IObject**>(nullptr), 7), space->CountObjects(7));
+    TUPEX::IObject* objects[3] = {};
+    ASSERT_EQ(space->GetObjects(objects, 7), 3u);
+    EXPECT_EQ(objects[0], static_cast<TUPEX::IObject*>(frame));
+    EXPECT_EQ(objects[1], static_cast<TUPEX::IObject*>(r4));
+    EXPECT_EQ(objects[2], static_cast<TUPEX::IObject*>(r9));
+
+    // Mean of the CA and C atoms of both residues.
+    orv::Math::Vector3D const centre = space->ResiduesCarbonCenter();
+    EXPECT_NEAR(centre[0], 3.8 * 6.5 + 0.6, 1e-12);
+    EXPECT_NEAR(centre[1], 0.4, 1e-12);
+
+    // Combinations count the enabled rotamers: 3 x 2 give log10(6).
+    CResidue& a = *dynamic_cast<CResidue*>(r4);
+    CResidue& b = *dynamic_cast<CResidue*>(r9);
+    for (int k = 0; k < 3; ++k) AddRotamer(a, Chemistry::ResidueType::SER);
+    for (int k = 0; k < 2; ++k) AddRotamer(b, Chemistry::ResidueType::VAL);
+    EXPECT_NEAR(space->Log10Combinations(), std::log10(6.0), 1e-6);
+    unsigned fresh = 0;
+    EXPECT_EQ(space->CountRotamers(&fresh), 5u);
+    EXPECT_EQ(fresh, 5u);
+
+    CConformationalSpace::RotamericList list;
+    b.EraseAllRotamers();
+    EXPECT_EQ(space->GetRotamerics(list, true), 1u);
+    EXPECT_EQ(list[0], static_cast<TRotameric*>(&a));
+    EXPECT_EQ(list[1], nullptr);
+    EXPECT_EQ(space->GetRotamerics(list, false), 2u);
+    EXPECT_EQ(list[1], static_cast<TRotameric*>(&b));
+}
+
+TEST(SpaceRegistry, RefusedOperations) {
+    SpacePtr space = MakeSpace();
+    double const oxygen[3] = {0, 0, 0};
+    EXPECT_NE(CaughtErrorText([&] { space->AddWater(oxygen, 1); }).find("Error: Water has not been implemented yet!\nfile"),
+              std::string::npos);
+    for (auto const& action : std::vector<std::function<void()>>{
+             [&] { space->DeleteObjects(7); }, [&] { space->EstimateOptimum(nullptr, nullptr, nullptr); },
+             [&] { space->GetLastError(nullptr); }, [&] { space->InitializeBoundingBoxes(); }})
+        EXPECT_NE(CaughtErrorText(action).find("This feature has not been implemented yet"), std::string::npos);
+}
+
+TEST(SpaceParameters, ReconfigureRotamersReportsChanges) {
+    SpacePtr space = MakeSpace();
+    int const ser = Chemistry::ResidueType::SER;
+    EXPECT_FALSE(space->ReconfigureRotamers(static_cast<char>(ser), 0, 0));
+    EXPECT_TRUE(space->ReconfigureRotamers(static_cast<char>(ser), 0, 2.5));
+    EXPECT_FALSE(space->ReconfigureRotamers(static_cast<char>(ser), 0, 2.5));
+    EXPECT_EQ(space->cfg.TypeParams[ser].cfrmRT, 2.5);
+    EXPECT_TRUE(space->ReconfigureRotamers(static_cast<char>(ser), 1.5, 0));
+    EXPECT_EQ(space->cfg.TypeParams[ser].cLogCoeff, 1.5);
+    // Codes outside the table are refused without touching anything.
+    for (char code : {char(-1), char(20), char(100)}) EXPECT_FALSE(space->ReconfigureRotamers(code, 2.0, 2.0));
+
+    // A new temperature invalidates the type's rotamers: their edge lines and caches.
+    CResidue& residue = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(0), 1));
+    CResidueRotamer* const serine = AddRotamer(residue, ser);
+    CResidueRotamer* const valine = AddRotamer(residue, Chemistry::ResidueType::VAL);
+    serine->hashDirty = valine->hashDirty = false;
+    space->SetPersistency(true, true);
+    EXPECT_TRUE(space->ReconfigureRotamers(static_cast<char>(ser), 0, 1.25));
+    EXPECT_TRUE(serine->energyDirty && serine->hashDirty && serine->isAltered());
+    EXPECT_FALSE(valine->energyDirty || valine->hashDirty || valine->isAltered());
+}
+
+TEST(SpaceParameters, VarianceBoostingCountsChangedSigmaBoosts) {
+    SpacePtr space = MakeSpace();
+    double const boosts[4] = {0.5, 0.5, 0.5, 0.5};
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::SER, nullptr), 0);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::ALA, boosts), 0);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::GLY, boosts), 0);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::SER, boosts), 2);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::SER, boosts), 0);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::ARG, boosts), 4);
+    EXPECT_EQ(space->cfg.TypeParams[Chemistry::ResidueType::ARG].cfrmSB[3], 0.5);
+    EXPECT_EQ(space->cfg.TypeParams[Chemistry::ResidueType::ARG].cfrmSB[4], 0.0);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(-1, boosts), 0);
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(20, boosts), 0);
+}
+
+TEST(SpaceParameters, ResetRotamerLibrary) {
+    SpacePtr space = MakeSpace();
+    RotamerLibrary const* const library = space->rotLib;
+    EXPECT_FALSE(space->ResetRotamerLibrary("", true));
+    EXPECT_FALSE(space->cfg.Interpolation);
+    EXPECT_TRUE(space->ResetRotamerLibrary(nullptr, true));
+    EXPECT_TRUE(space->cfg.Interpolation);
+    EXPECT_TRUE(space->ResetRotamerLibrary(TUPEX_ROTLIB_BINARY, false));
+    EXPECT_FALSE(space->cfg.Interpolation);
+    EXPECT_EQ(space->rotLib, library);
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(space->ResetRotamerLibrary("/no/such/library.bin", true));
+        EXPECT_NE(console.text().find("Failed to read binary rotamer lirary from"), std::string::npos);
+    }
+    EXPECT_EQ(space->rotLib, library);
+    EXPECT_EQ(space->cfg.FilePath, TUPEX_ROTLIB_BINARY);
+    EXPECT_FALSE(space->cfg.Interpolation);
+}
+
+TEST(SpaceParameters, ExportParameters) {
+    SpacePtr space = MakeSpace();
+    ScratchFolder folder;
+    EXPECT_TRUE(space->ExportParameters((folder / "out.ini").c_str()));
+    TupexParams reread;
+    EXPECT_TRUE(reread.Load((folder / "out.ini").c_str()));
+    EXPECT_EQ(reread.FilePath, space->cfg.FilePath);
+    EXPECT_FALSE(space->ExportParameters((folder / "missing/out.ini").c_str()));
+}
+
+TEST(SpaceConstruction, ReportsAndFailures) {
+    {
+        ConsoleCapture console;
+        SpacePtr space = MakeSpace("", "dir/sample.pdb");
+        EXPECT_STREQ(space->Name(), "dir/sample.pdb");
+        EXPECT_NE(console.text().find(std::string("\nUsing rotamer library: ") + TUPEX_ROTLIB_BINARY + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(console.text().find("Non standard atom radii"), std::string::npos);
+        EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 1.0);
+    }
+    ScratchFolder folder;
+    std::string const broken = folder.Write("broken.ini", "[RotLib]\nFilePath = /no/such/library.bin\n");
+    std::string const text = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(broken.c_str(), "x"); });
+    EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"/no/such/library.bin\""), std::string::npos)
+        << text;
+    std::string const cold = folder.Write("cold.ini", StandardParameters() + "\n[Extra_SER]\ncfrmRT = -1\n");
+    EXPECT_NE(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }).find("Error: "),
+              std::string::npos);
+    TUPEX::DeleteConformationalSpace(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpaceDestruction, BrokenEdgeIsReportedAndCut) {
+    SpacePtr space = MakeSpace();
+    CResidue& a = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(0), 1));
+    CResidue& b = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(5), 2));
+    CResidue& c = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(9), 3));
+    for (CResidue* r : {&a, &b, &c}) AddRotamer(*r, Chemistry::ResidueType::SER);
+    CreateInteractionEdge<TRotameric>(&a, &b);
+    CreateInteractionEdge<TRotameric>(&a, &c);
+    CreateInteractionEdge<TRotameric>(&b, &c);
+    b.edges.erase(&a);  // a keeps its view of b, b lost its view of a
+
+    ConsoleCapture console;
+    EXPECT_NO_THROW(space.reset());
+    EXPECT_NE(console.text().find("Error: Data integrity fault: transposed edge not found for "), std::string::npos)
+        << console.text();
+}
+
+// Element radii can change only before the first workspace of a process, so each case
+// runs in a fresh process: the test runs itself again as a child.
+TEST(SpaceConstruction, AtomRadiiFromTheParameterFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto const run = [](std::string const& extra) {
+        ConsoleCapture console;
+        SpacePtr space = MakeSpace(extra);
+        std::fprintf(stderr, "[%s]", console.text().find("Non standard atom radii") != std::string::npos ? "warned" : "quiet");
+    };
+    auto const firstAndSecond = [&run](std::string const& first) {
+        run(first);
+        run("[Tupex3AtomRadius]\nCarbon = 1.95\n");
+        std::fprintf(stderr, "[%s]", TUPEX::nonstandard_radii_used ? "changed" : "unchanged");
+        std::exit(0);
+    };
+    double const carbon = Chemistry::ElementInfo::C->defaultRadius;
+    EXPECT_EXIT(firstAndSecond(""), ::testing::ExitedWithCode(0), "^\\[quiet\\]\\[quiet\\]\\[unchanged\\]$");
+    EXPECT_EXIT(firstAndSecond("[Tupex3AtomRadius]\nCarbon = " + std::to_string(carbon) + "\n"),
+                ::testing::ExitedWithCode(0), "^\\[quiet\\]\\[quiet\\]\\[unchanged\\]$");
+    EXPECT_EXIT(firstAndSecond("[Tupex3AtomRadius]\nCarbon = 1.95\n"), ::testing::ExitedWithCode(0),
+                "^\\[warned\\]\\[warned\\]\\[changed\\]$");
+}
+
+}  // namespace
