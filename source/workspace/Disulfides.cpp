@@ -1,0 +1,94 @@
+// Settling the disulfide bonds of the workspace: every pair of active cysteine rotamers of
+// different residues is scored from its sulfur frames, the optimizer picks the bonds with
+// the lowest energy in which no residue takes part twice, and both rotamers of each chosen
+// bond become the only active, optimal rotamers of their residues.
+#include "Disulfides.h"
+
+#include "CmnDef.h"
+#include "Residue.h"
+#include "SilentConsole.h"
+#include "Space.h"
+#include "Vumi.h"
+
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr char kUnit[] = "Disulfides";
+
+TRotameric const* OwnerOf(TRotamer const* rotamer) { return rotamer->owner; }
+
+// Fixes the rotamer as its residue's solution, bonded to the partner.
+void FixBonded(CResidueRotamer* rotamer, CResidueRotamer* partner) {
+    rotamer->bonded.insert(partner);
+    rotamer->FixSolution(true);
+    rotamer->owner->InitializeBoundingBox();
+}
+
+}  // namespace
+
+signed char GetDisulfideBondEnergy(void const* bond, unsigned short state, float* energy) {
+    if (state > 1) return 0;
+    if (energy == nullptr) return 1;
+    *energy = state == 0 ? 0.0f : static_cast<SSBond const*>(bond)->energy;
+    return 1;
+}
+
+float ss_bond_collision(void const*, unsigned short sa, unsigned short sb) {
+    return sa != 0 && sb != 0 ? 10000.0f : 0.0f;
+}
+
+orv::Graphs::PairEnergyFn CheckForDisulfideBondsCollision(void const* a, void const* b, void const**) {
+    if (a == b) return nullptr;
+    auto const* const x = static_cast<SSBond const*>(a);
+    auto const* const y = static_cast<SSBond const*>(b);
+    TRotameric const* const x1 = OwnerOf(x->first);
+    TRotameric const* const x2 = OwnerOf(x->second);
+    TRotameric const* const y1 = OwnerOf(y->first);
+    TRotameric const* const y2 = OwnerOf(y->second);
+    if (x1 == y1 || x1 == y2 || x2 == y1 || x2 == y2) return ss_bond_collision;
+    return nullptr;
+}
+
+void CConformationalSpace::ResolveDisulfideBonds() {
+    std::vector<SSBond> candidates;
+    for (auto later = rMap.begin(); later != rMap.end(); ++later)
+        for (TRotamer* const outer : later->second->rotamers) {
+            CResidueRotamer* const r1 = outer->AsResidue();
+            orv::ChainBuilder sg1;
+            if (r1 == nullptr || !r1->isActive() || !r1->fsc->GetActiveSulfur(sg1)) continue;
+            for (auto earlier = rMap.begin(); earlier != later; ++earlier)
+                for (TRotamer* const inner : earlier->second->rotamers) {
+                    CResidueRotamer* const r2 = inner->AsResidue();
+                    orv::ChainBuilder sg2;
+                    if (r2 == nullptr || !r2->isActive() || !r2->fsc->GetActiveSulfur(sg2)) continue;
+                    double const mean = (r1->GetSelfEnergy() + r2->GetSelfEnergy()) * 0.5;
+                    double const score = Chemistry::ScoreDisulfideBond(sg1, sg2, 50.0 - mean);
+                    if (!(score > 0)) continue;
+                    candidates.push_back({r1, r2, DisulfideBondEnergy(score)});
+                }
+        }
+
+    std::vector<void*> list;
+    for (SSBond& candidate : candidates) list.push_back(&candidate);
+    list.push_back(nullptr);
+    std::vector<unsigned short> solution(list.size(), 0);
+    {
+        SilentConsole silence;
+        Vumi::ReduceCollisions(list.data(), GetDisulfideBondEnergy, CheckForDisulfideBondsCollision, solution.data(),
+                               nullptr);
+    }
+
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (solution[k] == 0) continue;
+        SSBond const* const ss = &candidates[k];
+        ORV_ASSERT_AS(ss->first->isOptimal() == 0, "ss->first->is.optimal == 0", kUnit, "Rotamer has been already fixed");
+        ORV_ASSERT_AS(ss->second->isOptimal() == 0, "ss->second->is.optimal == 0", kUnit,
+                      "Rotamer has been already fixed");
+        CResidueRotamer* const first = ss->first->AsResidue();
+        CResidueRotamer* const second = ss->second->AsResidue();
+        FixBonded(first, second);
+        FixBonded(second, first);
+    }
+}

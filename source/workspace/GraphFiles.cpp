@@ -1,0 +1,105 @@
+// The text files of the interaction graph, written for inspection: the self energy of
+// every rotamer and the table of every interacting object pair, and the companion ".rd"
+// file with the class of every rotamer.
+#include "Space.h"
+
+#include "EnergyText.h"
+#include "Paths.h"
+#include "Rotameric.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes the file and tells whether every write reached it.
+bool CloseChecked(File& file) {
+    bool const written = std::ferror(file.get()) == 0;
+    return std::fclose(file.release()) == 0 && written;
+}
+
+void ReportFailure(char const* format, char const* path) {
+    orv::Color::Scope colour(159);
+    orv::get_printf_ptr()(format, path);
+}
+
+// The indices of the rotamers listed for an object: all, or the active ones.
+std::vector<unsigned short> ListedRotamers(TRotameric const* object, bool allRotamers) {
+    std::vector<unsigned short> listed;
+    for (unsigned short k = 0; k < object->CountRotamers(); ++k)
+        if (allRotamers || object->rotamers[k]->isActive()) listed.push_back(k);
+    return listed;
+}
+
+// The class word's bytes, least significant first, one per chi angle (at least one).
+std::string ClassText(TRotamer const* rotamer) {
+    std::uint32_t const word = rotamer->Class();
+    unsigned const n = rotamer->GetAngles(nullptr, nullptr);
+    char text[32];
+    int length = std::snprintf(text, sizeof text, "%i", static_cast<int>(static_cast<std::int8_t>(word & 0xFF)));
+    for (unsigned k = 1; n > 1 && k < n && k < 4; ++k)
+        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%i",
+                                static_cast<int>(static_cast<std::int8_t>((word >> (8 * k)) & 0xFF)));
+    return text;
+}
+
+}  // namespace
+
+void CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotamers) const {
+    char const* const failure = "\nFailed to write interaction graph to %s\n";
+    File file(std::fopen(path, "wt"));
+    if (file == nullptr) return ReportFailure(failure, path);
+
+    ConstRotamericList objects;
+    std::uint32_t const n = GetRotamerics(objects, true);
+    std::vector<std::vector<unsigned short>> listed;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        listed.push_back(ListedRotamers(objects[i], allRotamers));
+        std::fprintf(file.get(), "%-11s", objects[i]->IdString());
+        for (unsigned short const r : listed[i])
+            std::fputs(EnergyText(" %7.3f", objects[i]->rotamers[r]->GetSelfEnergy()).c_str(), file.get());
+        std::fputs("\n", file.get());
+    }
+
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t j = 0; j <= i; ++j) {
+            void const* data = nullptr;
+            orv::Graphs::PairEnergyFn const E = GetInteractionTableView<TRotameric>(objects[i], objects[j], &data);
+            if (E == nullptr) continue;
+            bool interacting = false;
+            for (unsigned short const r : listed[i])
+                for (unsigned short const s : listed[j])
+                    if (std::fabs(E(data, r, s)) > 0.0005) interacting = true;
+            if (!interacting) continue;
+            std::fprintf(file.get(), "\n%s - %s\n{", objects[i]->IdString(), objects[j]->IdString());
+            for (unsigned short const r : listed[i]) {
+                std::fputs("\n\t", file.get());
+                for (unsigned short const s : listed[j])
+                    std::fputs(EnergyText(" %6.3f", E(data, r, s)).c_str(), file.get());
+            }
+            std::fputs("\n}", file.get());
+        }
+    if (!CloseChecked(file)) ReportFailure(failure, path);
+}
+
+void CConformationalSpace::WriteRotamersInfo(char const* path, bool allRotamers) const {
+    char const* const failure = "\nFailed to write rotamers info to %s\n";
+    File file(orv::OpenFile("wt", path, ".rd"));
+    if (file == nullptr) return ReportFailure(failure, path);
+
+    ConstRotamericList objects;
+    std::uint32_t const n = GetRotamerics(objects, true);
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (unsigned short const r : ListedRotamers(objects[i], allRotamers))
+            std::fprintf(file.get(), "%-11s  %-10s\n", objects[i]->IdString(), ClassText(objects[i]->rotamers[r]).c_str());
+    if (!CloseChecked(file)) ReportFailure(failure, path);
+}

@@ -1,0 +1,170 @@
+// Pair energies of the whole workspace: every pair of objects is examined once, from its
+// later object, directly and through the crystal images of the later object. Cells are
+// recomputed only where their rotamers changed; between persistent objects any change
+// found is an error.
+#include "Space.h"
+
+#include "FlexibleSC.h"
+#include "Residue.h"
+#include "SymmetryClashes.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Box = orv::kDOPs::Box;
+using Calculator = Chemistry::Atom::PwEnergyCalculator;
+
+bool BoxesDisjoint(Box const& a, Box const& b) { return !orv::kDOPs::Overlap(a, b); }
+
+// The bookkeeping of one object pair during one update: the edge, whether it changed,
+// and the energies the images of A collect until they are added to the edge.
+class Updater {
+public:
+    Updater() = default;
+    Updater(Updater const&) = delete;
+    Updater& operator=(Updater const&) = delete;
+    ~Updater() { delete unmodified; }
+
+    void Initialize(TRotameric* a, TRotameric* b, bool accumulate) {
+        ORV_ASSERT_AS(real_edge == nullptr, "real_edge == NULL", kSpaceUnit, "Duplicated initialization");
+        A = a;
+        B = b;
+        delete unmodified;
+        unmodified = nullptr;
+        real_edge = nullptr;
+        changes_found = false;
+        if (A == B) return;
+        if (BoxesDisjoint(A->rBox.active, B->rBox.active)) return;
+        real_edge = CreateInteractionEdge(A, B);
+        if (accumulate) {
+            unmodified = real_edge->Clone();
+            unmodified->NillEnergies();
+        }
+        changes_found = real_edge->UpdateValues(A, B, Calculator::Default);
+        ORV_ASSERT_AS(changes_found ? A->isAltered() || B->isAltered() : true,
+                      "changes_found ? A->isAltered() || B->isAltered() : true", kSpaceUnit,
+                      "Edge ( " << A->IdString() << ", " << B->IdString()
+                                << ") has been modified while it's ends are persistent");
+    }
+
+    void Accumulate(TRotameric* spClone) {
+        ORV_ASSERT(spClone != B, kSpaceUnit, "Invalid arguments for accumulation");
+        if (real_edge != nullptr && !changes_found) return;
+        if (BoxesDisjoint(spClone->rBox.active, B->rBox.active)) return;
+        if (real_edge != nullptr) {
+            ORV_ASSERT_AS(unmodified != nullptr, "unmodified != NULL", kSpaceUnit, "Energy accumulation was not enabled");
+            ORV_ASSERT_AS(unmodified->Accumulate(spClone, B, Calculator::Default) == changes_found,
+                          "unmodified->Accumulate(spClone,B,Chemistry::Atom::PwEnergyCalculator::Default) == changes_found",
+                          kSpaceUnit, "Data integrity fault");
+            return;
+        }
+        ORV_ASSERT_AS(unmodified == nullptr, "unmodified == NULL", kSpaceUnit, "Logical error");
+        if (!A->isAltered() && !B->isAltered()) {
+            ORV_ASSERT_AS((real_edge = A->FindInteractionEdge(B)) != nullptr, "real_edge = A->FindInteractionEdge(B)",
+                          kSpaceUnit, "Persistency violation for ( " << A->IdString() << ", " << B->IdString() << ")");
+        } else {
+            real_edge = CreateInteractionEdge(A, B);
+        }
+        unmodified = real_edge->Clone();
+        unmodified->NillEnergies();
+        changes_found = real_edge->UpdateValues(spClone, B, Calculator::Default);
+        ORV_ASSERT_AS(changes_found ? A->isAltered() || B->isAltered() : true,
+                      "changes_found ? A->isAltered() || B->isAltered() : true", kSpaceUnit,
+                      "Persistency violation for ( " << A->IdString() << ", " << B->IdString() << ")");
+    }
+
+    void Finalize() {
+        if (unmodified != nullptr) {
+            ORV_ASSERT_AS(real_edge != nullptr, "real_edge != NULL", kSpaceUnit, "Data integrity fault");
+            real_edge->Add(*unmodified);
+        } else if (real_edge == nullptr && A != nullptr) {
+            DropUnusedEdge();
+        }
+        delete unmodified;
+        unmodified = nullptr;
+        real_edge = nullptr;
+        changes_found = false;
+        A = B = nullptr;
+    }
+
+private:
+    // A and B touch neither directly nor through an image: an edge left from an earlier
+    // update is removed when its table is empty and made inactive otherwise.
+    void DropUnusedEdge() {
+        auto const ab = A->edges.find(B);
+        if (ab == A->edges.end()) {
+            ORV_ASSERT(B->edges.find(A) == B->edges.end(), kSpaceUnit,
+                       "Integrity fault - redundant complimentary edge found");
+            return;
+        }
+        auto const ba = B->edges.find(A);
+        ORV_ASSERT(ba != B->edges.end(), kSpaceUnit, "Integrity fault - missing complimentary edge");
+        ORV_ASSERT_AS(ab->second.e_tab.p == ba->second.e_tab.p, "ab->second.e_tab == ba->second.e_tab", kSpaceUnit,
+                      "Integrity fault");
+        if (ab->second.isEmpty()) {
+            A->edges.erase(ab);
+            if (A != B) B->edges.erase(A);
+        } else {
+            ab->second.active = false;
+            ba->second.active = false;
+        }
+    }
+
+    TRotameric* A = nullptr;
+    TRotameric* B = nullptr;
+    EView* unmodified = nullptr;
+    EView* real_edge = nullptr;
+    bool changes_found = false;
+};
+
+// How far the clone's active box sticks out of the flying box.
+double Jut(Box const& flying, Box const& clone) { return workspace_detail::BoxJut(flying, clone); }
+
+}  // namespace
+
+void CConformationalSpace::UpdatePairwiseEnergies(MovementList const& movements) {
+    RotamericList objects;
+    std::uint32_t const n = GetRotamerics(objects, true);
+    orv::rc_ptr<Updater, true> updaters;
+    updaters.New(n);
+    virtual_clashes_iterator<unsigned int> search(movements, n);
+    std::uint32_t const interactions_before = Chemistry::FlexibleSideChain::subrotamer_ineractions_count;
+
+    for (std::uint32_t i = 0; i < n; ++i) {
+        TRotameric* const A = objects[i];
+        for (std::uint32_t j = 0; j <= i; ++j) updaters[j].Initialize(A, objects[j], !movements.empty());
+        if (!movements.empty()) {
+            search.box = A->rBox.active;
+            search.reset();
+            search.add_pinned_box_and_restart(A->rBox.active, i);
+            std::unique_ptr<TRotameric> spClone;
+            Box tightBox;
+            Box const* tightening = nullptr;
+            while (search.find_next_virtual(tightening) != nullptr) {
+                unsigned int const j = search.payload();
+                ORV_ASSERT(j <= i, kSpaceUnit, "Current object must not interect with clones of the forthcoming objectes");
+                tightening = nullptr;
+                if (search.moved) {
+                    if (spClone == nullptr)
+                        spClone.reset(A->CreateSpatialClone(search.forthcoming_move));
+                    else
+                        spClone->ShallowMove(search.forthcoming_move);
+                    double const rBox_jut = Jut(search.box, spClone->rBox.active);
+                    ORV_ASSERT(rBox_jut < 0.001, kSpaceUnit,
+                               "rBox of the clone juts out of the bounding box: rBox_jut = " << rBox_jut);
+                    tightBox = spClone->rBox.active;
+                    tightening = &tightBox;
+                }
+                ORV_ASSERT_AS(spClone != nullptr, "spClone != NULL", kSpaceUnit, "Spatial clone was not created in time");
+                updaters[j].Accumulate(spClone.get());
+            }
+        }
+        for (std::uint32_t j = 0; j <= i; ++j) updaters[j].Finalize();
+    }
+
+    orv::Color::Scope colour(158);
+    orv::get_printf_ptr()("\n\nTotal number of subrotamer interactions = %u\n",
+                          Chemistry::FlexibleSideChain::subrotamer_ineractions_count - interactions_before);
+}

@@ -1,0 +1,119 @@
+// The text files of the interaction graph: their layout on a small piece of a real
+// structure, and failures to write them reported instead of passing silently.
+#include "PackingFixture.h"
+
+#include "ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Slurp(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(GraphFiles, LayoutOfASmallGraph) {
+    PackedStructure packed("1CRN.pdb", {}, {0, 1, 2, 3});
+    std::string const path = packed.folder / "graph.txt";
+    {
+        ConsoleCapture console;
+        packed.Space().ComputeInteractionGraph(path.c_str());
+        EXPECT_NE(console.text().find("tag = \"Writing_InteractionGraph_File\""), std::string::npos);
+    }
+    std::string const graph = Slurp(path);
+    ASSERT_FALSE(graph.empty());
+    EXPECT_EQ(graph.back(), '}');
+
+    // One line per object: its name padded to 11 characters and every self energy.
+    std::istringstream lines(graph);
+    std::string line;
+    for (PackedStructure::Position const& p : packed.positions) {
+        ASSERT_TRUE(std::getline(lines, line));
+        char name[16];
+        std::snprintf(name, sizeof name, "%-11s", p.residue->IdString());
+        EXPECT_EQ(line.substr(0, 11), name);
+        std::string const energies = line.substr(11);
+        ASSERT_EQ(energies.size() % 8, 0u) << line;
+        EXPECT_EQ(energies.size() / 8, p.residue->CountRotamers()) << line;
+        EXPECT_EQ(energies.find("-0.000"), std::string::npos);
+        for (std::size_t k = 0; k < energies.size(); k += 8)
+            EXPECT_NEAR(std::stod(energies.substr(k, 8)), p.residue->rotamers[k / 8]->GetSelfEnergy(), 0.0005);
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "");
+
+    // Blocks: "<later> - <earlier>", "{", one row per rotamer of the later object, "}";
+    // the first after an empty line, the others right after the previous one.
+    std::regex const header(R"(([A-Z]{3}\.A\.\d+ *) - ([A-Z]{3}\.A\.\d+ *))");
+    std::regex const row(R"(\t( +-?\d+\.\d{3})+)");
+    int blocks = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(std::regex_match(line, header)) << line;
+        ++blocks;
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, "{");
+        int rows = 0;
+        while (std::getline(lines, line) && line != "}") {
+            EXPECT_TRUE(std::regex_match(line, row)) << line;
+            EXPECT_EQ(line.find("-0.000"), std::string::npos);
+            ++rows;
+        }
+        EXPECT_EQ(line, "}");
+        EXPECT_GT(rows, 0);
+    }
+    EXPECT_GT(blocks, 0);
+
+    // The class file: one line per rotamer, the object's name and the class text.
+    std::string const classes = Slurp(path + ".rd");
+    std::istringstream classLines(classes);
+    std::regex const classLine(R"([A-Z]{3}\.A\.\d+ *  -?\d+(\.-?\d+)* *)");
+    int count = 0;
+    while (std::getline(classLines, line)) {
+        EXPECT_TRUE(std::regex_match(line, classLine)) << line;
+        ++count;
+    }
+    int rotamers = 0;
+    for (PackedStructure::Position const& p : packed.positions) rotamers += p.residue->CountRotamers();
+    EXPECT_EQ(count, rotamers);
+    EXPECT_EQ(classes.back(), '\n');
+}
+
+TEST(GraphFiles, NoPathNoFiles) {
+    PackedStructure packed("1CRN.pdb", {}, {0, 1});
+    ConsoleCapture console;
+    packed.Space().ComputeInteractionGraph("");
+    EXPECT_EQ(console.text().find("Writing_InteractionGraph_File"), std::string::npos);
+}
+
+TEST(GraphFiles, FailuresToWriteAreReported) {
+    PackedStructure packed("1CRN.pdb", {}, {0, 1});
+    packed.Space().ComputeInteractionGraph(nullptr);
+    struct Case {
+        char const* name;
+        std::string path;
+    };
+    Case const cases[] = {
+        {"missing folder", packed.folder / "missing/graph.txt"},
+        {"full device", "/dev/full"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture console;
+        packed.Space().WriteInteractionGraph(c.path.c_str(), true);
+        EXPECT_NE(console.text().find("\nFailed to write interaction graph to " + c.path + "\n"), std::string::npos);
+    }
+    ConsoleCapture console;
+    std::string const missing = packed.folder / "missing/graph.txt";
+    packed.Space().WriteRotamersInfo(missing.c_str(), true);
+    EXPECT_EQ(console.text(), "\nFailed to write rotamers info to " + missing + "\n");
+}
+
+}  // namespace
