@@ -26,7 +26,7 @@ std::string Edited(ScratchFolder const& folder, std::string const& path, std::st
 
 TEST(LoadResidues, ResidueWithoutAlphaCarbonIsSkippedWithTwoWarnings) {
     ScratchFolder folder;
-    Space const space = NewSpace(folder);
+    Space const space = NewSpace();
     std::string const pdb = Edited(folder, CutStructure(folder, "1CRN", 1, 3), " CA  THR A   1", "");
     TUPEX::IResidue* loaded[3] = {};
     StreamCapture const stream;
@@ -61,7 +61,7 @@ TEST(LoadResidues, ChainEndsTheFileShowsAreCapped) {
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << "-" << c.last << " " << c.added);
         ScratchFolder folder;
-        Space const space = NewSpace(folder);
+        Space const space = NewSpace();
         std::string const pdb = Edited(folder, CutStructure(folder, "1CRN", c.first, c.last), "", c.added);
         StreamCapture const stream;
         EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 3u);
@@ -79,7 +79,7 @@ TEST(LoadResidues, FittingGivesTheLibraryRotamerOfGlycineAndAlanineAndNothingWit
     for (bool const fit : {false, true}) {
         SCOPED_TRACE(fit ? "fitted" : "not fitted");
         ScratchFolder folder;
-        Space const space = NewSpace(folder);
+        Space const space = NewSpace();
         std::string const pdb = CutStructure(folder, "1CRN", 37, 38);
         TUPEX::IResidue* loaded[2] = {};
         ASSERT_EQ(space->LoadResidues(pdb.c_str(), fit, loaded), 2u);
@@ -96,7 +96,7 @@ TEST(LoadResidues, FittingGivesTheLibraryRotamerOfGlycineAndAlanineAndNothingWit
 
 TEST(LoadResidues, NothingToLoadAndRepeatedLoads) {
     ScratchFolder folder;
-    Space const space = NewSpace(folder);
+    Space const space = NewSpace();
     std::string const noAtoms = folder.Write("header.pdb", "HEADER    NOTHING\nEND\n");
     EXPECT_EQ(space->LoadResidues(nullptr, true, nullptr), 0u);
     EXPECT_EQ(space->LoadResidues("", true, nullptr), 0u);

@@ -22,7 +22,7 @@ constexpr std::size_t kBoostBytes = 21 * sizeof(double);
 // sub-rotamers), boxes computed.
 struct ThreonineRecord {
     ScratchFolder folder;
-    Space space = NewSpace(folder);
+    Space space = NewSpace();
     CResidue* residue = nullptr;
 
     ThreonineRecord() {

@@ -32,7 +32,7 @@ void Fill(EView* view) {
 
 std::vector<CResidue*> Residues(Space const& space) {
     std::vector<CResidue*> residues;
-    for (auto const& entry : Impl(space).rMap) residues.push_back(entry.second);
+    for (auto const& entry : space->rMap) residues.push_back(entry.second);
     return residues;
 }
 
@@ -40,7 +40,7 @@ std::vector<CResidue*> Residues(Space const& space) {
 // settings, an edge stored from each of its two kinds of end, a self edge, a disulfide
 // bond, a disabled, an active and an optimal rotamer; accepted as it stands.
 Space SmallWorkspace(ScratchFolder const& folder) {
-    Space space = NewSpace(folder, "crambin");
+    Space space = NewSpace("crambin");
     std::string const pdb = CutStructure(folder, "1CRN", 1, 4);
     EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 4u);
     std::vector<CResidue*> const r = Residues(space);
@@ -53,7 +53,7 @@ Space SmallWorkspace(ScratchFolder const& folder) {
     r[0]->ResidueRotamerAt(0)->optimal = 1;
     for (CResidue* residue : r) residue->InitializeBoundingBox();
 
-    CConformationalSpace& ws = Impl(space);
+    CConformationalSpace& ws = *space;
     orv::Math::SpatialMovement3D move{orv::Math::Matrix3x3::Identity, orv::Math::Vector3D{1, 2, 3}};
     move.rotation(0, 1) = 0.25;
     ws.closureMovements.push_back(move);
@@ -126,22 +126,22 @@ void ExpectSameResidue(CResidue const& a, CResidue const& b) {
 
 TEST(WorkspaceFile, EmptyWorkspaceHasItsExactLayoutAndRestoresEmpty) {
     ScratchFolder folder;
-    Space const space = NewSpace(folder, "empty");
+    Space const space = NewSpace("empty");
     std::string const path = folder / "empty.ws";
     ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
 
     std::vector<char> const bytes = FileBytes(path);
-    std::size_t const parameters = 1358 + std::strlen(TUPEX_ROTLIB_BINARY);
+    std::size_t const parameters = 1358 + space->cfg.FilePath.size();
     std::string const tail("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0SS_BONDS_START\0\0\0\0\0SS_BONDS_END\0WORKSPACE_END\0", 68);
     ASSERT_EQ(bytes.size(), 6 + parameters + tail.size());
     EXPECT_EQ(std::string(bytes.data(), 6), std::string("empty\0", 6));
     EXPECT_EQ(std::string(bytes.end() - tail.size(), bytes.end()), tail);
 
-    Space const restored(TUPEX::RestoreWorkspace(path.c_str()));
+    Space const restored = Restore(path);
     ASSERT_NE(restored, nullptr);
     EXPECT_STREQ(restored->Name(), "empty");
     EXPECT_EQ(restored->CountObjects(7), 0u);
-    EXPECT_FALSE(Impl(restored).crystalLock);
+    EXPECT_FALSE(restored->crystalLock);
 }
 
 TEST(WorkspaceFile, RestoredWorkspaceHoldsWhatWasSavedAndSavesTheSameBytes) {
@@ -152,10 +152,10 @@ TEST(WorkspaceFile, RestoredWorkspaceHoldsWhatWasSavedAndSavesTheSameBytes) {
 
     // Another workspace's hydrogen-bond criterion is in force until the restore.
     Chemistry::SetupHBondCriterion(5, 2, 0.5, 20, 25);
-    Space const restored(TUPEX::RestoreWorkspace(first.c_str()));
+    Space const restored = Restore(first);
     ASSERT_NE(restored, nullptr);
-    CConformationalSpace const& a = Impl(saved);
-    CConformationalSpace const& b = Impl(restored);
+    CConformationalSpace const& a = *saved;
+    CConformationalSpace const& b = *restored;
     EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, static_cast<float>(a.cfg.qq_Boost));
     EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, 40.0f);
 
@@ -186,7 +186,7 @@ TEST(WorkspaceFile, SectionsHaveTheirExactSizes) {
     std::string const path = folder / "small.ws";
     ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
 
-    std::size_t expected = sizeof "crambin" + SerializedImage(Impl(space).cfg).size();
+    std::size_t expected = sizeof "crambin" + SerializedImage(space->cfg).size();
     expected += 4 + 96 + 4 + 24 + 2;
     expected += 4;
     for (CResidue const* residue : Residues(space)) expected += 4 + SerializedImage(*residue).size();
@@ -223,7 +223,7 @@ TEST(WorkspaceFile, SavesThatCannotBeWrittenAreRefusedWithTheirTexts) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         Space const space = SmallWorkspace(folder);
-        c.prepare(Impl(space));
+        c.prepare(*space);
         std::string const path = folder / "refused.ws";
         StreamCapture const stream;
         EXPECT_FALSE(space->SaveWorkspace(path.c_str()));
@@ -239,7 +239,7 @@ TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
         // A child of a process that made workspaces before: radii may change again here.
         TUPEX::allow_radii_change = 1;
         TUPEX::ResetAtomRadius(6, 2.5);
-        Space const space = NewSpace(folder);
+        Space const space = NewSpace();
         StreamCapture const stream;
         bool const saved = space->SaveWorkspace(path.c_str());
         std::printf("saved %d|%s", saved ? 1 : 0, stream.text().c_str());
@@ -357,7 +357,7 @@ TEST(WorkspaceFile, FileCutAtEveryLengthFailsCleanly) {
     std::string const path = folder / "small.ws";
     {
         Space const space = SmallWorkspace(folder);
-        Impl(space).cfg.FilePath = folder / "none.bin";
+        space->cfg.FilePath = folder / "none.bin";
         ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
     }
     std::vector<char> const bytes = FileBytes(path);
@@ -379,14 +379,14 @@ TEST(WorkspaceFile, RestoredWorkspaceWithoutItsLibraryWarnsAndRefusesLibraryRota
     std::string const library = folder / "gone.bin";
     {
         Space const space = SmallWorkspace(folder);
-        Impl(space).cfg.FilePath = library;
+        space->cfg.FilePath = library;
         ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
     }
     ConsoleCapture const console;
-    Space const restored(TUPEX::RestoreWorkspace(path.c_str()));
+    Space const restored = Restore(path);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(console.text(), "\nWarning! Failed to load rotamer library from " + library + "\n");
-    EXPECT_EQ(Impl(restored).rotLib, nullptr);
+    EXPECT_EQ(restored->rotLib, nullptr);
 
     TUPEX::IResidue* const residue = restored->TheFirstResidue();
     std::uint16_t const before = residue->CountRotamers();

@@ -1,7 +1,6 @@
-// Test helpers for whole workspaces: a parameter file that names the shared rotamer
-// library, workspaces made and deleted through the programming interface, residues of a
-// real structure cut down to a few positions, files read back as bytes, and the
-// console stream captured while a helper lives.
+// Test helpers for workspace files: workspaces with the standard parameters and restored
+// ones, residues of a real structure cut down to a few positions, files read back as
+// bytes, and the console stream captured while a helper lives.
 #pragma once
 
 #include "CmnDef.h"
@@ -9,6 +8,7 @@
 #include "ScratchFolder.h"
 #include "Space.h"
 #include "TupexEx.h"
+#include "WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,12 @@
 
 namespace workspace_test {
 
-inline std::string const kBenchDir = std::string(TUPEX_SHARED_DIR) + "/data/bench/dev/";
+using Space = wstest::SpacePtr;
 
-struct SpaceDeleter {
-    void operator()(TUPEX::IConformationalSpace* space) const { TUPEX::DeleteConformationalSpace(space); }
-};
-using Space = std::unique_ptr<TUPEX::IConformationalSpace, SpaceDeleter>;
+inline Space NewSpace(char const* name = "ws.pdb") { return wstest::MakeSpace("", name); }
 
-inline CConformationalSpace& Impl(Space const& space) { return *dynamic_cast<CConformationalSpace*>(space.get()); }
-
-// A parameter file in the folder that names the shared rotamer library.
-inline std::string ParameterFile(ScratchFolder const& folder, std::string const& extra = "") {
-    return folder.Write("Tupex4.ini", "[RotLib]\nFilePath = " TUPEX_ROTLIB_BINARY "\nInterpolation = NO\n" + extra);
-}
-
-inline Space NewSpace(ScratchFolder const& folder, char const* name = "ws.pdb") {
-    return Space(TUPEX::CreateConformationalSpace(ParameterFile(folder).c_str(), name));
+inline Space Restore(std::string const& path) {
+    return Space(dynamic_cast<CConformationalSpace*>(TUPEX::RestoreWorkspace(path.c_str())));
 }
 
 inline std::vector<char> FileBytes(std::string const& path) {
@@ -52,7 +42,7 @@ inline std::string WriteBytes(std::string const& path, char const* begin, std::s
 // The ATOM lines of a structure from the bench set whose residue numbers (columns 23-26)
 // lie in [first, last], written into the folder.
 inline std::string CutStructure(ScratchFolder const& folder, std::string const& code, int first, int last) {
-    std::ifstream in(kBenchDir + code + ".pdb");
+    std::ifstream in(wstest::StructurePath((code + ".pdb").c_str()));
     std::string line, kept;
     while (std::getline(in, line)) {
         if (line.rfind("ATOM", 0) != 0 || line.size() < 27) continue;
