@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -244,4 +245,17 @@ TEST(Tupex4Dll, AtomRadiusChanges) {
     TUPEX::allow_radii_change = 1;
     TUPEX::ResetAtomRadius(tin, builtIn);
     TUPEX::nonstandard_radii_used = 0;
+}
+
+TEST(Tupex4Dll, ConsoleOutputSetup) {
+    orv::PrintFunction const print = orv::get_printf_ptr();
+    std::ostream* const stream = orv::get_cout_ptr();
+    std::ostringstream replacement;
+    TUPEX::SetupConsoleOutput(nullptr, &replacement);
+    EXPECT_EQ(orv::get_printf_ptr(), print);  // a null function keeps the current one
+    EXPECT_EQ(orv::get_cout_ptr(), &replacement);
+    TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(&orv::void_print_func), stream);
+    EXPECT_EQ(orv::get_printf_ptr(), &orv::void_print_func);
+    EXPECT_EQ(orv::get_cout_ptr(), stream);
+    orv::set_printf_ptr(print);
 }

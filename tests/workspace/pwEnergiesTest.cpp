@@ -271,6 +271,16 @@ TEST(EView, EdgeRecord) {
     EXPECT_EQ(TableOf(loose).rows[0][2].E, 2.0f);
     EXPECT_EQ(*loose.e_tab.rc, 1);
 
+    // A damaged record announcing more cells than it holds is refused before any room is made.
+    std::vector<char> huge(image.begin(), image.begin() + 12);
+    huge[8] = huge[9] = huge[10] = huge[11] = '\xFF';
+    orv::deserlztn_stream cut(huge.data(), huge.data() + huge.size());
+    EXPECT_NE(CaughtErrorText([&] {
+                  loose.Deserialize(cut);
+              }).find("Inconsistency in the deserialization stream"),
+              std::string::npos);
+    EXPECT_EQ(TableOf(loose).dim1, 2);
+
     std::vector<char> wrong = image;
     wrong[0] = 'X';
     orv::deserlztn_stream bad(wrong.data(), wrong.data() + wrong.size());
