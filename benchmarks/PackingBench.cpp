@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string const kStructure = "1KX5.pdb";
+std::string const kStructure = "2ISK.pdb";
 
 std::string& Console() {
     static std::string text;
