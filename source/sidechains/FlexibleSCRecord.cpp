@@ -2,6 +2,7 @@
 
 #include "CmnDef.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,8 +15,28 @@ namespace {
 // can hold at most this many more.
 constexpr std::uint16_t kMaxStoredProfiles = 254;
 
-void WriteChiVector(orv::serialztn_stream& ss, ChiVector const& values) {
-    for (unsigned i = 0; i < 4; ++i) ss << values[i];
+// Initialize turns the stored degrees into radians with this factor.
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+
+// The degrees that Initialize turns back into exactly these radians, where a neighbour of
+// the plain conversion does; a side chain read from its record is then built from the
+// same angles as the one written, so its box and a second record come out the same.
+double ExactDegrees(double radians) {
+    double const plain = radians * kRadToDeg;
+    double below = plain, above = plain;
+    for (int step = 0; step < 4; ++step) {
+        if (below * kDegToRad == radians) return below;
+        if (above * kDegToRad == radians) return above;
+        below = std::nextafter(below, -HUGE_VAL);
+        above = std::nextafter(above, HUGE_VAL);
+    }
+    return plain;
+}
+
+// Angles held in radians, written in degrees.
+void WriteChiVector(orv::serialztn_stream& ss, ChiVector const& radians) {
+    for (unsigned i = 0; i < 4; ++i) ss << ExactDegrees(radians[i]);
 }
 
 ChiVector ReadChiVector(orv::deserlztn_stream& ds) {
@@ -30,8 +51,8 @@ void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
     ss << "FlexSC";
     std::uint16_t const conf_count = static_cast<std::uint16_t>(GetNumberOfConformations());
     ss << static_cast<std::uint8_t>(resType_.Code) << resType_.Variant << initInfo_.value << seed_;
-    WriteChiVector(ss, GetChiAngles());
-    WriteChiVector(ss, GetChiVariances());
+    WriteChiVector(ss, chi_);
+    WriteChiVector(ss, sigma_);
     ss << conf_count << static_cast<std::uint32_t>(selfEnergies_.size());
     ss.write(selfEnergies_.begin(), selfEnergies_.size() * sizeof(double));
 

@@ -184,10 +184,6 @@ bool ResetAtomRadius(unsigned char element, double radius) {
     return true;
 }
 
-IConformationalSpace* RestoreWorkspace(char const*) {
-    ORV_NOT_IMPLEMENTED(kUnit);
-}
-
 }  // namespace TUPEX
 
 char ObjectTypeSymbol(int objectType) {

@@ -26,4 +26,10 @@ TEST(ProgramTexts, BannerDecodesToItsTextUnderTheProgramKeyOnly) {
     EXPECT_NE(wrong_key.Data(), text);
 }
 
+TEST(ProgramTexts, InstalledParameterFileLiesInTheInstallationPrefix) {
+    Attachment const path(&InstalledParameterFile, kProgramTextsKey);
+    ASSERT_FALSE(path.Empty());
+    EXPECT_STREQ(path.Data(), INSTALLED_PARAMETER_FILE);
+}
+
 }  // namespace

@@ -6,5 +6,9 @@
 
 inline constexpr std::uint32_t kProgramTextsKey = 0x7E4A91C3u;
 
-// The banner printed when the program starts.
+// The program's notice, printed with its usage text.
 const void* ProgramBanner();
+
+// The path of the parameter file in the installation folder (library
+// installation_texts, generated at build time from the installation prefix).
+const void* InstalledParameterFile();

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Accuracy and speed of Tupex4 on a folder of crystal structures.
+
+Usage:
+  scripts/bench_tupex4.py [-j N] [--dir FOLDER] [--tupex PROGRAM] [--keep FOLDER]
+                          [--json FILE] [-- TUPEX4 OPTIONS...]
+
+Runs Tupex4 on every *.pdb of the folder (default ../shared/data/bench/dev), scores each
+model against its input with ../shared/tools/score_sidechains.py and prints, per
+structure and pooled: chi1 and chi1+2 within 40 degrees, side-chain RMSD, wall time,
+processor time (user and system), peak memory and failures. -j runs several structures
+at once (wall times then include the competition for the processors). Options after
+"--" are passed to Tupex4.
+"""
+import argparse
+import json
+import math
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SHARED = ROOT.parent / "shared"
+
+
+def run_one(tupex, pdb, out_dir, extra):
+    model = out_dir / pdb.name
+    log = out_dir / (pdb.stem + ".log")
+    start = time.monotonic()
+    with open(log, "wb") as sink:
+        proc = subprocess.Popen([str(tupex), "-i", str(pdb), "-o", str(model), *extra],
+                                stdout=sink, stderr=subprocess.STDOUT)
+        _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.monotonic() - start
+    result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
+              "peak_mb": usage.ru_maxrss / 1024.0,
+              "status": os.waitstatus_to_exitcode(status), "log": str(log)}
+    if result["status"] != 0 or not model.exists():
+        result["failed"] = True
+        return result
+    scored = subprocess.run([sys.executable, str(SHARED / "tools" / "score_sidechains.py"), str(pdb), str(model),
+                             "--json"], capture_output=True, text=True)
+    if scored.returncode != 0:
+        result["failed"] = True
+        result["score_error"] = scored.stderr.strip()
+        return result
+    score = json.loads(scored.stdout)
+    result.update(failed=False, residues=score["residues_reference"], counts=score["counts"],
+                  rmsd=score["rmsd"], rmsd_atoms=score["rmsd_atoms"])
+    return result
+
+
+def percent(ok_n):
+    ok, n = ok_n
+    return f"{100.0 * ok / n:6.2f}" if n else "   n/a"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("-j", type=int, default=1, help="structures run at once")
+    parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
+    parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
+    parser.add_argument("--keep", type=Path, help="folder that keeps the models and logs")
+    parser.add_argument("--json", type=Path, help="file that receives every figure")
+    parser.add_argument("extra", nargs="*", help="options passed to Tupex4 (after --)")
+    args = parser.parse_args()
+
+    if not args.tupex.exists():
+        sys.exit(f"{args.tupex} is missing: build it first (cmake --build build/release)")
+    structures = sorted(args.dir.glob("*.pdb"))
+    if not structures:
+        sys.exit(f"no *.pdb in {args.dir}")
+    out_dir = args.keep or Path(tempfile.mkdtemp(prefix="tupex4_bench_"))
+    out_dir.mkdir(parents=True, exist_ok=True)
+
+    with ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
+        results = list(pool.map(lambda p: run_one(args.tupex, p, out_dir, args.extra), structures))
+
+    print(f"{'structure':10s} {'res':>5s} {'chi1 %':>7s} {'chi1+2 %':>8s} {'RMSD':>6s} {'wall s':>7s} {'cpu s':>7s} "
+          f"{'peak MB':>8s}")
+    pooled = {"chi1": [0, 0], "chi1+2": [0, 0]}
+    sq, atoms = 0.0, 0
+    for r in results:
+        if r["failed"]:
+            print(f"{r['name']:10s} FAILED (status {r['status']}, see {r['log']})")
+            continue
+        for k in pooled:
+            pooled[k][0] += r["counts"][k][0]
+            pooled[k][1] += r["counts"][k][1]
+        if r["rmsd"] is not None:
+            sq += r["rmsd"] ** 2 * r["rmsd_atoms"]
+            atoms += r["rmsd_atoms"]
+        rmsd = f"{r['rmsd']:6.3f}" if r["rmsd"] is not None else "   n/a"
+        print(f"{r['name']:10s} {r['residues']:5d} {percent(r['counts']['chi1']):>7s} "
+              f"{percent(r['counts']['chi1+2']):>8s} {rmsd} {r['wall_s']:7.2f} {r['cpu_s']:7.2f} {r['peak_mb']:8.1f}")
+
+    done = [r for r in results if not r["failed"]]
+    failures = len(results) - len(done)
+    mid = [r["wall_s"] for r in done if 100 <= r["residues"] <= 500]
+    largest = max(done, key=lambda r: r["residues"]) if done else None
+    print()
+    print(f"structures: {len(results)}, failures: {failures}")
+    print(f"pooled chi1 within 40 deg:   {percent(pooled['chi1'])} %  ({pooled['chi1'][0]}/{pooled['chi1'][1]})")
+    print(f"pooled chi1+2 within 40 deg: {percent(pooled['chi1+2'])} %  ({pooled['chi1+2'][0]}/{pooled['chi1+2'][1]})")
+    if atoms:
+        print(f"pooled side-chain RMSD:      {math.sqrt(sq / atoms):.3f} A over {atoms} atoms")
+    if mid:
+        cpu = [r["cpu_s"] for r in done if 100 <= r["residues"] <= 500]
+        print(f"median time, 100-500 residues: wall {statistics.median(mid):.3f} s, "
+              f"processor {statistics.median(cpu):.3f} s ({len(mid)} structures)")
+    if done:
+        print(f"total wall time: {sum(r['wall_s'] for r in results):.1f} s, "
+              f"largest peak memory: {max(r['peak_mb'] for r in results):.0f} MB")
+    if largest:
+        print(f"largest structure: {largest['name']} ({largest['residues']} residues) wall "
+              f"{largest['wall_s']:.2f} s, processor {largest['cpu_s']:.2f} s, {largest['peak_mb']:.0f} MB")
+    if args.json:
+        args.json.write_text(json.dumps(results, indent=1))
+    if not args.keep:
+        print(f"models and logs: {out_dir}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

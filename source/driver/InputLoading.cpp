@@ -1,0 +1,305 @@
+#include "InputLoading.h"
+
+#include "CmnDef.h"
+#include "CrystalSymOps.h"
+#include "Elements.h"
+#include "Paths.h"
+#include "SymmetryOperatorsFile.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Tupex4 {
+
+namespace {
+
+using Chemistry::pdbData;
+
+std::ostream& Out() { return *orv::get_cout_ptr(); }
+
+// Coordinates a PDB file can hold; anything else (NaN, infinities, numbers the fixed
+// columns cannot carry) makes an atom unusable.
+bool UsablePosition(double x, double y, double z) {
+    for (double const value : {x, y, z})
+        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
+    return true;
+}
+
+double Distance(Chemistry::Atom const* a, Chemistry::Atom const* b) {
+    double const dx = a->position.x - b->position.x;
+    double const dy = a->position.y - b->position.y;
+    double const dz = a->position.z - b->position.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// N-CA, CA-C and C-O lie near 1.46, 1.52 and 1.23 A in every real backbone; atoms piled
+// on one spot or scattered apart leave no frame to build a side chain on.
+bool PlausibleBackbone(Chemistry::BackbonePointers const& bb) {
+    for (Chemistry::Atom const* atom : {bb.N, bb.CA, bb.C, bb.O})
+        if (!UsablePosition(atom->position.x, atom->position.y, atom->position.z)) return false;
+    auto const bonded = [](double d) { return 0.9 < d && d < 2.2; };
+    return bonded(Distance(bb.N, bb.CA)) && bonded(Distance(bb.CA, bb.C)) && bonded(Distance(bb.C, bb.O));
+}
+
+void CopyPoint(double (&to)[3], Chemistry::Atom const* atom) {
+    to[0] = atom->position.x;
+    to[1] = atom->position.y;
+    to[2] = atom->position.z;
+}
+
+Chemistry::ResidueRotamer const* FirstVariant(Chemistry::Residue const& residue) {
+    if (residue.rotamers.empty()) return nullptr;
+    return residue.rotamers.begin()->second.p;
+}
+
+bool HasAtom(Chemistry::ResidueRotamer const& variant, Chemistry::AtomId const& name) {
+    return variant.atomResolver->resolve(name) != nullptr;
+}
+
+void ReportIgnored(pdbData::ResidueID const& id, char const* reason) {
+    orv::Color::Scope colour(159);
+    Out() << "\nWarning: Residue \"" << id << "\" will be ignored " << reason << "\n";
+    Out().flush();
+}
+
+void Note(char const* text, pdbData::ResidueID const& id, char const* tail) {
+    Out() << text << id << tail;
+    Out().flush();
+}
+
+}  // namespace
+
+unsigned CreateBackbone(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
+                        bool capping) {
+    unsigned added = 0;
+    for (Chemistry::Residue* residue : protein.Residues->All) {
+        pdbData::ResidueID const id = residue->pdbPos;
+        Chemistry::ResidueRotamer const* variant = FirstVariant(*residue);
+        Chemistry::BackbonePointers const* bb = variant != nullptr ? &variant->backbone : nullptr;
+        if (bb == nullptr || bb->N == nullptr || bb->CA == nullptr || bb->C == nullptr || bb->O == nullptr) {
+            ReportIgnored(id, "beacause it's backbone is incomplete");
+            continue;
+        }
+        if (!PlausibleBackbone(*bb)) {
+            ReportIgnored(id, "because its backbone atoms are not at bonding distances");
+            continue;
+        }
+        TUPEX::BackboneCoords coords{};
+        CopyPoint(coords.N, bb->N);
+        CopyPoint(coords.CA, bb->CA);
+        CopyPoint(coords.C, bb->C);
+        CopyPoint(coords.O, bb->O);
+        TUPEX::IResidue* added_residue = space->AddResidue(coords, id.HashCode());
+        ++added;
+        if (!capping) continue;
+        if (bb->OXT != nullptr) {
+            Note("\nResidue ", id, " is being treated as C-terminal\n");
+            added_residue->AllowPendentCompletion(true);
+        }
+        bool const first_of_chain = id.resSeq == 1 && residue->Neighbors.Previous() == nullptr;
+        if (HasAtom(*variant, Chemistry::AtomId::H2) || HasAtom(*variant, Chemistry::AtomId::Raw("2H  ")) ||
+            first_of_chain) {
+            Note("\nResidue ", id, " is being treated as N-terminal\n");
+            added_residue->AllowPendentCompletion(true);
+        }
+    }
+    return added;
+}
+
+TUPEX::IFrameAtoms* LoadFrame(pdbData const& frame, TUPEX::IConformationalSpace* space, unsigned int id) {
+    std::size_t const N = frame.records.size();
+    ORV_ASSERT(N < 32768, "TupexEx", "Size of the frame exceeds the limit: N = " << N);
+    ORV_ASSERT_AS(N > 0, "0 < N", "Tupex4_Exe", "The frame file holds no atom");
+    std::vector<TUPEX::AtomInfo> atoms(N);
+    unsigned unknown = 0;
+    std::set<std::string> symbols;
+    for (std::size_t i = 0; i < N; ++i) {
+        pdbData::ATOM const& record = *frame.records[i];
+        TUPEX::AtomInfo& atom = atoms[i];
+        atom.x = record.x;
+        atom.y = record.y;
+        atom.z = record.z;
+        ORV_ASSERT_AS(UsablePosition(atom.x, atom.y, atom.z), "usable coordinates", "Tupex4_Exe",
+                      "Frame atom " << i + 1 << " has unusable coordinates");
+        atom.charge = 0;
+        atom.element = Chemistry::ElementInfo::FromShortName(record.element)->tag;
+        std::memcpy(atom.name, record.name, 4);
+        atom.name[4] = '\0';
+        if (atom.element == 0) {
+            ++unknown;
+            symbols.insert(record.element);
+        }
+    }
+    if (unknown > 0) {
+        orv::Color::Scope colour(159);
+        auto const print = orv::get_printf_ptr();
+        print("\nChemical element in %u line(s) was not recognized. There were %u unknown symbols include:\n\t",
+              unknown, static_cast<unsigned>(symbols.size()));
+        for (std::string const& symbol : symbols) print("%-3s", symbol.c_str());
+        print("\n");
+    }
+    return space->AddFrameAtoms(static_cast<unsigned short>(N), atoms.data(), id);
+}
+
+std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
+    std::string letters;
+    if (number_of_residues == 0) return letters;
+    std::FILE* file = orv::OpenFileOrDie("rt", path.c_str());
+    std::vector<char> line(10000);
+    int position = 0;
+    auto const print = orv::get_printf_ptr();
+    while (std::fgets(line.data(), static_cast<int>(line.size()), file) != nullptr) {
+        for (char const* c = line.data(); *c != '\0'; ++c) {
+            char letter = *c;
+            if (!std::isalpha(static_cast<unsigned char>(letter)) || static_cast<unsigned char>(letter) > 127)
+                continue;
+            signed char const code = Chemistry::ResidueType::FromLetter(letter, false).Code;
+            if (code < 0 || code >= Chemistry::ResidueType::NumberOfTypes) {
+                orv::Color::Scope colour(163);
+                print("\nChar %c at position %d in sequence file is not a valid residue type. It will be converted to G\n",
+                      letter, position);
+                letter = 'G';
+            }
+            ++position;
+            if (letters.size() < number_of_residues) {
+                letters.push_back(letter);
+            } else {
+                orv::Color::Scope colour(163);
+                print("\nWarning! Length of the provided sequence exceeds the number of residues!\nSequence will be truncated!");
+            }
+        }
+    }
+    std::fclose(file);
+    std::size_t const n = letters.size();
+    ORV_ASSERT(n == number_of_residues, "Tupex4_Exe",
+               "Length of the provided sequence is less than the number of residues in the backbone.");
+    return letters;
+}
+
+unsigned LoadCrystalSymmetry(std::string const& source, pdbData const& input, TUPEX::IConformationalSpace* space) {
+    Chemistry::CrystalSymmetryOperators operators;
+    if (source == "#") {
+        Chemistry::ComputeCrystalSymmetryOperators(operators, input, 0.0003, 0.0002);
+    } else {
+        std::FILE* sym_file = std::fopen(source.c_str(), "rt");
+        ORV_ASSERT_AS(sym_file != nullptr, "sym_file != NULL", "CrystalSymOps",
+                      "Failed to load symmetry operators from " << source);
+        try {
+            Chemistry::ReadCrystalSymmetryOperators(operators, sym_file, nullptr, nullptr);
+        } catch (...) {
+            std::fclose(sym_file);
+            throw;
+        }
+        std::fclose(sym_file);
+        ORV_ASSERT_AS(!operators.empty(), "0 < operators.size()", "Tupex4_Exe",
+                      "No symmetry operator could be read from " << source);
+    }
+    if (operators.empty()) return 0;
+    orv::get_printf_ptr()("\n");
+    std::vector<TUPEX::Movement3D> movements;
+    movements.reserve(operators.size());
+    for (Chemistry::CrystalSymmetryOperator const& op : operators)
+        movements.push_back({{op.angles[0], op.angles[1], op.angles[2]},
+                             {op.translation[0], op.translation[1], op.translation[2]}});
+    ORV_ASSERT(movements.size() < 65536, "Tupex4_Exe", "Too many symmetry operators: " << movements.size());
+    space->SetCrystalCellClosure(static_cast<unsigned short>(movements.size()), movements.data());
+    orv::Color::Scope colour(165);
+    orv::get_printf_ptr()("\n%i spatial symetric closure operators have been involved\n",
+                          static_cast<int>(movements.size()));
+    return static_cast<unsigned>(movements.size());
+}
+
+unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
+    unsigned with_rotamers = 0;
+    for (Chemistry::Residue* residue : protein.Residues->All) {
+        TUPEX::IResidue* R = space->Residue(residue->pdbPos.HashCode());
+        if (R == nullptr) continue;
+        Chemistry::ResidueType const type = residue->SharedType();
+        if (type.Code < 0 || type.Code >= Chemistry::ResidueType::NumberOfTypes) {
+            Note("\nUnable to derive aminoacid type for residue \"", residue->pdbPos,
+                 "\". Rotamers were not created");
+            continue;
+        }
+        unsigned short const rCount = R->CreateDefaultRotamers(type, -1.0f, -1.0f);
+        ORV_ASSERT(0 < rCount, "Tupex4_Exe", "No rotamers created");
+        ++with_rotamers;
+    }
+    return with_rotamers;
+}
+
+namespace {
+
+// Rotamers fitted to the input side chain of every alternate location whose type is the
+// letter's; library rotamers of that type, once, where the input does not fit.
+void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein, pdbData::ResidueID const& id,
+                          Chemistry::ResidueType const type, char letter, unsigned position) {
+    Chemistry::Residue const* pRes = protein.FindResidue(id);
+    ORV_ASSERT_AS(pRes != nullptr, "pRes != NULL", "Tupex4_Exe", "Cannot resolve residue " << id);
+    std::map<signed char, unsigned> library_count;
+    auto const print = orv::get_printf_ptr();
+    for (auto const& [altLoc, variant_ptr] : pRes->rotamers) {
+        Chemistry::ResidueRotamer const* variant = variant_ptr.p;
+        unsigned new_rot_count = 0;
+        if (variant->type.Code == type.Code && variant->ChiAnglesDefined(false)) {
+            if (type.Code == Chemistry::ResidueType::ALA || type.Code == Chemistry::ResidueType::GLY) {
+                new_rot_count = R->CreateDefaultRotamers(type, -2.0f, -1.0f);
+            } else {
+                TUPEX::ResRotInfo fitted[246];
+                unsigned short const count = Approximate(fitted, R, variant, false, false, false, 0);
+                for (unsigned short k = 0; k < count; ++k)
+                    if (R->CreateRotamer(fitted[k]) != nullptr) ++new_rot_count;
+            }
+        } else if (library_count.find(type.Code) == library_count.end()) {
+            new_rot_count = R->CreateDefaultRotamers(type, -2.0f, -1.0f);
+            library_count[type.Code] = new_rot_count;
+            {
+                orv::Color::Scope colour(163);
+                if (variant->type.Code == type.Code) {
+                    print("\nIncomplete %s sidechain at", type.Name());
+                } else {
+                    print("\nWarning! In the provided sequence file, the position %u reads as '%c' ", position, letter);
+                    print("which mismatches the %s ", variant->type.Name());
+                }
+                Out() << ' ' << id << " in the input PDB file.\n";
+                Out().flush();
+                print("\n%u %s rotamers derived from the rotamer library will be used", new_rot_count, type.Name());
+            }
+        } else {
+            continue;
+        }
+        ORV_ASSERT(0 < new_rot_count, "Tupex4_Exe", "Failed to create " << type.Name() << " rotamers for " << id);
+    }
+}
+
+}  // namespace
+
+unsigned CreateSequenceRotamers(std::string const& path, pdbData const& input, Chemistry::Protein const& protein,
+                                TUPEX::IConformationalSpace* space) {
+    unsigned const residues_count = space->CountObjects(TUPEX::RESIDUE);
+    ORV_ASSERT(input.InputResIdSeq.size() == residues_count, "Tupex4_Exe",
+               "Sequence file is invalid because there were malformed residues in the input backbone.");
+    std::string const sequence = LoadSequence(path, residues_count);
+    orv::get_printf_ptr()("\nSequence file has been loaded\n---------------\n\"%s\"\n---------------\n",
+                          sequence.c_str());
+    unsigned with_rotamers = 0;
+    for (unsigned i = 0; i < residues_count; ++i) {
+        pdbData::ResidueID const& id = input.InputResIdSeq[i];
+        TUPEX::IResidue* R = space->Residue(id.HashCode());
+        ORV_ASSERT_AS(R != nullptr, "R != NULL", "Tupex4_Exe", "Residue " << id << " is missing in the workspace");
+        char const letter = sequence[i];
+        Chemistry::ResidueType const type(Chemistry::ResidueType::FromLetter(letter, false).Code, 0);
+        if (std::isupper(static_cast<unsigned char>(letter)))
+            R->CreateDefaultRotamers(type, -2.0f, -1.0f);
+        else
+            CreateFittedRotamers(R, protein, id, type, letter, i);
+        if (R->CountRotamers() > 0) ++with_rotamers;
+    }
+    return with_rotamers;
+}
+
+}  // namespace Tupex4

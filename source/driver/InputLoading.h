@@ -1,0 +1,42 @@
+// Turns the input files of one Tupex4 run into workspace calls: residue positions with
+// their backbones and terminal flags, the static frame, the crystal-symmetry movements,
+// and the candidate rotamers of every residue (library rotamers of its own type or of
+// the type a sequence file names, or rotamers fitted to the input side chain).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Protein.h"
+#include "TupexEx.h"
+#include "pdbIO.h"
+
+namespace Tupex4 {
+
+// Adds every residue whose first alternate location has N, CA, C and O at usable
+// positions, under its packed PDB position; caps chain termini when asked. Returns the
+// number of residues added.
+unsigned CreateBackbone(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
+                        bool capping);
+
+// Adds the ATOM and HETATM records of a frame file as one block of frame atoms.
+TUPEX::IFrameAtoms* LoadFrame(Chemistry::pdbData const& frame, TUPEX::IConformationalSpace* space,
+                              unsigned int id);
+
+// The letters of a sequence file, one per residue, case kept; invalid letters become
+// 'G', letters beyond the count are dropped, too few raise an error text.
+std::string LoadSequence(std::string const& path, unsigned number_of_residues);
+
+// The closure operators of the crystal (`source` "#") or of an operator file, handed to
+// the workspace; returns their number.
+unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::pdbData const& input,
+                             TUPEX::IConformationalSpace* space);
+
+// The library rotamers of every residue's own type; returns the residues that got some.
+unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
+
+// The rotamers a sequence file asks for, residue by residue in file order.
+unsigned CreateSequenceRotamers(std::string const& path, Chemistry::pdbData const& input,
+                                Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
+
+}  // namespace Tupex4

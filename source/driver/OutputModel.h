@@ -1,0 +1,18 @@
+// The predicted model as a PDB file: the crystal records of the input, one SSBOND line
+// per disulfide bond of the solution, then the atoms of every residue's optimal rotamer
+// in ascending packed residue position, with TER lines at chain ends.
+#pragma once
+
+#include <cstdio>
+
+#include "TupexEx.h"
+#include "pdbIO.h"
+
+namespace Tupex4 {
+
+// Writes the model into an open file; raises an error text for a residue that holds
+// rotamers but no optimal one. Returns the number of atoms written.
+unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space,
+                    Chemistry::pdbData const& input, bool omitHydrogens);
+
+}  // namespace Tupex4

@@ -1,0 +1,15 @@
+// Where Tupex4 finds its parameter file "Tupex4.ini": the file named with -p, else the
+// first non-empty one of the current directory, the executable's directory and the
+// installation folder.
+#pragma once
+
+#include <string>
+
+namespace Tupex4 {
+
+// The parameter file to use; empty, after printing "Can't locate configuration file",
+// when none is found. A file named with -p is used as given when it exists and is not
+// empty; the search reports the file it found.
+std::string LocateParameterFile(std::string const& given);
+
+}  // namespace Tupex4

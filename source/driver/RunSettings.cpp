@@ -1,0 +1,72 @@
+#include "RunSettings.h"
+
+#include "CmnDef.h"
+#include "OptionReader.h"
+#include "Usage.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace Tupex4 {
+
+namespace {
+
+// Decimal, octal with a leading 0 or hexadecimal with 0x, as a whole word; false for
+// anything else, and for counts that are negative or do not fit.
+bool ReadRoundCount(char const* text, int& rounds) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    long const value = std::strtol(text, &end, 0);
+    if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return false;
+    rounds = static_cast<int>(value);
+    return true;
+}
+
+void RefuseRoundCount(char const* text) {
+    {
+        orv::Color::Scope colour(159);
+        orv::get_printf_ptr()("\nThe number of optimisation rounds must be a whole number of 0 or more, "
+                              "not \"%s\"\n", text);
+    }
+    PrintUsage();
+}
+
+}  // namespace
+
+CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings) {
+    orv::Utilities::OptionReader options(argc, argv, "i:o:p:s:f:g:w:%:#r:vhta:d:02q");
+    while (options.ReadNext()) {
+        char const* argument = options.opt_argument;
+        switch (options.opt_symbol) {
+        case 'i': settings.input = argument; break;
+        case 'o': settings.output = argument; break;
+        case 'p': settings.parameters = argument; break;
+        case 's': settings.sequence = argument; break;
+        case 'f': settings.frame = argument; break;
+        case 'g': settings.graph = argument; break;
+        case 'w': settings.workspace = argument; break;
+        case '%': settings.symmetry = argument; break;
+        case '#': settings.symmetry.assign(1, '#'); break;
+        case 'a': settings.extra = argument; break;
+        case 'r':
+            if (!ReadRoundCount(argument, settings.rounds)) {
+                RefuseRoundCount(argument);
+                return CommandLineVerdict::Refused;
+            }
+            break;
+        case 'v': settings.rigidRotamers = true; break;
+        case 'h': settings.omitHydrogens = true; break;
+        case 't': settings.capTerminals = false; break;
+        case 'd':
+        case '0':
+        case '2':
+        case 'q': break;
+        default: PrintUsage(); break;
+        }
+    }
+    return CommandLineVerdict::Run;
+}
+
+}  // namespace Tupex4

@@ -1,0 +1,38 @@
+// The settings of one Tupex4 run, all taken from the command line before anything
+// else happens, and the reader that fills them.
+#pragma once
+
+#include <string>
+
+namespace Tupex4 {
+
+struct RunSettings {
+    std::string input;        // -i: input PDB file (required)
+    std::string output;       // -o: output PDB file; without it nothing is optimised
+    std::string parameters;   // -p: parameter file; disables the search
+    std::string sequence;     // -s: sequence file
+    std::string graph;        // -g: interaction-graph file
+    std::string workspace;    // -w: workspace file
+    std::string frame;        // -f: static frame PDB file
+    std::string symmetry;     // -% file of symmetry operators, or "#" for -#
+    std::string extra;        // -a: stored, never read
+    int rounds = 1;           // -r
+    bool omitHydrogens = false;  // -h
+    bool capTerminals = true;    // -t switches capping off
+    bool rigidRotamers = false;  // -v
+
+    bool SymmetryFromInput() const { return symmetry == "#"; }
+};
+
+enum class CommandLineVerdict {
+    Run,
+    // A value was refused; the message and the usage text are printed.
+    Refused,
+};
+
+// Reads every option. An unknown letter or a letter missing its argument is reported by
+// the option reader and the usage text is printed; reading goes on. A round count that
+// is not a whole non-negative number is refused.
+CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings);
+
+}  // namespace Tupex4

@@ -1,0 +1,169 @@
+// Tupex4: predicts the side-chain conformations of a protein on its fixed backbone.
+//   Tupex4 -i <backbone_IN.pdb> -o <model_OUT.pdb> [options]
+// Reads the options and the parameter file, loads the inputs into a packing workspace,
+// runs the optimisation rounds and writes the model. Exit status: 0 for a complete run,
+// 1 for a missing input, a refused option value or no parameter file, 2 when an error
+// stops the run (no model file is left under the output name then).
+
+#include "CmnDef.h"
+#include "InputLoading.h"
+#include "ModelFile.h"
+#include "OptimisationRounds.h"
+#include "OutputModel.h"
+#include "ParameterFileSearch.h"
+#include "Paths.h"
+#include "Protein.h"
+#include "RunSettings.h"
+#include "StopWatch.h"
+#include "TupexEx.h"
+#include "TupexParams.h"
+#include "Usage.h"
+#include "pdbIO.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using Tupex4::RunSettings;
+using orv::Utilities::PrintStopWatch;
+using orv::Utilities::StopWatchC;
+
+constexpr int kStoppedByError = 2;
+
+// How a run that was not stopped by an error ends.
+enum class RunEnd {
+    WorkspaceOnly,  // no output asked for: no optimisation, no total timing line
+    ModelWritten,
+};
+
+// Deletes the workspace however the run ends, so that a run stopped by an error leaves
+// nothing behind either.
+struct WorkspaceDeleter {
+    void operator()(TUPEX::IConformationalSpace* space) const { TUPEX::DeleteConformationalSpace(space); }
+};
+using Workspace = std::unique_ptr<TUPEX::IConformationalSpace, WorkspaceDeleter>;
+
+void Print(std::uint16_t colour, char const* text) {
+    orv::Color::Scope scope(colour);
+    orv::get_printf_ptr()("%s", text);
+}
+
+// Everything of the run that an error text may interrupt.
+RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping) {
+    if (!settings.symmetry.empty() && !settings.frame.empty()) {
+        orv::Color::Scope colour(163);
+        orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
+                              " only its actual initial position will be considered.");
+    }
+    {
+        orv::Color::Scope colour(34);
+        TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(orv::get_printf_ptr()),
+                                  static_cast<void*>(orv::get_cout_ptr()));
+    }
+
+    StopWatchC watch;
+    Chemistry::pdbData input;
+    Chemistry::Protein protein;
+    input.ReadPDB(settings.input.c_str(), nullptr, false);
+    protein.Add(input, nullptr);
+    PrintStopWatch(watch, "Loading_PDB_file");
+
+    Workspace workspace(TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str())));
+    TUPEX::IConformationalSpace* space = workspace.get();
+
+    if (settings.rigidRotamers) {
+        double const zeros[5] = {0, 0, 0, 0, 0};
+        for (char code = 0; code < 20; ++code) space->ResetRotLibVarianceBoosting(code, zeros);
+        Print(163, "\nCaution! Flexible subrotamers are disabled (Rigid Rotamer Model has been forced)\n");
+    }
+    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(settings.symmetry, input, space);
+
+    watch.Restart();
+    unsigned const residues = Tupex4::CreateBackbone(protein, space, capping);
+    ORV_ASSERT_AS(residues > 0, "0 < residues_count", "Tupex4_Exe",
+                  "No residue of " << settings.input << " has a complete backbone");
+    PrintStopWatch(watch, "Adding_residues");
+
+    if (!settings.frame.empty()) {
+        watch.Restart();
+        Chemistry::pdbData frame;
+        frame.ReadPDB(settings.frame.c_str(), nullptr, true);
+        Tupex4::LoadFrame(frame, space, 1);
+        PrintStopWatch(watch, "Loading_FrameFile");
+    }
+
+    unsigned with_rotamers = 0;
+    if (!settings.sequence.empty()) {
+        with_rotamers = Tupex4::CreateSequenceRotamers(settings.sequence, input, protein, space);
+    } else {
+        watch.Restart();
+        with_rotamers = Tupex4::CreateDefaultRotamers(protein, space);
+        PrintStopWatch(watch, "Creating_Default_Rotamers");
+    }
+    ORV_ASSERT_AS(with_rotamers > 0, "0 < with_rotamers", "Tupex4_Exe",
+                  "No residue of " << settings.input << " is of a known amino-acid type");
+
+    watch.Restart();
+    space->ComputeInteractionGraph(settings.graph.c_str());
+    PrintStopWatch(watch, "Computing_Interaction_Graph");
+
+    if (!settings.workspace.empty()) {
+        watch.Restart();
+        ORV_ASSERT_AS(space->SaveWorkspace(settings.workspace.c_str()), "space->SaveWorkspace( workspace )",
+                      "Tupex4_Exe", "Workspace serialization failed");
+        PrintStopWatch(watch, "Saving_Workspace");
+    }
+
+    if (settings.output.empty()) {
+        Print(34, "\n\nDeleting workspace.");
+        workspace.reset();
+        return RunEnd::WorkspaceOnly;
+    }
+
+    Tupex4::RunOptimisationRounds(space, protein, settings.rounds);
+
+    watch.Restart();
+    Tupex4::ModelFile model(settings.output);
+    Tupex4::WriteModel(model.Stream(), space, input, settings.omitHydrogens);
+    model.Commit();
+    PrintStopWatch(watch, "Saving_to_PDB_file");
+
+    Print(34, "\n\nDeleting workspace.");
+    workspace.reset();
+    return RunEnd::ModelWritten;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunSettings settings;
+    if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return 1;
+    if (settings.input.empty()) {
+        Print(159, "\nMissing input file in the command line!");
+        Tupex4::PrintUsage();
+        return 1;
+    }
+    std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
+    if (parameters.empty()) return 1;
+    bool const capping = settings.capTerminals && TupexParams(parameters.c_str()).AutoCapByDefault;
+    if (settings.output.empty())
+        Print(163, "\nWarning! Filepath for PDB output is missing. Optimization will not be launched");
+
+    StopWatchC total;
+    int status = 0;
+    try {
+        if (!settings.output.empty()) Tupex4::RemoveEarlierModel(settings.output);
+        if (Predict(settings, parameters, capping) == RunEnd::WorkspaceOnly) return 0;
+    } catch (char const* text) {
+        Print(159, text);
+        status = kStoppedByError;
+    } catch (...) {
+        Print(159, "\n\nError: Unhandled exception!");
+        throw;
+    }
+    PrintStopWatch(total, "Tupex4_Execution");
+    orv::get_printf_ptr()("\n");
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,20 @@
+# Installs the build BUILD_DIR into the fresh prefix PREFIX and runs the installed
+# program on STRUCTURE from a folder without a parameter file: it must find the
+# installed parameter file beside itself, and through it the installed library.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+file(MAKE_DIRECTORY "${PREFIX}/run")
+execute_process(COMMAND "${PREFIX}/bin/Tupex4" -i "${STRUCTURE}" -o model.pdb
+                WORKING_DIRECTORY "${PREFIX}/run" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the installed Tupex4 ended with ${status}:\n${output}")
+endif()
+string(FIND "${output}" "\nUsing parameters from ${PREFIX}/bin/Tupex4.ini\n" found)
+if(found EQUAL -1 OR NOT EXISTS "${PREFIX}/run/model.pdb")
+  message(FATAL_ERROR "the installed Tupex4 did not use its own parameter file or wrote no model:\n${output}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

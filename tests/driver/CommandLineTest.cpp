@@ -1,0 +1,105 @@
+// The program's command line, its parameter-file search and the end of a run stopped by
+// an error, observed on the built executable.
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using driver_test::Exists;
+using driver_test::RunProgram;
+
+namespace fs = std::filesystem;
+
+constexpr char kUsageEnd[] = "3) the installation folder\n";
+constexpr char kParameters[] = "[RotLib]\nInterpolation = NO\n";
+
+TEST(CommandLine, WithoutInputPrintsTheMessageAndTheUsageAndEndsWithStatus1) {
+    for (auto const& arguments : {std::vector<std::string>{}, {"-o", "out.pdb"}, {"-i", ""}}) {
+        auto const run = RunProgram(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output.rfind("\nMissing input file in the command line!\nTupex 4.0\n", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
+    }
+}
+
+TEST(CommandLine, RoundCountsThatAreNoWholeNonNegativeNumberAreRefused) {
+    ScratchFolder folder;
+    std::string const model = folder / "out.pdb";
+    for (char const* rounds : {"-1", "abc", "3x", "", "0x", "99999999999"}) {
+        auto const run = RunProgram({"-i", "in.pdb", "-o", model, "-r", rounds}, folder / "");
+        EXPECT_EQ(run.status, 1) << rounds;
+        EXPECT_NE(run.output.find("The number of optimisation rounds must be a whole number of 0 or more, not \"" +
+                                  std::string(rounds) + "\""),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
+        EXPECT_FALSE(Exists(model));
+    }
+}
+
+// A run that cannot read its input ends with the reader's error text, the total timing
+// line and a non-zero status, and removes an earlier model under the output name.
+TEST(CommandLine, UnknownLettersPrintTheUsageAndTheRunGoesOnUntilItsError) {
+    ScratchFolder folder;
+    std::string const parameters = folder.Write("params.ini", kParameters);
+    std::string const model = folder.Write("out.pdb", "an earlier model\n");
+    auto const run = RunProgram({"-z", "-i", folder / "missing.pdb", "-q", "-o", model, "-p", parameters}, folder / "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("illegal option -- z"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
+    std::size_t const error = run.output.find("\n\nError: Unable to open file");
+    ASSERT_NE(error, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("<Timing tag = \"Tupex4_Execution\"", error), std::string::npos);
+    EXPECT_EQ(run.output.find("Using parameters from"), std::string::npos) << "a file named with -p is not announced";
+    EXPECT_FALSE(Exists(model));
+}
+
+// A copy of the program in a folder of its own, so that the folder of the executable
+// holds what a test puts there.
+class ParameterSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(driver_test::Tupex4Path(), program_);
+        fs::permissions(program_, fs::perms::owner_all);
+    }
+
+    ScratchFolder home_;
+    ScratchFolder work_;
+    std::string const program_ = home_ / "Tupex4";
+};
+
+TEST_F(ParameterSearch, TakesTheCurrentFolderFirstThenTheExecutablesSkippingEmptyFiles) {
+    work_.Write("Tupex4.ini", kParameters);
+    home_.Write("Tupex4.ini", kParameters);
+    auto run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+    EXPECT_NE(run.output.find("\nUsing parameters from ./Tupex4.ini\n"), std::string::npos) << run.output;
+
+    work_.Write("Tupex4.ini", "");
+    run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+    EXPECT_NE(run.output.find("\nUsing parameters from " + (home_ / "Tupex4.ini") + "\n"), std::string::npos)
+        << run.output;
+}
+
+TEST_F(ParameterSearch, EndsWithStatus1WhenNoFileIsFoundOrTheNamedOneIsMissingOrEmpty) {
+    std::string const empty = work_.Write("empty.ini", "");
+    std::vector<std::vector<std::string>> cases = {{"-p", work_ / "missing.ini"}, {"-p", empty}};
+    // Without -p the search ends in the installation folder, whose file may exist here.
+    bool const installed = Exists(INSTALLED_PARAMETER_FILE);
+    if (!installed) cases.push_back({});
+    for (auto arguments : cases) {
+        arguments.insert(arguments.end(), {"-i", "missing.pdb"});
+        auto const run = RunProgram(arguments, work_ / "", program_);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "\nError: Can't locate configuration file\n");
+    }
+    if (installed) {
+        auto const run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+        EXPECT_NE(run.output.find("\nUsing parameters from " INSTALLED_PARAMETER_FILE "\n"), std::string::npos);
+    }
+}
+
+}  // namespace

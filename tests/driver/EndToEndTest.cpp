@@ -1,0 +1,244 @@
+// Runs of the built program on real crystal structures, checked in what it prints and in
+// the model it writes (read back with gemmi against the input).
+#include "ModelText.h"
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace driver_test;
+
+constexpr char kCrambinSequence[] = "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN";
+
+std::string Timing(char const* tag) { return std::string("<Timing tag = \"") + tag + "\""; }
+
+// gemmi reads the model without complaint and finds the input's backbone atoms in it.
+void ExpectReadableWithInputBackbone(std::string const& input, std::string const& model, bool no_hydrogens = false) {
+    std::string const command = std::string(SYSTEM_PYTHON " " CHECK_MODEL_SCRIPT " '") + input + "' '" +
+                                model + "'" + (no_hydrogens ? " --no-hydrogens" : "") + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+}
+
+// The model's CRYST1 line carries the input's cell and space group.
+void ExpectInputCell(std::string const& model_text, std::string const& input) {
+    auto const written = Lines(model_text, "CRYST1");
+    auto const given = Lines(ReadText(input), "CRYST1");
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(given.size(), 1u);
+    auto const group = [](std::string const& line) {
+        std::string text = line.substr(55, 10);
+        return text.erase(text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(written[0].substr(0, 54), given[0].substr(0, 54));
+    EXPECT_EQ(group(written[0]), group(given[0]));
+}
+
+void ExpectConsecutiveSerials(std::vector<AtomLine> const& atoms) {
+    for (std::size_t i = 0; i < atoms.size(); ++i) ASSERT_EQ(atoms[i].serial, static_cast<int>(i + 1));
+}
+
+// Rewrites the ATOM lines of a structure, giving each residue a new chain and number.
+template <typename Renumber>
+std::string Renumbered(std::string const& path, Renumber renumber) {
+    std::istringstream in(ReadText(path));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ATOM  ", 0) != 0) continue;
+        auto [chain, number] = renumber(std::stoi(line.substr(22, 4)));
+        char field[16];
+        std::snprintf(field, sizeof field, "%c%4d", chain, number);
+        line.replace(21, 5, field);
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST(EndToEnd, OneRoundOnCrambinWritesItsCrystalDisulfidesAndEveryAtomInOrder) {
+    ScratchFolder folder;
+    std::string const input = DevStructure("1CRN.pdb");
+    std::string const model = folder / "model.pdb";
+    auto const run = RunProgram({"-i", input, "-o", model}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nUsing parameters from "), std::string::npos);
+    EXPECT_EQ(Count(run.output, Timing("Deriving_Optimum")), 1u);
+    EXPECT_EQ(Count(run.output, Timing("Generating_Subrotamers")), 0u);
+    EXPECT_EQ(Count(run.output, Timing("Tupex4_Execution")), 1u);
+
+    std::string const text = ReadText(model);
+    ExpectInputCell(text, input);
+    std::set<std::string> pairs;
+    int serial = 0;
+    for (std::string const& line : Lines(text, "SSBOND")) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "SSBOND%4d CYS ", ++serial);
+        EXPECT_EQ(line.substr(0, 15), expected);
+        EXPECT_EQ(line.substr(21, 8), "    CYS ");
+        pairs.insert(line.substr(15, 6) + "-" + line.substr(29, 6));
+    }
+    EXPECT_EQ(pairs, (std::set<std::string>{"A    3-A   40", "A    4-A   32", "A   16-A   26"})) << text;
+
+    auto const atoms = AtomLines(text);
+    ExpectConsecutiveSerials(atoms);
+    EXPECT_EQ(ResidueOrder(atoms).size(), 46u);
+    EXPECT_TRUE(std::any_of(atoms.begin(), atoms.end(), [](AtomLine const& a) { return a.element == "H"; }));
+    ExpectReadableWithInputBackbone(input, model);
+}
+
+TEST(EndToEnd, TwoRoundsRefineOnceAndHydrogensCanBeLeftOut) {
+    ScratchFolder folder;
+    std::string const input = DevStructure("1CRN.pdb");
+    std::string const model = folder / "model.pdb";
+    auto const run = RunProgram({"-i", input, "-o", model, "-r", "2", "-h"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Count(run.output, Timing("Deriving_Optimum")), 2u);
+    EXPECT_EQ(Count(run.output, Timing("Generating_Subrotamers")), 1u);
+    auto const atoms = AtomLines(ReadText(model));
+    ExpectConsecutiveSerials(atoms);
+    EXPECT_TRUE(std::none_of(atoms.begin(), atoms.end(), [](AtomLine const& a) { return a.element == "H"; }));
+    ExpectReadableWithInputBackbone(input, model, true);
+}
+
+TEST(EndToEnd, ResiduesFollowChainThenNumberWithNegativeNumbersLast) {
+    ScratchFolder folder;
+    // Crambin's first half becomes chain B, its second half chain A numbered -3 to 19.
+    std::string const input = folder.Write("chains.pdb", Renumbered(DevStructure("1CRN.pdb"), [](int n) {
+        return n <= 23 ? std::pair{'B', n} : std::pair{'A', n - 27};
+    }));
+    std::string const model = folder / "model.pdb";
+    auto const run = RunProgram({"-i", input, "-o", model, "-t"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("is being treated as"), std::string::npos) << "-t caps no terminus";
+    std::vector<std::string> expected;
+    char text[16];
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, -3, -2, -1}) {
+        std::snprintf(text, sizeof text, "A%4d", n);
+        expected.push_back(text);
+    }
+    for (int n = 1; n <= 23; ++n) {
+        std::snprintf(text, sizeof text, "B%4d", n);
+        expected.push_back(text);
+    }
+    EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))), expected);
+    ExpectReadableWithInputBackbone(input, model);
+}
+
+TEST(EndToEnd, HistidinesAreWrittenAsHIS) {
+    ScratchFolder folder;
+    std::string const input = DevStructure("1AKI.pdb");
+    std::string const model = folder / "model.pdb";
+    auto const run = RunProgram({"-i", input, "-o", model}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::set<std::string> names;
+    for (AtomLine const& atom : AtomLines(ReadText(model))) names.insert(atom.residue);
+    EXPECT_EQ(names.count("HIS"), 1u);
+    for (char const* variant : {"HSD", "HSE", "HSP"}) EXPECT_EQ(names.count(variant), 0u) << variant;
+    EXPECT_EQ(Lines(ReadText(model), "SSBOND").size(), 4u);
+    ExpectReadableWithInputBackbone(input, model);
+}
+
+// Lower-case letters fit rotamers to the input's own side chains, so these keep their
+// chi angles; a letter of another type changes the residue, a lower-case one with a
+// warning.
+TEST(EndToEnd, ASequenceFileChangesTypesAndFitsLowerCaseLettersToTheInput) {
+    ScratchFolder folder;
+    std::string letters = kCrambinSequence;
+    for (char& c : letters) c = static_cast<char>(std::tolower(c));
+    letters[0] = 'V';   // THR 1 becomes VAL
+    letters[12] = 'w';  // PHE 13 becomes TRP
+    std::string const sequence = folder.Write("seq.txt", letters.substr(0, 20) + "\n" + letters.substr(20) + "\n");
+    std::string const input = DevStructure("1CRN.pdb");
+    std::string const model = folder / "model.pdb";
+    auto const run = RunProgram({"-i", input, "-o", model, "-s", sequence}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nSequence file has been loaded\n---------------\n\"" + letters + "\""),
+              std::string::npos);
+    EXPECT_NE(run.output.find("\nWarning! In the provided sequence file, the position 12 reads as 'w' which "
+                              "mismatches the PHE  A  13  in the input PDB file.\n\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" TRP rotamers derived from the rotamer library will be used"), std::string::npos);
+
+    std::map<int, std::set<std::string>> names;
+    for (AtomLine const& atom : AtomLines(ReadText(model))) names[atom.number].insert(atom.residue);
+    EXPECT_EQ(names[1], std::set<std::string>{"VAL"});
+    EXPECT_EQ(names[13], std::set<std::string>{"TRP"});
+
+    std::string const command = "python3 " TUPEX_SHARED_DIR "/tools/score_sidechains.py '" + input + "' '" + model +
+                                "' --per-residue";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) report += chunk;
+    ASSERT_EQ(pclose(pipe), 0) << report;
+    EXPECT_NE(report.find("residues matched: 44 of 46 (2 with different residue names skipped)"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("False"), std::string::npos) << "every fitted side chain keeps its chi angles\n" << report;
+}
+
+TEST(EndToEnd, FrameAtomsAndSymmetryOperatorsJoinTheRun) {
+    ScratchFolder folder;
+    std::string const input = DevStructure("1CRN.pdb");
+    std::string const model = folder / "model.pdb";
+    std::string const frame = folder.Write("frame.pdb",
+                                           "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
+                                           "HETATM    2 XX   UNK W   2      25.000  20.000  20.000  1.00  0.00          XX\n");
+    std::string const operators = folder.Write("ops.txt", " 0 0 180 0 0 100\n 0 0 180 0 0 100\n");
+    auto run = RunProgram({"-i", input, "-o", model, "-f", frame, "-%", operators}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nWarning! Static frame is not subject to symmetric closure:\n only its actual "
+                              "initial position will be considered.\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find(Timing("Loading_FrameFile")), std::string::npos);
+    EXPECT_NE(run.output.find("\nChemical element in 1 line(s) was not recognized. There were 1 unknown symbols "
+                              "include:\n\tXX \n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\n1 spatial symetric closure operators have been involved\n"), std::string::npos);
+    ExpectReadableWithInputBackbone(input, model);
+
+    run = RunProgram({"-i", input, "-o", model, "-%", operators, "-#"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("\n1 spatial symetric closure operators"), std::string::npos) << "the later -# wins";
+    EXPECT_NE(run.output.find(" spatial symetric closure operators have been involved\n"), std::string::npos);
+    ExpectInputCell(ReadText(model), input);
+}
+
+TEST(EndToEnd, WithoutOutputTheGraphFilesAreWrittenAndNothingIsOptimised) {
+    ScratchFolder folder;
+    auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-g", "graph.txt"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nWarning! Filepath for PDB output is missing. Optimization will not be launched"),
+              std::string::npos);
+    for (char const* file : {"graph.txt", "graph.txt.rd"}) EXPECT_FALSE(ReadText(folder / file).empty()) << file;
+    EXPECT_NE(run.output.find("\n\nDeleting workspace."), std::string::npos);
+    EXPECT_EQ(run.output.find("Deriving_Optimum"), std::string::npos);
+    EXPECT_EQ(run.output.find("Tupex4_Execution"), std::string::npos);
+}
+
+TEST(EndToEnd, ZeroRoundsEndWithoutAModel) {
+    ScratchFolder folder;
+    std::string const model = folder / "model.pdb";
+    auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", model, "-r", "0"}, folder / "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("\n\nError: There are no rotamers marked as optimal in the residue A   1 \nfile \"TupexEx\""),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
+    EXPECT_FALSE(Exists(model));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Test helper: runs the built Tupex4 program in a given folder, with a time limit, and
+// returns its exit status and everything it printed on both output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace driver_test {
+
+struct ProgramRun {
+    int status = -1;  // exit status, or 128 + signal number when a signal ended it
+    std::string output;
+};
+
+// The built program at the top of the build tree.
+std::string Tupex4Path();
+
+// Runs `program` (default: the built Tupex4) with the arguments in `folder`; a run
+// longer than `seconds` is ended by an alarm signal.
+ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string const& folder = ".",
+               std::string const& program = Tupex4Path(), unsigned seconds = 300);
+
+// The text of a file; empty when it cannot be read.
+std::string ReadText(std::string const& path);
+
+bool Exists(std::string const& path);
+
+}  // namespace driver_test

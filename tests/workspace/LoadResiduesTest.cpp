@@ -1,0 +1,111 @@
+#include "WorkspaceFixture.h"
+
+#include "CaughtErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+using namespace workspace_test;
+
+namespace {
+
+std::uint32_t Id(int number) { return Chemistry::pdbData::ResidueID('A', static_cast<std::int16_t>(number), ' ').HashCode(); }
+
+// The file with every line containing `drop` left out and `add` appended.
+std::string Edited(ScratchFolder const& folder, std::string const& path, std::string const& drop, std::string const& add) {
+    std::ifstream in(path);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (drop.empty() || line.find(drop) == std::string::npos) kept += line + "\n";
+    return folder.Write("edited.pdb", kept + add);
+}
+
+}  // namespace
+
+TEST(LoadResidues, ResidueWithoutAlphaCarbonIsSkippedWithTwoWarnings) {
+    ScratchFolder folder;
+    Space const space = NewSpace();
+    std::string const pdb = Edited(folder, CutStructure(folder, "1CRN", 1, 3), " CA  THR A   1", "");
+    TUPEX::IResidue* loaded[3] = {};
+    StreamCapture const stream;
+    EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, loaded), 2u);
+    EXPECT_NE(stream.text().find("\nWarning: Residue \"A   1 \" will be ignored beacause it's backbone is incomplete\n"),
+              std::string::npos)
+        << stream.text();
+    EXPECT_NE(stream.text().find("\nWarning! Residue A   1  could not be initialized\n"), std::string::npos);
+    EXPECT_EQ(space->Residue(Id(1)), nullptr);
+    EXPECT_EQ(loaded[0], space->Residue(Id(2)));
+    EXPECT_EQ(loaded[1], space->Residue(Id(3)));
+}
+
+// Chain ends are capped where the file shows them: an OXT atom, H2 or 2H on the
+// nitrogen, or a chain that begins at residue 1.
+TEST(LoadResidues, ChainEndsTheFileShowsAreCapped) {
+    struct Case {
+        int first, last;
+        std::string added;  // an extra atom line
+        int capped;         // the one capped residue, 0 for none
+        char const* message;
+    };
+    std::string const h2 = "ATOM    999  H2  CYS A   4      16.000  11.000   7.000  1.00  0.00           H  \n";
+    std::string const twoH = "ATOM    999 2H   CYS A   4      16.000  11.000   7.000  1.00  0.00           H  \n";
+    Case const cases[] = {
+        {1, 3, "", 1, "\nResidue A   1  is being treated as N-terminal\n"},
+        {4, 6, "", 0, nullptr},
+        {4, 6, h2, 4, "\nResidue A   4  is being treated as N-terminal\n"},
+        {4, 6, twoH, 4, "\nResidue A   4  is being treated as N-terminal\n"},
+        {44, 46, "", 46, "\nResidue A  46  is being treated as C-terminal\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << "-" << c.last << " " << c.added);
+        ScratchFolder folder;
+        Space const space = NewSpace();
+        std::string const pdb = Edited(folder, CutStructure(folder, "1CRN", c.first, c.last), "", c.added);
+        StreamCapture const stream;
+        EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 3u);
+        for (int number = c.first; number <= c.last; ++number)
+            EXPECT_EQ(dynamic_cast<CResidue*>(space->Residue(Id(number)))->allowPendentCompletion, number == c.capped)
+                << number;
+        if (c.message != nullptr)
+            EXPECT_EQ(stream.text(), c.message);
+        else
+            EXPECT_EQ(stream.text(), "");
+    }
+}
+
+TEST(LoadResidues, FittingGivesTheLibraryRotamerOfGlycineAndAlanineAndNothingWithoutIt) {
+    for (bool const fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fitted" : "not fitted");
+        ScratchFolder folder;
+        Space const space = NewSpace();
+        std::string const pdb = CutStructure(folder, "1CRN", 37, 38);
+        TUPEX::IResidue* loaded[2] = {};
+        ASSERT_EQ(space->LoadResidues(pdb.c_str(), fit, loaded), 2u);
+        EXPECT_EQ(loaded[0], space->Residue(Id(37)));
+        EXPECT_EQ(loaded[1], space->Residue(Id(38)));
+        ASSERT_EQ(loaded[0]->CountRotamers(), fit ? 1 : 0);
+        ASSERT_EQ(loaded[1]->CountRotamers(), fit ? 1 : 0);
+        if (fit) {
+            EXPECT_EQ(loaded[0]->Rotamer(0)->AcidType().Code, Chemistry::ResidueType::GLY);
+            EXPECT_EQ(loaded[1]->Rotamer(0)->AcidType().Code, Chemistry::ResidueType::ALA);
+        }
+    }
+}
+
+TEST(LoadResidues, NothingToLoadAndRepeatedLoads) {
+    ScratchFolder folder;
+    Space const space = NewSpace();
+    std::string const noAtoms = folder.Write("header.pdb", "HEADER    NOTHING\nEND\n");
+    EXPECT_EQ(space->LoadResidues(nullptr, true, nullptr), 0u);
+    EXPECT_EQ(space->LoadResidues("", true, nullptr), 0u);
+    EXPECT_EQ(space->LoadResidues(noAtoms.c_str(), true, nullptr), 0u);
+
+    std::string const pdb = CutStructure(folder, "1CRN", 1, 2);
+    EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 2u);
+    std::string const error = CaughtErrorText([&] { space->LoadResidues(pdb.c_str(), false, nullptr); });
+    EXPECT_NE(error.find("Object with specified id (" + std::to_string(Id(1)) + ") already exists"), std::string::npos)
+        << error;
+    EXPECT_EQ(space->CountObjects(2), 2u);
+}

@@ -1,0 +1,398 @@
+#include "WorkspaceFixture.h"
+
+#include "CaughtErrorText.h"
+#include "ConsoleCapture.h"
+#include "HBond.h"
+#include "SerializedImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace workspace_test;
+
+namespace {
+
+using Chemistry::ResidueType;
+
+// Every cell gets state bytes (i, j, 7, 9) and energy 10 i + j + 0.5.
+void Fill(EView* view) {
+    InteractionTable& t = *view->e_tab.p;
+    for (unsigned short i = 0; i < t.dim1; ++i)
+        for (unsigned short j = 0; j < t.dim2; ++j)
+            t.rows[i][j] = RotRotInteraction{{static_cast<unsigned char>(i), static_cast<unsigned char>(j), 7, 9},
+                                             static_cast<float>(10 * i + j) + 0.5f};
+}
+
+std::vector<CResidue*> Residues(Space const& space) {
+    std::vector<CResidue*> residues;
+    for (auto const& entry : space->rMap) residues.push_back(entry.second);
+    return residues;
+}
+
+// Crambin's first four positions (THR THR CYS CYS) with two rotamers each, crystal
+// settings, an edge stored from each of its two kinds of end, a self edge, a disulfide
+// bond, a disabled, an active and an optimal rotamer; accepted as it stands.
+Space SmallWorkspace(ScratchFolder const& folder) {
+    Space space = NewSpace("crambin");
+    std::string const pdb = CutStructure(folder, "1CRN", 1, 4);
+    EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 4u);
+    std::vector<CResidue*> const r = Residues(space);
+    float const chi[2][4] = {{-60, 180, 0, 0}, {180, 60, 0, 0}};
+    signed char const codes[4] = {ResidueType::THR, ResidueType::THR, ResidueType::CYS, ResidueType::CYS};
+    for (unsigned k = 0; k < 4; ++k)
+        for (unsigned i = 0; i < 2; ++i) r[k]->CreateRotamer(0.25 + i * 0.5, TUPEX::ResidueType(codes[k], 0), chi[i], nullptr, 7 + i);
+    r[1]->Rotamer(1)->Disable();
+    r[0]->ResidueRotamerAt(0)->Activate();
+    r[0]->ResidueRotamerAt(0)->optimal = 1;
+    for (CResidue* residue : r) residue->InitializeBoundingBox();
+
+    CConformationalSpace& ws = *space;
+    orv::Math::SpatialMovement3D move{orv::Math::Matrix3x3::Identity, orv::Math::Vector3D{1, 2, 3}};
+    move.rotation(0, 1) = 0.25;
+    ws.closureMovements.push_back(move);
+    ws.latticeSteps.push_back(orv::Math::Vector3D{10, 0, -5});
+    ws.crystalLock = true;
+
+    Fill(CreateInteractionEdge<TRotameric>(r[0], r[1]));
+    Fill(CreateInteractionEdge<TRotameric>(r[3], r[2]));
+    Fill(CreateInteractionEdge<TRotameric>(r[2], r[2]));
+    r[2]->ResidueRotamerAt(0)->bonded.insert(r[3]->ResidueRotamerAt(1));
+    r[3]->ResidueRotamerAt(1)->bonded.insert(r[2]->ResidueRotamerAt(0));
+    ws.SetPersistency(true, true);
+    return space;
+}
+
+void ExpectSameRotamer(CResidueRotamer const& a, CResidueRotamer const& b) {
+    EXPECT_EQ(a.optimal, b.optimal);
+    EXPECT_EQ(a.fresh, b.fresh);
+    EXPECT_EQ(a.enabled, b.enabled);
+    EXPECT_EQ(a.active, b.active);
+    EXPECT_EQ(a.persistent, b.persistent);
+    EXPECT_EQ(a.rotamerClass, b.rotamerClass);
+    EXPECT_EQ(a.probability, b.probability);
+    EXPECT_EQ(a.weight, b.weight);
+    EXPECT_EQ(a.internalEnergy, b.internalEnergy);
+    EXPECT_EQ(a.fscHash, b.fscHash);
+    EXPECT_EQ(a.hashDirty, b.hashDirty);
+    EXPECT_EQ(a.energyDirty, b.energyDirty);
+    EXPECT_EQ(a.frameEnergy, b.frameEnergy);
+    EXPECT_EQ(a.fixed.Hash(), b.fixed.Hash());
+    EXPECT_EQ(a.fixed.prevHash, b.fixed.prevHash);
+    EXPECT_EQ(a.Type().Code, b.Type().Code);
+    float chiA[4], chiB[4];
+    ASSERT_EQ(a.GetAngles(chiA, nullptr), b.GetAngles(chiB, nullptr));
+    EXPECT_EQ(chiA[0], chiB[0]);
+}
+
+void ExpectSameResidue(CResidue const& a, CResidue const& b) {
+    SCOPED_TRACE(a.IdString());
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.residue.pdbPos.HashCode(), b.residue.pdbPos.HashCode());
+    for (Chemistry::AtomId const& name : {Chemistry::AtomId::N, Chemistry::AtomId::CA, Chemistry::AtomId::C,
+                                          Chemistry::AtomId::O})
+        EXPECT_EQ(std::memcmp(&a.AtomPosition(name), &b.AtomPosition(name), sizeof(orv::Math::Vector3D)), 0);
+    EXPECT_EQ(a.allowPendentCompletion, b.allowPendentCompletion);
+    EXPECT_EQ(a.terminal_hash.N, b.terminal_hash.N);
+    EXPECT_EQ(a.terminal_hash.C, b.terminal_hash.C);
+    EXPECT_EQ(a.bb.Hash(), b.bb.Hash());
+    EXPECT_EQ(std::memcmp(a.boosts, b.boosts, sizeof a.boosts), 0);
+    EXPECT_EQ(std::memcmp(&a.rBox, &b.rBox, sizeof a.rBox), 0);
+    EXPECT_EQ(a.persistent, b.persistent);
+    ASSERT_EQ(a.CountRotamers(), b.CountRotamers());
+    for (std::uint16_t i = 0; i < a.CountRotamers(); ++i) ExpectSameRotamer(*a.ResidueRotamerAt(i), *b.ResidueRotamerAt(i));
+    ASSERT_EQ(a.edges.size(), b.edges.size());
+    for (auto const& [neighbour, view] : a.edges) {
+        TRotameric* const twin = b.space->rMap.at(neighbour->id);
+        EView const& other = b.edges.at(twin);
+        EXPECT_EQ(view.isTransposed, other.isTransposed);
+        EXPECT_EQ(view.active, other.active);
+        InteractionTable const& ta = *view.e_tab.p;
+        InteractionTable const& tb = *other.e_tab.p;
+        ASSERT_EQ(ta.dim1, tb.dim1);
+        ASSERT_EQ(ta.dim2, tb.dim2);
+        for (unsigned short i = 0; i < ta.dim1; ++i)
+            EXPECT_EQ(std::memcmp(ta.rows[i], tb.rows[i], ta.dim2 * sizeof(RotRotInteraction)), 0);
+    }
+}
+
+}  // namespace
+
+TEST(WorkspaceFile, EmptyWorkspaceHasItsExactLayoutAndRestoresEmpty) {
+    ScratchFolder folder;
+    Space const space = NewSpace("empty");
+    std::string const path = folder / "empty.ws";
+    ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+
+    std::vector<char> const bytes = FileBytes(path);
+    std::size_t const parameters = 1358 + space->cfg.FilePath.size();
+    std::string const tail("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0SS_BONDS_START\0\0\0\0\0SS_BONDS_END\0WORKSPACE_END\0", 68);
+    ASSERT_EQ(bytes.size(), 6 + parameters + tail.size());
+    EXPECT_EQ(std::string(bytes.data(), 6), std::string("empty\0", 6));
+    EXPECT_EQ(std::string(bytes.end() - tail.size(), bytes.end()), tail);
+
+    Space const restored = Restore(path);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_STREQ(restored->Name(), "empty");
+    EXPECT_EQ(restored->CountObjects(7), 0u);
+    EXPECT_FALSE(restored->crystalLock);
+}
+
+TEST(WorkspaceFile, RestoredWorkspaceHoldsWhatWasSavedAndSavesTheSameBytes) {
+    ScratchFolder folder;
+    Space const saved = SmallWorkspace(folder);
+    std::string const first = folder / "first.ws";
+    ASSERT_TRUE(saved->SaveWorkspace(first.c_str()));
+
+    // Another workspace's hydrogen-bond criterion is in force until the restore.
+    Chemistry::SetupHBondCriterion(5, 2, 0.5, 20, 25);
+    Space const restored = Restore(first);
+    ASSERT_NE(restored, nullptr);
+    CConformationalSpace const& a = *saved;
+    CConformationalSpace const& b = *restored;
+    EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, static_cast<float>(a.cfg.qq_Boost));
+    EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, 40.0f);
+
+    EXPECT_EQ(b.name, "crambin");
+    EXPECT_EQ(b.cfg.FilePath, a.cfg.FilePath);
+    ASSERT_EQ(b.closureMovements.size(), 1u);
+    EXPECT_EQ(std::memcmp(&a.closureMovements[0], &b.closureMovements[0], sizeof a.closureMovements[0]), 0);
+    ASSERT_EQ(b.latticeSteps.size(), 1u);
+    EXPECT_EQ(std::memcmp(&a.latticeSteps[0], &b.latticeSteps[0], sizeof a.latticeSteps[0]), 0);
+    EXPECT_TRUE(b.crystalLock);
+    EXPECT_TRUE(b.persistent);
+    ASSERT_EQ(b.rMap.size(), 4u);
+    for (auto ia = a.rMap.begin(), ib = b.rMap.begin(); ia != a.rMap.end(); ++ia, ++ib) ExpectSameResidue(*ia->second, *ib->second);
+
+    std::vector<CResidue*> const r = Residues(restored);
+    EXPECT_EQ(r[2]->ResidueRotamerAt(0)->bonded, CResidueRotamer::BondedSet{r[3]->ResidueRotamerAt(1)});
+    EXPECT_EQ(r[3]->ResidueRotamerAt(1)->bonded, CResidueRotamer::BondedSet{r[2]->ResidueRotamerAt(0)});
+    EXPECT_EQ(b.protein.Residues->All.size(), 4u);
+
+    std::string const second = folder / "second.ws";
+    ASSERT_TRUE(restored->SaveWorkspace(second.c_str()));
+    EXPECT_EQ(FileBytes(first), FileBytes(second));
+}
+
+TEST(WorkspaceFile, SectionsHaveTheirExactSizes) {
+    ScratchFolder folder;
+    Space const space = SmallWorkspace(folder);
+    std::string const path = folder / "small.ws";
+    ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+
+    std::size_t expected = sizeof "crambin" + SerializedImage(space->cfg).size();
+    expected += 4 + 96 + 4 + 24 + 2;
+    expected += 4;
+    for (CResidue const* residue : Residues(space)) expected += 4 + SerializedImage(*residue).size();
+    expected += 4 + 4;
+    // Each bond once from either side: identifier, index, count, then the partner.
+    expected += sizeof "SS_BONDS_START" + 4 + 2 * (4 + 2 + 4 + 4 + 2) + sizeof "SS_BONDS_END";
+    // Edges of 2 x 2 tables, each after its partner's position, and one end mark per object.
+    std::size_t const edge = 4 + 12 + 2 * 2 * 8;
+    expected += 3 * edge + 4 * 4 + sizeof "WORKSPACE_END";
+    EXPECT_EQ(FileBytes(path).size(), expected);
+}
+
+TEST(WorkspaceFile, SavesThatCannotBeWrittenAreRefusedWithTheirTexts) {
+    struct Case {
+        char const* name;
+        void (*prepare)(CConformationalSpace&);
+        char const* text;
+    };
+    Case const cases[] = {
+        {"frame group",
+         [](CConformationalSpace& ws) {
+             TUPEX::AtomInfo atom{1, 2, 3, -0.5f, 8, " O  "};
+             ws.AddFrameAtoms(1, &atom, 0);
+         },
+         "This feature has not been implemented yet"},
+        {"residue whose rotamers were all erased",
+         [](CConformationalSpace& ws) {
+             CResidue* const emptied = ws.rMap.rbegin()->second;
+             while (emptied->CountRotamers() > 0) emptied->Rotamer(0)->Erase();
+         },
+         "There are unserialized interaction edges"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        Space const space = SmallWorkspace(folder);
+        c.prepare(*space);
+        std::string const path = folder / "refused.ws";
+        StreamCapture const stream;
+        EXPECT_FALSE(space->SaveWorkspace(path.c_str()));
+        EXPECT_NE(stream.text().find(c.text), std::string::npos) << stream.text();
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
+    ScratchFolder folder;
+    std::string const path = folder / "radii.ws";
+    std::string const output = orv_test::RunInChildProcess([&] {
+        // A child of a process that made workspaces before: radii may change again here.
+        TUPEX::allow_radii_change = 1;
+        TUPEX::ResetAtomRadius(6, 2.5);
+        Space const space = NewSpace();
+        StreamCapture const stream;
+        bool const saved = space->SaveWorkspace(path.c_str());
+        std::printf("saved %d|%s", saved ? 1 : 0, stream.text().c_str());
+    });
+    EXPECT_NE(output.find("saved 0|\n\nError: Can't serialize workspace which uses nonstandart atom radii\n"
+                          "Assertion of \"TUPEX::nonstandard_radii_used == false\" faild."),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(WorkspaceFile, FailedWritesReturnFalseAndLeaveNoPartialFile) {
+    ScratchFolder folder;
+    Space const space = SmallWorkspace(folder);
+    ConsoleCapture const console;
+    StreamCapture const stream;
+    EXPECT_FALSE(space->SaveWorkspace(nullptr));
+    EXPECT_FALSE(space->SaveWorkspace(""));
+    EXPECT_FALSE(space->SaveWorkspace((folder / "missing/dir.ws").c_str()));
+    // A full device: the close reports what the buffered write could not store; the
+    // device itself is not removed.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(space->SaveWorkspace("/dev/full"));
+        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    }
+    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(stream.text(), "");
+
+    // A file-size limit stops the write half-way, as a full disk does.
+    std::string const path = folder / "limited.ws";
+    std::string const output = orv_test::RunInChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit const limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::printf("%d", space->SaveWorkspace(path.c_str()) ? 1 : 0);
+    });
+    EXPECT_EQ(output, "0");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+namespace {
+
+// Offset of the first occurrence of a tag (with its NUL) in the bytes.
+std::size_t Find(std::vector<char> const& bytes, char const* tag) {
+    std::string const text(bytes.begin(), bytes.end());
+    return text.find(std::string(tag, std::strlen(tag) + 1));
+}
+
+template <typename T>
+void Put(std::vector<char>& bytes, std::size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
+    ScratchFolder folder;
+    std::string const path = folder / "good.ws";
+    ASSERT_TRUE(SmallWorkspace(folder)->SaveWorkspace(path.c_str()));
+    std::vector<char> const good = FileBytes(path);
+    std::size_t const bonds = Find(good, "SS_BONDS_START");
+    std::size_t const edges = Find(good, "SS_BONDS_END") + sizeof "SS_BONDS_END";
+    ASSERT_NE(bonds, std::string::npos);
+
+    struct Case {
+        char const* name;
+        void (*damage)(std::vector<char>&, std::size_t bonds, std::size_t edges);
+        char const* error;  // null: the short report of an exception that is no error text
+    };
+    Case const cases[] = {
+        {"bond section tag", [](std::vector<char>& b, std::size_t at, std::size_t) { b[at + 3] = 'X'; },
+         "Inconsistency in the deserialization stream\nAssertion of \"ds.isConsistent(\"SS_BONDS_START\")\" faild."},
+        {"bond naming an unknown residue",
+         [](std::vector<char>& b, std::size_t at, std::size_t) { Put<std::uint32_t>(b, at + 15 + 4, 77); },
+         "Integrity fault\nAssertion of \"r != rMap.end()\" faild."},
+        {"bond naming a rotamer beyond the residue's",
+         [](std::vector<char>& b, std::size_t at, std::size_t) { Put<std::uint16_t>(b, at + 15 + 4 + 4, 2); }, nullptr},
+        {"edge to a position beyond the list",
+         [](std::vector<char>& b, std::size_t, std::size_t at) { Put<std::int32_t>(b, at, 4); },
+         "Error in the serialized stream\nAssertion of \"j < (int)N\" faild."},
+        {"end tag", [](std::vector<char>& b, std::size_t, std::size_t) { b[b.size() - 2] = 'x'; },
+         "Inconsistency in the deserialization stream\nAssertion of \"ds.isConsistent(\"WORKSPACE_END\")\" faild."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> bytes = good;
+        c.damage(bytes, bonds, edges);
+        std::string const damaged = WriteBytes(folder / "damaged.ws", bytes.data(), bytes.size());
+        ConsoleCapture const console;
+        EXPECT_EQ(TUPEX::RestoreWorkspace(damaged.c_str()), nullptr);
+        std::string const report = "\nFailed to load workspace from " + damaged + "\n";
+        if (c.error == nullptr) {
+            EXPECT_EQ(console.text(), report);
+        } else {
+            EXPECT_EQ(console.text().rfind(report + "\n\nError: " + c.error, 0), 0u) << console.text();
+        }
+    }
+}
+
+TEST(WorkspaceFile, MissingOrEmptyFilesRestoreNothingSilently) {
+    ScratchFolder folder;
+    std::string const empty = folder.Write("empty.ws", "");
+    ConsoleCapture const console;
+    EXPECT_EQ(TUPEX::RestoreWorkspace(nullptr), nullptr);
+    EXPECT_EQ(TUPEX::RestoreWorkspace(empty.c_str()), nullptr);
+    EXPECT_EQ(TUPEX::RestoreWorkspace((folder / "missing.ws").c_str()), nullptr);
+    EXPECT_EQ(console.text(), "");
+}
+
+// Every cut of a small workspace's file ends the reading with an error text; the image
+// is held in a block of exactly its size, so a read past it would be caught. The file
+// names no library, which spares each reading the opening of one.
+TEST(WorkspaceFile, FileCutAtEveryLengthFailsCleanly) {
+    ScratchFolder folder;
+    std::string const path = folder / "small.ws";
+    {
+        Space const space = SmallWorkspace(folder);
+        space->cfg.FilePath = folder / "none.bin";
+        ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+    }
+    std::vector<char> const bytes = FileBytes(path);
+    ConsoleCapture const console;
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        std::unique_ptr<char[]> const cut(new char[length + 1]);
+        std::memcpy(cut.get(), bytes.data(), length);
+        orv::deserlztn_stream ds(cut.get(), cut.get() + length);
+        std::string const error = CaughtErrorText([&] { delete new CConformationalSpace(ds); });
+        ASSERT_NE(error, "") << "length " << length;
+    }
+    orv::deserlztn_stream whole(bytes.data(), bytes.data() + bytes.size());
+    EXPECT_EQ(CaughtErrorText([&] { delete new CConformationalSpace(whole); }), "");
+}
+
+TEST(WorkspaceFile, RestoredWorkspaceWithoutItsLibraryWarnsAndRefusesLibraryRotamers) {
+    ScratchFolder folder;
+    std::string const path = folder / "moved.ws";
+    std::string const library = folder / "gone.bin";
+    {
+        Space const space = SmallWorkspace(folder);
+        space->cfg.FilePath = library;
+        ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+    }
+    ConsoleCapture const console;
+    Space const restored = Restore(path);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(console.text(), "\nWarning! Failed to load rotamer library from " + library + "\n");
+    EXPECT_EQ(restored->rotLib, nullptr);
+
+    TUPEX::IResidue* const residue = restored->TheFirstResidue();
+    std::uint16_t const before = residue->CountRotamers();
+    EXPECT_NE(CaughtErrorText([&] { residue->CreateDefaultRotamers(TUPEX::ResidueType(ResidueType::SER, 0), -1, -1); })
+                  .find("The workspace has no rotamer library"),
+              std::string::npos);
+    EXPECT_EQ(residue->CreateDefaultRotamers(TUPEX::ResidueType(ResidueType::ALA, 0), -1, -1), 1);
+    EXPECT_EQ(residue->CountRotamers(), before + 1);
+}
