@@ -55,16 +55,15 @@ std::size_t Find(std::vector<char> const& bytes, char const* tag) {
     return std::string(bytes.begin(), bytes.end()).find(std::string(tag, std::strlen(tag) + 1));
 }
 
-// Adds to the double stored at any offset of the image (records are not aligned).
-void AddToDouble(std::vector<char>& bytes, std::size_t offset, double shift) {
-    double value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    value += shift;
+// Values stand unaligned in a record.
+void PutDouble(std::vector<char>& bytes, std::size_t offset, double value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-void SetDouble(std::vector<char>& bytes, std::size_t offset, double value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof value);
+void ShiftDouble(std::vector<char>& bytes, std::size_t offset, double shift) {
+    double value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    PutDouble(bytes, offset, value + shift);
 }
 
 }  // namespace
@@ -91,8 +90,8 @@ TEST(ResidueRecord, StoredBoxesReplaceTheComputedOnesEvenWithoutRotamers) {
     thr.residue->EraseAllRotamers();
     std::vector<char> image = thr.Image();
     std::size_t const boxes = image.size() - kBoostBytes - 3 * kBoxBytes;
-    SetDouble(image, boxes, 1.5);                 // active box, first minimum
-    SetDouble(image, boxes + 2 * kBoxBytes, -4);  // enabled box, first minimum
+    PutDouble(image, boxes, 1.5);                 // active box, first minimum
+    PutDouble(image, boxes + 2 * kBoxBytes, -4);  // enabled box, first minimum
     std::unique_ptr<CResidue> const read = Read(image);
     EXPECT_EQ(read->CountRotamers(), 0);
     EXPECT_EQ(read->rBox.active.min[0], 1.5);
@@ -115,7 +114,7 @@ TEST(ResidueRecord, SideChainBoxMustMatchWithinAThousandth) {
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "bound " << c.bound << " shifted by " << c.shift);
         std::vector<char> damaged = image;
-        AddToDouble(damaged, box + 8 * c.bound, c.shift);
+        ShiftDouble(damaged, box + 8 * c.bound, c.shift);
         ConsoleCapture const console;
         std::string const error = ReadError(damaged);
         if (c.accepted) {
@@ -160,9 +159,8 @@ TEST(ResidueRecord, DamagedRecordsAreRefusedWithTheirTexts) {
          "Assertion of \"persistent_residue ? rotamer->isPersistent() : true\" faild."},
         {"rotamer count beyond the record", [](CResidue&) {},
          [](std::vector<char>& b) {
-             std::size_t const count = Find(b, "CResidueRotamer") - 4;
-             std::uint32_t const huge = 4000000;
-             std::memcpy(b.data() + count, &huge, sizeof huge);
+             std::uint32_t const count = 4000000;
+             std::memcpy(b.data() + Find(b, "CResidueRotamer") - 4, &count, sizeof count);
          },
          "\n\nError: Inconsistency in the deserialization stream"},
     };
