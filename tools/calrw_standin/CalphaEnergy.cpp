@@ -7,6 +7,8 @@
 //  - contacts: residues three or more apart within 8 A attract, hydrophobic
 //    pairs most, so compact folds with a buried core score lowest.
 // The result depends only on the file's content.
+#include "AtomColumns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,32 +30,17 @@ bool is_hydrophobic(const std::string& name)
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
 }
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
-bool read_number(const std::string& line, std::size_t from, double& value)
-{
-    if (line.size() < from + 8)
-        return false;
-    const std::string field = line.substr(from, 8);
-    char* end = nullptr;
-    value = std::strtod(field.c_str(), &end);
-    return end != field.c_str() && std::isfinite(value);
-}
 
 std::vector<Residue> read_alpha_carbons(std::ifstream& in)
 {
     std::vector<Residue> residues;
     for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, 4, "ATOM") != 0 || line.size() < 54 || trimmed(line.substr(12, 4)) != "CA")
+        if (line.compare(0, 4, "ATOM") != 0 || line.size() < 54 || atom_columns::trimmed(line.substr(12, 4)) != "CA")
             continue;
         Residue r;
-        if (!read_number(line, 30, r.x) || !read_number(line, 38, r.y) || !read_number(line, 46, r.z))
+        if (!atom_columns::read_coordinate(line, 30, r.x) || !atom_columns::read_coordinate(line, 38, r.y)
+            || !atom_columns::read_coordinate(line, 46, r.z))
             continue;
         r.hydrophobic = is_hydrophobic(line.substr(17, 3));
         residues.push_back(r);

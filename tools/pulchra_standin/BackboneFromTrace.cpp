@@ -14,6 +14,8 @@
 // dihedrals (a coarse Ramachandran preference). Where two C-alpha atoms lie too
 // far apart (or too close) for one peptide unit, each side keeps ideal geometry
 // and the chain stays broken there.
+#include "AtomColumns.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -238,30 +240,17 @@ void rebuild(std::vector<Residue>& r)
     end.oxt = place(end.n, end.ca, end.c, kCO, kCaCO, -40.0);
 }
 
-bool read_field(const std::string& line, std::size_t from, double& value)
-{
-    if (line.size() < from + 8)
-        return false;
-    const std::string field = line.substr(from, 8);
-    char* end = nullptr;
-    value = std::strtod(field.c_str(), &end);
-    return end != field.c_str() && std::isfinite(value);
-}
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::vector<Residue> read_trace(std::ifstream& in)
 {
     std::vector<Residue> trace;
     for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, 4, "ATOM") != 0 || line.size() < 54 || trimmed(line.substr(12, 4)) != "CA")
+        if (line.compare(0, 4, "ATOM") != 0 || line.size() < 54 || atom_columns::trimmed(line.substr(12, 4)) != "CA")
             continue;
         Residue r;
-        if (!read_field(line, 30, r.ca.x) || !read_field(line, 38, r.ca.y) || !read_field(line, 46, r.ca.z))
+        if (!atom_columns::read_coordinate(line, 30, r.ca.x) || !atom_columns::read_coordinate(line, 38, r.ca.y)
+            || !atom_columns::read_coordinate(line, 46, r.ca.z))
             continue;
         r.name = line.substr(17, 3);
         r.chain = line.substr(21, 1);
