@@ -155,7 +155,8 @@ Atom* FlexibleSideChain::FindAtom(AtomId name) const {
 void FlexibleSideChain::Print(char const*) const {
     auto const print = orv::get_printf_ptr();
     print("\n\n");
-    char text[256];
+    // Wide enough for nine coordinates of any size.
+    char text[4096];
     for (AtomMap const* map : {&fixedAtoms_, &levelAtoms_})
         for (auto const& [name, atom] : *map) {
             atom->Write(text);

@@ -55,7 +55,17 @@ std::size_t Find(std::vector<char> const& bytes, char const* tag) {
     return std::string(bytes.begin(), bytes.end()).find(std::string(tag, std::strlen(tag) + 1));
 }
 
-double& DoubleAt(std::vector<char>& bytes, std::size_t offset) { return *reinterpret_cast<double*>(bytes.data() + offset); }
+// Adds to the double stored at any offset of the image (records are not aligned).
+void AddToDouble(std::vector<char>& bytes, std::size_t offset, double shift) {
+    double value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    value += shift;
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+void SetDouble(std::vector<char>& bytes, std::size_t offset, double value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
 
 }  // namespace
 
@@ -81,8 +91,8 @@ TEST(ResidueRecord, StoredBoxesReplaceTheComputedOnesEvenWithoutRotamers) {
     thr.residue->EraseAllRotamers();
     std::vector<char> image = thr.Image();
     std::size_t const boxes = image.size() - kBoostBytes - 3 * kBoxBytes;
-    DoubleAt(image, boxes) = 1.5;                 // active box, first minimum
-    DoubleAt(image, boxes + 2 * kBoxBytes) = -4;  // enabled box, first minimum
+    SetDouble(image, boxes, 1.5);                 // active box, first minimum
+    SetDouble(image, boxes + 2 * kBoxBytes, -4);  // enabled box, first minimum
     std::unique_ptr<CResidue> const read = Read(image);
     EXPECT_EQ(read->CountRotamers(), 0);
     EXPECT_EQ(read->rBox.active.min[0], 1.5);
@@ -105,7 +115,7 @@ TEST(ResidueRecord, SideChainBoxMustMatchWithinAThousandth) {
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "bound " << c.bound << " shifted by " << c.shift);
         std::vector<char> damaged = image;
-        DoubleAt(damaged, box + 8 * c.bound) += c.shift;
+        AddToDouble(damaged, box + 8 * c.bound, c.shift);
         ConsoleCapture const console;
         std::string const error = ReadError(damaged);
         if (c.accepted) {
@@ -151,7 +161,8 @@ TEST(ResidueRecord, DamagedRecordsAreRefusedWithTheirTexts) {
         {"rotamer count beyond the record", [](CResidue&) {},
          [](std::vector<char>& b) {
              std::size_t const count = Find(b, "CResidueRotamer") - 4;
-             *reinterpret_cast<std::uint32_t*>(b.data() + count) = 4000000;
+             std::uint32_t const huge = 4000000;
+             std::memcpy(b.data() + count, &huge, sizeof huge);
          },
          "\n\nError: Inconsistency in the deserialization stream"},
     };
