@@ -65,11 +65,12 @@ public:
         }
         for (std::size_t c = node->inVertex.size(); c-- > 0;) {
             TreeNode const* const child = node->inVertex[c];
-            ChildTerm term{child, {}};
+            ChildTerm term{child, {}, {}, {}};
             std::int64_t stride = 1;
             for (Vertex const* v : child->intersection) {
-                auto const place = std::find(members.begin(), members.end(), v) - members.begin();
-                term.places.push_back({static_cast<std::uint32_t>(place), stride});
+                auto const place = static_cast<std::uint32_t>(std::find(members.begin(), members.end(), v) - members.begin());
+                term.places.push_back({place, stride});
+                (place < exclusionCount_ ? term.exclusionPlaces : term.keyPlaces).push_back({place, stride});
                 stride *= static_cast<std::int64_t>(v->iSet.size());
             }
             children_.push_back(std::move(term));
@@ -95,25 +96,69 @@ public:
         return key;
     }
 
+    // Copies the isomer energies and the pair energies of every term into flat tables,
+    // so that the enumeration reads them by digit instead of calling the arcs.
+    void PrepareTables() {
+        std::vector<std::size_t> selfStart(exclusionCount_ + 1, 0);
+        for (std::uint32_t k = 0; k < exclusionCount_; ++k) selfStart[k + 1] = selfStart[k] + radices_[k];
+        std::vector<std::size_t> pairStart(terms_.size() + 1, 0);
+        for (std::size_t t = 0; t < terms_.size(); ++t)
+            pairStart[t + 1] = pairStart[t] + std::size_t{radices_[terms_[t].vertex]} * radices_[terms_[t].other];
+        selfTable_.resize(selfStart.back());
+        pairTable_.resize(pairStart.back());
+        for (std::uint32_t k = 0; k < exclusionCount_; ++k) {
+            TrackedList<IsomerInfo> const& isomers = vertices_[k]->iSet;
+            for (std::uint16_t i = 0; i < radices_[k]; ++i) selfTable_[selfStart[k] + i] = isomers[i].energy;
+        }
+        for (std::size_t t = 0; t < terms_.size(); ++t) {
+            PairTerm& term = terms_[t];
+            TrackedList<IsomerInfo> const& own = vertices_[term.vertex]->iSet;
+            TrackedList<IsomerInfo> const& other = vertices_[term.other]->iSet;
+            std::uint16_t const columns = radices_[term.other];
+            double* const cells = pairTable_.data() + pairStart[t];
+            for (std::uint16_t i = 0; i < radices_[term.vertex]; ++i)
+                for (std::uint16_t j = 0; j < columns; ++j)
+                    cells[std::size_t{i} * columns + j] = term.arc->PairwiseEnergy(own[i].index, other[j].index);
+            term.cells = cells;
+            term.columns = columns;
+        }
+        selfRows_.resize(exclusionCount_);
+        for (std::uint32_t k = 0; k < exclusionCount_; ++k) selfRows_[k] = selfTable_.data() + selfStart[k];
+    }
+
+    // The node's energy for the current digits; needs PrepareTables. The sum runs in the
+    // same order as over the isomer lists: per exclusion vertex its energy and its pair
+    // terms, then the children's minima.
     double Energy() const {
         double energy = 0;
         std::size_t t = 0;
+        std::uint16_t const* const digits = digits_.data();
         for (std::uint32_t k = 0; k < exclusionCount_; ++k) {
-            IsomerInfo const& x = Selected(k);
-            energy += x.energy;
-            for (; t < termEnd_[k]; ++t)
-                energy += terms_[t].arc->PairwiseEnergy(x.index, Selected(terms_[t].other).index);
+            energy += selfRows_[k][digits[k]];
+            std::size_t const row = digits[k];
+            for (; t < termEnd_[k]; ++t) {
+                PairTerm const& term = terms_[t];
+                energy += term.cells[row * term.columns + digits[term.other]];
+            }
         }
-        for (std::size_t c = 0; c < children_.size(); ++c)
-            energy += children_[c].node->minTable->data[ChildKey(c)];
+        for (ChildTerm const& child : children_) {
+            std::int64_t key = child.keyPart;
+            for (auto const& [place, stride] : child.exclusionPlaces) key += digits[place] * stride;
+            energy += child.table[key];
+        }
         return energy;
     }
 
     // Enumerates the exclusion combinations for the current key; returns the lowest
     // energy and the linear index of the first combination reaching it (-1 for none
-    // below 1e300).
+    // below 1e300). Needs PrepareTables.
     std::pair<double, std::int64_t> BestCombination() {
         std::fill_n(ExclusionDigits(), exclusionCount_, 0);
+        for (ChildTerm& child : children_) {
+            child.keyPart = 0;
+            for (auto const& [place, stride] : child.keyPlaces) child.keyPart += digits_[place] * stride;
+            child.table = child.node->minTable->data;
+        }
         double best = kNoEnergy;
         std::int64_t bestIndex = -1;
         std::int64_t index = 0;
@@ -138,10 +183,17 @@ private:
         Arc const* arc;
         std::uint32_t vertex;
         std::uint32_t other;
+        double const* cells = nullptr;  // row per isomer of `vertex`
+        std::size_t columns = 0;
     };
+    using Places = std::vector<std::pair<std::uint32_t, std::int64_t>>;
     struct ChildTerm {
         TreeNode const* node;
-        std::vector<std::pair<std::uint32_t, std::int64_t>> places;
+        Places places;           // digit and stride of every vertex of the child's key
+        Places keyPlaces;        // those among this node's key digits
+        Places exclusionPlaces;  // those among this node's exclusion digits
+        std::int64_t keyPart = 0;
+        double const* table = nullptr;
     };
 
     std::uint32_t exclusionCount_;
@@ -151,6 +203,9 @@ private:
     std::vector<PairTerm> terms_;
     std::vector<std::size_t> termEnd_;
     std::vector<ChildTerm> children_;
+    std::vector<double> selfTable_;
+    std::vector<double> pairTable_;
+    std::vector<double const*> selfRows_;
 };
 
 // Searches with non-finite energies find no combination below 1e300.
@@ -223,6 +278,7 @@ double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
 void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
     NodeEvaluator evaluator(node);
     get_printf_ptr()(".");
+    evaluator.PrepareTables();
     ArgminTable* const argmin = MakeTable<ArgminTable>(node->argminTable, evaluator);
     MinTable* const minimum = MakeTable<MinTable>(node->minTable, evaluator);
     std::uint16_t* const key = evaluator.KeyDigits();
@@ -254,6 +310,7 @@ double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
         combinations += std::log10(static_cast<double>(evaluator.ExclusionRadices()[k]));
     print("\nNumber of combinations = ");
     lgPrint(combinations, "%g");
+    evaluator.PrepareTables();
     auto const [best, bestIndex] = evaluator.BestCombination();
     RequireCombination(bestIndex);
     Decode(bestIndex, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());

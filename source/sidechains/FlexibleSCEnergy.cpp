@@ -67,6 +67,12 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     Continue(first, reader, 0.0, 1);
 }
 
+void MultivariantEnergy::SetApart(FlexibleSideChain const* sideChain) {
+    std::int16_t const count = sideChain->GetNumberOfConformations();
+    reset_capacity(static_cast<std::uint32_t>(count), nullptr);
+    for (std::int16_t i = 0; i < count; ++i) push_back(0.0);
+}
+
 void MultivariantEnergy::Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader,
                                   double energySoFar, std::uint8_t budget) {
     for (int s = level->sampleCount - 1; s >= 0; --s) {
@@ -97,7 +103,13 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
         if (penalty > budget) continue;
         orv::ChainBuilder copy = builder;
         level->BuildConformation(copy, static_cast<std::int16_t>(s));
-        energies.Calculate(partner, level, calculator);
+        // A level outside the partner's box meets none of its atoms in any conformation:
+        // every atom pair the clash search would report lies inside both boxes.
+        auto const* const levelBox = level->get_BoundingBox();
+        if (levelBox != nullptr && orv::kDOPs::Overlap(partnerBox, *levelBox))
+            energies.Calculate(partner, level, calculator);
+        else
+            energies.SetApart(partner);
         std::size_t const count = energies.size();
         for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
         if (level->next != nullptr) {
@@ -132,7 +144,8 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
 
     FlexibleSideChain const* const partner = countA <= countB ? this : other;
     FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
-    PairwiseEnergyCalculator sum{LogSumExp{}, -1.0 / RT, enumerated->SelfEnergies(), partner, calc};
+    PairwiseEnergyCalculator sum{LogSumExp{}, -1.0 / RT, enumerated->SelfEnergies(), partner, calc,
+                                 partner->GetBoundingBox()};
     {
         ChunkHold const hold(partner);
         sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);

@@ -38,6 +38,9 @@ public:
     using Hierarchy = FlexibleSideChain::Hierarchy;
 
     void Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc);
+    // The energies of a side chain whose atoms, in every conformation, lie outside the
+    // reach of the hierarchy: a zero for each conformation.
+    void SetApart(FlexibleSideChain const* sideChain);
     void Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader, double energySoFar,
                   std::uint8_t budget);
 
@@ -84,6 +87,7 @@ struct PairwiseEnergyCalculator {
     double const* selfEnergyCursor;
     FlexibleSideChain const* partner;
     Atom::PwEnergyCalculator const* calculator;
+    FlexibleSideChain::Box partnerBox;  // bounds the partner's atoms in every conformation
 
     void Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder, double const* inherited,
                   std::uint8_t budget);
