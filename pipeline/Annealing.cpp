@@ -104,14 +104,20 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
     std::cout << "global_quality_old: " << old_energy << '\n';
     copy_file(accepted, job.model("_model_0.pdb"));
 
+    // The draws of a residue depend only on the consensus table, which the annealing
+    // leaves as it is, so one R run draws the samples of all unfixed residues of an iteration.
+    std::vector<SampleRequest> requests;
+    for (const std::size_t p : unfixed) {
+        const DrawSpread spread = draw_spread(table.rows[p], job.variance);
+        requests.push_back({{spread.x, spread.y, spread.z}, spread.vx, spread.vy, spread.vz, 100});
+    }
     const std::string samples = job.model("_samples.txt");
     for (int i = 1; i <= n && temperature >= 1; ++i) {
-        for (const std::size_t p : unfixed) {
-            const DrawSpread spread = draw_spread(table.rows[p], job.variance);
-            draw_samples({{spread.x, spread.y, spread.z}, spread.vx, spread.vy, spread.vz, 100}, job.R_dir,
-                         job.model("_MASS.R"), samples);
-            const int checked =
-                check_sampled_points().check_sampled_point(samples, working, job.s + static_cast<int>(p) + 1);
+        const auto drawn = draw_sample_batch(requests, job.R_dir, job.model("_MASS.R"), job.model("_R.out"));
+        for (std::size_t u = 0; u < unfixed.size(); ++u) {
+            write_lines(samples, drawn[u]);
+            const int checked = check_sampled_points().check_sampled_point(
+                samples, working, job.s + static_cast<int>(unfixed[u]) + 1);
             std::cout << (checked != 0 ? "checking sampleds is done\n" : "checking sampleds failed!\n");
             remove_file(samples);
         }

@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace qova {
 
@@ -35,6 +36,14 @@ bool remove_file(const std::string& path)
 {
     std::error_code error;
     return fs::remove(path, error) && !error;
+}
+
+bool write_lines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::ofstream out(path, std::ios::trunc);
+    for (const auto& line : lines)
+        out << line << '\n';
+    return static_cast<bool>(out.flush());
 }
 
 }  // namespace qova

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qova {
 
@@ -11,5 +12,6 @@ bool make_dir(const std::string& path);  // one level, as "mkdir" does; an exist
 bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool move_file(const std::string& from, const std::string& to);  // replaces the destination
 bool remove_file(const std::string& path);
+bool write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
 
 }  // namespace qova

@@ -178,14 +178,6 @@ std::string new_atom_line(const ListAtom& atom, const std::string& name)
     return line.str();
 }
 
-bool write_lines(const std::string& path, const std::vector<std::string>& lines)
-{
-    std::ofstream out(path, std::ios::trunc);
-    for (const auto& line : lines)
-        out << line << '\n';
-    return static_cast<bool>(out.flush());
-}
-
 // The model with the inserted atoms in place, before the final rewrite.
 std::vector<std::string> merged_model(const std::vector<std::string>& model, const AtomList& atoms,
                                       const std::vector<std::string>& new_names)

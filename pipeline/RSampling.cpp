@@ -17,26 +17,70 @@ float read_rounded(const std::string& text)
     return rndup(static_cast<float>(leading_double(text)));
 }
 
+const std::string kLibraryLine = "library(MASS)\n";
+const std::string kDrawEcho = "> mvrnorm(";
+
+// The covariance and mvrnorm lines of one draw.
+std::string draw_lines(const SampleRequest& r)
+{
+    std::ostringstream s;
+    s << "xx<-matrix(c(" << r.vx << ",0,0,0," << r.vy << ",0,0,0," << r.vz << "),3,3)\n"
+      << "mvrnorm(" << r.count << ",c(" << r.centre.x << "," << r.centre.y << "," << r.centre.z << "),xx)\n";
+    return s.str();
+}
+
+void write_script(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
 }  // namespace
 
 std::string mass_script(const SampleRequest& r)
 {
-    std::ostringstream s;
-    s << "library(MASS)\n"
-      << "xx<-matrix(c(" << r.vx << ",0,0,0," << r.vy << ",0,0,0," << r.vz << "),3,3)\n"
-      << "mvrnorm(" << r.count << ",c(" << r.centre.x << "," << r.centre.y << "," << r.centre.z << "),xx)\n";
-    return s.str();
+    return kLibraryLine + draw_lines(r);
 }
 
 void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples)
 {
-    {
-        std::ofstream out(script, std::ios::trunc);
-        out << mass_script(request);
-    }
+    write_script(script, mass_script(request));
     run_program({R_dir + "R", "--vanilla"}, {script, samples, false});
     remove_file(script);
+}
+
+std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
+                                                        const std::string& R_dir, const std::string& script,
+                                                        const std::string& printed)
+{
+    std::string text = kLibraryLine;
+    for (const auto& request : requests)
+        text += draw_lines(request);
+    write_script(script, text);
+    run_program({R_dir + "R", "--vanilla"}, {script, printed, false});
+    remove_file(script);
+    const auto lines = read_lines(printed);
+    remove_file(printed);
+
+    std::vector<std::vector<std::string>> parts(requests.size());
+    if (!lines)
+        return parts;
+    // R echoes every line of the script after its prompt "> " (continuations after "+ ");
+    // what a draw prints lies between the echo of its mvrnorm line and the next echo.
+    std::size_t echoed = 0;
+    std::vector<std::string>* part = nullptr;
+    for (const auto& line : *lines) {
+        if (starts_with(line, kDrawEcho)) {
+            part = echoed < parts.size() ? &parts[echoed] : nullptr;
+            ++echoed;
+        } else if (starts_with(line, "> ") || starts_with(line, "+ ") || line == ">") {
+            part = nullptr;
+        } else if (part) {
+            part->push_back(line);
+        }
+    }
+    return parts;
 }
 
 bool is_sample_row(const std::string& line)

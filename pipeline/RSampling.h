@@ -1,6 +1,8 @@
 // Drawing candidate C-alpha positions with R (MASS package): a three-line
 // script asks for a number of multivariate normal draws around a centre with
 // a diagonal covariance, and R prints them as a matrix whose rows are read back.
+// Draws that do not depend on each other can share one R process, which saves
+// R's start-up for every draw but the first.
 // The refinement and the gap filling read the printed rows slightly differently,
 // so each has its own row reader.
 #pragma once
@@ -27,6 +29,15 @@ std::string mass_script(const SampleRequest& request);
 // a samples file without rows simply yields no candidate.
 void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples);
+
+// Writes one script for all the draws ("library(MASS)" once, then the covariance and
+// mvrnorm lines of each draw in order), runs R once with it and removes it. Returns,
+// per draw, the part of R's output that follows R's echo of its mvrnorm line, as the
+// lines R would print for that draw alone after the echo; a draw R printed nothing
+// for (R missing, or stopped by an error) gets no lines.
+std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
+                                                        const std::string& R_dir, const std::string& script,
+                                                        const std::string& printed);
 
 // Whether a printed line is a row of the matrix: longer than 2 characters with "[" among its first three.
 bool is_sample_row(const std::string& line);

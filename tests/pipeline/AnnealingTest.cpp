@@ -3,6 +3,7 @@
 // trying sampled positions in a model.
 #include "Annealing.h"
 #include "ClashReport.h"
+#include "FileSystem.h"
 #include "ModelEnergy.h"
 #include "QovaTestSupport.h"
 #include "RSampling.h"
@@ -118,6 +119,42 @@ TEST(QovaAnnealing, SamplesAsRPrintsThem)
     EXPECT_FALSE(read_samples(dir / "missing.txt", refinement_sample));
     EXPECT_EQ(mass_script({{1.5f, -2, 3.25f}, 0.5f, 2, 4, 100}),
               "library(MASS)\nxx<-matrix(c(0.5,0,0,0,2,0,0,0,4),3,3)\nmvrnorm(100,c(1.5,-2,3.25),xx)\n");
+}
+
+// One R run draws for several residues: each draw's part of the output holds its own
+// rows around its own centre, read as the rows of a single draw are. With the stand-in,
+// whose rows depend only on the draw, a draw gives the same rows alone or in a batch.
+TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
+{
+    const std::vector<SampleRequest> requests = {
+        {{10, 20, 30}, 0.5f, 0.5f, 0.5f, 100}, {{-40, 0, 5}, 1, 2, 0.25f, 100}, {{0, 0, 0}, 0, 0, 0, 3}};
+    ScratchDir dir;
+    for (const std::string& R_dir : {real_r_dir(), fake_r_dir()}) {
+        ASSERT_TRUE(exists(R_dir + "R")) << "R is missing: install r-base-core and r-cran-mass (./test.sh does)";
+        const auto parts = draw_sample_batch(requests, R_dir, dir / "batch.R", dir / "batch.out");
+        ASSERT_EQ(parts.size(), requests.size()) << R_dir;
+        for (std::size_t k = 0; k < requests.size(); ++k) {
+            write_lines(dir / "part.txt", parts[k]);
+            const auto rows = read_samples(dir / "part.txt", refinement_sample);
+            ASSERT_TRUE(rows);
+            ASSERT_EQ(rows->size(), static_cast<std::size_t>(requests[k].count)) << R_dir << " draw " << k;
+            for (const auto& row : *rows)
+                EXPECT_LT(distance(row, requests[k].centre), 6.0f) << R_dir << " draw " << k;
+            if (R_dir == fake_r_dir()) {
+                draw_samples(requests[k], R_dir, dir / "single.R", dir / "single.txt");
+                const auto alone = read_samples(dir / "single.txt", refinement_sample);
+                ASSERT_TRUE(alone && alone->size() == rows->size()) << "draw " << k;
+                for (std::size_t r = 0; r < rows->size(); ++r)
+                    EXPECT_EQ(distance((*alone)[r], (*rows)[r]), 0.0f) << "draw " << k << " row " << r;
+            }
+        }
+        // The script and R's output are gone.
+        EXPECT_FALSE(exists(dir / "batch.R"));
+        EXPECT_FALSE(exists(dir / "batch.out"));
+    }
+    // Without R no draw has any rows.
+    const auto none = draw_sample_batch(requests, dir / "no_r/", dir / "batch.R", dir / "batch.out");
+    EXPECT_EQ(none, std::vector<std::vector<std::string>>(requests.size()));
 }
 
 TEST(QovaAnnealing, EnergyFromTheEnergyProgram)
