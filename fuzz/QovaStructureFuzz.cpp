@@ -1,67 +1,63 @@
-// qova's structure readers: the input (after two bytes that choose the domain's
-// first and last positions) is read as a template structure by the template stage,
-// and as a domain model by the model repair and the gap filling (without R, so that
-// inner gaps take their bounded fall-back).
+// qova's readers of structure files, reached directly and in memory. After three bytes
+// that choose the template's PIR start residue and the domain's first and last
+// positions, the input is a template structure file: it is cut at the start residue and
+// written in target numbering as the template stage does, and the numbered template and
+// the input itself are read as the model repair and the gap filling read models: their
+// atom records, the repair's test and one repair pass, the rewrite with rounded
+// coordinates, the gaps, and the renumbering rewrite. No outside program is started and
+// no draw is made, so every input costs only its reading.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "FuzzInput.h"
 #include "GapFilling.h"
-#include "ModelAtoms.h"
 #include "ModelRepair.h"
-#include "Tables.h"
 #include "TemplatePreparation.h"
-#include "TextInput.h"
 
 namespace {
 
-const std::string kSequence = "ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY";
+// The aligned rows of the template and the target: a gap in each, so that the
+// numbering skips residues of both.
+const std::string kTemplateRow = "ACDEFGHIK-LMNPQRSTVWYACDEFGHIKLMNPQRSTVWY*";
+const std::string kTargetRow = "ACDEFGHIKLMNPQ-RSTVWYACDEFGHIKLMNPQRSTVWY*";
 
-// Gap filling places one atom per missing residue: models whose residue numbers lie
-// far outside the domain would only measure the number of draws.
-bool WithinDomain(const std::string& model, int s, int e)
-{
-    const auto lines = qova::read_lines(model);
-    if (!lines)
-        return false;
-    for (const auto& line : *lines)
-        if (qova::is_atom_record(line)) {
-            const int residue = qova::atom_residue(line);
-            if (residue < s - 10 || residue > e + 10)
-                return false;
-        }
-    return true;
+std::vector<std::string> Lines(std::uint8_t const* data, std::size_t size) {
+    std::vector<std::string> lines;
+    std::istringstream text(std::string(reinterpret_cast<char const*>(data), size));
+    for (std::string line; std::getline(text, line);)
+        if (!text.eof()) lines.push_back(line);  // a last line without a line break is not read
+    return lines;
+}
+
+void ReadAsModel(const std::vector<std::string>& lines, int s, int e) {
+    qova::RepairAtoms read = qova::read_repair_atoms(lines);
+    (void)qova::model_passes(read.atoms);
+    qova::repair_pass(read.atoms, read.names);
+    (void)qova::rewritten_model(lines, read.atoms);
+
+    std::vector<int> residues;
+    for (const auto& atom : read.atoms)
+        if (residues.empty() || residues.back() != atom.res) residues.push_back(atom.res);
+    (void)qova::find_gaps(residues, s, e);
+    (void)qova::renumbered_model(lines);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     std::cout.setstate(std::ios::badbit);
-    const int s = data[0] % 8;
-    const int e = s + data[1] % 30;
-    const std::string folder = fuzz::ScratchFolder::Instance().File("run") + "/";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder + "input");
-    std::filesystem::create_directories(folder + "out/1");
-    const std::string structure = folder + "input/tmpl1.atm";
-    std::ofstream(structure, std::ios::binary).write(reinterpret_cast<char const*>(data + 2),
-                                                     static_cast<std::streamsize>(size - 2));
-    std::ofstream(folder + "input/a.pir") << "C;query_length:0\n>P1;tmpl1\nstructureX:tmpl1:1: :40: :x::-1.00:-1.00\n"
-                                          << kSequence << "*\n\nC;target\n>P1;T1\nsequence:T1:1: :40: :x::-1.00:-1.00\n"
-                                          << kSequence << "*\n\n";
-    qova::tables() = {};
-    qova::handle_templates().handle_temp(folder + "input/", "a.pir", "T1", folder + "out/", "");
-    qova::tables() = {};
+    const int start = data[0] % 8 - 2;
+    const int s = data[1] % 8;
+    const int e = s + data[2] % 30;
+    const std::vector<std::string> lines = Lines(data + 3, size - 3);
 
-    std::filesystem::copy_file(structure, folder + "out/1/d1.pdb", ignored);
-    qova::check_domain().check_domains(folder + "out/1", "d1.pdb");
-    if (WithinDomain(folder + "out/1/d1.pdb", s + 1, e + 1))
-        qova::gen_gap().gen_gaps(folder + "out/1", "d1.pdb", kSequence, s, e, "", folder + "no_r/");
+    const std::vector<std::string> cut = qova::cut_template_lines(lines, start);
+    const qova::NumberedTemplate numbered = qova::number_template(cut, kTemplateRow, kTargetRow);
+    ReadAsModel(numbered.numbered, s, e);
+    ReadAsModel(lines, s, e);
     return 0;
 }

@@ -204,8 +204,8 @@ std::vector<std::string> merged_model(const std::vector<std::string>& model, con
     return merged;
 }
 
-// Keeps the standard residues whose atoms share their C-alpha's alternate location,
-// numbering residues and atoms from 1; ends with "END".
+}  // namespace
+
 std::vector<std::string> renumbered_model(const std::vector<std::string>& merged)
 {
     std::map<std::string, std::string> alpha_location;
@@ -243,8 +243,6 @@ std::vector<std::string> renumbered_model(const std::vector<std::string>& merged
         out.push_back("END");
     return out;
 }
-
-}  // namespace
 
 std::vector<std::array<int, 2>> find_gaps(const std::vector<int>& residues, int s, int e)
 {

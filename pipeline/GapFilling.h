@@ -17,6 +17,11 @@ namespace qova {
 // first residue (from s + 1), between neighbours, and after the last (to e + 1).
 std::vector<std::array<int, 2>> find_gaps(const std::vector<int>& residues, int s, int e);
 
+// The model after its gaps were filled, rewritten: keeps the standard residues whose
+// atoms share their C-alpha's alternate location, numbering residues and atoms from 1,
+// copies other lines up to an "END" line and ends with "END".
+std::vector<std::string> renumbered_model(const std::vector<std::string>& merged);
+
 // The range a candidate's distance to the next present C-alpha must lie in (both
 // limits excluded) when k residues of an inner gap are still to be placed and dd is
 // the distance still to cover divided by k + 1.

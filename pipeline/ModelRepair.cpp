@@ -5,7 +5,6 @@
 #include "TextInput.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 
 namespace qova {
@@ -89,6 +88,33 @@ float check_domain::rndup(float x)
     return qova::rndup(x);
 }
 
+RepairAtoms read_repair_atoms(const std::vector<std::string>& lines)
+{
+    RepairAtoms read;
+    for (const auto& line : lines) {
+        if (!is_atom_record(line))
+            continue;
+        const Position p = atom_position(line);
+        read.atoms.push_back({p.x, p.y, p.z, atom_residue(line)});
+        read.names.push_back(atom_name(line));
+    }
+    return read;
+}
+
+std::vector<std::string> rewritten_model(const std::vector<std::string>& lines, const std::vector<point3>& atoms)
+{
+    std::vector<std::string> rewritten;
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+        if (!is_atom_record(line) || at >= atoms.size())
+            continue;
+        const point3& a = atoms[at++];
+        rewritten.push_back(pad_right(line, 30).substr(0, 30) + coordinate_fields({a.x, a.y, a.z}) +
+                            from_column(line, 55));
+    }
+    return rewritten;
+}
+
 int check_domain::check_domains(std::string dir, std::string file)
 {
     const std::string model = dir + "/" + file;
@@ -97,31 +123,15 @@ int check_domain::check_domains(std::string dir, std::string file)
         std::cout << "cannot open the model file\n";
         return 0;
     }
-    std::vector<point3> atoms;
-    std::vector<std::string> names;
-    for (const auto& line : *lines) {
-        if (!is_atom_record(line))
-            continue;
-        const Position p = atom_position(line);
-        atoms.push_back({p.x, p.y, p.z, atom_residue(line)});
-        names.push_back(atom_name(line));
-    }
+    RepairAtoms read = read_repair_atoms(*lines);
     for (int cycle = 1; cycle <= kMaxCycles; ++cycle) {
-        if (model_passes(atoms))
+        if (model_passes(read.atoms))
             break;
-        repair_pass(atoms, names);
+        repair_pass(read.atoms, read.names);
     }
 
     const std::string scratch = dir + "/tmp.pdb";
-    std::ofstream out(scratch);
-    std::size_t at = 0;
-    for (const auto& line : *lines) {
-        if (!is_atom_record(line))
-            continue;
-        const point3& a = atoms[at++];
-        out << pad_right(line, 30).substr(0, 30) << coordinate_fields({a.x, a.y, a.z}) << from_column(line, 55) << '\n';
-    }
-    out.close();
+    write_lines(scratch, rewritten_model(*lines, read.atoms));
     copy_file(model, dir + "/tmp2.pdb");
     move_file(scratch, model);
     return 1;

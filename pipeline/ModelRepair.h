@@ -23,6 +23,17 @@ bool model_passes(const std::vector<point3>& atoms);
 // One repair pass over the pairs of C-alpha atoms; moves made earlier in the pass count.
 void repair_pass(std::vector<point3>& atoms, const std::vector<std::string>& names);
 
+// The atoms of a model's ATOM lines in file order, with their two-character names.
+struct RepairAtoms {
+    std::vector<point3> atoms;
+    std::vector<std::string> names;
+};
+RepairAtoms read_repair_atoms(const std::vector<std::string>& lines);
+
+// The model's ATOM lines, each with the matching atom's coordinates rounded to three
+// decimals in columns 31-54; other lines are dropped.
+std::vector<std::string> rewritten_model(const std::vector<std::string>& lines, const std::vector<point3>& atoms);
+
 class check_domain {
 public:
     // Repairs dir + "/" + file; 1 when it was read and rewritten, 0 when it cannot be opened.

@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace qova {
@@ -267,21 +268,10 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
         const std::string start_field = line.size() > 17 ? line.substr(17, line.find(':', 17) - 17) : "";
         const int start = truncate_to_int(leading_double(start_field));
         std::cout << id << '\n';
-        std::ofstream out(cut_dir + id + ".atm");
         const auto atoms = read_lines(work_dir + id + ".atm");
-        if (!out || !atoms) {
+        if (!atoms || !write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start))) {
             std::cout << kNoTemplate << '\n';
             return 0;
-        }
-        for (const auto& atom : *atoms) {
-            if (atom.size() <= 4)
-                break;
-            const int residue = template_residue_number(atom);
-            if (residue < start)
-                continue;
-            const std::string full = pad_right(atom, 26);
-            out << full.substr(0, 21) << std::setw(5) << (static_cast<long long>(residue) - start + 1)
-                << from_column(full, 27) << '\n';
         }
         ++done;
     }
@@ -315,49 +305,77 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
         const std::string& id = ids[j];
         if (refuse_unsafe_identifier(id))
             return 0;
-        const std::string& aligned = sequences[j];
-        std::ofstream numbered(numbered_dir + "/" + id + ".atm");
-        std::ofstream named(named_dir + "/" + id + ".atm");
-        std::ofstream info(named_dir + "/" + id + "_info.txt");
         const auto atoms = read_lines(cut_dir + id + ".atm");
         if (!atoms) {
             std::cout << kNoTemplate << '\n';
             return 0;
         }
-        TemplateReader reader(*atoms);
-        long long target_pos = 0, template_pos = 0, pair = 0, serial = 0, last_info = -1;
-        for (std::size_t m = 0; m < aligned.size(); ++m) {
-            if (aligned[m] == '*')
-                continue;
-            const char t = m < target.size() ? target[m] : '-';
-            target_pos += t != '-';
-            template_pos += aligned[m] != '-';
-            if (t == '-' || aligned[m] == '-')
-                continue;
-            ++pair;
-            while (!reader.ended() && reader.residue() < template_pos)
-                reader.advance();
-            while (!reader.ended() && reader.residue() <= template_pos) {
-                const std::string atom = pad_right(reader.line(), 26);
-                ++serial;
-                numbered << "ATOM" << std::setw(7) << serial << columns(atom, 12, 17) << residue_name_transfer(t)
-                         << std::setw(6) << target_pos << from_column(atom, 27) << '\n';
-                named << "ATOM" << std::setw(7) << serial << columns(atom, 12, 20) << std::setw(6) << target_pos
-                      << from_column(atom, 27) << '\n';
-                if (columns(atom, 14, 15) == "CA" && target_pos != last_info) {
-                    info << "ID:" << pair << '\n'
-                         << "New index:" << target_pos << '\n'
-                         << "Original index:" << template_pos << '\n'
-                         << "Name:" << aligned[m] << '\n';
-                    last_info = target_pos;
-                }
-                reader.advance();
-            }
-        }
-        numbered << "END\n";
-        named << "END\n";
+        const NumberedTemplate files = number_template(*atoms, sequences[j], target);
+        write_lines(numbered_dir + "/" + id + ".atm", files.numbered);
+        write_lines(named_dir + "/" + id + ".atm", files.named);
+        write_lines(named_dir + "/" + id + "_info.txt", files.info);
     }
     return 1;
+}
+
+std::vector<std::string> cut_template_lines(const std::vector<std::string>& atoms, int start)
+{
+    std::vector<std::string> cut;
+    for (const auto& atom : atoms) {
+        if (atom.size() <= 4)
+            break;
+        const int residue = template_residue_number(atom);
+        if (residue < start)
+            continue;
+        const std::string full = pad_right(atom, 26);
+        std::ostringstream line;
+        line << full.substr(0, 21) << std::setw(5) << (static_cast<long long>(residue) - start + 1)
+             << from_column(full, 27);
+        cut.push_back(line.str());
+    }
+    return cut;
+}
+
+NumberedTemplate number_template(const std::vector<std::string>& atoms, const std::string& aligned,
+                                 const std::string& target)
+{
+    NumberedTemplate files;
+    TemplateReader reader(atoms);
+    long long target_pos = 0, template_pos = 0, pair = 0, serial = 0, last_info = -1;
+    for (std::size_t m = 0; m < aligned.size(); ++m) {
+        if (aligned[m] == '*')
+            continue;
+        const char t = m < target.size() ? target[m] : '-';
+        target_pos += t != '-';
+        template_pos += aligned[m] != '-';
+        if (t == '-' || aligned[m] == '-')
+            continue;
+        ++pair;
+        while (!reader.ended() && reader.residue() < template_pos)
+            reader.advance();
+        while (!reader.ended() && reader.residue() <= template_pos) {
+            const std::string atom = pad_right(reader.line(), 26);
+            ++serial;
+            std::ostringstream numbered, named;
+            numbered << "ATOM" << std::setw(7) << serial << columns(atom, 12, 17) << residue_name_transfer(t)
+                     << std::setw(6) << target_pos << from_column(atom, 27);
+            named << "ATOM" << std::setw(7) << serial << columns(atom, 12, 20) << std::setw(6) << target_pos
+                  << from_column(atom, 27);
+            files.numbered.push_back(numbered.str());
+            files.named.push_back(named.str());
+            if (columns(atom, 14, 15) == "CA" && target_pos != last_info) {
+                files.info.push_back("ID:" + std::to_string(pair));
+                files.info.push_back("New index:" + std::to_string(target_pos));
+                files.info.push_back("Original index:" + std::to_string(template_pos));
+                files.info.push_back(std::string("Name:") + aligned[m]);
+                last_info = target_pos;
+            }
+            reader.advance();
+        }
+    }
+    files.numbered.push_back("END");
+    files.named.push_back("END");
+    return files;
 }
 
 }  // namespace qova

@@ -4,8 +4,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qova {
+
+// A template's lines from its PIR start residue on, the residue numbers (chain and
+// number columns read as one decimal) renumbered from 1; reading stops at the first
+// line of four characters or fewer.
+std::vector<std::string> cut_template_lines(const std::vector<std::string>& atoms, int start);
+
+// A cut template in target numbering, one file's lines each: with the target's residue
+// names, with the template's own names, and the information lines of every C-alpha
+// (pair number, new and original index, template letter). Pairs come from the aligned
+// rows of the template and the target; the atoms are read up to "END" or "TER".
+struct NumberedTemplate {
+    std::vector<std::string> numbered, named, info;
+};
+NumberedTemplate number_template(const std::vector<std::string>& atoms, const std::string& aligned,
+                                 const std::string& target);
 
 class handle_templates {
 public:
