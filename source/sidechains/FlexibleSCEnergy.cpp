@@ -2,6 +2,7 @@
 
 #include "ShapesContainer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,62 @@ signed char ProfileByte(double energy) {
     return -127;
 }
 
+// What the side-chain pair energy reuses from call to call, so that it allocates only
+// while the lists grow: the partner's walk, the step totals and the level pairings.
+struct PairScratch {
+    ConformationWalk partner;
+    PairwiseEnergyCalculator::Scratch room;
+    std::vector<LevelPairing> pairings;
+    std::vector<Atom*> partnerLevelAtoms;
+};
+
+PairScratch& ThreadPairScratch() {
+    thread_local PairScratch scratch;
+    return scratch;
+}
+
+// One pairing per level of the enumerated side chain with every level of the partner's walk.
+void PreparePairings(FlexibleSideChain const* enumerated, PairScratch& scratch,
+                     Atom::PwEnergyCalculator const* calc) {
+    std::vector<FlexibleSideChain::Level*> const& partnerLevels = scratch.partner.Levels();
+    std::size_t used = 0;
+    for (FlexibleSideChain::Level* level = enumerated->FirstLevel(); level != nullptr; level = level->next) {
+        if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
+        LevelPairing& pairing = scratch.pairings[used++];
+        pairing.level = level;
+        ShapeOrderedAtoms(level, pairing.atoms);
+        if (scratch.room.positions.size() < pairing.atoms.size())
+            scratch.room.positions.resize(pairing.atoms.size());
+        pairing.partnerLevels.resize(partnerLevels.size());
+        auto* const mine = level->GetBVHRoot();
+        for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
+            LevelPairing::WithPartnerLevel& with = pairing.partnerLevels[k];
+            auto* const theirs = partnerLevels[k]->GetBVHRoot();
+            with.overlap = mine != nullptr && theirs != nullptr && orv::kDOPs::Overlap(theirs->box, mine->box);
+            with.terms.clear();
+            if (!with.overlap) continue;
+            ShapeOrderedAtoms(partnerLevels[k], scratch.partnerLevelAtoms);
+            double squaredReach = -1.0;
+            for (Atom const* a : scratch.partnerLevelAtoms)
+                for (Atom const* b : pairing.atoms) {
+                    with.terms.push_back(AtomPairTerm::Resolve(*a, *b, calc));
+                    squaredReach = std::max(squaredReach, with.terms.back().SquaredReach());
+                }
+            with.reach = squaredReach > 0.0 ? std::sqrt(squaredReach) : 0.0;
+        }
+    }
+}
+
+// Whether every atom in one sphere is farther than the reach from every atom in the other.
+// The margin, far above the rounding of the distances involved, keeps the answer on the
+// safe side, so a pair that gives anything but zero is never passed over.
+bool Apart(AtomsSphere const& a, AtomsSphere const& b, double reach) {
+    constexpr double kMargin = 1e-6;
+    double const limit = a.radius + b.radius + reach + kMargin;
+    Atom::Vector const d = a.center - b.center;
+    return Dot(d, d) > limit * limit;
+}
+
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
 constexpr std::size_t kMaxProfileLength = 17;
 
@@ -67,12 +124,6 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     Continue(first, reader, 0.0, 1);
 }
 
-void MultivariantEnergy::SetApart(FlexibleSideChain const* sideChain) {
-    std::int16_t const count = sideChain->GetNumberOfConformations();
-    reset_capacity(static_cast<std::uint32_t>(count), nullptr);
-    for (std::int16_t i = 0; i < count; ++i) push_back(0.0);
-}
-
 void MultivariantEnergy::Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader,
                                   double energySoFar, std::uint8_t budget) {
     for (int s = level->sampleCount - 1; s >= 0; --s) {
@@ -97,7 +148,12 @@ double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
 
 void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder,
                                         double const* inherited, std::uint8_t budget) {
+    LevelPairing const* pairing = pairings->data();
+    while (pairing->level != level) ++pairing;
+    std::size_t const count = partnerWalk->ConformationCount();
     MultivariantEnergy energies;
+    energies.reset_capacity(static_cast<std::uint32_t>(count), nullptr);
+    energies.resize(static_cast<std::uint32_t>(count));
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
@@ -107,10 +163,9 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
         // every atom pair the clash search would report lies inside both boxes.
         auto const* const levelBox = level->get_BoundingBox();
         if (levelBox != nullptr && orv::kDOPs::Overlap(partnerBox, *levelBox))
-            energies.Calculate(partner, level, calculator);
+            PartnerEnergies(*pairing, energies.begin());
         else
-            energies.SetApart(partner);
-        std::size_t const count = energies.size();
+            for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0;
         for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
         if (level->next != nullptr) {
             Continue(level->next, copy, energies.begin(), static_cast<std::uint8_t>(budget - penalty));
@@ -120,6 +175,46 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
         for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
         accumulated.Merge(local.maximum + minusInverseRT * *selfEnergyCursor, local.sum);
         ++selfEnergyCursor;
+    }
+}
+
+void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, double* out) const {
+    auto const& steps = partnerWalk->Steps();
+    Atom const* const* const partnerAtoms = partnerWalk->Atoms();
+    Atom::Vector const* const partnerPositions = partnerWalk->Positions();
+    Atom* const* const mine = pairing.atoms.data();
+    std::size_t const mineCount = pairing.atoms.size();
+    Atom::Vector* const minePositions = room->positions.data();
+    for (std::size_t b = 0; b < mineCount; ++b) minePositions[b] = mine[b]->position;
+    AtomsSphere const level = AtomsSphere::Around(minePositions, mineCount);
+    double* const totals = room->totals.data();
+    if (steps.empty()) out[0] = 0.0;
+    std::size_t j = 0;
+    for (std::size_t t = 0; t < steps.size(); ++t) {
+        ConformationWalk::Step const& step = steps[t];
+        LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
+        // The level energy: every atom pair of the two levels when their boxes overlap,
+        // summed from zero in the order of the clash search; pairs out of reach add 0.
+        double energy = 0.0;
+        if (with.overlap && !Apart(step.sphere, level, with.reach)) {
+            AtomPairTerm const* term = with.terms.data();
+            for (std::uint32_t a = step.firstAtom; a < step.firstAtom + step.atomCount; ++a) {
+                Atom::Vector const& position = partnerPositions[a];
+                if (Apart(AtomsSphere{position, 0.0}, level, with.reach)) {
+                    term += mineCount;
+                    continue;
+                }
+                for (std::size_t b = 0; b < mineCount; ++b, ++term) {
+                    Atom::Vector const d = position - minePositions[b];
+                    double const squaredDistance = Dot(d, d);
+                    if (term->Reaches(squaredDistance))
+                        energy += term->Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                }
+            }
+        }
+        double const total = (step.parent < 0 ? 0.0 : totals[step.parent]) + energy;
+        totals[t] = total;
+        if (step.complete) out[j++] = total;
     }
 }
 
@@ -141,16 +236,29 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
     subrotamer_ineractions_count += pairs;
     double const freeA = GetSelfEnergy(RT);
     double const freeB = other->GetSelfEnergy(RT);
+    LogSumExp accumulated;
 
     FlexibleSideChain const* const partner = countA <= countB ? this : other;
     FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
-    PairwiseEnergyCalculator sum{LogSumExp{}, -1.0 / RT, enumerated->SelfEnergies(), partner, calc,
-                                 partner->GetBoundingBox()};
+    PairScratch& scratch = ThreadPairScratch();
     {
         ChunkHold const hold(partner);
+        scratch.partner.Load(partner);
+        scratch.room.totals.resize(scratch.partner.Steps().size());
+        PreparePairings(enumerated, scratch, calc);
+        PairwiseEnergyCalculator sum{LogSumExp{},
+                                     -1.0 / RT,
+                                     enumerated->SelfEnergies(),
+                                     partner,
+                                     calc,
+                                     partner->GetBoundingBox(),
+                                     &scratch.partner,
+                                     &scratch.pairings,
+                                     &scratch.room};
         sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);
+        accumulated = sum.accumulated;
     }
-    return sum.accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);
+    return accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);
 }
 
 double FlexibleSideChain::GetPairwiseEnergy(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
