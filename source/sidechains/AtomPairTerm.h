@@ -21,6 +21,8 @@ public:
 
     // Whether the pair can give anything but zero at the squared distance of its atoms.
     bool Reaches(double squaredDistance) const { return kind_ == Kind::Calculator || squaredDistance < reach_; }
+    // Whether the calculator itself scores the pair, at any distance.
+    bool LeftToCalculator() const { return kind_ == Kind::Calculator; }
     // The squared distance from which on the pair gives zero: infinite when the calculator
     // decides, below 0 when the pair never counts.
     double SquaredReach() const { return kind_ == Kind::Calculator ? HUGE_VAL : reach_; }

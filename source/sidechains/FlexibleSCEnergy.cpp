@@ -62,8 +62,10 @@ void PreparePairings(FlexibleSideChain const* enumerated, PairScratch& scratch,
         LevelPairing& pairing = scratch.pairings[used++];
         pairing.level = level;
         ShapeOrderedAtoms(level, pairing.atoms);
-        if (scratch.room.positions.size() < pairing.atoms.size())
+        if (scratch.room.positions.size() < pairing.atoms.size()) {
             scratch.room.positions.resize(pairing.atoms.size());
+            for (std::vector<double>& axis : scratch.room.coordinates) axis.resize(pairing.atoms.size());
+        }
         pairing.partnerLevels.resize(partnerLevels.size());
         auto* const mine = level->GetBVHRoot();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
@@ -71,27 +73,28 @@ void PreparePairings(FlexibleSideChain const* enumerated, PairScratch& scratch,
             auto* const theirs = partnerLevels[k]->GetBVHRoot();
             with.overlap = mine != nullptr && theirs != nullptr && orv::kDOPs::Overlap(theirs->box, mine->box);
             with.terms.clear();
+            with.squaredReaches.clear();
+            with.calculatorDecides = false;
             if (!with.overlap) continue;
             ShapeOrderedAtoms(partnerLevels[k], scratch.partnerLevelAtoms);
             double squaredReach = -1.0;
             for (Atom const* a : scratch.partnerLevelAtoms)
                 for (Atom const* b : pairing.atoms) {
-                    with.terms.push_back(AtomPairTerm::Resolve(*a, *b, calc));
-                    squaredReach = std::max(squaredReach, with.terms.back().SquaredReach());
+                    AtomPairTerm const term = AtomPairTerm::Resolve(*a, *b, calc);
+                    with.terms.push_back(term);
+                    with.squaredReaches.push_back(term.SquaredReach());
+                    with.calculatorDecides = with.calculatorDecides || term.LeftToCalculator();
+                    squaredReach = std::max(squaredReach, term.SquaredReach());
                 }
             with.reach = squaredReach > 0.0 ? std::sqrt(squaredReach) : 0.0;
         }
     }
 }
 
-// Whether every atom in one sphere is farther than the reach from every atom in the other.
-// The margin, far above the rounding of the distances involved, keeps the answer on the
-// safe side, so a pair that gives anything but zero is never passed over.
-bool Apart(AtomsSphere const& a, AtomsSphere const& b, double reach) {
-    constexpr double kMargin = 1e-6;
-    double const limit = a.radius + b.radius + reach + kMargin;
-    Atom::Vector const d = a.center - b.center;
-    return Dot(d, d) > limit * limit;
+// Whether two points lie farther apart than the distance.
+bool Apart(Atom::Vector const& a, Atom::Vector const& b, double distance) {
+    Atom::Vector const d = a - b;
+    return Dot(d, d) > distance * distance;
 }
 
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
@@ -185,30 +188,64 @@ void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, doub
     Atom* const* const mine = pairing.atoms.data();
     std::size_t const mineCount = pairing.atoms.size();
     Atom::Vector* const minePositions = room->positions.data();
-    for (std::size_t b = 0; b < mineCount; ++b) minePositions[b] = mine[b]->position;
+    double* const x = room->coordinates[0].data();
+    double* const y = room->coordinates[1].data();
+    double* const z = room->coordinates[2].data();
+    for (std::size_t b = 0; b < mineCount; ++b) {
+        minePositions[b] = mine[b]->position;
+        x[b] = minePositions[b][0];
+        y[b] = minePositions[b][1];
+        z[b] = minePositions[b][2];
+    }
     AtomsSphere const level = AtomsSphere::Around(minePositions, mineCount);
+    // For each partner level: how far from the centre of this level's atoms a partner atom
+    // can lie and still reach one of them (below 0: the levels' boxes miss each other).
+    // The margin, far above the rounding of the distances involved, keeps the answer on
+    // the safe side, so a pair that gives anything but zero is never passed over.
+    constexpr double kMargin = 1e-6;
+    double* const reachOfLevel = room->reachOfLevel.data();
+    for (std::size_t k = 0; k < pairing.partnerLevels.size(); ++k) {
+        LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[k];
+        reachOfLevel[k] = with.overlap ? level.radius + with.reach + kMargin : -1.0;
+    }
     double* const totals = room->totals.data();
     if (steps.empty()) out[0] = 0.0;
     std::size_t j = 0;
     for (std::size_t t = 0; t < steps.size(); ++t) {
         ConformationWalk::Step const& step = steps[t];
-        LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
         // The level energy: every atom pair of the two levels when their boxes overlap,
         // summed from zero in the order of the clash search; pairs out of reach add 0.
         double energy = 0.0;
-        if (with.overlap && !Apart(step.sphere, level, with.reach)) {
-            AtomPairTerm const* term = with.terms.data();
-            for (std::uint32_t a = step.firstAtom; a < step.firstAtom + step.atomCount; ++a) {
+        double const reach = reachOfLevel[step.level];
+        if (reach >= 0.0 && !Apart(step.sphere.center, level.center, step.sphere.radius + reach)) {
+            LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
+            std::size_t const first = step.firstAtom;
+            for (std::size_t a = first; a < first + step.atomCount; ++a) {
                 Atom::Vector const& position = partnerPositions[a];
-                if (Apart(AtomsSphere{position, 0.0}, level, with.reach)) {
-                    term += mineCount;
+                if (step.atomCount > 1 && Apart(position, level.center, reach)) continue;
+                std::size_t const row = (a - first) * mineCount;
+                AtomPairTerm const* const terms = with.terms.data() + row;
+                if (with.calculatorDecides) {
+                    for (std::size_t b = 0; b < mineCount; ++b) {
+                        Atom::Vector const d = position - minePositions[b];
+                        double const squaredDistance = Dot(d, d);
+                        if (terms[b].Reaches(squaredDistance))
+                            energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                    }
                     continue;
                 }
-                for (std::size_t b = 0; b < mineCount; ++b, ++term) {
-                    Atom::Vector const d = position - minePositions[b];
-                    double const squaredDistance = Dot(d, d);
-                    if (term->Reaches(squaredDistance))
-                        energy += term->Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                // The squared distance summed axis by axis as Dot sums it.
+                double const* const reaches = with.squaredReaches.data() + row;
+                double const px = position[0];
+                double const py = position[1];
+                double const pz = position[2];
+                for (std::size_t b = 0; b < mineCount; ++b) {
+                    double const dx = px - x[b];
+                    double const dy = py - y[b];
+                    double const dz = pz - z[b];
+                    double const squaredDistance = dx * dx + dy * dy + dz * dz;
+                    if (squaredDistance < reaches[b])
+                        energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
                 }
             }
         }
@@ -245,6 +282,7 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
         ChunkHold const hold(partner);
         scratch.partner.Load(partner);
         scratch.room.totals.resize(scratch.partner.Steps().size());
+        scratch.room.reachOfLevel.resize(scratch.partner.Levels().size());
         PreparePairings(enumerated, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,

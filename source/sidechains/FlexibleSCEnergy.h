@@ -86,7 +86,9 @@ struct LevelPairing {
     struct WithPartnerLevel {
         bool overlap;
         std::vector<AtomPairTerm> terms;  // partner atom by partner atom, each against all of `atoms`
-        double reach;                     // the farthest any of the terms reaches
+        std::vector<double> squaredReaches;  // of the terms, side by side
+        double reach;                        // the farthest any of the terms reaches
+        bool calculatorDecides;              // some term is left to the calculator: no pair is passed over
     };
 
     FlexibleSideChain::Level* level;
@@ -102,6 +104,8 @@ struct PairwiseEnergyCalculator {
     struct Scratch {
         std::vector<double> totals;
         std::vector<Atom::Vector> positions;
+        std::vector<double> coordinates[3];  // of `positions`, axis by axis
+        std::vector<double> reachOfLevel;  // one per level of the partner
     };
 
     LogSumExp accumulated;
