@@ -14,10 +14,24 @@ namespace Chemistry {
 
 class AtomPairTerm {
 public:
+    // What the term needs to know of one atom, worked out once for all pairs it is in.
+    struct Party {
+        enum class Kind : std::uint8_t { Untyped, Plain, Hydrogen, Oxygen, Other };
+
+        static Party Of(Atom const& atom);
+
+        Atom const* atom;
+        Kind kind;  // Other: a kind whose pair energies only the atom itself knows
+        bool hydrogenElement;
+    };
+
     // The term of the pair (a, b) as the calculator scores it: a->InteractionEnergy(*b) for
     // the process-wide calculator and atoms of the three chemistry kinds, the calculator
     // itself for anything else; no term when either atom has no type.
-    static AtomPairTerm Resolve(Atom const& a, Atom const& b, Atom::PwEnergyCalculator const* calc);
+    static AtomPairTerm Resolve(Party const& a, Party const& b, Atom::PwEnergyCalculator const* calc);
+    static AtomPairTerm Resolve(Atom const& a, Atom const& b, Atom::PwEnergyCalculator const* calc) {
+        return Resolve(Party::Of(a), Party::Of(b), calc);
+    }
 
     // Whether the pair can give anything but zero at the squared distance of its atoms.
     bool Reaches(double squaredDistance) const { return kind_ == Kind::Calculator || squaredDistance < reach_; }

@@ -44,7 +44,10 @@ struct PairScratch {
     ConformationWalk partner;
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
-    std::vector<Atom*> partnerLevelAtoms;
+    std::vector<Atom*> levelAtoms;
+    std::vector<AtomPairTerm::Party> partnerParties;
+    std::vector<std::size_t> partnerLevelStarts;
+    std::vector<AtomPairTerm::Party> levelParties;
 };
 
 PairScratch& ThreadPairScratch() {
@@ -56,6 +59,18 @@ PairScratch& ThreadPairScratch() {
 void PreparePairings(FlexibleSideChain const* enumerated, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = scratch.partner.Levels();
+    // The partner's level atoms in shape order, level after level, and where each level starts.
+    std::vector<AtomPairTerm::Party>& theirs = scratch.partnerParties;
+    std::vector<std::size_t>& levelStarts = scratch.partnerLevelStarts;
+    theirs.clear();
+    levelStarts.clear();
+    for (FlexibleSideChain::Level* level : partnerLevels) {
+        levelStarts.push_back(theirs.size());
+        ShapeOrderedAtoms(level, scratch.levelAtoms);
+        for (Atom const* atom : scratch.levelAtoms) theirs.push_back(AtomPairTerm::Party::Of(*atom));
+    }
+    levelStarts.push_back(theirs.size());
+
     std::size_t used = 0;
     for (FlexibleSideChain::Level* level = enumerated->FirstLevel(); level != nullptr; level = level->next) {
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
@@ -66,21 +81,24 @@ void PreparePairings(FlexibleSideChain const* enumerated, PairScratch& scratch,
             scratch.room.positions.resize(pairing.atoms.size());
             for (std::vector<double>& axis : scratch.room.coordinates) axis.resize(pairing.atoms.size());
         }
+        std::vector<AtomPairTerm::Party>& mine = scratch.levelParties;
+        mine.clear();
+        for (Atom const* atom : pairing.atoms) mine.push_back(AtomPairTerm::Party::Of(*atom));
         pairing.partnerLevels.resize(partnerLevels.size());
-        auto* const mine = level->GetBVHRoot();
+        auto* const root = level->GetBVHRoot();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
             LevelPairing::WithPartnerLevel& with = pairing.partnerLevels[k];
-            auto* const theirs = partnerLevels[k]->GetBVHRoot();
-            with.overlap = mine != nullptr && theirs != nullptr && orv::kDOPs::Overlap(theirs->box, mine->box);
+            auto* const partnerRoot = partnerLevels[k]->GetBVHRoot();
+            with.overlap =
+                root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
             with.terms.clear();
             with.squaredReaches.clear();
             with.calculatorDecides = false;
             if (!with.overlap) continue;
-            ShapeOrderedAtoms(partnerLevels[k], scratch.partnerLevelAtoms);
             double squaredReach = -1.0;
-            for (Atom const* a : scratch.partnerLevelAtoms)
-                for (Atom const* b : pairing.atoms) {
-                    AtomPairTerm const term = AtomPairTerm::Resolve(*a, *b, calc);
+            for (std::size_t a = levelStarts[k]; a < levelStarts[k + 1]; ++a)
+                for (AtomPairTerm::Party const& b : mine) {
+                    AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], b, calc);
                     with.terms.push_back(term);
                     with.squaredReaches.push_back(term.SquaredReach());
                     with.calculatorDecides = with.calculatorDecides || term.LeftToCalculator();
@@ -267,8 +285,9 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
                                             double RT) const {
     if (!orv::kDOPs::Overlap(GetBoundingBox(), other->GetBoundingBox())) return 0.0;
     CheckTemperature(RT);
-    std::uint32_t const countA = static_cast<std::uint32_t>(GetNumberOfConformations());
-    std::uint32_t const countB = static_cast<std::uint32_t>(other->GetNumberOfConformations());
+    // One self energy per conformation, as the free self energies count them too.
+    std::uint32_t const countA = static_cast<std::uint32_t>(selfEnergies_.size());
+    std::uint32_t const countB = static_cast<std::uint32_t>(other->selfEnergies_.size());
     std::uint32_t const pairs = countA * countB;
     subrotamer_ineractions_count += pairs;
     double const freeA = GetSelfEnergy(RT);
