@@ -127,6 +127,29 @@ TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
     }
 }
 
+TEST(FlexibleSCEnergy, PairEnergyFollowsTheLevelsShapeOrder) {
+    // A split hierarchy lists a level's shapes in another order than its atoms were registered.
+    SideChainPtr a = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+    SideChainPtr b = MakeSideChain(ResidueType::TRP, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {1.0, 1.0, 1.5});
+    ASSERT_LT(b->GetNumberOfConformations(), a->GetNumberOfConformations());
+    double const RT = 0.8;
+    Atom::PwEnergyCalculator const* const calc = Atom::PwEnergyCalculator::Default;
+    double const before = a->GetPairwiseEnergy(b.get(), calc, RT);
+    ASSERT_NE(before, 0.0);
+
+    bool reordered = false;
+    for (FlexibleSideChain::Level* level = b->FirstLevel(); level != nullptr; level = level->next) {
+        auto* const root = level->GetBVHRoot();
+        if (root == nullptr || !root->create_subnodes()) continue;
+        auto const* record = level->records.begin();
+        for (auto const* shape : level->get_ShapesPtrRange()) reordered = reordered || shape != record++;
+    }
+    ASSERT_TRUE(reordered);
+
+    double const after = a->GetPairwiseEnergy(b.get(), calc, RT);
+    EXPECT_NEAR(after, before, 1e-9 * (1.0 + std::fabs(before)));
+}
+
 TEST(FlexibleSCEnergy, StaticEnvironmentAndHierarchyEnergy) {
     SideChainPtr sc = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
     SideChainPtr other = MakeSideChain(ResidueType::MET, Chi(60, 180, 70, 0), Chi(0, 0, 0, 0), Vector3D{2.0, 1.0, 2.5});
