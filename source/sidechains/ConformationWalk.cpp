@@ -27,7 +27,19 @@ AtomsSphere AtomsSphere::Around(Atom::Vector const* positions, std::size_t count
     return sphere;
 }
 
+bool ConformationWalk::IsOf(FlexibleSideChain const* sideChain) const {
+    if (sideChain != sideChain_ || sideChain->ChunkGeneration() != generation_) return false;
+    auto order = shapeOrder_.begin();
+    for (FlexibleSideChain::Level* level : levels_)
+        for (auto const* shape : level->get_ShapesPtrRange())
+            if (order == shapeOrder_.end() || *order++ != shape) return false;
+    return order == shapeOrder_.end();
+}
+
 void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
+    sideChain_ = sideChain;
+    generation_ = sideChain->ChunkGeneration();
+    shapeOrder_.clear();
     levels_.clear();
     steps_.clear();
     copies_.clear();
@@ -36,6 +48,8 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     conformationCount_ = 1;
     for (FlexibleSideChain::Level* level = sideChain->FirstLevel(); level != nullptr; level = level->next)
         levels_.push_back(level);
+    for (FlexibleSideChain::Level* level : levels_)
+        for (auto const* shape : level->get_ShapesPtrRange()) shapeOrder_.push_back(shape);
     if (levels_.empty()) return;
     char* const chunk = const_cast<char*>(sideChain->ConfChunk());
     orv::Memory::MStream reader(chunk, chunk);

@@ -34,6 +34,9 @@ public:
     // Reads the side chain's conformation chunk, which the caller keeps alive; a side chain
     // without levels gives no steps.
     void Load(FlexibleSideChain const* sideChain);
+    // Whether this is the walk of the side chain as it stands: loaded from its current chunk,
+    // with its levels' shapes still in the same order.
+    bool IsOf(FlexibleSideChain const* sideChain) const;
 
     std::vector<Step> const& Steps() const { return steps_; }
     // The number of whole conformations: 1 for a side chain without levels.
@@ -49,6 +52,9 @@ private:
     void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
                   orv::Memory::MStream& reader, std::uint8_t budget);
 
+    FlexibleSideChain const* sideChain_ = nullptr;
+    std::uint64_t generation_ = 0;
+    std::vector<orv::kDOPs::Shape const*> shapeOrder_;  // of all levels, level after level
     std::vector<FlexibleSideChain::Level*> levels_;
     std::vector<Step> steps_;
     std::vector<AtomCopy> copies_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Chemistry {
@@ -39,9 +40,20 @@ signed char ProfileByte(double energy) {
 }
 
 // What the side-chain pair energy reuses from call to call, so that it allocates only
-// while the lists grow: the partner's walk, the step totals and the level pairings.
+// while the lists grow: the partners' walks, the step totals and the level pairings. A side
+// chain meets many others in turn, so the walks of recent partners are kept, one per slot.
 struct PairScratch {
-    ConformationWalk partner;
+    static constexpr std::size_t kWalkSlots = 256;
+
+    ConformationWalk& WalkOf(FlexibleSideChain const* sideChain) {
+        auto const address = reinterpret_cast<std::uintptr_t>(sideChain);
+        std::size_t const slot = (address / alignof(FlexibleSideChain)) % kWalkSlots;
+        ConformationWalk& walk = walks[slot];
+        if (!walk.IsOf(sideChain)) walk.Load(sideChain);
+        return walk;
+    }
+
+    std::vector<ConformationWalk> walks{kWalkSlots};
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
     std::vector<Atom*> levelAtoms;
@@ -55,10 +67,10 @@ PairScratch& ThreadPairScratch() {
     return scratch;
 }
 
-// One pairing per level of the enumerated side chain with every level of the partner's walk.
-void PreparePairings(FlexibleSideChain const* enumerated, PairScratch& scratch,
+// One pairing per level of the enumerated side chain with every level of the partner.
+void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const& partner, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
-    std::vector<FlexibleSideChain::Level*> const& partnerLevels = scratch.partner.Levels();
+    std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
     // The partner's level atoms in shape order, level after level, and where each level starts.
     std::vector<AtomPairTerm::Party>& theirs = scratch.partnerParties;
     std::vector<std::size_t>& levelStarts = scratch.partnerLevelStarts;
@@ -299,17 +311,17 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
     PairScratch& scratch = ThreadPairScratch();
     {
         ChunkHold const hold(partner);
-        scratch.partner.Load(partner);
-        scratch.room.totals.resize(scratch.partner.Steps().size());
-        scratch.room.reachOfLevel.resize(scratch.partner.Levels().size());
-        PreparePairings(enumerated, scratch, calc);
+        ConformationWalk const& walk = scratch.WalkOf(partner);
+        scratch.room.totals.resize(walk.Steps().size());
+        scratch.room.reachOfLevel.resize(walk.Levels().size());
+        PreparePairings(enumerated, walk, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,
                                      enumerated->SelfEnergies(),
                                      partner,
                                      calc,
                                      partner->GetBoundingBox(),
-                                     &scratch.partner,
+                                     &walk,
                                      &scratch.pairings,
                                      &scratch.room};
         sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);

@@ -127,16 +127,19 @@ TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
     }
 }
 
-TEST(FlexibleSCEnergy, PairEnergyFollowsTheLevelsShapeOrder) {
-    // A split hierarchy lists a level's shapes in another order than its atoms were registered.
+// The partner's conformations are read once and kept while its chunk is held, as the
+// workspace holds every chunk while it computes energies; what they were read from may change.
+TEST(FlexibleSCEnergy, PairEnergyFollowsThePartnersShapeOrderAndPlace) {
     SideChainPtr a = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
     SideChainPtr b = MakeSideChain(ResidueType::TRP, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {1.0, 1.0, 1.5});
     ASSERT_LT(b->GetNumberOfConformations(), a->GetNumberOfConformations());
     double const RT = 0.8;
     Atom::PwEnergyCalculator const* const calc = Atom::PwEnergyCalculator::Default;
+    b->ConfChunk_Compute(1);
     double const before = a->GetPairwiseEnergy(b.get(), calc, RT);
     ASSERT_NE(before, 0.0);
 
+    // A split hierarchy lists a level's shapes in another order than its atoms were registered.
     bool reordered = false;
     for (FlexibleSideChain::Level* level = b->FirstLevel(); level != nullptr; level = level->next) {
         auto* const root = level->GetBVHRoot();
@@ -145,9 +148,17 @@ TEST(FlexibleSCEnergy, PairEnergyFollowsTheLevelsShapeOrder) {
         for (auto const* shape : level->get_ShapesPtrRange()) reordered = reordered || shape != record++;
     }
     ASSERT_TRUE(reordered);
+    double const reorderedEnergy = a->GetPairwiseEnergy(b.get(), calc, RT);
+    EXPECT_NEAR(reorderedEnergy, before, 1e-9 * (1.0 + std::fabs(before)));
 
-    double const after = a->GetPairwiseEnergy(b.get(), calc, RT);
-    EXPECT_NEAR(after, before, 1e-9 * (1.0 + std::fabs(before)));
+    // Moving the held side chain computes its chunk anew.
+    b->Translate({0.4, -0.3, 0.2});
+    double const moved = a->GetPairwiseEnergy(b.get(), calc, RT);
+    b->ConfChunk_Release(true);
+    SideChainPtr const copy(b->Clone(nullptr));
+    double const fresh = a->GetPairwiseEnergy(copy.get(), calc, RT);
+    EXPECT_GT(std::fabs(moved - reorderedEnergy), 1e-3);
+    EXPECT_NEAR(moved, fresh, 1e-9 * (1.0 + std::fabs(fresh)));
 }
 
 TEST(FlexibleSCEnergy, StaticEnvironmentAndHierarchyEnergy) {
