@@ -85,7 +85,7 @@ struct LogSumExp {
 struct LevelPairing {
     struct WithPartnerLevel {
         bool overlap;
-        std::vector<AtomPairTerm> terms;  // partner atom by partner atom, each against all of `atoms`
+        std::vector<AtomPairTerm> terms;     // partner atom by partner atom, each against all of `atoms`
         std::vector<double> squaredReaches;  // of the terms, side by side
         double reach;                        // the farthest any of the terms reaches
         bool calculatorDecides;              // some term is left to the calculator: no pair is passed over
@@ -100,12 +100,13 @@ struct LevelPairing {
 // level by level, the partner's conformations come from its conformation chunk, read once
 // into `partnerWalk`.
 struct PairwiseEnergyCalculator {
-    // Working room: a total per step of the partner's walk, the level's atom positions.
+    // Working room: a total per step of the partner's walk, the level's atom positions and
+    // how near the level a partner atom must come to count, per partner level.
     struct Scratch {
         std::vector<double> totals;
         std::vector<Atom::Vector> positions;
         std::vector<double> coordinates[3];  // of `positions`, axis by axis
-        std::vector<double> reachOfLevel;  // one per level of the partner
+        std::vector<double> reachOfLevel;
     };
 
     LogSumExp accumulated;
