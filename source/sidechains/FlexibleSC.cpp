@@ -7,6 +7,7 @@
 #include "Substance.h"
 #include "CmnDef.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -251,6 +252,8 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
             }
         }
         pConfChunk_ = chunk;
+        static std::atomic<std::uint64_t> generations{0};
+        chunkGeneration_ = ++generations;
     }
     chunkRefCount_ += n;
     return chunkRefCount_;

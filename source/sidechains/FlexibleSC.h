@@ -113,6 +113,9 @@ public:
     // Drops one holder (all with force) and frees the block at none; returns the old count.
     std::uint32_t ConfChunk_Release(bool force) const;
     char const* ConfChunk() const { return pConfChunk_; }
+    // A number that changes whenever the conformation chunk is computed anew (and is never
+    // given to another chunk): copies of the chunk's contents stay valid while it is the same.
+    std::uint64_t ChunkGeneration() const { return chunkGeneration_; }
 
     // Energies of the conformations.
     double GetSelfEnergy(double RT) const;
@@ -164,6 +167,7 @@ private:
     mutable std::recursive_mutex chunkMutex_;
     mutable char* pConfChunk_ = nullptr;
     mutable std::uint32_t chunkRefCount_ = 0;
+    mutable std::uint64_t chunkGeneration_ = 0;
     orv::Memory::StaticContainer<orv::Memory::Allocator<Level*, false, false>, 8> levels_;
     orv::ChainBuilder seed_;
     orv::ChainBuilder mainSeed_;

@@ -2,7 +2,9 @@
 
 #include "ShapesContainer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Chemistry {
@@ -37,6 +39,94 @@ signed char ProfileByte(double energy) {
     return -127;
 }
 
+// What the side-chain pair energy reuses from call to call, so that it allocates only
+// while the lists grow: the partners' walks, the step totals and the level pairings. A side
+// chain meets many others in turn, so the walks of recent partners are kept, one per slot.
+struct PairScratch {
+    static constexpr std::size_t kWalkSlots = 256;
+
+    ConformationWalk& WalkOf(FlexibleSideChain const* sideChain) {
+        auto const address = reinterpret_cast<std::uintptr_t>(sideChain);
+        std::size_t const slot = (address / alignof(FlexibleSideChain)) % kWalkSlots;
+        ConformationWalk& walk = walks[slot];
+        if (!walk.IsOf(sideChain)) walk.Load(sideChain);
+        return walk;
+    }
+
+    std::vector<ConformationWalk> walks{kWalkSlots};
+    PairwiseEnergyCalculator::Scratch room;
+    std::vector<LevelPairing> pairings;
+    std::vector<Atom*> levelAtoms;
+    std::vector<AtomPairTerm::Party> partnerParties;
+    std::vector<std::size_t> partnerLevelStarts;
+    std::vector<AtomPairTerm::Party> levelParties;
+};
+
+PairScratch& ThreadPairScratch() {
+    thread_local PairScratch scratch;
+    return scratch;
+}
+
+// One pairing per level of the enumerated side chain with every level of the partner.
+void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const& partner, PairScratch& scratch,
+                     Atom::PwEnergyCalculator const* calc) {
+    std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
+    // The partner's level atoms in shape order, level after level, and where each level starts.
+    std::vector<AtomPairTerm::Party>& theirs = scratch.partnerParties;
+    std::vector<std::size_t>& levelStarts = scratch.partnerLevelStarts;
+    theirs.clear();
+    levelStarts.clear();
+    for (FlexibleSideChain::Level* level : partnerLevels) {
+        levelStarts.push_back(theirs.size());
+        ShapeOrderedAtoms(level, scratch.levelAtoms);
+        for (Atom const* atom : scratch.levelAtoms) theirs.push_back(AtomPairTerm::Party::Of(*atom));
+    }
+    levelStarts.push_back(theirs.size());
+
+    std::size_t used = 0;
+    for (FlexibleSideChain::Level* level = enumerated->FirstLevel(); level != nullptr; level = level->next) {
+        if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
+        LevelPairing& pairing = scratch.pairings[used++];
+        pairing.level = level;
+        ShapeOrderedAtoms(level, pairing.atoms);
+        if (scratch.room.positions.size() < pairing.atoms.size()) {
+            scratch.room.positions.resize(pairing.atoms.size());
+            for (std::vector<double>& axis : scratch.room.coordinates) axis.resize(pairing.atoms.size());
+        }
+        std::vector<AtomPairTerm::Party>& mine = scratch.levelParties;
+        mine.clear();
+        for (Atom const* atom : pairing.atoms) mine.push_back(AtomPairTerm::Party::Of(*atom));
+        pairing.partnerLevels.resize(partnerLevels.size());
+        auto* const root = level->GetBVHRoot();
+        for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
+            LevelPairing::WithPartnerLevel& with = pairing.partnerLevels[k];
+            auto* const partnerRoot = partnerLevels[k]->GetBVHRoot();
+            with.overlap =
+                root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
+            with.terms.clear();
+            with.squaredReaches.clear();
+            with.calculatorDecides = false;
+            if (!with.overlap) continue;
+            double squaredReach = -1.0;
+            for (std::size_t a = levelStarts[k]; a < levelStarts[k + 1]; ++a)
+                for (AtomPairTerm::Party const& b : mine) {
+                    AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], b, calc);
+                    with.terms.push_back(term);
+                    with.squaredReaches.push_back(term.SquaredReach());
+                    with.calculatorDecides = with.calculatorDecides || term.LeftToCalculator();
+                    squaredReach = std::max(squaredReach, term.SquaredReach());
+                }
+            with.reach = squaredReach > 0.0 ? std::sqrt(squaredReach) : 0.0;
+        }
+    }
+}
+
+// Whether two points lie farther apart than the distance.
+bool Apart(Atom::Vector const& a, Atom::Vector const& b, double distance) {
+    Atom::Vector const d = a - b;
+    return Dot(d, d) > distance * distance;
+}
+
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
 constexpr std::size_t kMaxProfileLength = 17;
 
@@ -67,12 +157,6 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     Continue(first, reader, 0.0, 1);
 }
 
-void MultivariantEnergy::SetApart(FlexibleSideChain const* sideChain) {
-    std::int16_t const count = sideChain->GetNumberOfConformations();
-    reset_capacity(static_cast<std::uint32_t>(count), nullptr);
-    for (std::int16_t i = 0; i < count; ++i) push_back(0.0);
-}
-
 void MultivariantEnergy::Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader,
                                   double energySoFar, std::uint8_t budget) {
     for (int s = level->sampleCount - 1; s >= 0; --s) {
@@ -97,7 +181,12 @@ double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
 
 void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder,
                                         double const* inherited, std::uint8_t budget) {
+    LevelPairing const* pairing = pairings->data();
+    while (pairing->level != level) ++pairing;
+    std::size_t const count = partnerWalk->ConformationCount();
     MultivariantEnergy energies;
+    energies.reset_capacity(static_cast<std::uint32_t>(count), nullptr);
+    energies.resize(static_cast<std::uint32_t>(count));
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
@@ -107,10 +196,9 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
         // every atom pair the clash search would report lies inside both boxes.
         auto const* const levelBox = level->get_BoundingBox();
         if (levelBox != nullptr && orv::kDOPs::Overlap(partnerBox, *levelBox))
-            energies.Calculate(partner, level, calculator);
+            PartnerEnergies(*pairing, energies.begin());
         else
-            energies.SetApart(partner);
-        std::size_t const count = energies.size();
+            for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0;
         for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
         if (level->next != nullptr) {
             Continue(level->next, copy, energies.begin(), static_cast<std::uint8_t>(budget - penalty));
@@ -120,6 +208,80 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
         for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
         accumulated.Merge(local.maximum + minusInverseRT * *selfEnergyCursor, local.sum);
         ++selfEnergyCursor;
+    }
+}
+
+void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, double* out) const {
+    auto const& steps = partnerWalk->Steps();
+    Atom const* const* const partnerAtoms = partnerWalk->Atoms();
+    Atom::Vector const* const partnerPositions = partnerWalk->Positions();
+    Atom* const* const mine = pairing.atoms.data();
+    std::size_t const mineCount = pairing.atoms.size();
+    Atom::Vector* const minePositions = room->positions.data();
+    double* const x = room->coordinates[0].data();
+    double* const y = room->coordinates[1].data();
+    double* const z = room->coordinates[2].data();
+    for (std::size_t b = 0; b < mineCount; ++b) {
+        minePositions[b] = mine[b]->position;
+        x[b] = minePositions[b][0];
+        y[b] = minePositions[b][1];
+        z[b] = minePositions[b][2];
+    }
+    AtomsSphere const level = AtomsSphere::Around(minePositions, mineCount);
+    // For each partner level: how far from the centre of this level's atoms a partner atom
+    // can lie and still reach one of them (below 0: the levels' boxes miss each other).
+    // The margin, far above the rounding of the distances involved, keeps the answer on
+    // the safe side, so a pair that gives anything but zero is never passed over.
+    constexpr double kMargin = 1e-6;
+    double* const reachOfLevel = room->reachOfLevel.data();
+    for (std::size_t k = 0; k < pairing.partnerLevels.size(); ++k) {
+        LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[k];
+        reachOfLevel[k] = with.overlap ? level.radius + with.reach + kMargin : -1.0;
+    }
+    double* const totals = room->totals.data();
+    if (steps.empty()) out[0] = 0.0;
+    std::size_t j = 0;
+    for (std::size_t t = 0; t < steps.size(); ++t) {
+        ConformationWalk::Step const& step = steps[t];
+        // The level energy: every atom pair of the two levels when their boxes overlap,
+        // summed from zero in the order of the clash search; pairs out of reach add 0.
+        double energy = 0.0;
+        double const reach = reachOfLevel[step.level];
+        if (reach >= 0.0 && !Apart(step.sphere.center, level.center, step.sphere.radius + reach)) {
+            LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
+            std::size_t const first = step.firstAtom;
+            for (std::size_t a = first; a < first + step.atomCount; ++a) {
+                Atom::Vector const& position = partnerPositions[a];
+                if (step.atomCount > 1 && Apart(position, level.center, reach)) continue;
+                std::size_t const row = (a - first) * mineCount;
+                AtomPairTerm const* const terms = with.terms.data() + row;
+                if (with.calculatorDecides) {
+                    for (std::size_t b = 0; b < mineCount; ++b) {
+                        Atom::Vector const d = position - minePositions[b];
+                        double const squaredDistance = Dot(d, d);
+                        if (terms[b].Reaches(squaredDistance))
+                            energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                    }
+                    continue;
+                }
+                // The squared distance summed axis by axis as Dot sums it.
+                double const* const reaches = with.squaredReaches.data() + row;
+                double const px = position[0];
+                double const py = position[1];
+                double const pz = position[2];
+                for (std::size_t b = 0; b < mineCount; ++b) {
+                    double const dx = px - x[b];
+                    double const dy = py - y[b];
+                    double const dz = pz - z[b];
+                    double const squaredDistance = dx * dx + dy * dy + dz * dz;
+                    if (squaredDistance < reaches[b])
+                        energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                }
+            }
+        }
+        double const total = (step.parent < 0 ? 0.0 : totals[step.parent]) + energy;
+        totals[t] = total;
+        if (step.complete) out[j++] = total;
     }
 }
 
@@ -135,22 +297,37 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
                                             double RT) const {
     if (!orv::kDOPs::Overlap(GetBoundingBox(), other->GetBoundingBox())) return 0.0;
     CheckTemperature(RT);
-    std::uint32_t const countA = static_cast<std::uint32_t>(GetNumberOfConformations());
-    std::uint32_t const countB = static_cast<std::uint32_t>(other->GetNumberOfConformations());
+    // One self energy per conformation, as the free self energies count them too.
+    std::uint32_t const countA = static_cast<std::uint32_t>(selfEnergies_.size());
+    std::uint32_t const countB = static_cast<std::uint32_t>(other->selfEnergies_.size());
     std::uint32_t const pairs = countA * countB;
     subrotamer_ineractions_count += pairs;
     double const freeA = GetSelfEnergy(RT);
     double const freeB = other->GetSelfEnergy(RT);
+    LogSumExp accumulated;
 
     FlexibleSideChain const* const partner = countA <= countB ? this : other;
     FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
-    PairwiseEnergyCalculator sum{LogSumExp{}, -1.0 / RT, enumerated->SelfEnergies(), partner, calc,
-                                 partner->GetBoundingBox()};
+    PairScratch& scratch = ThreadPairScratch();
     {
         ChunkHold const hold(partner);
+        ConformationWalk const& walk = scratch.WalkOf(partner);
+        scratch.room.totals.resize(walk.Steps().size());
+        scratch.room.reachOfLevel.resize(walk.Levels().size());
+        PreparePairings(enumerated, walk, scratch, calc);
+        PairwiseEnergyCalculator sum{LogSumExp{},
+                                     -1.0 / RT,
+                                     enumerated->SelfEnergies(),
+                                     partner,
+                                     calc,
+                                     partner->GetBoundingBox(),
+                                     &walk,
+                                     &scratch.pairings,
+                                     &scratch.room};
         sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);
+        accumulated = sum.accumulated;
     }
-    return sum.accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);
+    return accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);
 }
 
 double FlexibleSideChain::GetPairwiseEnergy(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,

@@ -3,10 +3,13 @@
 // side chain against an atom hierarchy, and the double sum over two side chains' conformations.
 #pragma once
 
+#include "AtomPairTerm.h"
 #include "ClashHandler.h"
+#include "ConformationWalk.h"
 #include "FlexibleSCLevel.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Chemistry {
 
@@ -38,9 +41,6 @@ public:
     using Hierarchy = FlexibleSideChain::Hierarchy;
 
     void Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc);
-    // The energies of a side chain whose atoms, in every conformation, lie outside the
-    // reach of the hierarchy: a zero for each conformation.
-    void SetApart(FlexibleSideChain const* sideChain);
     void Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader, double energySoFar,
                   std::uint8_t budget);
 
@@ -79,18 +79,53 @@ struct LogSumExp {
     double FreeEnergy(double RT, std::uint32_t n) const { return -RT * (std::log(sum / n) + maximum); }
 };
 
+// What a level of the enumerated side chain meets of each of the partner's levels: its own
+// atoms in shape order and, for every partner level whose box overlaps its own, the term of
+// every atom pair (partner atom first, as the clash search reports them).
+struct LevelPairing {
+    struct WithPartnerLevel {
+        bool overlap;
+        std::vector<AtomPairTerm> terms;     // partner atom by partner atom, each against all of `atoms`
+        std::vector<double> squaredReaches;  // of the terms, side by side
+        double reach;                        // the farthest any of the terms reaches
+        bool calculatorDecides;              // some term is left to the calculator: no pair is passed over
+    };
+
+    FlexibleSideChain::Level* level;
+    std::vector<Atom*> atoms;
+    std::vector<WithPartnerLevel> partnerLevels;
+};
+
 // The double sum over the conformations of two side chains: the enumerated one is built
-// level by level, the partner's conformations come from its conformation chunk.
+// level by level, the partner's conformations come from its conformation chunk, read once
+// into `partnerWalk`.
 struct PairwiseEnergyCalculator {
+    // Working room: a total per step of the partner's walk, the level's atom positions and
+    // how near the level a partner atom must come to count, per partner level.
+    struct Scratch {
+        std::vector<double> totals;
+        std::vector<Atom::Vector> positions;
+        std::vector<double> coordinates[3];  // of `positions`, axis by axis
+        std::vector<double> reachOfLevel;
+    };
+
     LogSumExp accumulated;
     double minusInverseRT;
     double const* selfEnergyCursor;
     FlexibleSideChain const* partner;
     Atom::PwEnergyCalculator const* calculator;
     FlexibleSideChain::Box partnerBox;  // bounds the partner's atoms in every conformation
+    ConformationWalk const* partnerWalk;
+    std::vector<LevelPairing> const* pairings;  // one per level of the enumerated side chain
+    Scratch* room;
 
     void Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder, double const* inherited,
                   std::uint8_t budget);
+
+private:
+    // The interaction of the level's atoms, as they stand, with the partner in each of its
+    // conformations, in conformation-index order.
+    void PartnerEnergies(LevelPairing const& pairing, double* out) const;
 };
 
 }  // namespace Chemistry

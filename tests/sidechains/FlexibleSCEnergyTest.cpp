@@ -34,10 +34,12 @@ struct SoftContact : Atom::PwEnergyCalculator {
 
 SoftContact const kContact;
 
-double InteractionOf(FlexibleSideChain const& a, std::vector<Atom*> const& others) {
+double InteractionOf(FlexibleSideChain const& a, std::vector<Atom*> const& others,
+                     Atom::PwEnergyCalculator const* calc = &kContact) {
     double sum = 0.0;
     for (auto const& [name, atom] : a.LevelAtoms())
-        for (Atom const* other : others) sum += kContact.ComputeAtomAtomEnergy(atom, other);
+        for (Atom const* other : others)
+            if (atom->type != nullptr && other->type != nullptr) sum += calc->ComputeAtomAtomEnergy(atom, other);
     return sum;
 }
 
@@ -85,38 +87,78 @@ TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
         {ResidueType::PHE, ResidueType::ARG, {-1.0, 2.0, 2.0}},
     };
     double const RT = 0.8;
-    for (Case const& c : cases) {
-        SCOPED_TRACE(std::string(ResidueType(c.a, 0).Name()) + "-" + ResidueType(c.b, 0).Name());
-        SideChainPtr a = MakeSideChain(c.a, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
-        SideChainPtr b = MakeSideChain(c.b, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), c.shift);
-        SetSelfEnergies(*a, 0.3, 0.45);
-        SetSelfEnergies(*b, -0.2, 0.7);
-        std::uint32_t const pairsBefore = FlexibleSideChain::subrotamer_ineractions_count;
+    // The soft contact, and the program's own atom-pair energies with their hydrogen bonds.
+    for (Atom::PwEnergyCalculator const* calc : {static_cast<Atom::PwEnergyCalculator const*>(&kContact),
+                                                 Atom::PwEnergyCalculator::Default}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(ResidueType(c.a, 0).Name()) + "-" + ResidueType(c.b, 0).Name() +
+                         (calc == &kContact ? " soft contact" : " program energies"));
+            SideChainPtr a = MakeSideChain(c.a, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+            SideChainPtr b = MakeSideChain(c.b, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), c.shift);
+            SetSelfEnergies(*a, 0.3, 0.45);
+            SetSelfEnergies(*b, -0.2, 0.7);
+            std::uint32_t const pairsBefore = FlexibleSideChain::subrotamer_ineractions_count;
 
-        double const energy = a->GetPairwiseEnergy(b.get(), &kContact, RT);
+            double const energy = a->GetPairwiseEnergy(b.get(), calc, RT);
 
-        int const na = a->GetNumberOfConformations();
-        int const nb = b->GetNumberOfConformations();
-        EXPECT_EQ(FlexibleSideChain::subrotamer_ineractions_count - pairsBefore, static_cast<std::uint32_t>(na * nb));
-        std::vector<double> totals;
-        bool touching = false;
-        for (int i = 0; i < na; ++i) {
-            a->BuildConformation(i);
-            for (int j = 0; j < nb; ++j) {
-                b->BuildConformation(j);
-                double const contact = InteractionOf(*a, LevelAtomsOf(*b));
-                touching = touching || contact != 0.0;
-                totals.push_back(a->SelfEnergies()[i] + b->SelfEnergies()[j] + contact);
+            int const na = a->GetNumberOfConformations();
+            int const nb = b->GetNumberOfConformations();
+            EXPECT_EQ(FlexibleSideChain::subrotamer_ineractions_count - pairsBefore,
+                      static_cast<std::uint32_t>(na * nb));
+            std::vector<double> totals;
+            bool touching = false;
+            for (int i = 0; i < na; ++i) {
+                a->BuildConformation(i);
+                for (int j = 0; j < nb; ++j) {
+                    b->BuildConformation(j);
+                    double const contact = InteractionOf(*a, LevelAtomsOf(*b), calc);
+                    touching = touching || contact != 0.0;
+                    totals.push_back(a->SelfEnergies()[i] + b->SelfEnergies()[j] + contact);
+                }
             }
+            EXPECT_TRUE(touching);
+            double const expected =
+                FreeEnergyOf(totals, RT) - FreeEnergyOf(SelfEnergies(*a), RT) - FreeEnergyOf(SelfEnergies(*b), RT);
+            EXPECT_NEAR(energy, expected, 1e-9 * (1.0 + std::fabs(expected)));
+            EXPECT_NEAR(b->GetPairwiseEnergy(a.get(), calc, RT), energy, 1e-9 * (1.0 + std::fabs(expected)));
+            EXPECT_EQ(a->ConfChunk(), nullptr);
+            EXPECT_EQ(b->ConfChunk(), nullptr);
         }
-        EXPECT_TRUE(touching);
-        double const expected =
-            FreeEnergyOf(totals, RT) - FreeEnergyOf(SelfEnergies(*a), RT) - FreeEnergyOf(SelfEnergies(*b), RT);
-        EXPECT_NEAR(energy, expected, 1e-9 * (1.0 + std::fabs(expected)));
-        EXPECT_NEAR(b->GetPairwiseEnergy(a.get(), &kContact, RT), energy, 1e-9 * (1.0 + std::fabs(expected)));
-        EXPECT_EQ(a->ConfChunk(), nullptr);
-        EXPECT_EQ(b->ConfChunk(), nullptr);
     }
+}
+
+// The partner's conformations are read once and kept while its chunk is held, as the
+// workspace holds every chunk while it computes energies; what they were read from may change.
+TEST(FlexibleSCEnergy, PairEnergyFollowsThePartnersShapeOrderAndPlace) {
+    SideChainPtr a = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+    SideChainPtr b = MakeSideChain(ResidueType::TRP, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {1.0, 1.0, 1.5});
+    ASSERT_LT(b->GetNumberOfConformations(), a->GetNumberOfConformations());
+    double const RT = 0.8;
+    Atom::PwEnergyCalculator const* const calc = Atom::PwEnergyCalculator::Default;
+    b->ConfChunk_Compute(1);
+    double const before = a->GetPairwiseEnergy(b.get(), calc, RT);
+    ASSERT_NE(before, 0.0);
+
+    // A split hierarchy lists a level's shapes in another order than its atoms were registered.
+    bool reordered = false;
+    for (FlexibleSideChain::Level* level = b->FirstLevel(); level != nullptr; level = level->next) {
+        auto* const root = level->GetBVHRoot();
+        if (root == nullptr || !root->create_subnodes()) continue;
+        auto const* record = level->records.begin();
+        for (auto const* shape : level->get_ShapesPtrRange()) reordered = reordered || shape != record++;
+    }
+    ASSERT_TRUE(reordered);
+    double const reorderedEnergy = a->GetPairwiseEnergy(b.get(), calc, RT);
+    EXPECT_NEAR(reorderedEnergy, before, 1e-9 * (1.0 + std::fabs(before)));
+
+    // Moving the held side chain computes its chunk anew.
+    b->Translate({0.4, -0.3, 0.2});
+    double const moved = a->GetPairwiseEnergy(b.get(), calc, RT);
+    b->ConfChunk_Release(true);
+    SideChainPtr const copy(b->Clone(nullptr));
+    double const fresh = a->GetPairwiseEnergy(copy.get(), calc, RT);
+    EXPECT_GT(std::fabs(moved - reorderedEnergy), 1e-3);
+    EXPECT_NEAR(moved, fresh, 1e-9 * (1.0 + std::fabs(fresh)));
 }
 
 TEST(FlexibleSCEnergy, StaticEnvironmentAndHierarchyEnergy) {

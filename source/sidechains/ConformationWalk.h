@@ -1,0 +1,69 @@
+// The conformations of a side chain laid out for the pair energy, which reads them once for
+// every sample of the other side chain: the steps of the walk that wrote the conformation
+// chunk (one per level and accepted sample on every path), each with copies of its level's
+// atoms standing where the chunk puts them, listed in the order of the level's shapes.
+#pragma once
+
+#include "FlexibleSCLevel.h"
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace Chemistry {
+
+// A sphere around a few atom positions: their mean and the largest distance from it.
+struct AtomsSphere {
+    Atom::Vector center;
+    double radius;
+
+    static AtomsSphere Around(Atom::Vector const* positions, std::size_t count);
+};
+
+class ConformationWalk {
+public:
+    struct Step {
+        std::uint32_t firstAtom;  // into Atoms()
+        std::uint8_t atomCount;
+        std::uint8_t level;       // position of the step's level among the side chain's levels
+        std::int32_t parent;      // the step of the previous level on the path; -1 for the first level
+        bool complete;            // the step of the last level: its path is one whole conformation
+        AtomsSphere sphere;       // around the step's atoms
+    };
+
+    // Reads the side chain's conformation chunk, which the caller keeps alive; a side chain
+    // without levels gives no steps.
+    void Load(FlexibleSideChain const* sideChain);
+    // Whether this is the walk of the side chain as it stands: loaded from its current chunk,
+    // with its levels' shapes still in the same order.
+    bool IsOf(FlexibleSideChain const* sideChain) const;
+
+    std::vector<Step> const& Steps() const { return steps_; }
+    // The number of whole conformations: 1 for a side chain without levels.
+    std::size_t ConformationCount() const { return conformationCount_; }
+    std::vector<FlexibleSideChain::Level*> const& Levels() const { return levels_; }
+    Atom const* const* Atoms() const { return atoms_.data(); }
+    // The positions of Atoms(), side by side.
+    Atom::Vector const* Positions() const { return positions_.data(); }
+
+private:
+    using AtomCopy = std::variant<Atom, Hydrogen, Oxygen>;
+
+    void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
+                  orv::Memory::MStream& reader, std::uint8_t budget);
+
+    FlexibleSideChain const* sideChain_ = nullptr;
+    std::uint64_t generation_ = 0;
+    std::vector<orv::kDOPs::Shape const*> shapeOrder_;  // of all levels, level after level
+    std::vector<FlexibleSideChain::Level*> levels_;
+    std::vector<Step> steps_;
+    std::vector<AtomCopy> copies_;
+    std::vector<Atom const*> atoms_;
+    std::vector<Atom::Vector> positions_;
+    std::size_t conformationCount_ = 1;
+};
+
+// The level's atoms in the order of its shapes, the order in which a clash search visits them.
+void ShapeOrderedAtoms(FlexibleSideChain::Level* level, std::vector<Atom*>& out);
+
+}  // namespace Chemistry
