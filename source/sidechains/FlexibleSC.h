@@ -170,6 +170,8 @@ private:
     ChiVector chi_{};
     ChiVector sigma_{};
     InitializationInfo initInfo_{5.0};
+    // Conformations within the starting budget, counted when the levels are initialised.
+    std::int16_t conformationCount_ = 1;
     orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;
 };
 
