@@ -70,6 +70,7 @@ public:
             exclusionStrides_[k] = exclusionStrides_[k - 1] * radices_[k - 1];
         partial_.assign(exclusionCount_ + 1, 0.0);
         prefixIndex_.assign(exclusionCount_ + 1, 0);
+        if (exclusionCount_ > 0) lastColumns_.resize(termEnd_.back() - termBegin_.back());
         for (std::size_t c = node->inVertex.size(); c-- > 0;) {
             TreeNode const* const child = node->inVertex[c];
             ChildTerm term{child, {}, {}, {}};
@@ -82,6 +83,7 @@ public:
             }
             children_.push_back(std::move(term));
         }
+        lastChildren_.resize(children_.size());
     }
 
     std::uint16_t* ExclusionDigits() { return digits_.data(); }
@@ -164,14 +166,7 @@ public:
                 partial_[k + 1] = AddVertex(partial_[k], k);
                 prefixIndex_[k + 1] = prefixIndex_[k] + digits[k] * exclusionStrides_[k];
             }
-            double const base = partial_[last];
-            std::int64_t const baseIndex = prefixIndex_[last];
-            std::int64_t const stride = exclusionStrides_[last];
-            for (std::uint16_t d = 0; d < radices_[last]; ++d) {
-                digits[last] = d;
-                best.Offer(AddChildren(AddVertex(base, last)), baseIndex + d * stride);
-            }
-            digits[last] = 0;
+            OfferLastVertex(best, partial_[last], prefixIndex_[last]);
             // Steps the outer digits, the deepest first.
             while (k > 0) {
                 --k;
@@ -200,6 +195,40 @@ private:
             }
         }
     };
+
+    // Offers every isomer of the last exclusion vertex, the outer digits fixed: the
+    // cells its pair terms and the children's keys read step by the isomer alone, so
+    // their starts are found once. The sum runs as in AddVertex and then AddChildren.
+    void OfferLastVertex(Best& best, double base, std::int64_t baseIndex) {
+        std::uint32_t const last = exclusionCount_ - 1;
+        std::uint16_t* const digits = digits_.data();
+        std::size_t n = 0;
+        for (std::size_t t = termBegin_[last]; t < termEnd_[last]; ++t, ++n) {
+            PairTerm const& term = terms_[t];
+            lastColumns_[n] = {term.cells + digits[term.other], term.columns};
+        }
+        for (std::size_t c = 0; c < children_.size(); ++c) {
+            ChildTerm const& child = children_[c];
+            std::int64_t key = child.keyPart;
+            std::int64_t step = 0;
+            for (auto const& [place, stride] : child.exclusionPlaces) {
+                if (place == last)
+                    step = stride;
+                else
+                    key += digits[place] * stride;
+            }
+            lastChildren_[c] = {child.table + key, step};
+        }
+        double const* const self = selfRows_[last];
+        std::int64_t const indexStride = exclusionStrides_[last];
+        for (std::uint16_t d = 0; d < radices_[last]; ++d) {
+            double energy = base;
+            energy += self[d];
+            for (auto const& [cells, columns] : lastColumns_) energy += cells[d * columns];
+            for (auto const& [table, step] : lastChildren_) energy += table[d * step];
+            best.Offer(energy, baseIndex + d * indexStride);
+        }
+    }
 
     // Adds the energy of exclusion vertex k and its pair terms for the current digits.
     double AddVertex(double energy, std::uint32_t k) const {
@@ -251,6 +280,10 @@ private:
     std::vector<std::int64_t> exclusionStrides_;
     std::vector<double> partial_;
     std::vector<std::int64_t> prefixIndex_;
+    // Per pair term of the last exclusion vertex its column and row length, and per
+    // child its table at the key of isomer 0 and the key step per isomer.
+    std::vector<std::pair<double const*, std::size_t>> lastColumns_;
+    std::vector<std::pair<double const*, std::int64_t>> lastChildren_;
     std::vector<ChildTerm> children_;
     std::vector<double> selfTable_;
     std::vector<double> pairTable_;
