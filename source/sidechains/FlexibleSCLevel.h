@@ -11,8 +11,9 @@
 
 namespace Chemistry {
 
+// Every rotamer has its levels, so their tree nodes come from the heap when a tree is built.
 class FlexibleSideChain::Level
-    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 10> {
+    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 10, 0> {
 public:
     using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
 
