@@ -11,9 +11,11 @@
 
 namespace Chemistry {
 
-// Every rotamer has its levels, so their tree nodes come from the heap when a tree is built.
+// Every rotamer has its levels, most of them of one or two atoms: those keep their atoms
+// inline, larger levels take exactly their room from the heap, and tree nodes come from
+// the heap when a tree is built.
 class FlexibleSideChain::Level
-    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 10, 0> {
+    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 2, 0> {
 public:
     using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
 
