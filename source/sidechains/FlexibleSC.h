@@ -15,9 +15,9 @@
 #include "aaResType.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace Chemistry {
 
@@ -159,7 +159,7 @@ private:
 
     AtomMap levelAtoms_;
     ResidueType resType_;
-    mutable std::deque<signed char*> profiles_;
+    mutable std::vector<signed char*> profiles_;
     mutable Box box_;
     mutable std::recursive_mutex chunkMutex_;
     mutable char* pConfChunk_ = nullptr;
