@@ -84,6 +84,11 @@ public:
             children_.push_back(std::move(term));
         }
         lastChildren_.resize(children_.size());
+        childStrides_.assign(std::size_t{exclusionCount_} * children_.size(), 0);
+        childPrefix_.assign((std::size_t{exclusionCount_} + 1) * children_.size(), 0);
+        for (std::size_t c = 0; c < children_.size(); ++c)
+            for (auto const& [place, stride] : children_[c].exclusionPlaces)
+                childStrides_[place * children_.size() + c] = stride;
     }
 
     std::uint16_t* ExclusionDigits() { return digits_.data(); }
@@ -152,6 +157,8 @@ public:
             for (auto const& [place, stride] : child.keyPlaces) child.keyPart += digits_[place] * stride;
             child.table = child.node->minTable->data;
         }
+        std::size_t const childCount = children_.size();
+        for (std::size_t c = 0; c < childCount; ++c) childPrefix_[c] = children_[c].keyPart;
         Best best;
         if (exclusionCount_ == 0) {
             best.Offer(AddChildren(0), 0);
@@ -161,10 +168,15 @@ public:
         std::uint32_t const last = exclusionCount_ - 1;
         std::uint32_t k = 0;
         for (;;) {
-            // Running sums down to the vertex before the last one.
+            // Running sums, linear indices and children's keys down to the vertex before
+            // the last one.
             for (; k < last; ++k) {
                 partial_[k + 1] = AddVertex(partial_[k], k);
                 prefixIndex_[k + 1] = prefixIndex_[k] + digits[k] * exclusionStrides_[k];
+                std::int64_t const* const strides = childStrides_.data() + k * childCount;
+                std::int64_t const* const from = childPrefix_.data() + k * childCount;
+                std::int64_t* const to = childPrefix_.data() + (k + 1) * childCount;
+                for (std::size_t c = 0; c < childCount; ++c) to[c] = from[c] + digits[k] * strides[c];
             }
             OfferLastVertex(best, partial_[last], prefixIndex_[last]);
             // Steps the outer digits, the deepest first.
@@ -207,18 +219,10 @@ private:
             PairTerm const& term = terms_[t];
             lastColumns_[n] = {term.cells + digits[term.other], term.columns};
         }
-        for (std::size_t c = 0; c < children_.size(); ++c) {
-            ChildTerm const& child = children_[c];
-            std::int64_t key = child.keyPart;
-            std::int64_t step = 0;
-            for (auto const& [place, stride] : child.exclusionPlaces) {
-                if (place == last)
-                    step = stride;
-                else
-                    key += digits[place] * stride;
-            }
-            lastChildren_[c] = {child.table + key, step};
-        }
+        std::size_t const childCount = children_.size();
+        for (std::size_t c = 0; c < childCount; ++c)
+            lastChildren_[c] = {children_[c].table + childPrefix_[last * childCount + c],
+                                childStrides_[last * childCount + c]};
         double const* const self = selfRows_[last];
         std::int64_t const indexStride = exclusionStrides_[last];
         for (std::uint16_t d = 0; d < radices_[last]; ++d) {
@@ -284,6 +288,11 @@ private:
     // child its table at the key of isomer 0 and the key step per isomer.
     std::vector<std::pair<double const*, std::size_t>> lastColumns_;
     std::vector<std::pair<double const*, std::int64_t>> lastChildren_;
+    // Per exclusion vertex and child the vertex's stride in the child's key (0 when not
+    // in it), and per depth the children's keys from the key digits and the exclusion
+    // digits before that depth.
+    std::vector<std::int64_t> childStrides_;
+    std::vector<std::int64_t> childPrefix_;
     std::vector<ChildTerm> children_;
     std::vector<double> selfTable_;
     std::vector<double> pairTable_;
