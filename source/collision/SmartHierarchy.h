@@ -22,13 +22,13 @@ public:
     using typename Base::ShapesRange;
 
     // Room for `capacity` shapes; a tree over n shapes has at most 2n - 1 nodes, so the
-    // pool holds 2 * capacity nodes (inline), or 2n when the tree is built (on the heap),
-    // and splits never run out of nodes.
+    // pool holds 2 * capacity nodes (inline), or 2n - 1 when the tree is built (on the
+    // heap), and splits never run out of nodes.
     explicit SmartHierarchy(std::uint32_t capacity)
         : shapes(capacity, 0), nodes(NodesInline > 0 ? 2 * capacity : 0, 0) {}
 
     NodeAllocator* get_InitializedBHVAllocator() override {
-        std::size_t const needed = 2 * shapes.size();
+        std::size_t const needed = shapes.isEmpty() ? 0 : 2 * shapes.size() - 1;
         if (nodes.max_size() < needed)
             nodes.reset_capacity(static_cast<std::uint32_t>(needed), nullptr);
         else
