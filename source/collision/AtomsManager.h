@@ -12,7 +12,9 @@
 
 class AtomsManager : public orv::ISerializable, public orv::IDeserializable {
 public:
-    using Hierarchy = orv::kDOPs::SmartHierarchy<orv::kDOPs::Geometry::Tetrahedral, 10>;
+    // Every rotamer has a manager of four hierarchies, most of them empty at any time,
+    // so their tree nodes come from the heap when a tree is built.
+    using Hierarchy = orv::kDOPs::SmartHierarchy<orv::kDOPs::Geometry::Tetrahedral, 10, 0>;
     // The most atoms a set may have: the hierarchies are built for this many shapes.
     static constexpr unsigned kMaxSetSize = 10;
 

@@ -10,14 +10,14 @@
 
 namespace orv::kDOPs {
 
-template <typename G, typename P, unsigned N>
-class ShapesContainer : public SmartHierarchy<G, N>, public Memory::IEnumerator<ShapeInfoT<G::axes> const*> {
+template <typename G, typename P, unsigned N, unsigned NodesInline = 2 * N>
+class ShapesContainer : public SmartHierarchy<G, N, NodesInline>, public Memory::IEnumerator<ShapeInfoT<G::axes> const*> {
 public:
     using Record = ExtendedShapeInfoTT<G, P>;
     using Shape = ShapeInfoT<G::axes>;
 
     explicit ShapesContainer(std::uint32_t capacity)
-        : SmartHierarchy<G, N>(capacity), records(capacity, 0), position(records.begin()) {}
+        : SmartHierarchy<G, N, NodesInline>(capacity), records(capacity, 0), position(records.begin()) {}
 
     // Adds a copy of the record and lists it; returns the stored record.
     Record* Add(Record const& record) {

@@ -63,6 +63,14 @@ public:
             }
             termEnd_.push_back(terms_.size());
         }
+        termBegin_.assign(exclusionCount_, 0);
+        for (std::uint32_t k = 1; k < exclusionCount_; ++k) termBegin_[k] = termEnd_[k - 1];
+        exclusionStrides_.assign(exclusionCount_, 1);
+        for (std::uint32_t k = 1; k < exclusionCount_; ++k)
+            exclusionStrides_[k] = exclusionStrides_[k - 1] * radices_[k - 1];
+        partial_.assign(exclusionCount_ + 1, 0.0);
+        prefixIndex_.assign(exclusionCount_ + 1, 0);
+        if (exclusionCount_ > 0) lastColumns_.resize(termEnd_.back() - termBegin_.back());
         for (std::size_t c = node->inVertex.size(); c-- > 0;) {
             TreeNode const* const child = node->inVertex[c];
             ChildTerm term{child, {}, {}, {}};
@@ -75,6 +83,12 @@ public:
             }
             children_.push_back(std::move(term));
         }
+        lastChildren_.resize(children_.size());
+        childStrides_.assign(std::size_t{exclusionCount_} * children_.size(), 0);
+        childPrefix_.assign((std::size_t{exclusionCount_} + 1) * children_.size(), 0);
+        for (std::size_t c = 0; c < children_.size(); ++c)
+            for (auto const& [place, stride] : children_[c].exclusionPlaces)
+                childStrides_[place * children_.size() + c] = stride;
     }
 
     std::uint16_t* ExclusionDigits() { return digits_.data(); }
@@ -126,32 +140,16 @@ public:
         for (std::uint32_t k = 0; k < exclusionCount_; ++k) selfRows_[k] = selfTable_.data() + selfStart[k];
     }
 
-    // The node's energy for the current digits; needs PrepareTables. The sum runs in the
-    // same order as over the isomer lists: per exclusion vertex its energy and its pair
-    // terms, then the children's minima.
-    double Energy() const {
-        double energy = 0;
-        std::size_t t = 0;
-        std::uint16_t const* const digits = digits_.data();
-        for (std::uint32_t k = 0; k < exclusionCount_; ++k) {
-            energy += selfRows_[k][digits[k]];
-            std::size_t const row = digits[k];
-            for (; t < termEnd_[k]; ++t) {
-                PairTerm const& term = terms_[t];
-                energy += term.cells[row * term.columns + digits[term.other]];
-            }
-        }
-        for (ChildTerm const& child : children_) {
-            std::int64_t key = child.keyPart;
-            for (auto const& [place, stride] : child.exclusionPlaces) key += digits[place] * stride;
-            energy += child.table[key];
-        }
-        return energy;
-    }
-
     // Enumerates the exclusion combinations for the current key; returns the lowest
-    // energy and the linear index of the first combination reaching it (-1 for none
-    // below 1e300). Needs PrepareTables.
+    // energy and the linear index (first digit fastest) of the first combination
+    // reaching it (-1 for none below 1e300). Needs PrepareTables.
+    //
+    // The combinations are walked depth first, the first exclusion vertex outermost, so
+    // that the running sum up to a vertex is computed once for all combinations that
+    // share the digits before it. Every combination's energy is still summed in the same
+    // order (per exclusion vertex its energy and its pair terms, then the children's
+    // minima), so it is the same number; of equal lowest energies the one of the lowest
+    // linear index wins, as in an enumeration in index order.
     std::pair<double, std::int64_t> BestCombination() {
         std::fill_n(ExclusionDigits(), exclusionCount_, 0);
         for (ChildTerm& child : children_) {
@@ -159,18 +157,37 @@ public:
             for (auto const& [place, stride] : child.keyPlaces) child.keyPart += digits_[place] * stride;
             child.table = child.node->minTable->data;
         }
-        double best = kNoEnergy;
-        std::int64_t bestIndex = -1;
-        std::int64_t index = 0;
-        do {
-            double const energy = Energy();
-            if (energy < best) {
-                best = energy;
-                bestIndex = index;
+        std::size_t const childCount = children_.size();
+        for (std::size_t c = 0; c < childCount; ++c) childPrefix_[c] = children_[c].keyPart;
+        Best best;
+        if (exclusionCount_ == 0) {
+            best.Offer(AddChildren(0), 0);
+            return {best.energy, best.index};
+        }
+        std::uint16_t* const digits = digits_.data();
+        std::uint32_t const last = exclusionCount_ - 1;
+        std::uint32_t k = 0;
+        for (;;) {
+            // Running sums, linear indices and children's keys down to the vertex before
+            // the last one.
+            for (; k < last; ++k) {
+                partial_[k + 1] = AddVertex(partial_[k], k);
+                prefixIndex_[k + 1] = prefixIndex_[k] + digits[k] * exclusionStrides_[k];
+                std::int64_t const* const strides = childStrides_.data() + k * childCount;
+                std::int64_t const* const from = childPrefix_.data() + k * childCount;
+                std::int64_t* const to = childPrefix_.data() + (k + 1) * childCount;
+                for (std::size_t c = 0; c < childCount; ++c) to[c] = from[c] + digits[k] * strides[c];
             }
-            ++index;
-        } while (Advance(ExclusionDigits(), ExclusionRadices(), exclusionCount_));
-        return {best, bestIndex};
+            OfferLastVertex(best, partial_[last], prefixIndex_[last]);
+            // Steps the outer digits, the deepest first.
+            while (k > 0) {
+                --k;
+                if (++digits[k] < radices_[k]) break;
+                digits[k] = 0;
+                if (k == 0) return {best.energy, best.index};
+            }
+            if (last == 0) return {best.energy, best.index};
+        }
     }
 
     // Fixes every exclusion vertex to its selected isomer.
@@ -179,6 +196,67 @@ public:
     }
 
 private:
+    // The lowest energy offered and the lowest linear index that reaches it.
+    struct Best {
+        double energy = kNoEnergy;
+        std::int64_t index = -1;
+        void Offer(double candidate, std::int64_t at) {
+            if (candidate < energy || (candidate == energy && index >= 0 && at < index)) {
+                energy = candidate;
+                index = at;
+            }
+        }
+    };
+
+    // Offers every isomer of the last exclusion vertex, the outer digits fixed: the
+    // cells its pair terms and the children's keys read step by the isomer alone, so
+    // their starts are found once. The sum runs as in AddVertex and then AddChildren.
+    void OfferLastVertex(Best& best, double base, std::int64_t baseIndex) {
+        std::uint32_t const last = exclusionCount_ - 1;
+        std::uint16_t* const digits = digits_.data();
+        std::size_t n = 0;
+        for (std::size_t t = termBegin_[last]; t < termEnd_[last]; ++t, ++n) {
+            PairTerm const& term = terms_[t];
+            lastColumns_[n] = {term.cells + digits[term.other], term.columns};
+        }
+        std::size_t const childCount = children_.size();
+        for (std::size_t c = 0; c < childCount; ++c)
+            lastChildren_[c] = {children_[c].table + childPrefix_[last * childCount + c],
+                                childStrides_[last * childCount + c]};
+        double const* const self = selfRows_[last];
+        std::int64_t const indexStride = exclusionStrides_[last];
+        for (std::uint16_t d = 0; d < radices_[last]; ++d) {
+            double energy = base;
+            energy += self[d];
+            for (auto const& [cells, columns] : lastColumns_) energy += cells[d * columns];
+            for (auto const& [table, step] : lastChildren_) energy += table[d * step];
+            best.Offer(energy, baseIndex + d * indexStride);
+        }
+    }
+
+    // Adds the energy of exclusion vertex k and its pair terms for the current digits.
+    double AddVertex(double energy, std::uint32_t k) const {
+        std::uint16_t const* const digits = digits_.data();
+        energy += selfRows_[k][digits[k]];
+        std::size_t const row = digits[k];
+        for (std::size_t t = termBegin_[k]; t < termEnd_[k]; ++t) {
+            PairTerm const& term = terms_[t];
+            energy += term.cells[row * term.columns + digits[term.other]];
+        }
+        return energy;
+    }
+
+    // Adds the children's minima at their keys for the current digits.
+    double AddChildren(double energy) const {
+        std::uint16_t const* const digits = digits_.data();
+        for (ChildTerm const& child : children_) {
+            std::int64_t key = child.keyPart;
+            for (auto const& [place, stride] : child.exclusionPlaces) key += digits[place] * stride;
+            energy += child.table[key];
+        }
+        return energy;
+    }
+
     struct PairTerm {
         Arc const* arc;
         std::uint32_t vertex;
@@ -201,7 +279,20 @@ private:
     std::vector<std::uint16_t> radices_;
     std::vector<Vertex*> vertices_;
     std::vector<PairTerm> terms_;
+    std::vector<std::size_t> termBegin_;
     std::vector<std::size_t> termEnd_;
+    std::vector<std::int64_t> exclusionStrides_;
+    std::vector<double> partial_;
+    std::vector<std::int64_t> prefixIndex_;
+    // Per pair term of the last exclusion vertex its column and row length, and per
+    // child its table at the key of isomer 0 and the key step per isomer.
+    std::vector<std::pair<double const*, std::size_t>> lastColumns_;
+    std::vector<std::pair<double const*, std::int64_t>> lastChildren_;
+    // Per exclusion vertex and child the vertex's stride in the child's key (0 when not
+    // in it), and per depth the children's keys from the key digits and the exclusion
+    // digits before that depth.
+    std::vector<std::int64_t> childStrides_;
+    std::vector<std::int64_t> childPrefix_;
     std::vector<ChildTerm> children_;
     std::vector<double> selfTable_;
     std::vector<double> pairTable_;

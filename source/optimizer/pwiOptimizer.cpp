@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orv::Graphs {
 
@@ -98,18 +99,37 @@ std::uint32_t PairwiseInteractionsOptimizer::RemoveIsolated(VertexSet& set, std:
 // neighbours choose: E(t) - E(r) + sum over arcs of max_q [e(t, q) - e(r, q)] < 0.
 void PairwiseInteractionsOptimizer::Goldstein(Vertex* v) {
     auto& isomers = v->iSet;
+    if (isomers.size() < 2) return;
+    // The pair energies of every isomer of v with every isomer of each neighbour, read
+    // once instead of once per pair of compared isomers; `row` follows the isomers as
+    // eliminated ones are replaced by the last.
+    std::uint32_t const arcs = v->OutDegree();
+    std::vector<std::size_t> arcStart(arcs + 1, 0);
+    for (std::uint32_t k = 0; k < arcs; ++k)
+        arcStart[k + 1] = arcStart[k] + isomers.size() * v->OutArc(k).target->iSet.size();
+    std::vector<double> energies(arcStart[arcs]);
+    for (std::uint32_t k = 0; k < arcs; ++k) {
+        InteractionGraph::Arc const& arc = v->OutArc(k);
+        double* cell = energies.data() + arcStart[k];
+        for (IsomerInfo const& own : isomers)
+            for (IsomerInfo const& q : arc.target->iSet) *cell++ = arc.PairwiseEnergy(own.index, q.index);
+    }
+    std::vector<std::size_t> row(isomers.size());
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = i;
+
     std::size_t r = 0;
     while (r < isomers.size()) {
         bool dead = false;
         for (std::size_t t = isomers.size(); t-- > 0 && !dead;) {
             if (t == r) continue;
             double d = isomers[t].energy - isomers[r].energy;
-            for (std::uint32_t k = 0; k < v->OutDegree(); ++k) {
-                InteractionGraph::Arc const& arc = v->OutArc(k);
+            for (std::uint32_t k = 0; k < arcs; ++k) {
+                std::size_t const columns = v->OutArc(k).target->iSet.size();
+                double const* const tRow = energies.data() + arcStart[k] + row[t] * columns;
+                double const* const rRow = energies.data() + arcStart[k] + row[r] * columns;
                 double worst = -kNoEnergy;
-                for (IsomerInfo const& q : arc.target->iSet) {
-                    double const gain = arc.PairwiseEnergy(isomers[t].index, q.index) -
-                                        arc.PairwiseEnergy(isomers[r].index, q.index);
+                for (std::size_t q = 0; q < columns; ++q) {
+                    double const gain = tRow[q] - rRow[q];
                     if (gain > worst) worst = gain;
                 }
                 d += worst;
@@ -119,6 +139,8 @@ void PairwiseInteractionsOptimizer::Goldstein(Vertex* v) {
         if (dead) {
             isomers[r] = isomers[isomers.size() - 1];
             isomers.resize(isomers.size() - 1);
+            row[r] = row.back();
+            row.pop_back();
         } else {
             ++r;
         }

@@ -111,6 +111,12 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
         if (previous != nullptr) previous->next = level;
         previous = level;
     }
+    for (Level* const* it = levels_.end(); it != levels_.begin();) {
+        Level* const level = *--it;
+        for (std::uint8_t budget = 0; budget < 2; ++budget)
+            level->conformationsWithin[budget] = CountConformations(level, budget);
+    }
+    conformationCount_ = levels_.isEmpty() ? 1 : (*levels_.begin())->conformationsWithin[1];
     GetBoundingBox();
     ClearStaticEnvironment();
     std::uint8_t const initial_self_energies_hash = GetInternalEnergiesHash();
@@ -128,10 +134,7 @@ orv::ChainBuilder& FlexibleSideChain::GetMainSeed(orv::ChainBuilder& out) const 
 ChiVector FlexibleSideChain::GetChiAngles() const { return chi_ * kRadToDeg; }
 ChiVector FlexibleSideChain::GetChiVariances() const { return sigma_ * kRadToDeg; }
 
-std::int16_t FlexibleSideChain::GetNumberOfConformations() const {
-    if (levels_.isEmpty()) return 1;
-    return CountConformations(*levels_.begin(), 1);
-}
+std::int16_t FlexibleSideChain::GetNumberOfConformations() const { return conformationCount_; }
 
 void FlexibleSideChain::BuildConformation(int index, orv::ChainBuilder* out) {
     orv::ChainBuilder builder = mainSeed_;

@@ -15,9 +15,9 @@
 #include "aaResType.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace Chemistry {
 
@@ -162,7 +162,7 @@ private:
 
     AtomMap levelAtoms_;
     ResidueType resType_;
-    mutable std::deque<signed char*> profiles_;
+    mutable std::vector<signed char*> profiles_;
     mutable Box box_;
     mutable std::recursive_mutex chunkMutex_;
     mutable char* pConfChunk_ = nullptr;
@@ -174,6 +174,8 @@ private:
     ChiVector chi_{};
     ChiVector sigma_{};
     InitializationInfo initInfo_{5.0};
+    // Conformations within the starting budget, counted when the levels are initialised.
+    std::int16_t conformationCount_ = 1;
     orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;
 };
 

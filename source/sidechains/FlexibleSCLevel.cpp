@@ -80,14 +80,13 @@ void FlexibleSideChain::Level::extend_bounding_box(orv::ChainBuilder const& buil
 }
 
 std::int16_t CountConformations(FlexibleSideChain::Level const* level, std::uint8_t budget) {
+    ORV_ASSERT_AS(budget <= 1, "budget <= 1", kFlexibleSCUnit, "Invalid conformation budget");
     std::int16_t count = 0;
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
         count = static_cast<std::int16_t>(
-            count + (level->next != nullptr
-                         ? CountConformations(level->next, static_cast<std::uint8_t>(budget - penalty))
-                         : 1));
+            count + (level->next != nullptr ? level->next->conformationsWithin[budget - penalty] : 1));
     }
     return count;
 }
@@ -99,7 +98,7 @@ std::int16_t DecodeConformation(FlexibleSideChain::Level const* level, std::uint
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
         std::uint8_t const rest = static_cast<std::uint8_t>(budget - penalty);
-        std::int16_t const deeper = level->next != nullptr ? CountConformations(level->next, rest) : 1;
+        std::int16_t const deeper = level->next != nullptr ? level->next->conformationsWithin[rest] : 1;
         if (index >= passed && index < passed + deeper) {
             samples[0] = static_cast<std::uint8_t>(s);
             if (level->next != nullptr)

@@ -11,8 +11,11 @@
 
 namespace Chemistry {
 
+// Every rotamer has its levels, most of them of one or two atoms: those keep their atoms
+// inline, larger levels take exactly their room from the heap, and tree nodes come from
+// the heap when a tree is built.
 class FlexibleSideChain::Level
-    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 10> {
+    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 2, 0> {
 public:
     using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
 
@@ -45,6 +48,9 @@ public:
     FlexibleSideChain* owner = nullptr;
     Level* next = nullptr;
     std::uint8_t sampleCount = 0;
+    // Conformations of the chain from this level on within a budget of 0 and of 1,
+    // counted once when the side chain is initialised, deepest level first.
+    std::int16_t conformationsWithin[2] = {1, 1};
 
 protected:
     ~Level() = default;
@@ -53,7 +59,8 @@ private:
     void refresh_shapes();
 };
 
-// Conformations of the chain of levels from this one on within the budget.
+// Conformations of the chain of levels from this one on within the budget (0 or 1,
+// the most a side chain starts with); reads the deeper levels' stored counts.
 std::int16_t CountConformations(FlexibleSideChain::Level const* level, std::uint8_t budget);
 // Writes the sample of each level for the index (relative to this level) and returns
 // the number of conformations of the chain within the budget.

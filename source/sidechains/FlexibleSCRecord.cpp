@@ -56,7 +56,7 @@ void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
     ss << conf_count << static_cast<std::uint32_t>(selfEnergies_.size());
     ss.write(selfEnergies_.begin(), selfEnergies_.size() * sizeof(double));
 
-    std::deque<signed char*> const& cache = profiles_;
+    std::vector<signed char*> const& cache = profiles_;
     ORV_ASSERT_AS(!cache.empty(), "! cache.empty()", kFlexibleSCUnit, "Violation of internal cache asumption");
     ss << static_cast<std::uint16_t>(cache.size() - 1);
     for (std::size_t i = 1; i < cache.size(); ++i) ss.write(cache[i], conf_count);

@@ -86,7 +86,9 @@ BinaryRotLib::BinaryRotLib(FILE* file) {
             continue;
         }
         auto const n = static_cast<std::uint16_t>(entry.rotamers);
-        rotamers_chunk[entry.code] = new RotamerInfo[static_cast<std::size_t>(kBins) * n];
+        rotamers_chunk[entry.code] = AllocateChunk(static_cast<std::size_t>(kBins) * n);
+        if (rotamers_chunk[entry.code] == nullptr)
+            orv::RaiseError("Memory allocation failed", nullptr, kUnit, __LINE__);
         rotamers_number[entry.code] = n;
         file_state->offset[entry.code] = running;
         running += std::uint64_t{kBins} * kRecordSize * n;

@@ -1,5 +1,6 @@
 #include "RotLibMemo.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "CmnDef.h"
@@ -19,10 +20,14 @@ void RotLibMemo::Clear() {
     std::memset(date, 0, sizeof date);
     for (int code = 0; code < kTypes; ++code) {
         if (rotamers_chunk[code] == nullptr) continue;
-        delete[] rotamers_chunk[code];
+        std::free(rotamers_chunk[code]);
         rotamers_chunk[code] = nullptr;
         rotamers_number[code] = 0;
     }
+}
+
+RotamerInfo* RotLibMemo::AllocateChunk(std::size_t records) {
+    return static_cast<RotamerInfo*>(std::calloc(records, sizeof(RotamerInfo)));
 }
 
 std::uint16_t RotLibMemo::NumberOfRotamers(Chemistry::ResidueType type) const {

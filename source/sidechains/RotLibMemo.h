@@ -3,6 +3,7 @@
 // and, bin by bin, from the binary library file by the derived file-backed library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -40,6 +41,11 @@ public:
 protected:
     // Frees every array and resets the counts, the id and the date.
     void Clear();
+
+    // A zero-filled array of records for one type, null when memory runs out. The pages
+    // of a large array come from the system already zeroed and are touched only when a
+    // bin is filled, so a library read bin by bin costs memory only for the bins used.
+    static RotamerInfo* AllocateChunk(std::size_t records);
 
     // Writes to pCount the number of the bin's n records to use under maxProbSum.
     static void CountWithinCut(RotamerInfo const* bin, std::uint16_t n, std::int16_t* pCount,

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "CmnDef.h"
@@ -88,8 +87,7 @@ void RotLibMemo::CloseTextGroup(RotamerInfo* group, int count) {
     std::uint8_t const prevResType = group[0].residueType();
     if (rotamers_chunk[prevResType] == nullptr) {
         rotamers_number[prevResType] = static_cast<std::uint16_t>(count);
-        rotamers_chunk[prevResType] =
-            new (std::nothrow) RotamerInfo[static_cast<std::size_t>(kBins) * count];
+        rotamers_chunk[prevResType] = AllocateChunk(static_cast<std::size_t>(kBins) * count);
         ORV_ASSERT_AS(rotamers_chunk[prevResType] != NULL,
                       "rotamers_chunk[ prevResType ] != NULL", kUnit, "Memory allocation failed");
     }

@@ -9,6 +9,7 @@
 #include "SymmetryClashes.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -75,6 +76,10 @@ public:
                       "Persistency violation for ( " << A->IdString() << ", " << B->IdString() << ")");
     }
 
+    // Whether this update created, found or collected anything for the pair; when not,
+    // finalizing only has to deal with an edge the pair had before.
+    bool Touched() const { return real_edge != nullptr || unmodified != nullptr; }
+
     void Finalize() {
         if (unmodified != nullptr) {
             ORV_ASSERT_AS(real_edge != nullptr, "real_edge != NULL", kSpaceUnit, "Data integrity fault");
@@ -122,6 +127,29 @@ private:
 // How far the clone's active box sticks out of the flying box.
 double Jut(Box const& flying, Box const& clone) { return workspace_detail::BoxJut(flying, clone); }
 
+// For every object the earlier objects (itself included) that shared an edge with it, in
+// either direction, when the update began. A pair is changed only in the step of its
+// later object, so this stays exact for the pairs of each step.
+std::vector<std::vector<std::uint32_t>> EarlierPartners(TRotameric* const* objects, std::uint32_t n) {
+    std::unordered_map<TRotameric const*, std::uint32_t> index;
+    index.reserve(n);
+    for (std::uint32_t k = 0; k < n; ++k) index.emplace(objects[k], k);
+    std::vector<std::vector<std::uint32_t>> partners(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        partners[k].push_back(k);
+        for (auto const& [partner, view] : objects[k]->edges) {
+            auto const found = index.find(partner);
+            if (found == index.end() || found->second == k) continue;
+            std::uint32_t const other = found->second;
+            if (other < k)
+                partners[k].push_back(other);
+            else
+                partners[other].push_back(k);
+        }
+    }
+    return partners;
+}
+
 }  // namespace
 
 void CConformationalSpace::UpdatePairwiseEnergies(MovementList const& movements) {
@@ -131,6 +159,8 @@ void CConformationalSpace::UpdatePairwiseEnergies(MovementList const& movements)
     updaters.New(n);
     virtual_clashes_iterator<unsigned int> search(movements, n);
     std::uint32_t const interactions_before = Chemistry::FlexibleSideChain::subrotamer_ineractions_count;
+    std::vector<std::vector<std::uint32_t>> const partners = EarlierPartners(objects.get(), n);
+    std::vector<char> hadEdge(n, 0);
 
     for (std::uint32_t i = 0; i < n; ++i) {
         TRotameric* const A = objects[i];
@@ -161,7 +191,11 @@ void CConformationalSpace::UpdatePairwiseEnergies(MovementList const& movements)
                 updaters[j].Accumulate(spClone.get());
             }
         }
-        for (std::uint32_t j = 0; j <= i; ++j) updaters[j].Finalize();
+        // Pairs that neither had an edge nor touch now are left as they are.
+        for (std::uint32_t j : partners[i]) hadEdge[j] = 1;
+        for (std::uint32_t j = 0; j <= i; ++j)
+            if (hadEdge[j] || updaters[j].Touched()) updaters[j].Finalize();
+        for (std::uint32_t j : partners[i]) hadEdge[j] = 0;
     }
 
     orv::Color::Scope colour(158);

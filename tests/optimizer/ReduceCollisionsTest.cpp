@@ -104,6 +104,39 @@ TEST(ReduceCollisions, RandomProblemsReachTheBruteForceMinimum) {
     }
 }
 
+// Many objects with energies of -1, 0 and 1 only, densely paired: most problems have
+// several minima of equal energy, and which one is returned decides the model built.
+Problem TiedProblem(std::mt19937& random) {
+    Problem problem;
+    int const n = 6 + static_cast<int>(random() % 4);
+    for (int i = 0; i < n; ++i) {
+        std::vector<float> self(2 + random() % 3);
+        for (float& e : self) e = static_cast<float>(static_cast<int>(random() % 3) - 1);
+        problem.Add(self);
+    }
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < a; ++b)
+            if (random() % 100 < 45)
+                problem.Pair(a, b, RandomTable(random, problem.objects[a]->self.size(),
+                                               problem.objects[b]->self.size(), 1));
+    return problem;
+}
+
+// The choice among equal minima is part of the result: a fingerprint of the states
+// returned for a fixed series of tied problems must not change when the search does.
+TEST(ReduceCollisions, EqualMinimaAreResolvedAsRecorded) {
+    std::mt19937 random(7);
+    std::uint64_t fingerprint = 1469598103934665603ull;
+    for (int round = 0; round < 200; ++round) {
+        Problem const problem = TiedProblem(random);
+        Solved const solved = Solve(problem);
+        ASSERT_NEAR(solved.energy, problem.BruteForceMinimum(), 1e-3) << "round " << round;
+        for (std::size_t i = 0; i < problem.objects.size(); ++i)
+            fingerprint = (fingerprint ^ solved.solution[i]) * 1099511628211ull;
+    }
+    EXPECT_EQ(fingerprint, 1661445306275263071ull);
+}
+
 TEST(ReduceCollisions, AnEmptyListCallsNoCallback) {
     Problem problem;
     problem.selfHook = [](ProblemObject const&, unsigned short, signed char) -> signed char {
