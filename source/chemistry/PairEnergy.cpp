@@ -4,6 +4,8 @@
 #include "Substance.h"
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <cmath>
 #include <algorithm>
 
@@ -41,8 +43,14 @@ double Well(Substance const* a, Substance const* b, double R, float r) {
     return 0;
 }
 
-using TableGrid = std::array<std::array<EnergyTable const*, Substance::MaxTypes + 1>,
+// Tables are made on first use, possibly by several pair-energy threads at once.
+using TableGrid = std::array<std::array<std::atomic<EnergyTable const*>, Substance::MaxTypes + 1>,
                              Substance::MaxTypes + 1>;
+
+std::mutex& TablesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 TableGrid& Tables() {
     static TableGrid grid{};
@@ -102,12 +110,14 @@ EnergyTable::EnergyTable(Substance const* a, Substance const* b) {
 
 EnergyTable const* EnergyTable::Item(Substance const* a, Substance const* b) {
     TableGrid& grid = Tables();
-    EnergyTable const*& entry = grid[a->Serial()][b->Serial()];
-    if (entry == nullptr) {
-        entry = new EnergyTable(a, b);
-        grid[b->Serial()][a->Serial()] = entry;
-    }
-    return entry;
+    std::atomic<EnergyTable const*>& entry = grid[a->Serial()][b->Serial()];
+    if (EnergyTable const* const made = entry.load(std::memory_order_acquire)) return made;
+    std::lock_guard<std::mutex> const lock(TablesMutex());
+    if (EnergyTable const* const made = entry.load(std::memory_order_acquire)) return made;
+    auto const* const table = new EnergyTable(a, b);
+    grid[b->Serial()][a->Serial()].store(table, std::memory_order_release);
+    entry.store(table, std::memory_order_release);
+    return table;
 }
 
 double EnergyTable::Energy(double squaredDistance) const {

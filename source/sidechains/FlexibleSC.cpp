@@ -35,7 +35,7 @@ Atom* FlexibleSideChain::IAtomAccessor::GetAtom(orv::kDOPs::ShapeInfoT<4> const*
 
 FlexibleSideChain::IAtomAccessor const* const FlexibleSideChain::FromAtomDOP = &kAtomAccessor;
 SCMetrics FlexibleSideChain::Metrics{};
-std::uint32_t FlexibleSideChain::subrotamer_ineractions_count = 0;
+std::atomic<std::uint32_t> FlexibleSideChain::subrotamer_ineractions_count{0};
 
 FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
     using namespace FlexibleSideChain_Types;

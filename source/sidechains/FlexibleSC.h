@@ -14,6 +14,7 @@
 #include "ShapeInfo.h"
 #include "aaResType.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -62,8 +63,9 @@ public:
 
     static IAtomAccessor const* const FromAtomDOP;
     static SCMetrics Metrics;
-    // Conformation pairs evaluated by all side-chain pair energies; wraps at 2^32.
-    static std::uint32_t subrotamer_ineractions_count;
+    // Conformation pairs evaluated by all side-chain pair energies, which may run on
+    // several threads at once; wraps at 2^32.
+    static std::atomic<std::uint32_t> subrotamer_ineractions_count;
 
     // The uninitialised side chain of the class for the type; the caller owns it.
     static FlexibleSideChain* CreateNew(ResidueType const& type);

@@ -5,6 +5,7 @@
 #include "Space.h"
 
 #include "FlexibleSC.h"
+#include "OrderedPairJobs.h"
 #include "Residue.h"
 #include "SymmetryClashes.h"
 
@@ -18,6 +19,38 @@ using Box = orv::kDOPs::Box;
 using Calculator = Chemistry::Atom::PwEnergyCalculator;
 
 bool BoxesDisjoint(Box const& a, Box const& b) { return !orv::kDOPs::Overlap(a, b); }
+
+// A and B touch neither directly nor through an image: an edge left from an earlier
+// update is removed when its table is empty and made inactive otherwise.
+void DropUnusedEdge(TRotameric* A, TRotameric* B) {
+    auto const ab = A->edges.find(B);
+    if (ab == A->edges.end()) {
+        ORV_ASSERT(B->edges.find(A) == B->edges.end(), kSpaceUnit,
+                   "Integrity fault - redundant complimentary edge found");
+        return;
+    }
+    auto const ba = B->edges.find(A);
+    ORV_ASSERT(ba != B->edges.end(), kSpaceUnit, "Integrity fault - missing complimentary edge");
+    ORV_ASSERT_AS(ab->second.e_tab.p == ba->second.e_tab.p, "ab->second.e_tab == ba->second.e_tab", kSpaceUnit,
+                  "Integrity fault");
+    if (ab->second.isEmpty()) {
+        A->edges.erase(ab);
+        if (A != B) B->edges.erase(A);
+    } else {
+        ab->second.active = false;
+        ba->second.active = false;
+    }
+}
+
+// Recomputes the edge of A and B in place; a change is an error unless one end changed.
+bool UpdateEdge(EView* edge, TRotameric* A, TRotameric* B) {
+    bool const changed = edge->UpdateValues(A, B, Calculator::Default);
+    ORV_ASSERT_AS(changed ? A->isAltered() || B->isAltered() : true,
+                  "changes_found ? A->isAltered() || B->isAltered() : true", kSpaceUnit,
+                  "Edge ( " << A->IdString() << ", " << B->IdString()
+                            << ") has been modified while it's ends are persistent");
+    return changed;
+}
 
 // The bookkeeping of one object pair during one update: the edge, whether it changed,
 // and the energies the images of A collect until they are added to the edge.
@@ -43,11 +76,7 @@ public:
             unmodified = real_edge->Clone();
             unmodified->NillEnergies();
         }
-        changes_found = real_edge->UpdateValues(A, B, Calculator::Default);
-        ORV_ASSERT_AS(changes_found ? A->isAltered() || B->isAltered() : true,
-                      "changes_found ? A->isAltered() || B->isAltered() : true", kSpaceUnit,
-                      "Edge ( " << A->IdString() << ", " << B->IdString()
-                                << ") has been modified while it's ends are persistent");
+        changes_found = UpdateEdge(real_edge, A, B);
     }
 
     void Accumulate(TRotameric* spClone) {
@@ -85,7 +114,7 @@ public:
             ORV_ASSERT_AS(real_edge != nullptr, "real_edge != NULL", kSpaceUnit, "Data integrity fault");
             real_edge->Add(*unmodified);
         } else if (real_edge == nullptr && A != nullptr) {
-            DropUnusedEdge();
+            DropUnusedEdge(A, B);
         }
         delete unmodified;
         unmodified = nullptr;
@@ -95,28 +124,6 @@ public:
     }
 
 private:
-    // A and B touch neither directly nor through an image: an edge left from an earlier
-    // update is removed when its table is empty and made inactive otherwise.
-    void DropUnusedEdge() {
-        auto const ab = A->edges.find(B);
-        if (ab == A->edges.end()) {
-            ORV_ASSERT(B->edges.find(A) == B->edges.end(), kSpaceUnit,
-                       "Integrity fault - redundant complimentary edge found");
-            return;
-        }
-        auto const ba = B->edges.find(A);
-        ORV_ASSERT(ba != B->edges.end(), kSpaceUnit, "Integrity fault - missing complimentary edge");
-        ORV_ASSERT_AS(ab->second.e_tab.p == ba->second.e_tab.p, "ab->second.e_tab == ba->second.e_tab", kSpaceUnit,
-                      "Integrity fault");
-        if (ab->second.isEmpty()) {
-            A->edges.erase(ab);
-            if (A != B) B->edges.erase(A);
-        } else {
-            ab->second.active = false;
-            ba->second.active = false;
-        }
-    }
-
     TRotameric* A = nullptr;
     TRotameric* B = nullptr;
     EView* unmodified = nullptr;
@@ -150,6 +157,37 @@ std::vector<std::vector<std::uint32_t>> EarlierPartners(TRotameric* const* objec
     return partners;
 }
 
+// Without crystal images pairs touch only directly. The edges are made in the order of
+// the pairs, their energies computed on the worker threads (each object's pairs in that
+// same order), and the edges of pairs that no longer touch are dropped.
+void UpdateDirectPairs(TRotameric* const* objects, std::uint32_t n,
+                       std::vector<std::vector<std::uint32_t>> const& partners) {
+    struct DirectPair {
+        TRotameric* A;
+        TRotameric* B;
+        EView* edge;
+    };
+    std::vector<DirectPair> pairs;
+    OrderedPairJobs jobs(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        TRotameric* const A = objects[i];
+        for (std::uint32_t j = 0; j < i; ++j) {
+            TRotameric* const B = objects[j];
+            if (BoxesDisjoint(A->rBox.active, B->rBox.active)) continue;
+            pairs.push_back({A, B, CreateInteractionEdge(A, B)});
+            jobs.Add(i, j);
+        }
+    }
+    jobs.Run(OrderedPairJobs::Threads(), [&pairs](std::size_t k) {
+        DirectPair const& pair = pairs[k];
+        UpdateEdge(pair.edge, pair.A, pair.B);
+    });
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t const j : partners[i])
+            if (j == i || BoxesDisjoint(objects[i]->rBox.active, objects[j]->rBox.active))
+                DropUnusedEdge(objects[i], objects[j]);
+}
+
 }  // namespace
 
 void CConformationalSpace::UpdatePairwiseEnergies(MovementList const& movements) {
@@ -162,40 +200,44 @@ void CConformationalSpace::UpdatePairwiseEnergies(MovementList const& movements)
     std::vector<std::vector<std::uint32_t>> const partners = EarlierPartners(objects.get(), n);
     std::vector<char> hadEdge(n, 0);
 
-    for (std::uint32_t i = 0; i < n; ++i) {
-        TRotameric* const A = objects[i];
-        for (std::uint32_t j = 0; j <= i; ++j) updaters[j].Initialize(A, objects[j], !movements.empty());
-        if (!movements.empty()) {
-            search.box = A->rBox.active;
-            search.reset();
-            search.add_pinned_box_and_restart(A->rBox.active, i);
-            std::unique_ptr<TRotameric> spClone;
-            Box tightBox;
-            Box const* tightening = nullptr;
-            while (search.find_next_virtual(tightening) != nullptr) {
-                unsigned int const j = search.payload();
-                ORV_ASSERT(j <= i, kSpaceUnit, "Current object must not interect with clones of the forthcoming objectes");
-                tightening = nullptr;
-                if (search.moved) {
-                    if (spClone == nullptr)
-                        spClone.reset(A->CreateSpatialClone(search.forthcoming_move));
-                    else
-                        spClone->ShallowMove(search.forthcoming_move);
-                    double const rBox_jut = Jut(search.box, spClone->rBox.active);
-                    ORV_ASSERT(rBox_jut < 0.001, kSpaceUnit,
-                               "rBox of the clone juts out of the bounding box: rBox_jut = " << rBox_jut);
-                    tightBox = spClone->rBox.active;
-                    tightening = &tightBox;
+    if (movements.empty()) {
+        UpdateDirectPairs(objects.get(), n, partners);
+    } else {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            TRotameric* const A = objects[i];
+            for (std::uint32_t j = 0; j <= i; ++j) updaters[j].Initialize(A, objects[j], !movements.empty());
+            if (!movements.empty()) {
+                search.box = A->rBox.active;
+                search.reset();
+                search.add_pinned_box_and_restart(A->rBox.active, i);
+                std::unique_ptr<TRotameric> spClone;
+                Box tightBox;
+                Box const* tightening = nullptr;
+                while (search.find_next_virtual(tightening) != nullptr) {
+                    unsigned int const j = search.payload();
+                    ORV_ASSERT(j <= i, kSpaceUnit, "Current object must not interect with clones of the forthcoming objectes");
+                    tightening = nullptr;
+                    if (search.moved) {
+                        if (spClone == nullptr)
+                            spClone.reset(A->CreateSpatialClone(search.forthcoming_move));
+                        else
+                            spClone->ShallowMove(search.forthcoming_move);
+                        double const rBox_jut = Jut(search.box, spClone->rBox.active);
+                        ORV_ASSERT(rBox_jut < 0.001, kSpaceUnit,
+                                   "rBox of the clone juts out of the bounding box: rBox_jut = " << rBox_jut);
+                        tightBox = spClone->rBox.active;
+                        tightening = &tightBox;
+                    }
+                    ORV_ASSERT_AS(spClone != nullptr, "spClone != NULL", kSpaceUnit, "Spatial clone was not created in time");
+                    updaters[j].Accumulate(spClone.get());
                 }
-                ORV_ASSERT_AS(spClone != nullptr, "spClone != NULL", kSpaceUnit, "Spatial clone was not created in time");
-                updaters[j].Accumulate(spClone.get());
             }
+            // Pairs that neither had an edge nor touch now are left as they are.
+            for (std::uint32_t j : partners[i]) hadEdge[j] = 1;
+            for (std::uint32_t j = 0; j <= i; ++j)
+                if (hadEdge[j] || updaters[j].Touched()) updaters[j].Finalize();
+            for (std::uint32_t j : partners[i]) hadEdge[j] = 0;
         }
-        // Pairs that neither had an edge nor touch now are left as they are.
-        for (std::uint32_t j : partners[i]) hadEdge[j] = 1;
-        for (std::uint32_t j = 0; j <= i; ++j)
-            if (hadEdge[j] || updaters[j].Touched()) updaters[j].Finalize();
-        for (std::uint32_t j : partners[i]) hadEdge[j] = 0;
     }
 
     orv::Color::Scope colour(158);

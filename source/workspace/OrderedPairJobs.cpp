@@ -1,0 +1,116 @@
+#include "OrderedPairJobs.h"
+
+#include "CmnDef.h"
+#include "CpuInfo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+std::atomic<unsigned> configuredThreads{0};
+
+}  // namespace
+
+OrderedPairJobs::OrderedPairJobs(std::uint32_t objects) : lastJob_(objects, kNone) {}
+
+void OrderedPairJobs::Add(std::uint32_t a, std::uint32_t b) {
+    auto const k = static_cast<std::uint32_t>(jobs_.size());
+    jobs_.emplace_back();
+    std::uint32_t const objects[2] = {a, b};
+    for (unsigned side = 0; side < (a == b ? 1u : 2u); ++side) {
+        std::uint32_t& last = lastJob_[objects[side]];
+        if (last != kNone) {
+            Job& before = jobs_[last];
+            // The earlier job may share both objects with this one: one link is enough.
+            if (before.next[0] != k && before.next[1] != k) {
+                before.next[before.next[0] == kNone ? 0 : 1] = k;
+                ++jobs_[k].waitsFor;
+            }
+        }
+        last = k;
+    }
+}
+
+unsigned OrderedPairJobs::Threads() {
+    unsigned const set = configuredThreads.load();
+    if (set != 0) return set;
+    static unsigned const processors =
+        static_cast<unsigned>(std::max(1, orv::Utilities::CpuInfo().NumberOfCPUs()));
+    return processors;
+}
+
+void OrderedPairJobs::SetThreads(unsigned threads) { configuredThreads.store(threads); }
+
+void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> const& work) const {
+    std::size_t const count = jobs_.size();
+    if (threads <= 1 || count < 2) {
+        for (std::size_t k = 0; k < count; ++k) work(k);
+        return;
+    }
+
+    std::vector<std::uint8_t> waiting(count);
+    // Ready jobs, earliest first, so the run follows the order of addition where it can.
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> ready;
+    for (std::size_t k = 0; k < count; ++k) {
+        waiting[k] = jobs_[k].waitsFor;
+        if (waiting[k] == 0) ready.push(static_cast<std::uint32_t>(k));
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t unfinished = count;
+    std::string error;
+    bool failed = false;
+
+    auto const worker = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return failed || unfinished == 0 || !ready.empty(); });
+            if (failed || unfinished == 0) return;
+            std::uint32_t const k = ready.top();
+            ready.pop();
+            lock.unlock();
+            std::string caught;
+            bool ok = true;
+            try {
+                work(k);
+            } catch (char const* text) {
+                ok = false;
+                caught = text;
+            } catch (...) {
+                ok = false;
+                caught = "Unknown error";
+            }
+            lock.lock();
+            --unfinished;
+            if (!ok && !failed) {
+                failed = true;
+                error = std::move(caught);
+            }
+            for (std::uint32_t const next : jobs_[k].next)
+                if (next != kNone && --waiting[next] == 0) ready.push(next);
+            changed.notify_all();
+        }
+    };
+
+    unsigned const helpers = static_cast<unsigned>(std::min<std::size_t>(threads, count)) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (std::system_error const&) {
+            break;  // fewer threads do the same work
+        }
+    }
+    worker();
+    for (std::thread& thread : pool) thread.join();
+    if (failed) orv::RaiseBareError(error);
+}
