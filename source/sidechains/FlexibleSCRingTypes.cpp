@@ -231,11 +231,12 @@ void Arginine::Level_4::InitializeAtoms(Info const*) {
 void Arginine::Level_4::BuildConformation(Builder& builder, Dihedral const& chi) {
     he.position = builder.BuildNextPoint(0.861, Deci(1171), AngleOpposite(chi), &he.direction);
     cz.position = builder.MoveToNextPoint(1.329, Deci(1242), chi);
+    // NH1 stands cis to CD about the NE-CZ bond and NH2 trans, as the PDB names them.
     Builder amino2 = builder;
-    nh2.position = amino2.MoveToNextPoint(1.326, TrigInfo::Deg_120, TrigInfo::Zero);
+    nh2.position = amino2.MoveToNextPoint(1.326, TrigInfo::Deg_120, TrigInfo::Pi);
     hh21.position = amino2.BuildNextPoint(0.86, TrigInfo::Deg_120, TrigInfo::Zero, &hh21.direction);
     hh22.position = amino2.BuildNextPoint(0.86, TrigInfo::Deg_120, TrigInfo::Pi, &hh22.direction);
-    nh1.position = builder.MoveToNextPoint(1.326, TrigInfo::Deg_120, TrigInfo::Pi);
+    nh1.position = builder.MoveToNextPoint(1.326, TrigInfo::Deg_120, TrigInfo::Zero);
     hh12.position = builder.BuildNextPoint(0.86, TrigInfo::Deg_120, TrigInfo::Pi, &hh12.direction);
     hh11.position = builder.BuildNextPoint(0.86, TrigInfo::Deg_120, TrigInfo::Zero, &hh11.direction);
 }

@@ -3,6 +3,7 @@
 
 #include "CaughtErrorText.h"
 #include "CmnDef.h"
+#include "FlexibleSC.h"
 #include "Protein.h"
 #include "Residue.h"
 #include "ResidueRotamer.h"
@@ -238,6 +239,36 @@ TEST(SideChainFitting, RmsdIgnoresSwappedRingLabels) {
     // Map form: no shared name gives NaN.
     NamedAtoms const empty;
     EXPECT_TRUE(std::isnan(StandardRMSD(phe->type, empty, empty, false)));
+}
+
+// Arginine rebuilt from its own chi angles names its amine nitrogens as the PDB does:
+// NH1 cis to CD about the NE-CZ bond, NH2 trans.
+TEST(SideChainFitting, RebuiltArginineKeepsTheAmineNames) {
+    Crambin crambin;
+    for (short number : {10, 17}) {
+        SCOPED_TRACE(number);
+        Chemistry::ResidueRotamer const* arg = crambin.SideChain(number);
+        ASSERT_EQ(arg->type.Code, ResidueType::ARG);
+        float chi[4];
+        ASSERT_EQ(ComputeCrystalDihedrals(arg, chi, false), 4);
+        std::unique_ptr<Chemistry::FlexibleSideChain> model(Chemistry::FlexibleSideChain::CreateNew(arg->type));
+        Chemistry::ChiVector angles;
+        Chemistry::ChiVector spreads;
+        for (unsigned c = 0; c < 4; ++c) {
+            angles[c] = chi[c];
+            spreads[c] = 0;
+        }
+        Chemistry::BackbonePointers const& bb = arg->backbone;
+        model->Initialize(bb.N->position, bb.CA->position, bb.C->position, angles, spreads, nullptr);
+        model->BuildConformation(-1);
+        for (auto const& [own, other] : {std::pair{" NH1", " NH2"}, std::pair{" NH2", " NH1"}}) {
+            orv::Math::Vector3D const built = model->LevelAtoms().at(Chemistry::AtomId(own))->position;
+            double const toSame = (built - arg->atomMap.at(Chemistry::AtomId(own)).position).Length();
+            double const toOther = (built - arg->atomMap.at(Chemistry::AtomId(other)).position).Length();
+            EXPECT_LT(toSame, 0.6) << own;
+            EXPECT_GT(toOther, 1.5) << own;
+        }
+    }
 }
 
 TEST(SideChainFitting, BestRecordByChiDistance) {

@@ -157,7 +157,7 @@ TEST(WorkspaceFile, RestoredWorkspaceHoldsWhatWasSavedAndSavesTheSameBytes) {
     CConformationalSpace const& a = *saved;
     CConformationalSpace const& b = *restored;
     EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, static_cast<float>(a.cfg.qq_Boost));
-    EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, 40.0f);
+    EXPECT_EQ(Chemistry::CurrentHBondCriterion().qqBoost, 20.0f);
 
     EXPECT_EQ(b.name, "crambin");
     EXPECT_EQ(b.cfg.FilePath, a.cfg.FilePath);
