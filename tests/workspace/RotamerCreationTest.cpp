@@ -21,10 +21,11 @@ std::vector<TUPEX::RotLibEntry> Read(CResidue const& residue, TUPEX::ResidueType
     return entries;
 }
 
-// The first three residues of crambin's chain, one at a time or linked.
+// Crambin's residues in a workspace that reads the library's nearest backbone bin, so
+// that its rotamers can be compared with the library's records.
 struct Crambin {
     Structure structure{"1CRN.pdb"};
-    SpacePtr space = MakeSpace();
+    SpacePtr space = MakeNearestBinSpace();
     std::vector<CResidue*> residues = AddResidues(*space, structure.protein);
 };
 
@@ -33,7 +34,7 @@ TEST(LibraryReading, ChainEndsReadAtDefaultAngles) {
     CResidue const& first = *c.residues.front();
     CResidue const& last = *c.residues.back();
     CResidue const& inner = *c.residues[10];
-    SpacePtr lone = MakeSpace();
+    SpacePtr lone = MakeNearestBinSpace();
     CResidue const& single = *dynamic_cast<CResidue*>(lone->AddResidue(IdealBackbone(0), 1));
 
     struct Case {

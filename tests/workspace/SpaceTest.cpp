@@ -147,8 +147,9 @@ TEST(SpaceParameters, VarianceBoostingCountsChangedSigmaBoosts) {
 TEST(SpaceParameters, ResetRotamerLibrary) {
     SpacePtr space = MakeSpace();
     RotamerLibrary const* const library = space->rotLib;
+    bool const shipped = space->cfg.Interpolation;
     EXPECT_FALSE(space->ResetRotamerLibrary("", true));
-    EXPECT_FALSE(space->cfg.Interpolation);
+    EXPECT_EQ(space->cfg.Interpolation, shipped);
     EXPECT_TRUE(space->ResetRotamerLibrary(nullptr, true));
     EXPECT_TRUE(space->cfg.Interpolation);
     EXPECT_TRUE(space->ResetRotamerLibrary(TUPEX_ROTLIB_BINARY, false));

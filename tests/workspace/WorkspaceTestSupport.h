@@ -42,6 +42,19 @@ inline SpacePtr MakeSpace(std::string const& extra = "", char const* name = "tes
     return SpacePtr(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(path.c_str(), name)));
 }
 
+// A workspace with the shipped parameters except that rotamers are read from the nearest
+// backbone bin of the library instead of interpolated between the four around.
+inline SpacePtr MakeNearestBinSpace(char const* name = "test.pdb") {
+    std::string text = StandardParameters();
+    std::string const interpolated = "Interpolation = ON";
+    std::size_t const at = text.find(interpolated);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, interpolated.size(), "Interpolation = OFF");
+    ScratchFolder folder;
+    std::string const path = folder.Write("Tupex4.ini", text);
+    return SpacePtr(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(path.c_str(), name)));
+}
+
 inline std::string StructurePath(char const* file) {
     return std::string(TUPEX_SHARED_DIR) + "/data/bench/dev/" + file;
 }
