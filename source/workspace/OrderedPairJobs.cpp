@@ -39,6 +39,32 @@ void OrderedPairJobs::Add(std::uint32_t a, std::uint32_t b) {
     }
 }
 
+std::vector<std::uint32_t> OrderedPairJobs::RoundOrder(
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> const& pairs, std::uint32_t objects) {
+    std::vector<std::vector<bool>> busy(objects);  // per object, the rounds it is in
+    std::vector<std::uint32_t> round(pairs.size());
+    std::uint32_t rounds = 0;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        std::vector<bool>& a = busy[pairs[k].first];
+        std::vector<bool>& b = busy[pairs[k].second];
+        std::uint32_t r = 0;
+        while ((r < a.size() && a[r]) || (r < b.size() && b[r])) ++r;
+        for (std::vector<bool>* taken : {&a, &b}) {
+            if (taken->size() <= r) taken->resize(r + 1, false);
+            (*taken)[r] = true;
+        }
+        round[k] = r;
+        rounds = std::max(rounds, r + 1);
+    }
+    // Counting sort by round keeps the given order within a round.
+    std::vector<std::uint32_t> start(rounds + 1, 0);
+    for (std::uint32_t const r : round) ++start[r + 1];
+    for (std::uint32_t r = 0; r < rounds; ++r) start[r + 1] += start[r];
+    std::vector<std::uint32_t> order(pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) order[start[round[k]]++] = static_cast<std::uint32_t>(k);
+    return order;
+}
+
 unsigned OrderedPairJobs::Threads() {
     unsigned const set = configuredThreads.load();
     if (set != 0) return set;

@@ -9,11 +9,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class OrderedPairJobs {
 public:
     explicit OrderedPairJobs(std::uint32_t objects);
+
+    // An order of the pairs (given as positions in `pairs`) in rounds in which no object
+    // appears twice: each pair goes to the first round free for both its objects. Jobs added
+    // in this order wait for at most as many earlier jobs as there are rounds, where the
+    // order of the pairs given can chain every pair to the one before.
+    static std::vector<std::uint32_t> RoundOrder(std::vector<std::pair<std::uint32_t, std::uint32_t>> const& pairs,
+                                                 std::uint32_t objects);
 
     // Adds the next job, on objects a and b (equal for a job on one object).
     void Add(std::uint32_t a, std::uint32_t b);

@@ -157,26 +157,29 @@ std::vector<std::vector<std::uint32_t>> EarlierPartners(TRotameric* const* objec
     return partners;
 }
 
-// Without crystal images pairs touch only directly. The edges are made in the order of
-// the pairs, their energies computed on the worker threads (each object's pairs in that
-// same order), and the edges of pairs that no longer touch are dropped.
+// Without crystal images pairs touch only directly. The edges are made and their energies
+// computed on the worker threads in rounds in which each object has at most one pair (each
+// object's pairs in a fixed order, whatever the number of threads), and the edges of pairs
+// that no longer touch are dropped.
 void UpdateDirectPairs(TRotameric* const* objects, std::uint32_t n,
                        std::vector<std::vector<std::uint32_t>> const& partners) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> touching;
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t j = 0; j < i; ++j)
+            if (!BoxesDisjoint(objects[i]->rBox.active, objects[j]->rBox.active)) touching.emplace_back(i, j);
+
     struct DirectPair {
         TRotameric* A;
         TRotameric* B;
         EView* edge;
     };
     std::vector<DirectPair> pairs;
+    pairs.reserve(touching.size());
     OrderedPairJobs jobs(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        TRotameric* const A = objects[i];
-        for (std::uint32_t j = 0; j < i; ++j) {
-            TRotameric* const B = objects[j];
-            if (BoxesDisjoint(A->rBox.active, B->rBox.active)) continue;
-            pairs.push_back({A, B, CreateInteractionEdge(A, B)});
-            jobs.Add(i, j);
-        }
+    for (std::uint32_t const k : OrderedPairJobs::RoundOrder(touching, n)) {
+        auto const [i, j] = touching[k];
+        pairs.push_back({objects[i], objects[j], CreateInteractionEdge(objects[i], objects[j])});
+        jobs.Add(i, j);
     }
     jobs.Run(OrderedPairJobs::Threads(), [&pairs](std::size_t k) {
         DirectPair const& pair = pairs[k];
