@@ -1,6 +1,7 @@
-// The pair-energy jobs on worker threads: every object sees its jobs in the order they
-// were added, an error text stops the run and reaches the caller, and the interaction
-// graph of a real structure comes out the same with one thread and with several.
+// The pair-energy jobs on worker threads: pairs ordered in rounds, every object sees its
+// jobs in the order they were added, an error text stops the run and reaches the caller,
+// and the interaction graph of a real structure comes out the same with one thread and
+// with several.
 #include "OrderedPairJobs.h"
 #include "PackingFixture.h"
 
@@ -43,6 +44,18 @@ TEST(OrderedPairJobs, EveryObjectSeesItsJobsInTheOrderAdded) {
         });
         EXPECT_EQ(seen, expected) << threads << " threads";
     }
+}
+
+TEST(OrderedPairJobs, RoundOrderPutsPairsOfDistinctObjectsTogether) {
+    // A chain 0-1-2-...-6: in the given order every pair waits for the one before; in
+    // rounds the pairs of distinct objects come first and run side by side.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> chain;
+    for (std::uint32_t k = 0; k < 6; ++k) chain.emplace_back(k, k + 1);
+    EXPECT_EQ(OrderedPairJobs::RoundOrder(chain, 7), (std::vector<std::uint32_t>{0, 2, 4, 1, 3, 5}));
+    // Pairs sharing one object take one round each, in their given order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> const star = {{3, 0}, {3, 1}, {3, 2}, {3, 3}};
+    EXPECT_EQ(OrderedPairJobs::RoundOrder(star, 4), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(OrderedPairJobs::RoundOrder({}, 0).empty());
 }
 
 TEST(OrderedPairJobs, AnErrorStopsTheRunAndReachesTheCaller) {
