@@ -60,21 +60,24 @@ struct LogSumExp {
 
     void Add(double exponent) {
         if (maximum >= exponent) {
-            sum += std::exp(exponent - maximum);
+            sum += Exp(exponent - maximum);
         } else {
-            sum = sum * std::exp(maximum - exponent) + 1.0;
+            sum = sum * Exp(maximum - exponent) + 1.0;
             maximum = exponent;
         }
     }
     // Merges a partial accumulation (maximum a, scaled sum t).
     void Merge(double a, double t) {
         if (a > maximum) {
-            sum = sum * std::exp(maximum - a) + t;
+            sum = sum * Exp(maximum - a) + t;
             maximum = a;
         } else {
-            sum += t * std::exp(a - maximum);
+            sum += t * Exp(a - maximum);
         }
     }
+    // exp(x) of a difference to the maximum (never above 0). Below -746 the result rounds
+    // to exactly 0, which the library's exp reaches only through its slow underflow path.
+    static double Exp(double x) { return x < -746.0 ? 0.0 : std::exp(x); }
     // -RT ln((1/n) sum of exp(k x)).
     double FreeEnergy(double RT, std::uint32_t n) const { return -RT * (std::log(sum / n) + maximum); }
 };
