@@ -1,6 +1,6 @@
 // The whole packing of the largest structure of the shared bench set: interaction graph
 // (self and pair energies), disulfide bonds and the combinatorial search, as the program
-// runs them. Every phase's processor time comes from its own timing line and shows as a
+// runs them with its shipped parameters. Every phase's processor time comes from its own timing line and shows as a
 // counter, next to the residues, rotamers and the process's peak memory.
 #include "CmnDef.h"
 #include "Protein.h"
@@ -13,7 +13,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -41,9 +40,7 @@ int Collect(char const* format, ...) {
 // A workspace with every residue of the structure that has a complete backbone and a
 // known type, each with the library rotamers of its type.
 std::unique_ptr<CConformationalSpace> LoadWorkspace(Chemistry::Protein const& protein, unsigned& rotamers) {
-    std::string const ini = std::string(TUPEX_BINARY_DIR) + "/packing_bench.ini";
-    std::ofstream(ini) << "[RotLib]\nFilePath = " << TUPEX_ROTLIB_BINARY << "\n";
-    auto space = std::make_unique<CConformationalSpace>(ini.c_str(), kStructure.c_str());
+    auto space = std::make_unique<CConformationalSpace>(TUPEX_PARAMETER_FILE, kStructure.c_str());
     rotamers = 0;
     for (Chemistry::Residue const* const residue : protein.Residues->All) {
         auto const& bb = residue->backbone;
