@@ -3,6 +3,7 @@
 // runs them with its shipped parameters. Every phase's processor time comes from its own timing line and shows as a
 // counter, next to the residues, rotamers and the process's peak memory.
 #include "CmnDef.h"
+#include "ConsoleCapture.h"
 #include "Protein.h"
 #include "Residue.h"
 #include "Space.h"
@@ -11,8 +12,6 @@
 
 #include <sys/resource.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <regex>
@@ -21,21 +20,6 @@
 namespace {
 
 std::string const kStructure = "2ISK.pdb";
-
-std::string& Console() {
-    static std::string text;
-    return text;
-}
-
-int Collect(char const* format, ...) {
-    char buffer[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    int const written = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    Console() += buffer;
-    return written;
-}
 
 // A workspace with every residue of the structure that has a complete backbone and a
 // known type, each with the library rotamers of its type.
@@ -74,17 +58,15 @@ void BM_PackLargestStructure(benchmark::State& state) {
         state.PauseTiming();
         std::unique_ptr<CConformationalSpace> space = LoadWorkspace(protein, rotamers);
         residues = space->rMap.size();
-        orv::PrintFunction const previous = orv::get_printf_ptr();
-        orv::set_printf_ptr(&Collect);
-        Console().clear();
-        state.ResumeTiming();
-
-        space->ComputeInteractionGraph(nullptr);
-        space->DeriveOptimum(nullptr, nullptr);
-
-        state.PauseTiming();
-        orv::set_printf_ptr(previous);
-        std::string const& text = Console();
+        std::string text;
+        {
+            ConsoleCapture const console;
+            state.ResumeTiming();
+            space->ComputeInteractionGraph(nullptr);
+            space->DeriveOptimum(nullptr, nullptr);
+            state.PauseTiming();
+            text = console.text();
+        }
         for (std::sregex_iterator m(text.begin(), text.end(), timing), end; m != end; ++m)
             phases[(*m)[1]] += std::stod((*m)[2]);
         space.reset();
