@@ -89,7 +89,7 @@ DrawSpread draw_spread(const std::vector<point1>& row, const std::string& varian
     return spread;
 }
 
-void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed)
+bool refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed)
 {
     const int n = annealing_iterations(job.iterations, static_cast<int>(unfixed.size()));
     int temperature = n;
@@ -98,7 +98,7 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
     const std::optional<float> start = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed1.pdb");
     if (!start) {
         std::cout << "refining unfixed residues is skipped: the consensus positions stand\n";
-        return;
+        return true;
     }
     float old_energy = *start;
     std::cout << "global_quality_old: " << old_energy << '\n';
@@ -114,8 +114,10 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
     const std::string samples = job.model("_samples.txt");
     for (int i = 1; i <= n && temperature >= 1; ++i) {
         const auto drawn = draw_sample_batch(requests, job.R_dir, job.model("_MASS.R"), job.model("_R.out"));
+        if (!drawn)
+            return false;
         for (std::size_t u = 0; u < unfixed.size(); ++u) {
-            write_lines(samples, drawn[u]);
+            write_lines(samples, (*drawn)[u]);
             const int checked = check_sampled_points().check_sampled_point(
                 samples, working, job.s + static_cast<int>(unfixed[u]) + 1);
             std::cout << (checked != 0 ? "checking sampleds is done\n" : "checking sampleds failed!\n");
@@ -126,7 +128,7 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
         if (!energy) {
             copy_file(accepted, working);
             std::cout << "refining unfixed residues ends early: the last accepted model stands\n";
-            return;
+            return true;
         }
         const float new_energy = *energy;
         copy_file(working, job.model("_model_" + std::to_string(i) + ".pdb"));
@@ -146,6 +148,7 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
             copy_file(accepted, working);
         }
     }
+    return true;
 }
 
 }  // namespace qova

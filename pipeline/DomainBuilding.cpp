@@ -191,8 +191,8 @@ bool build_from_templates(const DomainJob& job, const std::string& temp1_dir)
         return false;
     const auto unfixed = unfixed_positions(table);
     std::cout << "the number of unfixed residues: " << unfixed.size() << '\n';
-    if (!unfixed.empty())
-        refine_unfixed(job, table, unfixed);
+    if (!unfixed.empty() && !refine_unfixed(job, table, unfixed))
+        return false;
     move_file(job.model("_complete_unfixed3.pdb"), job.folder + "/d" + std::to_string(job.number) + ".pdb");
     return true;
 }
@@ -274,7 +274,9 @@ int divide_domains::divide_domain(std::string output_dir, std::string targetID, 
         const std::string number = std::to_string(k + 1);
         const int filled = gen_gap().gen_gaps(output_dir + number, "d" + number + ".pdb", target_sequence,
                                               t.domain_regions[k][0], t.domain_regions[k][1], app_dir, R_dir);
-        std::cout << (filled != 0 ? "generating small gaps is done\n" : "generating small gaps failed!\n");
+        std::cout << (filled > 0 ? "generating small gaps is done\n" : "generating small gaps failed!\n");
+        if (filled == kGapDrawsFailed)
+            return 0;
     }
     std::cout << "after generating small gaps\n";
     return static_cast<int>(t.domain_regions.size());

@@ -98,8 +98,8 @@ std::string print_position(const Position& p)
     return text.str();
 }
 
-Position fill_inner_residue(const AtomList& atoms, Position pA, Position pB, int c, int b, const std::string& D,
-                            const std::string& F, const std::string& R_dir)
+std::optional<Position> fill_inner_residue(const AtomList& atoms, Position pA, Position pB, int c, int b,
+                                           const std::string& D, const std::string& F, const std::string& R_dir)
 {
     const float dAB = distance(pA, pB);
     const double dd = static_cast<double>(dAB / static_cast<float>(b - c + 2));
@@ -113,7 +113,11 @@ Position fill_inner_residue(const AtomList& atoms, Position pA, Position pB, int
     bool found = false;
     BestSeen best_seen;
     for (int round = 0; round < kInnerGapRounds && !found; ++round) {
-        draw_samples({pA, 6.0f, 6.0f, 6.0f, 900}, R_dir, script, samples_file);
+        const bool drawn = draw_samples({pA, 6.0f, 6.0f, 6.0f, 900}, R_dir, script, samples_file);
+        if (!drawn) {
+            remove_file(samples_file);
+            return std::nullopt;
+        }
         const auto samples = read_samples(samples_file, gap_sample);
         remove_file(samples_file);
         if (!samples) {
@@ -311,9 +315,11 @@ int gen_gap::gen_gaps(std::string D, std::string F, std::string target_sequence,
         Position pA = *reference_atom(atoms, a - 1, true);
         const Position pB = *reference_atom(atoms, b + 1, true);
         for (int c = a; c <= b; ++c) {
-            const Position q = fill_inner_residue(atoms, pA, pB, c, b, D, F, R_dir);
-            insert_at(ins++, c, q);
-            pA = q;
+            const std::optional<Position> q = fill_inner_residue(atoms, pA, pB, c, b, D, F, R_dir);
+            if (!q)
+                return kGapDrawsFailed;
+            insert_at(ins++, c, *q);
+            pA = *q;
         }
     }
     if (gaps.front()[0] == s + 1) {

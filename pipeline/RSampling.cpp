@@ -6,6 +6,7 @@
 #include "TextInput.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace qova {
@@ -35,6 +36,23 @@ void write_script(const std::string& path, const std::string& text)
     out << text;
 }
 
+// Runs R with the script as input and `printed` as output, then removes the script;
+// whether R ended with status 0, and if not, says so.
+bool run_r(const std::string& R_dir, const std::string& script, const std::string& printed)
+{
+    const std::string program = R_dir + "R";
+    const int status = run_program({program, "--vanilla"}, {script, printed, false});
+    remove_file(script);
+    if (status == 0)
+        return true;
+    if (status == kCannotStart)
+        std::cout << "R failed: cannot run " << program << ": the program is missing or not executable\n";
+    else
+        std::cout << "R failed: " << program << " ended with status " << status
+                  << " (its messages are on standard error); the positions cannot be drawn\n";
+    return false;
+}
+
 }  // namespace
 
 std::string mass_script(const SampleRequest& r)
@@ -42,26 +60,27 @@ std::string mass_script(const SampleRequest& r)
     return kLibraryLine + draw_lines(r);
 }
 
-void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
+bool draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples)
 {
     write_script(script, mass_script(request));
-    run_program({R_dir + "R", "--vanilla"}, {script, samples, false});
-    remove_file(script);
+    return run_r(R_dir, script, samples);
 }
 
-std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
-                                                        const std::string& R_dir, const std::string& script,
-                                                        const std::string& printed)
+std::optional<std::vector<std::vector<std::string>>> draw_sample_batch(const std::vector<SampleRequest>& requests,
+                                                                       const std::string& R_dir,
+                                                                       const std::string& script,
+                                                                       const std::string& printed)
 {
     std::string text = kLibraryLine;
     for (const auto& request : requests)
         text += draw_lines(request);
     write_script(script, text);
-    run_program({R_dir + "R", "--vanilla"}, {script, printed, false});
-    remove_file(script);
+    const bool ran = run_r(R_dir, script, printed);
     const auto lines = read_lines(printed);
     remove_file(printed);
+    if (!ran)
+        return std::nullopt;
 
     std::vector<std::vector<std::string>> parts(requests.size());
     if (!lines)

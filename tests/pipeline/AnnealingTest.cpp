@@ -131,7 +131,9 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
     ScratchDir dir;
     for (const std::string& R_dir : {real_r_dir(), fake_r_dir()}) {
         ASSERT_TRUE(exists(R_dir + "R")) << "R is missing: install r-base-core and r-cran-mass (./test.sh does)";
-        const auto parts = draw_sample_batch(requests, R_dir, dir / "batch.R", dir / "batch.out");
+        const auto drawn = draw_sample_batch(requests, R_dir, dir / "batch.R", dir / "batch.out");
+        ASSERT_TRUE(drawn) << R_dir;
+        const auto& parts = *drawn;
         ASSERT_EQ(parts.size(), requests.size()) << R_dir;
         for (std::size_t k = 0; k < requests.size(); ++k) {
             write_lines(dir / "part.txt", parts[k]);
@@ -141,7 +143,7 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
             for (const auto& row : *rows)
                 EXPECT_LT(distance(row, requests[k].centre), 6.0f) << R_dir << " draw " << k;
             if (R_dir == fake_r_dir()) {
-                draw_samples(requests[k], R_dir, dir / "single.R", dir / "single.txt");
+                EXPECT_TRUE(draw_samples(requests[k], R_dir, dir / "single.R", dir / "single.txt"));
                 const auto alone = read_samples(dir / "single.txt", refinement_sample);
                 ASSERT_TRUE(alone && alone->size() == rows->size()) << "draw " << k;
                 for (std::size_t r = 0; r < rows->size(); ++r)
@@ -152,9 +154,10 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
         EXPECT_FALSE(exists(dir / "batch.R"));
         EXPECT_FALSE(exists(dir / "batch.out"));
     }
-    // Without R no draw has any rows.
-    const auto none = draw_sample_batch(requests, dir / "no_r/", dir / "batch.R", dir / "batch.out");
-    EXPECT_EQ(none, std::vector<std::vector<std::string>>(requests.size()));
+    // Without R, or with an R that fails, there are no draws.
+    EXPECT_FALSE(draw_sample_batch(requests, dir / "no_r/", dir / "batch.R", dir / "batch.out"));
+    EXPECT_FALSE(draw_samples(requests[0], dir / "no_r/", dir / "single.R", dir / "single.txt"));
+    EXPECT_FALSE(exists(dir / "batch.R"));
 }
 
 TEST(QovaAnnealing, EnergyFromTheEnergyProgram)

@@ -164,12 +164,16 @@ TEST_F(GapFilling, InnerGapBridgesTheDistance)
 
 TEST_F(GapFilling, DrawsAreBoundedWhenNothingFits)
 {
-    // Without R no candidate is drawn: after its rounds the inner residue is put on the
-    // line to the next C-alpha.
+    // An R that prints no rows gives no candidate: after its rounds the inner residue is
+    // put on the line to the next C-alpha.
     std::string broken = straight_model({1, 2});
     broken.resize(broken.size() - 4);  // without END
     broken += atom_line(3, "CA", "ALA", 4, 3.8f * 2 + 7.0f, 0, 0) + "\nEND\n";
-    ASSERT_EQ(fill(broken, 0, 3, out / "no_r/"), 1);
+    const std::string silent_r = out / "silent_r/";
+    std::filesystem::create_directory(silent_r);
+    write_file(silent_r + "R", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(silent_r + "R", std::filesystem::perms::owner_all);
+    ASSERT_EQ(fill(broken, 0, 3, silent_r), 1);
     EXPECT_NE(printed.find("no drawn position fits residue 3 after 20 rounds: the closest candidate is used"),
               std::string::npos);
     const auto inner = alpha_carbons_of(model());
@@ -188,6 +192,18 @@ TEST_F(GapFilling, DrawsAreBoundedWhenNothingFits)
     EXPECT_NE(printed.find("no random step fits residue 2 after 20000 draws: the least clashing one is used"),
               std::string::npos);
     EXPECT_EQ(alpha_carbons_of(model()).back().number, 2);
+}
+
+// Without R (or with an R that fails) an inner gap cannot be filled: the model stays
+// as it was and the result tells the caller that R failed.
+TEST_F(GapFilling, InnerGapWithoutRLeavesTheModel)
+{
+    std::string broken = straight_model({1, 2});
+    broken.resize(broken.size() - 4);  // without END
+    broken += atom_line(3, "CA", "ALA", 4, 3.8f * 4, 0, 0) + "\nEND\n";
+    EXPECT_EQ(fill(broken, 0, 3, out / "no_r/"), kGapDrawsFailed);
+    EXPECT_EQ(read_file(model()), broken);
+    EXPECT_NE(printed.find("R failed: cannot run " + out / "no_r/R: the program is missing or not executable"), std::string::npos) << printed;
 }
 
 TEST_F(GapFilling, RewriteRenumbersFromOneAndKeepsStandardResidues)
