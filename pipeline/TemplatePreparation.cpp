@@ -177,8 +177,13 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
     if (refuse_malformed_rows(*lines))
         return 0;
     std::set<std::string> used;
+    // A template whose structure file is missing ends the stage here, naming the file.
     auto copy_structure = [&](const std::string& id) {
-        copy_file(input_dir + id.substr(0, 5) + ".atm", work_dir + id + ".atm");
+        const std::string structure = input_dir + id.substr(0, 5) + ".atm";
+        if (copy_file(structure, work_dir + id + ".atm"))
+            return true;
+        std::cout << kNoTemplate << ' ' << structure << '\n';
+        return false;
     };
     for (std::size_t n = 1; n <= lines->size(); ++n) {
         const std::string& line = (*lines)[n - 1];
@@ -194,7 +199,8 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
         } else if (!used.count(id)) {
             out << line << '\n';
             used.insert(id);
-            copy_structure(id);
+            if (!copy_structure(id))
+                return 0;
         } else {
             for (int k = 1; k <= 1000; ++k) {
                 const std::string renamed = id + std::to_string(k);
@@ -202,7 +208,8 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
                     continue;
                 out << line.substr(0, 4) << renamed << '\n';
                 used.insert(renamed);
-                copy_structure(renamed);
+                if (!copy_structure(renamed))
+                    return 0;
                 break;
             }
         }
@@ -269,8 +276,12 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
         const int start = truncate_to_int(leading_double(start_field));
         std::cout << id << '\n';
         const auto atoms = read_lines(work_dir + id + ".atm");
-        if (!atoms || !write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start))) {
-            std::cout << kNoTemplate << '\n';
+        if (!atoms) {
+            std::cout << kNoTemplate << ' ' << work_dir + id + ".atm" << '\n';
+            return 0;
+        }
+        if (!write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start))) {
+            std::cout << "cannot write the template file " << cut_dir + id + ".atm" << '\n';
             return 0;
         }
         ++done;
@@ -307,7 +318,7 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
             return 0;
         const auto atoms = read_lines(cut_dir + id + ".atm");
         if (!atoms) {
-            std::cout << kNoTemplate << '\n';
+            std::cout << kNoTemplate << ' ' << cut_dir + id + ".atm" << '\n';
             return 0;
         }
         const NumberedTemplate files = number_template(*atoms, sequences[j], target);

@@ -129,7 +129,8 @@ TEST(QovaTemplates, MissingTemplateFileFailsTheStage)
     Prepared p;
     p.run(pir_record("9xyzA", structure("9xyzA", 1), "ACD*") + target_record("T1", "ACD*"), "T1");
     EXPECT_EQ(p.result, 0);
-    EXPECT_NE(p.printed.find("cannot open the template file"), std::string::npos) << p.printed;
+    EXPECT_NE(p.printed.find("cannot open the template file " + p.in / "9xyzA.atm\n"), std::string::npos)
+        << p.printed;
 }
 
 TEST(QovaTemplates, UnsafeIdentifiersAreRefused)
