@@ -5,10 +5,14 @@
 #include "FileSystem.h"
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
+#include "OutputLock.h"
 #include "OutsidePrograms.h"
+#include "RunFolders.h"
+#include "RunInputs.h"
 #include "TemplatePreparation.h"
 #include "TextInput.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -56,7 +60,7 @@ struct Arguments {
 // The programs the stages cannot do without; PULCHRA and Tupex4 have fall-backs.
 bool outside_programs_present(const Arguments& a)
 {
-    for (const std::string& program : {a.app_dir + "/tools/TMscore", a.app_dir + "/tools/calRW/calRW", a.R_dir + "R"})
+    for (const std::string& program : {a.app_dir + "tools/TMscore", a.app_dir + "tools/calRW/calRW", a.R_dir + "R"})
         if (access(program.c_str(), X_OK) != 0) {
             std::cout << "cannot run " << program << ": the program is missing or not executable\n";
             return false;
@@ -83,6 +87,47 @@ void report_chain_breaks(const std::string& model)
     }
 }
 
+// Makes the folder arguments absolute and ended by "/", and checks that the
+// input, output and program folders exist.
+bool usable_folders(Arguments& a)
+{
+    const struct {
+        const char* role;
+        std::string& argument;
+        bool must_exist;
+    } folders[] = {{"input", a.input_dir, true},
+                   {"output", a.output_dir, true},
+                   {"program", a.app_dir, true},
+                   {"R", a.R_dir, false}};
+    for (const auto& folder : folders) {
+        const auto usable = usable_folder(folder.role, folder.argument, folder.must_exist);
+        if (!usable)
+            return false;
+        folder.argument = *usable;
+    }
+    return true;
+}
+
+// Why an outside program gave no model, from its exit status.
+std::string why_no_model(const std::string& program, int status)
+{
+    if (status == kCannotStart)
+        return "cannot run " + program + ": the program is missing or not executable";
+    if (status != 0)
+        return program + " ended with status " + std::to_string(status);
+    return program + " wrote no model";
+}
+
+// Copies the model to the final model; the run ends with `status`, or fails when
+// the final model cannot be written.
+int deliver(const std::string& model, const std::string& final_model, int status)
+{
+    if (copy_file(model, final_model))
+        return status;
+    std::cout << "cannot write the final model " << final_model << '\n';
+    return kRunFailed;
+}
+
 }  // namespace
 
 int run_pipeline(int argc, const char* const argv[])
@@ -98,6 +143,16 @@ int run_pipeline(int argc, const char* const argv[])
     }
     if (a.variance != "d" && a.variance != "s") {
         std::cout << "The parameter setting the variance should be \"d\" or \"s\"!\n";
+        return kRunFailed;
+    }
+    if (!usable_folders(a))
+        return kRunFailed;
+    const OutputLock lock(a.output_dir);
+    if (!lock.held())
+        return kRunFailed;
+    if (const auto refusal = input_written_by_run(run_inputs(a.input_dir, a.aln_file, a.targetID), a.output_dir,
+                                                  a.targetID)) {
+        std::cout << *refusal << '\n';
         return kRunFailed;
     }
     // Outside programs run from the installation folder; when it cannot be
@@ -140,19 +195,33 @@ int run_pipeline(int argc, const char* const argv[])
     const std::string completed = a.output_dir + a.targetID + "_complete_Tupex.pdb";
     const std::string final_model = a.output_dir + a.targetID + ".pdb";
 
-    if (run_program({a.app_dir + "/tools/pulchra_306/pulchra", "-g", "-c", "-e", "-q", "-v", model}) != 0) {
-        std::cout << "the missing backbone can not be built\n";
-        copy_file(model, final_model);
-        return kOnlyCalphaModel;
+    // Models of an earlier run in the folder must not pass for this run's.
+    remove_file(rebuilt);
+    remove_file(completed);
+
+    const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
+    const int rebuilding = run_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
+    if (rebuilding != 0 || !std::filesystem::exists(rebuilt)) {
+        std::cout << "the missing backbone can not be built\n" << why_no_model(pulchra, rebuilding) << '\n';
+        return deliver(model, final_model, kOnlyCalphaModel);
     }
     std::cout << "the missing backbone has been built\n";
 
-    if (run_program({a.app_dir + "/tools/tupex/Tupex4", "-i", rebuilt, "-o", completed}) != 0)
+    // Tupex4 reads the parameter file beside it, which names the rotamer library
+    // relative to the folder Tupex4 runs in: so any copy of the program folder works.
+    const std::string tupex_dir = a.app_dir + "tools/tupex/";
+    const std::string tupex = tupex_dir + "Tupex4";
+    const int packing =
+        run_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
+    if (packing != 0 || !std::filesystem::exists(completed)) {
+        std::cout << "the missing sidechain can not be built\n"
+                  << why_no_model(tupex, packing) << '\n'
+                  << "the final model is the rebuilt backbone without side chains\n";
         copy_file(rebuilt, completed);
+        return deliver(completed, final_model, kOnlyBackboneModel);
+    }
     std::cout << "the missing sidechain has been built\n";
-
-    copy_file(completed, final_model);
-    return kRunComplete;
+    return deliver(completed, final_model, kRunComplete);
 }
 
 }  // namespace qova

@@ -15,36 +15,6 @@
 
 using namespace qova_test;
 
-namespace {
-
-struct QovaRun {
-    ScratchDir out, app;
-    int status = -1;
-    std::string printed;
-    std::string R_dir = fake_r_dir();
-    Tupex tupex = Tupex::from_build;
-    bool laid_out = false;
-
-    // Lays out the installation folder; a test may change it before the run.
-    void lay_out()
-    {
-        lay_out_app_dir(app.path(), tupex);
-        laid_out = true;
-    }
-    void qova(const std::string& input_dir, const std::string& aln, const std::string& target,
-              const std::string& iterations = "0", const std::string& variance = "d")
-    {
-        if (!laid_out)
-            lay_out();
-        status = run_qova({input_dir, aln, target, out.path(), app.path(), R_dir, iterations, variance},
-                          out / "log.txt");
-        printed = read_file(out / "log.txt");
-    }
-    bool said(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
-};
-
-}  // namespace
-
 TEST(QovaDriver, TooFewArgumentsPrintTheUsage)
 {
     ScratchDir dir;
@@ -64,7 +34,7 @@ TEST(QovaDriver, IterationsAndVarianceAreChecked)
     const struct {
         const char* iterations;
         const char* variance;
-        const char* message;  // nullptr: accepted, the run reaches the template stage
+        const char* message;  // nullptr: accepted, the run reaches the folder checks
     } cases[] = {
         {"-1", "d", "The parameter setting the number of iterations should be between 0 and 500!"},
         {"501", "s", "The parameter setting the number of iterations should be between 0 and 500!"},
@@ -79,8 +49,7 @@ TEST(QovaDriver, IterationsAndVarianceAreChecked)
         if (c.message) {
             EXPECT_EQ(run.printed, std::string(c.message) + "\n");
         } else {
-            EXPECT_TRUE(run.said("cannot open the alignment file")) << run.printed;
-            EXPECT_TRUE(run.said("something wrong in the templates! please check templates!")) << run.printed;
+            EXPECT_EQ(run.printed, "the input folder does not exist: " + run.out / "missing/\n");
         }
     }
 }
@@ -103,7 +72,7 @@ TEST(QovaDriver, MissingTemplateEndsTheRun)
     QovaRun run;
     run.qova(fixture_input_dir(), "missing_template.pir", "1yeb_");
     EXPECT_EQ(run.status, qova::kRunFailed);
-    EXPECT_TRUE(run.said("cannot open the template file")) << run.printed;
+    EXPECT_TRUE(run.said("cannot open the template file " + fixture_input_dir() + "9xyzA.atm")) << run.printed;
     EXPECT_TRUE(run.said("something wrong in the templates! please check templates!"));
 }
 
@@ -115,7 +84,7 @@ TEST(QovaDriver, MissingOutsideProgramsEndTheRunClearly)
     for (const auto& c : cases) {
         QovaRun run;
         run.lay_out();
-        std::string path = run.app.path() + "/" + c.missing;  // as qova joins app_dir and "/tools"
+        std::string path = run.app / c.missing;
 
         if (std::string(c.missing) == "R") {
             run.R_dir = run.out / "no_r/";
@@ -270,31 +239,46 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"elastase", "elastase", "1bmaA.pir", "1bmaA"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// When Tupex4 is missing or fails, the rebuilt backbone is the final model; when the
-// backbone cannot be rebuilt, the C-alpha model is, with its own status.
+// When Tupex4 is missing, fails or cannot read its library, the rebuilt backbone is
+// the final model, with its own status; when the backbone cannot be rebuilt, the
+// C-alpha model is, with another. Either way the run names the program and why.
 TEST(QovaDriver, FallBacksOfTheLastPrograms)
 {
     const struct {
         const char* name;
         Tupex tupex;
+        bool library;
         bool backbone_builder;
         int status;
         const char* final_copy_of;  // suffix after the target identifier
+        const char* why;            // the line after the failure, with <app> for the program folder
     } cases[] = {
-        {"Tupex4 missing", Tupex::missing, true, qova::kRunComplete, "_complete.rebuilt.pdb"},
-        {"Tupex4 failing", Tupex::failing, true, qova::kRunComplete, "_complete.rebuilt.pdb"},
-        {"backbone builder missing", Tupex::missing, false, qova::kOnlyCalphaModel, "_complete.pdb"},
+        {"Tupex4 missing", Tupex::missing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
+         "cannot run <app>tools/tupex/Tupex4: the program is missing or not executable"},
+        {"Tupex4 failing", Tupex::failing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
+         "<app>tools/tupex/Tupex4 ended with status 3"},
+        {"library missing", Tupex::copied, false, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
+         "<app>tools/tupex/Tupex4 ended with status 2"},
+        {"backbone builder missing", Tupex::missing, true, false, qova::kOnlyCalphaModel, "_complete.pdb",
+         "cannot run <app>tools/pulchra_306/pulchra: the program is missing or not executable"},
     };
     for (const auto& c : cases) {
         QovaRun run;
         run.tupex = c.tupex;
         run.lay_out();
+        if (!c.library)
+            std::filesystem::remove(run.app / "tools/tupex/bbDepRotLib.bin");
         if (!c.backbone_builder)
             std::filesystem::remove(run.app / "tools/pulchra_306");
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.printed;
+        std::string why = c.why;
+        why.replace(why.find("<app>"), 5, run.app.path());
+        EXPECT_TRUE(run.said(why)) << c.name << "\n" << run.printed;
         EXPECT_EQ(run.said("the missing backbone can not be built"), !c.backbone_builder) << c.name;
-        EXPECT_EQ(run.said("the missing sidechain has been built"), c.backbone_builder) << c.name;
+        EXPECT_EQ(run.said("the missing sidechain can not be built"), c.backbone_builder) << c.name;
+        EXPECT_EQ(run.said("the final model is the rebuilt backbone without side chains"), c.backbone_builder);
+        EXPECT_FALSE(run.said("the missing sidechain has been built")) << c.name;
         EXPECT_EQ(read_file(run.out / "1yeb_.pdb"), read_file(run.out / "1yeb_" + c.final_copy_of)) << c.name;
         EXPECT_FALSE(read_file(run.out / "1yeb_.pdb").empty()) << c.name;
     }

@@ -55,6 +55,19 @@ std::vector<std::string> lines_of(const std::string& path)
     return lines;
 }
 
+std::map<std::string, std::string> files_under(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (entry.is_symlink())
+            files[path] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            files[path] = read_file(path);
+    }
+    return files;
+}
+
 std::string fixture_input_dir()
 {
     return std::string(TUPEX_TEST_DATA_DIR) + "/cytochrome_c/input/";
@@ -84,6 +97,10 @@ void lay_out_app_dir(const std::string& app_dir, Tupex tupex)
     fs::create_directory_symlink(build_tools + "pulchra_306", app_dir + "tools/pulchra_306", ignored);
     if (tupex == Tupex::from_build && fs::exists(build_tools + "tupex"))
         fs::create_directory_symlink(build_tools + "tupex", app_dir + "tools/tupex", ignored);
+    if (tupex == Tupex::copied) {
+        ASSERT_TRUE(fs::exists(build_tools + "tupex/Tupex4")) << "this build has no Tupex4 program";
+        fs::copy(build_tools + "tupex", app_dir + "tools/tupex", fs::copy_options::recursive);
+    }
     if (tupex == Tupex::failing) {
         fs::create_directories(app_dir + "tools/tupex");
         write_file(app_dir + "tools/tupex/Tupex4", "#!/bin/sh\necho 'cannot read the input' >&2\nexit 3\n");
@@ -101,11 +118,26 @@ std::string real_r_dir()
     return "/usr/bin/";
 }
 
-int run_qova(const std::vector<std::string>& args, const std::string& log)
+int run_qova(const std::vector<std::string>& args, const std::string& log, const std::string& working_dir)
 {
     std::vector<std::string> argv{QOVA_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
-    return qova::run_program(argv, {"", log, false});
+    return qova::run_program(argv, {"", log, false}, working_dir);
+}
+
+void QovaRun::lay_out()
+{
+    lay_out_app_dir(app.path(), tupex);
+    laid_out = true;
+}
+
+void QovaRun::qova(const std::string& input_dir, const std::string& aln, const std::string& target,
+                   const std::string& iterations, const std::string& variance)
+{
+    if (!laid_out)
+        lay_out();
+    status = run_qova({input_dir, aln, target, out.path(), app.path(), R_dir, iterations, variance}, out / "log.txt");
+    printed = read_file(out / "log.txt");
 }
 
 void reset_tables()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,19 @@ std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 std::vector<std::string> lines_of(const std::string& path);
 
+// Every file under the folder (links not followed) by its path, with its content;
+// a link is listed with its target instead.
+std::map<std::string, std::string> files_under(const std::string& folder);
+
 // The cytochrome c fixture and the shared modelling cases.
 std::string fixture_input_dir();   // ends with "/"
 std::string fixture_native();
 std::string shared_case_input_dir(const std::string& name);  // ends with "/"
 
 // How the laid-out installation folder provides Tupex4: as the build's app folder
-// has it (nothing when this build has no Tupex4), not at all, or as a program that fails.
-enum class Tupex { from_build, missing, failing };
+// has it (nothing when this build has no Tupex4), as a copy of the build's folder,
+// not at all, or as a program that fails.
+enum class Tupex { from_build, copied, missing, failing };
 
 // Lays out an installation folder: tools/TMscore is the Debian program, the energy
 // and backbone programs are those of the build's app folder.
@@ -49,8 +55,27 @@ void lay_out_app_dir(const std::string& app_dir, Tupex tupex = Tupex::from_build
 std::string fake_r_dir();
 std::string real_r_dir();
 
-// Runs the qova program with the arguments; its standard output goes to `log`.
-int run_qova(const std::vector<std::string>& args, const std::string& log);
+// Runs the qova program with the arguments, from `working_dir` when it is given;
+// its standard output goes to `log`.
+int run_qova(const std::vector<std::string>& args, const std::string& log, const std::string& working_dir = {});
+
+// A whole run of qova into a fresh output folder with a freshly laid-out program
+// folder, its status and what it printed. R is the repeatable stand-in unless a test
+// names another R folder.
+struct QovaRun {
+    ScratchDir out, app;
+    int status = -1;
+    std::string printed;
+    std::string R_dir = fake_r_dir();
+    Tupex tupex = Tupex::from_build;
+    bool laid_out = false;
+
+    // Lays out the installation folder; a test may change it before the run.
+    void lay_out();
+    void qova(const std::string& input_dir, const std::string& aln, const std::string& target,
+              const std::string& iterations = "0", const std::string& variance = "d");
+    bool said(const std::string& line) const { return printed.find(line + "\n") != std::string::npos; }
+};
 
 // Empties the process-wide tables between tests.
 void reset_tables();

@@ -1,0 +1,40 @@
+#include "OutputLock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qova {
+
+OutputLock::OutputLock(const std::string& folder)
+{
+    const std::string path = folder + "qova.lock";
+    // Not passed on to the outside programs, so the lock ends with qova itself.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+        std::cout << "cannot create the lock file " << path << ": " << std::strerror(errno) << '\n';
+        return;
+    }
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(descriptor);
+        if (error == EWOULDBLOCK)
+            std::cout << "another qova run is using the output folder " << folder
+                      << ": wait for it to end or choose another output folder\n";
+        else
+            std::cout << "cannot lock the output folder " << folder << ": " << std::strerror(error) << '\n';
+        return;
+    }
+    descriptor_ = descriptor;
+}
+
+OutputLock::~OutputLock()
+{
+    if (descriptor_ >= 0)
+        close(descriptor_);
+}
+
+}  // namespace qova

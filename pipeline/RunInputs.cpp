@@ -1,0 +1,78 @@
+#include "RunInputs.h"
+
+#include "TextInput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace qova {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files every run writes directly in the output folder.
+std::vector<std::string> files_written(const std::string& targetID)
+{
+    std::vector<std::string> names{"tmp.pdb", "tmp2.pdb"};
+    for (const char* suffix : {"_align.pir", ".txt", "_complete.pdb", "_tmp.pdb", "_complete.rebuilt.pdb",
+                               "_complete_Tupex.pdb", ".pdb"})
+        names.push_back(targetID + suffix);
+    return names;
+}
+
+// Whether the run fills the folder of this name in the output folder.
+bool folder_filled(const std::string& name, const std::string& targetID)
+{
+    for (const char* suffix : {"_temp", "_temp_cut", "_temp1", "_temp2"})
+        if (name == targetID + suffix)
+            return true;
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat first {}, second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+std::vector<std::string> run_inputs(const std::string& input_dir, const std::string& aln_file,
+                                    const std::string& targetID)
+{
+    std::vector<std::string> inputs{input_dir + aln_file};
+    const auto lines = read_lines(input_dir + aln_file);
+    if (!lines)
+        return inputs;
+    for (std::size_t n = 2; n <= lines->size(); n += 5) {
+        const std::string id = from_column((*lines)[n - 1], 5);
+        if (!id.empty() && id != targetID)
+            inputs.push_back(input_dir + id.substr(0, 5) + ".atm");
+    }
+    return inputs;
+}
+
+std::optional<std::string> input_written_by_run(const std::vector<std::string>& inputs,
+                                                const std::string& output_dir, const std::string& targetID)
+{
+    const auto written = files_written(targetID);
+    std::error_code error;
+    const fs::path output = fs::weakly_canonical(output_dir, error);
+    for (const auto& input : inputs) {
+        for (const auto& name : written)
+            if (same_file(input, output_dir + name))
+                return "the input " + input + " is the file " + output_dir + name +
+                       " that the run writes: choose another output folder or rename the input";
+        const fs::path place = fs::weakly_canonical(input, error).lexically_relative(output);
+        if (!error && std::distance(place.begin(), place.end()) > 1 && folder_filled(place.begin()->string(), targetID))
+            return "the input " + input + " lies in the folder " + output_dir + place.begin()->string() +
+                   "/ that the run fills: choose another output folder or move the input";
+    }
+    return std::nullopt;
+}
+
+}  // namespace qova

@@ -1,0 +1,26 @@
+// The user's files a qova run reads (the alignment and each template's structure
+// file) and the check that the run writes over none of them: when the output folder
+// is also the input folder, or lies around it, a file the run writes may be one of
+// its inputs under the same name or through a link.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qova {
+
+// The alignment input_dir + aln_file and the structure file input_dir + (first five
+// characters of the identifier) + ".atm" of every template record it names; only the
+// alignment when it cannot be read (the template stage reports that).
+std::vector<std::string> run_inputs(const std::string& input_dir, const std::string& aln_file,
+                                    const std::string& targetID);
+
+// Nothing when the run can go ahead; otherwise the message that refuses it, naming
+// the input. An input is refused when it is one of the files the run writes directly
+// in the output folder (the same file: same device and inode), or when it lies in
+// one of the folders the run fills there (its template folders and numbered domain folders).
+std::optional<std::string> input_written_by_run(const std::vector<std::string>& inputs,
+                                                const std::string& output_dir, const std::string& targetID);
+
+}  // namespace qova

@@ -1,0 +1,272 @@
+// What a qova run may touch and how it ends: it checks and resolves its folder
+// arguments, holds its output folder alone, refuses to write over its own inputs,
+// writes nothing outside its output folder, stops on a failing R, runs from a copied
+// program folder and leaves no program running when it is killed.
+#include "PipelineDriver.h"
+#include "QovaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace qova_test;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the cytochrome c fixture's inputs in `folder`.
+void copy_fixture_inputs(const std::string& folder)
+{
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(fixture_input_dir()))
+        fs::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+}
+
+// The files under the folder, without the output folder's lock file.
+std::map<std::string, std::string> files_without_lock(const std::string& folder)
+{
+    auto files = files_under(folder);
+    for (auto it = files.begin(); it != files.end();)
+        it = fs::path(it->first).filename() == "qova.lock" ? files.erase(it) : std::next(it);
+    return files;
+}
+
+bool has_side_chains(const std::string& model)
+{
+    for (const auto& line : lines_of(model))
+        if (line.rfind("ATOM", 0) == 0 && line.size() > 16 && line.substr(12, 4) == " CB ")
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(QovaRunBoundaries, FolderArgumentsAreChecked)
+{
+    ScratchDir dir, app;
+    lay_out_app_dir(app.path());
+    const std::string input = fixture_input_dir();
+    const struct {
+        const char* name;
+        std::string input, output, app;
+        std::string message;
+    } cases[] = {
+        {"input missing", dir / "no_input/", dir.path(), app.path(),
+         "the input folder does not exist: " + dir / "no_input/"},
+        {"output missing", input, dir / "no_output", app.path(),
+         "the output folder does not exist: " + dir / "no_output/"},
+        {"program folder missing", input, dir.path(), dir / "no_app/",
+         "the program folder does not exist: " + dir / "no_app/"},
+        {"output empty", input, "", app.path(), "the output folder is not given: the argument is empty"},
+    };
+    for (const auto& c : cases) {
+        const int status = run_qova({c.input, "single.pir", "1yeb_", c.output, c.app, fake_r_dir(), "0", "d"},
+                                    dir / "log.txt");
+        EXPECT_EQ(status, qova::kRunFailed) << c.name;
+        EXPECT_EQ(read_file(dir / "log.txt"), c.message + "\n") << c.name;
+        EXPECT_EQ(files_under(dir.path()).size(), 1u) << c.name << ": the run wrote more than the log";
+    }
+}
+
+// Relative folders are taken from the folder qova starts in and folders without the
+// final "/" get one: the run writes only into its output folder, never into the
+// program folder nor beside the output folder, and leaves its inputs as they were.
+TEST(QovaRunBoundaries, RelativeAndSlashlessFoldersStayInPlace)
+{
+    const struct {
+        const char* name;
+        const char* working_dir;  // inside the scratch folder
+        const char *input, *output, *app;  // relative to the working folder, or absolute without "/" when empty
+    } cases[] = {
+        {"relative", "in", "./", "../out", "../app"},
+        {"relative from the program folder", "app", "../in/", "../out/", "."},
+        {"absolute without the final slash", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        ScratchDir top, logs;
+        copy_fixture_inputs(top / "in");
+        fs::create_directory(top / "out");
+        lay_out_app_dir(top / "app/");
+        const auto inputs = files_under(top / "in"), program = files_under(top / "app");
+        auto argument = [&](const char* relative, const char* folder) {
+            return c.working_dir[0] ? std::string(relative) : top / folder;
+        };
+        const int status =
+            run_qova({argument(c.input, "in"), "single.pir", "1yeb_", argument(c.output, "out"),
+                      argument(c.app, "app"), fake_r_dir(), "0", "d"},
+                     logs / "log.txt", top / c.working_dir);
+        EXPECT_EQ(status, qova::kRunComplete) << c.name << "\n" << read_file(logs / "log.txt");
+        EXPECT_TRUE(exists(top / "out/1yeb_.pdb")) << c.name;
+        EXPECT_EQ(files_under(top / "in"), inputs) << c.name;
+        EXPECT_EQ(files_under(top / "app"), program) << c.name;
+        std::set<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(top.path()))
+            beside.insert(entry.path().filename().string());
+        EXPECT_EQ(beside, (std::set<std::string>{"in", "out", "app"})) << c.name;
+    }
+}
+
+// A second run on an output folder in use is refused and touches nothing there;
+// once the folder is free again a run goes through.
+TEST(QovaRunBoundaries, OneRunAtATimePerOutputFolder)
+{
+    QovaRun run;
+    const int held = open((run.out / "qova.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunFailed);
+    EXPECT_EQ(run.printed, "another qova run is using the output folder " + run.out.path() +
+                               ": wait for it to end or choose another output folder\n");
+    EXPECT_EQ(files_under(run.out.path()).size(), 2u) << "only the lock file and the log";
+
+    close(held);
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
+}
+
+// A run whose files would include one of its inputs is refused before it writes
+// anything: every file that was in the folder is as it was.
+TEST(QovaRunBoundaries, InputsAreNeverWrittenOver)
+{
+    const struct {
+        const char* name;
+        const char* input_folder;  // inside the output folder
+        const char* alignment;
+        const char* refusal;       // with <in> for the input folder and <out> for the output folder
+    } cases[] = {
+        {"alignment named like the run's alignment", "", "1yeb__align.pir",
+         "the input <in>1yeb__align.pir is the file <out>1yeb__align.pir that the run writes: "
+         "choose another output folder or rename the input"},
+        {"inputs in a domain folder", "1/", "single.pir",
+         "the input <in>single.pir lies in the folder <out>1/ that the run fills: "
+         "choose another output folder or move the input"},
+        {"inputs in a template folder", "1yeb__temp1/", "single.pir",
+         "the input <in>single.pir lies in the folder <out>1yeb__temp1/ that the run fills: "
+         "choose another output folder or move the input"},
+    };
+    for (const auto& c : cases) {
+        QovaRun run;
+        const std::string in = run.out / c.input_folder;
+        copy_fixture_inputs(in);
+        fs::rename(in + "single.pir", in + c.alignment);
+        const auto before = files_under(run.out.path());
+        run.qova(in, c.alignment, "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed) << c.name << "\n" << run.printed;
+        std::string refusal = c.refusal;
+        refusal.replace(refusal.find("<in>"), 4, in);
+        refusal.replace(refusal.find("<out>"), 5, run.out.path());
+        EXPECT_EQ(run.printed, refusal + "\n") << c.name;
+        auto after = files_without_lock(run.out.path());
+        after.erase(run.out / "log.txt");
+        EXPECT_EQ(after, before) << c.name;
+    }
+}
+
+// An R that fails (here as Debian's R does without the MASS package) fails the run
+// at its first draw, whether the refinement or the gap filling draws first.
+TEST(QovaRunBoundaries, FailingRFailsTheRun)
+{
+    for (const char* aln : {"cytc.pir", "inner_gap.pir"}) {
+        QovaRun run;
+        run.R_dir = run.app / "failing_r/";
+        fs::create_directory(run.R_dir);
+        write_file(run.R_dir + "R",
+                   "#!/bin/sh\necho \"Error in library(MASS) : there is no package called 'MASS'\" >&2\nexit 1\n");
+        fs::permissions(run.R_dir + "R", fs::perms::owner_all);
+        run.qova(fixture_input_dir(), aln, "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed) << aln << "\n" << run.printed;
+        const std::string failure = "R failed: " + run.R_dir +
+                                    "R ended with status 1 (its messages are on standard error); "
+                                    "the positions cannot be drawn\n";
+        const auto first = run.printed.find(failure);
+        EXPECT_NE(first, std::string::npos) << aln << "\n" << run.printed;
+        EXPECT_EQ(run.printed.find(failure, first + 1), std::string::npos) << aln << ": R ran again";
+        EXPECT_TRUE(run.said("dividing domains failed! please check alignment file!")) << aln;
+        EXPECT_FALSE(exists(run.out / "1yeb_.pdb")) << aln;
+    }
+}
+
+// A copy of the program folder uses its own rotamer library: it models with side
+// chains after the folder it was copied from is gone.
+TEST(QovaRunBoundaries, CopiedProgramFolderStandsAlone)
+{
+    QovaRun run;
+    ScratchDir original;
+    lay_out_app_dir(original.path(), Tupex::copied);
+    fs::remove_all(run.app.path());
+    fs::copy(original.path(), run.app.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::remove_all(original.path());
+    run.laid_out = true;
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
+    EXPECT_TRUE(run.said("the missing sidechain has been built")) << run.printed;
+    EXPECT_TRUE(has_side_chains(run.out / "1yeb_.pdb"));
+}
+
+// qova killed while Tupex4 runs passes the signal on, waits for Tupex4 to end and
+// ends by the same signal: no program of the run is left.
+TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QovaRun run;
+        run.tupex = Tupex::missing;
+        run.lay_out();
+        const std::string pid_file = run.out / "tupex.pid";
+        fs::create_directories(run.app / "tools/tupex");
+        write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
+                                                       ".part " + pid_file + "\nexec sleep 60\n");
+        fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
+
+        const std::vector<std::string> args{QOVA_EXECUTABLE, fixture_input_dir(), "single.pir", "1yeb_",
+                                            run.out.path(), run.app.path(), run.R_dir, "0", "d"};
+        std::vector<char*> argv;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (run.out / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int s : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&defaults, s);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t qova = 0;
+        ASSERT_EQ(posix_spawn(&qova, argv[0], &actions, &attributes, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const pid_t tupex = exists(pid_file) ? std::stoi(read_file(pid_file)) : 0;
+        EXPECT_GT(tupex, 0) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
+
+        kill(qova, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(qova, &status, 0), qova);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+        if (tupex > 0) {
+            const bool alive = kill(tupex, 0) == 0;
+            EXPECT_FALSE(alive) << "Tupex4 outlived qova after signal " << signal;
+            if (alive)
+                kill(tupex, SIGKILL);
+        }
+    }
+}
