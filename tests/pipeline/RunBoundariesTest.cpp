@@ -98,7 +98,7 @@ TEST(QovaRunBoundaries, RelativeAndSlashlessFoldersStayInPlace)
         ScratchDir top, logs;
         copy_fixture_inputs(top / "in");
         fs::create_directory(top / "out");
-        lay_out_app_dir(top / "app/");
+        lay_out_app_dir(top / "app/", Tupex::copied);  // a real Tupex4 folder, to see that nothing is written there
         const auto inputs = files_under(top / "in"), program = files_under(top / "app");
         auto argument = [&](const char* relative, const char* folder) {
             return c.working_dir[0] ? std::string(relative) : top / folder;
