@@ -20,6 +20,9 @@ pdbData::ResidueID OwnerPosition(TUPEX::IRotamer const* rotamer) {
     return pdbData::ResidueID(rotamer->Owner()->ObjectId());
 }
 
+// Columns 22 and 36 of an SSBOND line; blank for a residue without insertion code.
+char InsertionCode(pdbData::ResidueID const& id) { return id.iCode != 0 ? id.iCode : ' '; }
+
 void WriteSSBONDs(std::FILE* file, TUPEX::IConformationalSpace const* space) {
     unsigned const count = space->GetSSBONDs(nullptr, nullptr, 'O');
     if (count == 0) return;
@@ -29,8 +32,9 @@ void WriteSSBONDs(std::FILE* file, TUPEX::IConformationalSpace const* space) {
     for (unsigned k = 0; k < filled && k < count && k < kMaxSSBONDs; ++k) {
         pdbData::ResidueID const a = OwnerPosition(first[k]);
         pdbData::ResidueID const b = OwnerPosition(second[k]);
-        std::fprintf(file, "SSBOND%4d CYS %c %4d    CYS %c %4d\n", static_cast<int>(k + 1), a.chainID,
-                     static_cast<int>(a.resSeq), b.chainID, static_cast<int>(b.resSeq));
+        std::fprintf(file, "SSBOND%4d CYS %c %4d%c   CYS %c %4d%c\n", static_cast<int>(k + 1), a.chainID,
+                     static_cast<int>(a.resSeq), InsertionCode(a), b.chainID, static_cast<int>(b.resSeq),
+                     InsertionCode(b));
     }
 }
 

@@ -155,8 +155,8 @@ TEST(CrystalRecords, CellAndScaleRows) {
     EXPECT_EQ(cell.z, 8);
     EXPECT_DOUBLE_EQ(cell.b, 58.7);
     char line[128];
-    EXPECT_EQ(cell.Write(line), 67);
-    EXPECT_STREQ(line, "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21 8");
+    EXPECT_EQ(cell.Write(line), 70);
+    EXPECT_STREQ(line, "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21    8");
 
     pdbData::CRYST1 ending;
     ASSERT_TRUE(ending.Read("CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 1 21 1\r\n"));
