@@ -196,7 +196,7 @@ TEST(CrystalRecords, HugeNumbersAreWrittenWhole) {
 
     char digits[400];
     std::snprintf(digits, sizeof digits, "%9.3f", 1e308);
-    std::string const cell = std::string("CRYST1") + digits + "   18.650   22.520  90.00  90.77  90.00 P 1 21 1   2\n";
+    std::string const cell = std::string("CRYST1") + digits + "   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n";
     std::snprintf(digits, sizeof digits, "%10.6f", -1e308);
     std::string const row = std::string("SCALE1    ") + digits + "  0.000000  0.000328        0.00000\n";
     EXPECT_EQ(written, cell + row);

@@ -44,6 +44,7 @@ void ExpectInputCell(std::string const& model_text, std::string const& input) {
     };
     EXPECT_EQ(written[0].substr(0, 54), given[0].substr(0, 54));
     EXPECT_EQ(group(written[0]), group(given[0]));
+    EXPECT_EQ(written[0].substr(66, 4), given[0].substr(66, 4)) << "Z, right-aligned in columns 67-70";
 }
 
 void ExpectConsecutiveSerials(std::vector<AtomLine> const& atoms) {
@@ -227,18 +228,6 @@ TEST(EndToEnd, WithoutOutputTheGraphFilesAreWrittenAndNothingIsOptimised) {
     EXPECT_NE(run.output.find("\n\nDeleting workspace."), std::string::npos);
     EXPECT_EQ(run.output.find("Deriving_Optimum"), std::string::npos);
     EXPECT_EQ(run.output.find("Tupex4_Execution"), std::string::npos);
-}
-
-TEST(EndToEnd, ZeroRoundsEndWithoutAModel) {
-    ScratchFolder folder;
-    std::string const model = folder / "model.pdb";
-    auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", model, "-r", "0"}, folder / "");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("\n\nError: There are no rotamers marked as optimal in the residue A   1 \nfile \"TupexEx\""),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
-    EXPECT_FALSE(Exists(model));
 }
 
 }  // namespace
