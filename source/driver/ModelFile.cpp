@@ -153,9 +153,17 @@ void ModelFile::WriteDirectly() {
                   "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
 }
 
-void ModelFile::RemoveEarlier() const {
+void ModelFile::Abandon() const {
     struct stat info {};
-    if (!direct_ && lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(target_.c_str());
+    if (direct_) {
+        // Opening without blocking succeeds only when a reader waits; closing ends its read.
+        if (stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+            int const descriptor = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (descriptor >= 0) close(descriptor);
+        }
+        return;
+    }
+    if (lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(target_.c_str());
 }
 
 }  // namespace Tupex4

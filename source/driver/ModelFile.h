@@ -32,8 +32,9 @@ public:
     // Writes the model out under the path; raises an error text when that fails.
     void Commit();
     // For a run that failed: removes an earlier regular file under the path, so that it
-    // cannot pass for this run's model. Devices and FIFOs are left alone.
-    void RemoveEarlier() const;
+    // cannot pass for this run's model. A reader already waiting on a FIFO gets an empty
+    // end instead of waiting for ever; devices are left alone.
+    void Abandon() const;
 
 private:
     void WriteReplacement();

@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         Print(159, "\n\nError: Unhandled exception!");
         throw;
     }
-    if (status != 0 && model != nullptr) model->RemoveEarlier();
+    if (status != 0 && model != nullptr) model->Abandon();
     PrintStopWatch(total, "Tupex4_Execution");
     orv::get_printf_ptr()("\n");
     std::fflush(stdout);

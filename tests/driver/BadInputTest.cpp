@@ -16,6 +16,8 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -270,6 +272,8 @@ std::vector<Case> const& Cases() {
          }},
         {"OutputIsAFifo", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::Fifo, {},
          [](std::string const&, std::string const& model) { ExpectModelInPrinted("\n" + model, ""); }},
+        {"OutputIsAFifoOfAFailedRun", [] { return ""; }, nullptr, nullptr, 2, kNoBackbone, Output::Fifo, {},
+         [](std::string const&, std::string const& model) { EXPECT_EQ(model, ""); }},
         {"OutputIsStandardOutput", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::StandardOutput, {},
          ExpectModelInPrinted},
         {"OutputIsALink", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::Link, {},
@@ -286,12 +290,20 @@ void PrintTo(Case const& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<Case> {};
 
-// Reads a FIFO on its own thread while the program writes it; a writer that never comes
-// is stood in for once the program has ended, so the reader never waits forever.
+// Reads a FIFO on its own thread while the program writes it. Once the program has
+// ended, the read must end too (the program closed the FIFO); a writer is stood in for
+// otherwise, so that the test reports the fault instead of waiting for ever.
 class FifoReader {
 public:
-    explicit FifoReader(std::string path) : path_(std::move(path)), thread_([this] { text_ = ReadText(path_); }) {}
-    std::string Finish() {
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), thread_([this] {
+              text_ = ReadText(path_);
+              done_ = true;
+          }) {}
+    // The text read; `ended` tells whether the program ended the read itself.
+    std::string Finish(bool& ended) {
+        for (int wait = 0; wait < 200 && !done_; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = done_;
         int const stand_in = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
         if (stand_in >= 0) close(stand_in);
         thread_.join();
@@ -301,6 +313,7 @@ public:
 private:
     std::string path_;
     std::string text_;
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
@@ -338,7 +351,9 @@ TEST_P(BadInput, EndsWithAClearMessageAndItsStatus) {
     if (c.option_file) arguments.push_back("option.txt");
     arguments.insert(arguments.end(), c.more.begin(), c.more.end());
     auto const run = RunProgram(arguments, folder / "", Tupex4Path(), 300, c.memory_limit);
-    std::string const written = reader ? reader->Finish() : std::string();
+    bool read_ended = true;
+    std::string const written = reader ? reader->Finish(read_ended) : std::string();
+    EXPECT_TRUE(read_ended) << "a reader of the output FIFO is left waiting";
 
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;

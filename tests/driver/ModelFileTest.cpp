@@ -42,7 +42,7 @@ TEST(ModelFile, AnAbandonedModelLeavesTheEarlierOneUntilAFailedRunRemovesIt) {
     Tupex4::ModelFile model(path);
     std::fputs("ATOM  half a line", model.Stream());
     EXPECT_EQ(ReadText(path), "an earlier model\n");
-    model.RemoveEarlier();
+    model.Abandon();
     EXPECT_EQ(CountFiles(folder / ""), 0u);
 }
 
