@@ -177,7 +177,8 @@ bool pdbData::CRYST1::Read(char const* raw) {
 }
 
 int pdbData::CRYST1::Write(char* buffer) const {
-    return std::sprintf(buffer, "CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-10s %hu", a, b, c, alpha, beta,
+    // Space group in columns 56-66, Z right-aligned in 67-70.
+    return std::sprintf(buffer, "CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11.11s%4hu", a, b, c, alpha, beta,
                         gamma, group, z);
 }
 

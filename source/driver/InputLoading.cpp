@@ -4,6 +4,7 @@
 #include "CrystalSymOps.h"
 #include "Elements.h"
 #include "Paths.h"
+#include "RecordAtomName.h"
 #include "SymmetryOperatorsFile.h"
 
 #include <cctype>
@@ -59,6 +60,16 @@ Chemistry::ResidueRotamer const* FirstVariant(Chemistry::Residue const& residue)
 
 bool HasAtom(Chemistry::ResidueRotamer const& variant, Chemistry::AtomId const& name) {
     return variant.atomResolver->resolve(name) != nullptr;
+}
+
+// The text a record gives for its element: the element column, or the atom name where
+// that column is blank.
+std::string Symbol(pdbData::ATOM const& record) {
+    std::string column(record.element);
+    if (column.find_first_not_of(' ') != std::string::npos) return column;
+    std::string name(record.name);
+    std::size_t const first = name.find_first_not_of(' ');
+    return first == std::string::npos ? name : name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
 void ReportIgnored(pdbData::ResidueID const& id, char const* reason) {
@@ -127,12 +138,13 @@ TUPEX::IFrameAtoms* LoadFrame(pdbData const& frame, TUPEX::IConformationalSpace*
         ORV_ASSERT_AS(UsablePosition(atom.x, atom.y, atom.z), "usable coordinates", "Tupex4_Exe",
                       "Frame atom " << i + 1 << " has unusable coordinates");
         atom.charge = 0;
-        atom.element = Chemistry::ElementInfo::FromShortName(record.element)->tag;
+        // As for the input structure: the element column, else the atom name.
+        atom.element = Chemistry::RecordElement(record)->tag;
         std::memcpy(atom.name, record.name, 4);
         atom.name[4] = '\0';
         if (atom.element == 0) {
             ++unknown;
-            symbols.insert(record.element);
+            symbols.insert(Symbol(record));
         }
     }
     if (unknown > 0) {
@@ -153,7 +165,15 @@ std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
     std::vector<char> line(10000);
     int position = 0;
     auto const print = orv::get_printf_ptr();
+    // A FASTA header line (">" first) names the sequence: none of its letters count. A
+    // line longer than the buffer arrives in pieces.
+    bool line_start = true;
+    bool header = false;
     while (std::fgets(line.data(), static_cast<int>(line.size()), file) != nullptr) {
+        if (line_start) header = line[0] == '>';
+        std::size_t const length = std::strlen(line.data());
+        line_start = length > 0 && line[length - 1] == '\n';
+        if (header) continue;
         for (char const* c = line.data(); *c != '\0'; ++c) {
             char letter = *c;
             if (!std::isalpha(static_cast<unsigned char>(letter)) || static_cast<unsigned char>(letter) > 127)
@@ -219,7 +239,10 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
     for (Chemistry::Residue* residue : protein.Residues->All) {
         TUPEX::IResidue* R = space->Residue(residue->pdbPos.HashCode());
         if (R == nullptr) continue;
-        Chemistry::ResidueType const type = residue->SharedType();
+        // Alternate locations may hold different residues; the first one is modelled, as
+        // its backbone is.
+        Chemistry::ResidueRotamer const* variant = FirstVariant(*residue);
+        Chemistry::ResidueType const type = variant != nullptr ? variant->type : residue->SharedType();
         if (type.Code < 0 || type.Code >= Chemistry::ResidueType::NumberOfTypes) {
             Note("\nUnable to derive aminoacid type for residue \"", residue->pdbPos,
                  "\". Rotamers were not created");

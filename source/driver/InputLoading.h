@@ -19,12 +19,14 @@ namespace Tupex4 {
 unsigned CreateBackbone(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
                         bool capping);
 
-// Adds the ATOM and HETATM records of a frame file as one block of frame atoms.
+// Adds the ATOM and HETATM records of a frame file as one block of frame atoms; an atom's
+// element is that of its element column, else the one its name stands for.
 TUPEX::IFrameAtoms* LoadFrame(Chemistry::pdbData const& frame, TUPEX::IConformationalSpace* space,
                               unsigned int id);
 
-// The letters of a sequence file, one per residue, case kept; invalid letters become
-// 'G', letters beyond the count are dropped, too few raise an error text.
+// The letters of a sequence file, one per residue, case kept; lines beginning with ">"
+// (FASTA headers) are skipped, invalid letters become 'G', letters beyond the count are
+// dropped, too few raise an error text.
 std::string LoadSequence(std::string const& path, unsigned number_of_residues);
 
 // The closure operators of the crystal (`source` "#") or of an operator file, handed to
@@ -32,7 +34,8 @@ std::string LoadSequence(std::string const& path, unsigned number_of_residues);
 unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::pdbData const& input,
                              TUPEX::IConformationalSpace* space);
 
-// The library rotamers of every residue's own type; returns the residues that got some.
+// The library rotamers of every residue's own type, that of its first alternate location;
+// returns the residues that got some.
 unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
 
 // The rotamers a sequence file asks for, residue by residue in file order.

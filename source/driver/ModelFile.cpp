@@ -3,6 +3,7 @@
 #include "CmnDef.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@
 namespace Tupex4 {
 
 namespace {
+
+// Links that lead to further links this often are a loop.
+constexpr int kMaxLinkHops = 40;
 
 std::string Folder(std::string const& path) {
     std::size_t const slash = path.rfind('/');
@@ -23,6 +27,21 @@ std::string Name(std::string const& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path the chain of symbolic links starting at `path` ends in; that path may not
+// exist yet.
+std::string FollowLinks(std::string path) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4095) + 1);
+        ssize_t const length = readlink(path.c_str(), text.data(), text.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return path;
+        std::string const link(text.data(), static_cast<std::size_t>(length));
+        path = link[0] == '/' ? link : Folder(path) + link;
+    }
+    return path;
+}
+
 // The permissions a newly created file gets under the process's umask.
 mode_t DefaultFileMode() {
     mode_t const mask = umask(0);
@@ -30,50 +49,121 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
-}  // namespace
-
-void RemoveEarlierModel(std::string const& path) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        int const error = errno;
-        ORV_RAISE("Tupex4_Exe", "Can't replace the earlier output file (" << std::strerror(error) << ") " << path);
-    }
+// A new empty file beside `target`, opened for writing; -1 with errno set on failure.
+int CreateTemporary(std::string const& target, std::string& name) {
+    std::string const pattern = Folder(target) + "." + Name(target) + ".XXXXXX";
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    int const descriptor = mkstemp(text.data());
+    if (descriptor >= 0) name = text.data();
+    return descriptor;
 }
 
+bool WriteAll(std::FILE* file, char const* data, std::size_t size) {
+    bool const written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    bool const flushed = std::fflush(file) == 0;
+    return written && flushed && std::ferror(file) == 0;
+}
+
+}  // namespace
+
 ModelFile::ModelFile(std::string path) : path_(std::move(path)) {
-    RemoveEarlierModel(path_);
-    std::string pattern = Folder(path_) + "." + Name(path_) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int const descriptor = mkstemp(name.data());
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing");
-    temporary_ = name.data();
-    fchmod(descriptor, DefaultFileMode());
-    stream_ = fdopen(descriptor, "w");
-    if (stream_ == nullptr) {
-        close(descriptor);
-        unlink(temporary_.c_str());
-        ORV_RAISE("Tupex4_Exe", "Can't open output file for writing");
-    }
+    struct stat info {};
+    direct_ = stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    target_ = direct_ ? path_ : FollowLinks(path_);
 }
 
 ModelFile::~ModelFile() {
     if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
     if (!temporary_.empty()) unlink(temporary_.c_str());
 }
 
+std::string ModelFile::Problem() const {
+    struct stat info {};
+    if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (direct_) return access(path_.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+    std::string name;
+    int const descriptor = CreateTemporary(target_, name);
+    if (descriptor < 0) return std::strerror(errno);
+    close(descriptor);
+    unlink(name.c_str());
+    return {};
+}
+
+bool ModelFile::IsSameFileAs(std::string const& other) const {
+    struct stat mine {};
+    struct stat theirs {};
+    return stat(path_.c_str(), &mine) == 0 && stat(other.c_str(), &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
+std::FILE* ModelFile::Stream() {
+    if (stream_ == nullptr) {
+        stream_ = open_memstream(&buffer_, &size_);
+        ORV_ASSERT_AS(stream_ != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+                      "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+    }
+    return stream_;
+}
+
 void ModelFile::Commit() {
-    std::FILE* stream = stream_;
+    std::FILE* const stream = Stream();
     stream_ = nullptr;
-    bool const written = std::ferror(stream) == 0;
+    bool const gathered = std::ferror(stream) == 0;
     bool const closed = std::fclose(stream) == 0;
-    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path_);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    ORV_ASSERT_AS(gathered && closed, "fclose( fout ) == 0", "Tupex4_Exe", "Can't write the output file " << path_);
+    if (direct_)
+        WriteDirectly();
+    else
+        WriteReplacement();
+}
+
+void ModelFile::WriteReplacement() {
+    int const descriptor = CreateTemporary(target_, temporary_);
+    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+    fchmod(descriptor, DefaultFileMode());
+    std::FILE* const file = fdopen(descriptor, "w");
+    if (file == nullptr) {
         int const error = errno;
-        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(error) << ") " << path_);
+        close(descriptor);
+        ORV_RAISE("Tupex4_Exe", "Can't open output file for writing " << path_ << " (" << std::strerror(error) << ")");
+    }
+    bool const written = WriteAll(file, buffer_, size_);
+    int const error = errno;
+    bool const closed = std::fclose(file) == 0;
+    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
+                  "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        int const rename_error = errno;
+        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(rename_error) << ") " << path_);
     }
     temporary_.clear();
+}
+
+void ModelFile::WriteDirectly() {
+    std::FILE* const file = std::fopen(path_.c_str(), "w");
+    ORV_ASSERT_AS(file != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+    bool const written = WriteAll(file, buffer_, size_);
+    int const error = errno;
+    bool const closed = std::fclose(file) == 0;
+    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
+                  "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+}
+
+void ModelFile::Abandon() const {
+    struct stat info {};
+    if (direct_) {
+        // Opening without blocking succeeds only when a reader waits; closing ends its read.
+        if (stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+            int const descriptor = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (descriptor >= 0) close(descriptor);
+        }
+        return;
+    }
+    if (lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(target_.c_str());
 }
 
 }  // namespace Tupex4

@@ -1,8 +1,11 @@
-// The output model file, written under a temporary name in the output's folder and
-// renamed to the output name only once complete, so that a run that stops midway
-// leaves neither a partial file nor an earlier model under that name.
+// The output model file. The model is gathered in memory and written out whole once
+// complete: a regular file (also one reached through symbolic links, which stay as they
+// are) is replaced by renaming a temporary file written beside it, and a FIFO, a
+// terminal or another device is written directly. A run that stops midway thus leaves
+// no partial model anywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -10,26 +13,40 @@ namespace Tupex4 {
 
 class ModelFile {
 public:
-    // Removes any earlier file under `path` and opens a fresh temporary file beside it;
-    // raises an error text when the folder does not take it.
+    // Finds what the path names, following symbolic links; creates nothing.
     explicit ModelFile(std::string path);
-    // A file that was not committed is removed.
+    // Whatever was not committed is dropped.
     ~ModelFile();
     ModelFile(ModelFile const&) = delete;
     ModelFile& operator=(ModelFile const&) = delete;
 
-    std::FILE* Stream() const { return stream_; }
-    // Closes the file and gives it its name; raises an error text when either fails.
+    // Why the model could not be written under the path, in the system's words; empty
+    // when it can. A regular file is tried by creating (and removing) a temporary file
+    // in its folder.
+    std::string Problem() const;
+    // Whether `other` names the very file the path names (same device and inode).
+    bool IsSameFileAs(std::string const& other) const;
+
+    // The stream the model is written to; raises an error text when none can be made.
+    std::FILE* Stream();
+    // Writes the model out under the path; raises an error text when that fails.
     void Commit();
+    // For a run that failed: removes an earlier regular file under the path, so that it
+    // cannot pass for this run's model. A reader already waiting on a FIFO gets an empty
+    // end instead of waiting for ever; devices are left alone.
+    void Abandon() const;
 
 private:
-    std::string path_;
-    std::string temporary_;
-    std::FILE* stream_ = nullptr;
-};
+    void WriteReplacement();
+    void WriteDirectly();
 
-// Removes an earlier model under `path`, so that a failed run cannot leave it looking
-// like its result; a missing file is fine.
-void RemoveEarlierModel(std::string const& path);
+    std::string path_;    // as given
+    std::string target_;  // the regular file the path leads to, links followed
+    bool direct_ = false;  // a FIFO, terminal or other device: written in place
+    std::FILE* stream_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::string temporary_;
+};
 
 }  // namespace Tupex4

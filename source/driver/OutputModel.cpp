@@ -1,10 +1,13 @@
 #include "OutputModel.h"
 
 #include "CmnDef.h"
+#include "DisulfideClosure.h"
 #include "Elements.h"
 #include "UndefinedNumbers.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Tupex4 {
@@ -20,18 +23,71 @@ pdbData::ResidueID OwnerPosition(TUPEX::IRotamer const* rotamer) {
     return pdbData::ResidueID(rotamer->Owner()->ObjectId());
 }
 
-void WriteSSBONDs(std::FILE* file, TUPEX::IConformationalSpace const* space) {
+// Columns 22 and 36 of an SSBOND line; blank for a residue without insertion code.
+char InsertionCode(pdbData::ResidueID const& id) { return id.iCode != 0 ? id.iCode : ' '; }
+
+using Bond = std::pair<TUPEX::IRotamer const*, TUPEX::IRotamer const*>;
+
+// The disulfide bonds of the solution, in the workspace's order.
+std::vector<Bond> Bonds(TUPEX::IConformationalSpace const* space) {
     unsigned const count = space->GetSSBONDs(nullptr, nullptr, 'O');
-    if (count == 0) return;
+    if (count == 0) return {};
     std::vector<TUPEX::IRotamer const*> first(count);
     std::vector<TUPEX::IRotamer const*> second(count);
     unsigned const filled = space->GetSSBONDs(first.data(), second.data(), 'O');
-    for (unsigned k = 0; k < filled && k < count && k < kMaxSSBONDs; ++k) {
-        pdbData::ResidueID const a = OwnerPosition(first[k]);
-        pdbData::ResidueID const b = OwnerPosition(second[k]);
-        std::fprintf(file, "SSBOND%4d CYS %c %4d    CYS %c %4d\n", static_cast<int>(k + 1), a.chainID,
-                     static_cast<int>(a.resSeq), b.chainID, static_cast<int>(b.resSeq));
+    std::vector<Bond> bonds;
+    for (unsigned k = 0; k < filled && k < count; ++k) bonds.emplace_back(first[k], second[k]);
+    return bonds;
+}
+
+void WriteSSBONDs(std::FILE* file, std::vector<Bond> const& bonds) {
+    for (std::size_t k = 0; k < bonds.size() && k < kMaxSSBONDs; ++k) {
+        pdbData::ResidueID const a = OwnerPosition(bonds[k].first);
+        pdbData::ResidueID const b = OwnerPosition(bonds[k].second);
+        std::fprintf(file, "SSBOND%4d CYS %c %4d%c   CYS %c %4d%c\n", static_cast<int>(k + 1), a.chainID,
+                     static_cast<int>(a.resSeq), InsertionCode(a), b.chainID, static_cast<int>(b.resSeq),
+                     InsertionCode(b));
     }
+}
+
+std::vector<TUPEX::AtomInfo> Atoms(TUPEX::IRotamer const* rotamer) {
+    std::vector<TUPEX::AtomInfo> atoms(rotamer->GetAtoms(nullptr));
+    atoms.resize(rotamer->GetAtoms(atoms.data()));
+    return atoms;
+}
+
+bool IsAtom(TUPEX::AtomInfo const& atom, char const* name) { return std::strncmp(atom.name, name, 4) == 0; }
+
+// The cysteine atoms a bond's closure works on; false when one is missing.
+bool ReadSulfur(TUPEX::IRotamer const* rotamer, Chemistry::CysteineSulfur& cysteine) {
+    unsigned found = 0;
+    for (TUPEX::AtomInfo const& atom : Atoms(rotamer)) {
+        orv::Math::Vector3D const position{atom.x, atom.y, atom.z};
+        if (IsAtom(atom, " CA ")) {
+            cysteine.ca = position;
+            found |= 1;
+        } else if (IsAtom(atom, " CB ")) {
+            cysteine.cb = position;
+            found |= 2;
+        } else if (IsAtom(atom, " SG ")) {
+            cysteine.sg = position;
+            found |= 4;
+        }
+    }
+    return found == 7;
+}
+
+// The SG positions of the bonded cysteines once their bonds are closed.
+std::map<TUPEX::IRotamer const*, orv::Math::Vector3D> ClosedSulfurs(std::vector<Bond> const& bonds) {
+    std::map<TUPEX::IRotamer const*, orv::Math::Vector3D> sulfurs;
+    for (auto const& [first, second] : bonds) {
+        Chemistry::CysteineSulfur a;
+        Chemistry::CysteineSulfur b;
+        if (!ReadSulfur(first, a) || !ReadSulfur(second, b) || !Chemistry::CloseDisulfide(a, b)) continue;
+        sulfurs[first] = a.sg;
+        sulfurs[second] = b.sg;
+    }
+    return sulfurs;
 }
 
 TUPEX::IRotamer const* OptimalRotamer(TUPEX::IResidue const* residue) {
@@ -52,9 +108,10 @@ char const* ResidueName(TUPEX::ResidueType type) {
 unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, pdbData const& input,
                     bool omitHydrogens) {
     input.crystal_info.Write(file);
-    WriteSSBONDs(file, space);
+    std::vector<Bond> const bonds = Bonds(space);
+    WriteSSBONDs(file, bonds);
+    std::map<TUPEX::IRotamer const*, orv::Math::Vector3D> const sulfurs = ClosedSulfurs(bonds);
     pdbData output;
-    std::vector<TUPEX::AtomInfo> atoms;
     for (TUPEX::IResidue const* residue = space->TheFirstResidue(); residue != nullptr;
          residue = residue->Next(true)) {
         if (residue->CountRotamers() == 0) continue;
@@ -64,9 +121,13 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
                                      << pdbData::ResidueID(residue->ObjectId()));
         pdbData::ResidueID const position = OwnerPosition(rotamer);
         char const* name = ResidueName(rotamer->AcidType());
-        atoms.resize(rotamer->GetAtoms(nullptr));
-        atoms.resize(rotamer->GetAtoms(atoms.data()));
-        for (TUPEX::AtomInfo const& atom : atoms) {
+        auto const sulfur = sulfurs.find(rotamer);
+        for (TUPEX::AtomInfo atom : Atoms(rotamer)) {
+            if (sulfur != sulfurs.end() && IsAtom(atom, " SG ")) {
+                atom.x = sulfur->second.x;
+                atom.y = sulfur->second.y;
+                atom.z = sulfur->second.z;
+            }
             if (omitHydrogens && atom.element == 1) continue;
             pdbData::ATOM record;
             record.isHetatm = false;

@@ -1,6 +1,7 @@
 // The predicted model as a PDB file: the crystal records of the input, one SSBOND line
 // per disulfide bond of the solution, then the atoms of every residue's optimal rotamer
-// in ascending packed residue position, with TER lines at chain ends.
+// in ascending packed residue position, with TER lines at chain ends. The sulfurs of
+// each bond are turned about their chi1 until they form a real bond.
 #pragma once
 
 #include <cstdio>

@@ -3,14 +3,31 @@
 #include "Attachments.h"
 #include "CmnDef.h"
 #include "ExecutablePath.h"
-#include "Paths.h"
 #include "ProgramTexts.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace Tupex4 {
 
 namespace {
 
-bool Usable(std::string const& path) { return orv::GetFileSize(path.c_str()) != 0; }
+// Why the file cannot serve as the parameter file, in the system's words where it has
+// them; empty when it can: a readable file that is not empty.
+std::string Unusable(std::string const& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return std::strerror(errno);
+    bool const empty = std::fgetc(file) == EOF;
+    std::fclose(file);
+    return empty ? "the file is empty" : "";
+}
+
+bool Usable(std::string const& path) { return Unusable(path).empty(); }
 
 std::string Search() {
     std::string const current = "./Tupex4.ini";
@@ -27,20 +44,22 @@ std::string Search() {
 }  // namespace
 
 std::string LocateParameterFile(std::string const& given) {
-    std::string found;
     if (!given.empty()) {
-        if (Usable(given)) return given;
-    } else {
-        found = Search();
-        if (!found.empty()) {
-            orv::Color::Scope colour(163);
-            orv::get_printf_ptr()("\nUsing parameters from %s\n", found.c_str());
-            return found;
-        }
+        std::string const problem = Unusable(given);
+        if (problem.empty()) return given;
+        orv::Color::Scope colour(159);
+        orv::get_printf_ptr()("\nError: Can't locate configuration file %s (%s)\n", given.c_str(), problem.c_str());
+        return {};
     }
-    orv::Color::Scope colour(159);
-    orv::get_printf_ptr()("\nError: Can't locate configuration file\n");
-    return {};
+    std::string const found = Search();
+    if (found.empty()) {
+        orv::Color::Scope colour(159);
+        orv::get_printf_ptr()("\nError: Can't locate configuration file\n");
+        return {};
+    }
+    orv::Color::Scope colour(163);
+    orv::get_printf_ptr()("\nUsing parameters from %s\n", found.c_str());
+    return found;
 }
 
 }  // namespace Tupex4

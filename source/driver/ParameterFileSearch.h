@@ -8,8 +8,9 @@
 namespace Tupex4 {
 
 // The parameter file to use; empty, after printing "Can't locate configuration file",
-// when none is found. A file named with -p is used as given when it exists and is not
-// empty; the search reports the file it found.
+// when none is found. A file named with -p is used as given when it is a readable file
+// that is not empty, else the message names it and the reason; the search reports the
+// file it found.
 std::string LocateParameterFile(std::string const& given);
 
 }  // namespace Tupex4

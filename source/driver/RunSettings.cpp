@@ -13,22 +13,21 @@ namespace Tupex4 {
 namespace {
 
 // Decimal, octal with a leading 0 or hexadecimal with 0x, as a whole word; false for
-// anything else, and for counts that are negative or do not fit.
+// anything else, and for counts below 1 (no round leaves no model) or that do not fit.
 bool ReadRoundCount(char const* text, int& rounds) {
     if (text == nullptr || *text == '\0') return false;
     char* end = nullptr;
     errno = 0;
     long const value = std::strtol(text, &end, 0);
-    if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return false;
+    if (errno != 0 || *end != '\0' || value < 1 || value > INT_MAX) return false;
     rounds = static_cast<int>(value);
     return true;
 }
 
-void RefuseRoundCount(char const* text) {
+void Refuse(char const* format, char const* text) {
     {
         orv::Color::Scope colour(159);
-        orv::get_printf_ptr()("\nThe number of optimisation rounds must be a whole number of 0 or more, "
-                              "not \"%s\"\n", text);
+        orv::get_printf_ptr()(format, text);
     }
     PrintUsage();
 }
@@ -52,7 +51,8 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
         case 'a': settings.extra = argument; break;
         case 'r':
             if (!ReadRoundCount(argument, settings.rounds)) {
-                RefuseRoundCount(argument);
+                Refuse("\nThe number of optimisation rounds must be a whole number of 1 or more, not \"%s\"\n",
+                       argument);
                 return CommandLineVerdict::Refused;
             }
             break;
@@ -65,6 +65,13 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
         case 'q': break;
         default: PrintUsage(); break;
         }
+    }
+    // Reading stops at the first word that is no option (or after "--"); the program
+    // takes no other words, and one left over is most often a path meant for an option.
+    if (options.opt_index < argc) {
+        Refuse("\n\"%s\" is not an option: every path follows the option letter it belongs to\n",
+               argv[options.opt_index]);
+        return CommandLineVerdict::Refused;
     }
     return CommandLineVerdict::Run;
 }

@@ -32,7 +32,7 @@ enum class CommandLineVerdict {
 
 // Reads every option. An unknown letter or a letter missing its argument is reported by
 // the option reader and the usage text is printed; reading goes on. A round count that
-// is not a whole non-negative number is refused.
+// is not a whole number of 1 or more, and a word that is no option, are refused.
 CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings);
 
 }  // namespace Tupex4

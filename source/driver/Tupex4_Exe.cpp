@@ -1,9 +1,10 @@
 // Tupex4: predicts the side-chain conformations of a protein on its fixed backbone.
 //   Tupex4 -i <backbone_IN.pdb> -o <model_OUT.pdb> [options]
-// Reads the options and the parameter file, loads the inputs into a packing workspace,
-// runs the optimisation rounds and writes the model. Exit status: 0 for a complete run,
-// 1 for a missing input, a refused option value or no parameter file, 2 when an error
-// stops the run (no model file is left under the output name then).
+// Reads the options and the parameter file, checks that the model can be written without
+// touching any input, loads the inputs into a packing workspace, runs the optimisation
+// rounds and writes the model. Exit status: 0 for a complete run, 1 for a refused
+// command line or output, or no parameter file, 2 when an error stops the run (no model
+// file is left under the output name then).
 
 #include "CmnDef.h"
 #include "InputLoading.h"
@@ -22,6 +23,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,7 @@ using Tupex4::RunSettings;
 using orv::Utilities::PrintStopWatch;
 using orv::Utilities::StopWatchC;
 
+constexpr int kRefused = 1;
 constexpr int kStoppedByError = 2;
 
 // How a run that was not stopped by an error ends.
@@ -50,7 +55,7 @@ void Print(std::uint16_t colour, char const* text) {
 }
 
 // Everything of the run that an error text may interrupt.
-RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping) {
+RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping, Tupex4::ModelFile* model) {
     if (!settings.symmetry.empty() && !settings.frame.empty()) {
         orv::Color::Scope colour(163);
         orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
@@ -115,7 +120,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
         PrintStopWatch(watch, "Saving_Workspace");
     }
 
-    if (settings.output.empty()) {
+    if (model == nullptr) {
         Print(34, "\n\nDeleting workspace.");
         workspace.reset();
         return RunEnd::WorkspaceOnly;
@@ -124,9 +129,8 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     Tupex4::RunOptimisationRounds(space, protein, settings.rounds);
 
     watch.Restart();
-    Tupex4::ModelFile model(settings.output);
-    Tupex4::WriteModel(model.Stream(), space, input, settings.omitHydrogens);
-    model.Commit();
+    Tupex4::WriteModel(model->Stream(), space, input, settings.omitHydrogens);
+    model->Commit();
     PrintStopWatch(watch, "Saving_to_PDB_file");
 
     Print(34, "\n\nDeleting workspace.");
@@ -134,18 +138,44 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     return RunEnd::ModelWritten;
 }
 
+// Refuses an output that could not be written, or that is one of the files the run
+// reads: writing the model would destroy that input.
+bool OutputRefused(RunSettings const& settings, std::string const& parameters, Tupex4::ModelFile const& model) {
+    std::vector<std::pair<char, std::string>> inputs = {
+        {'i', settings.input}, {'p', parameters}, {'s', settings.sequence}, {'f', settings.frame}};
+    if (!settings.symmetry.empty() && !settings.SymmetryFromInput()) inputs.emplace_back('%', settings.symmetry);
+    orv::Color::Scope colour(159);
+    for (auto const& [letter, path] : inputs)
+        if (!path.empty() && model.IsSameFileAs(path)) {
+            orv::get_printf_ptr()("\nError: The output file %s is the same file as the input %s given with -%c; "
+                                  "writing the model would destroy it\n",
+                                  settings.output.c_str(), path.c_str(), letter);
+            return true;
+        }
+    std::string const problem = model.Problem();
+    if (problem.empty()) return false;
+    orv::get_printf_ptr()("\nError: Can't open output file for writing %s (%s)\n", settings.output.c_str(),
+                          problem.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RunSettings settings;
-    if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return 1;
+    if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
     if (settings.input.empty()) {
         Print(159, "\nMissing input file in the command line!");
         Tupex4::PrintUsage();
-        return 1;
+        return kRefused;
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
-    if (parameters.empty()) return 1;
+    if (parameters.empty()) return kRefused;
+    std::unique_ptr<Tupex4::ModelFile> model;
+    if (!settings.output.empty()) {
+        model = std::make_unique<Tupex4::ModelFile>(settings.output);
+        if (OutputRefused(settings, parameters, *model)) return kRefused;
+    }
     bool const capping = settings.capTerminals && TupexParams(parameters.c_str()).AutoCapByDefault;
     if (settings.output.empty())
         Print(163, "\nWarning! Filepath for PDB output is missing. Optimization will not be launched");
@@ -153,15 +183,18 @@ int main(int argc, char** argv) {
     StopWatchC total;
     int status = 0;
     try {
-        if (!settings.output.empty()) Tupex4::RemoveEarlierModel(settings.output);
-        if (Predict(settings, parameters, capping) == RunEnd::WorkspaceOnly) return 0;
+        if (Predict(settings, parameters, capping, model.get()) == RunEnd::WorkspaceOnly) return 0;
     } catch (char const* text) {
         Print(159, text);
+        status = kStoppedByError;
+    } catch (std::bad_alloc const&) {
+        Print(159, orv::kMemoryRanOut);
         status = kStoppedByError;
     } catch (...) {
         Print(159, "\n\nError: Unhandled exception!");
         throw;
     }
+    if (status != 0 && model != nullptr) model->Abandon();
     PrintStopWatch(total, "Tupex4_Execution");
     orv::get_printf_ptr()("\n");
     std::fflush(stdout);

@@ -13,6 +13,9 @@ void PrintLine(char const* text) { orv::get_printf_ptr()("%s\n", text); }
 }  // namespace
 
 void PrintUsage() {
+    static bool printed = false;
+    if (printed) return;
+    printed = true;
     orv::Color::Scope usage(160);
     auto const print = orv::get_printf_ptr();
     {

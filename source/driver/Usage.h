@@ -4,7 +4,8 @@
 
 namespace Tupex4 {
 
-// Prints the whole usage text under the usage colour.
+// Prints the whole usage text under the usage colour, once per run: however many faults
+// of the command line ask for it, a later call prints nothing.
 void PrintUsage();
 
 }  // namespace Tupex4

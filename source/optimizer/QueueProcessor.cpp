@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace orv::Graphs {
 
@@ -104,6 +105,8 @@ void PairwiseInteractionsOptimizer::QueueProcessor::run() {
             for (std::size_t c = job.node->inVertex.size(); c-- > 0;) job.node->inVertex[c]->minTable.release(true);
         } catch (char const* text) {
             RecordError(text);
+        } catch (std::bad_alloc const&) {
+            RecordError(orv::kMemoryRanOut);
         } catch (...) {
             RecordError("Unknown error");
         }

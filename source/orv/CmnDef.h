@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxErrorTextLength = 1000;
 [[noreturn]] void RaiseError(std::string_view message, char const* condition, char const* unit,
                              unsigned line);
 
+// The error text of a run that could not get the memory it needed; worker threads hand
+// it on to the thread that waits for them, which ends the run with it.
+inline constexpr char kMemoryRanOut[] =
+    "\n\nError: Memory ran out: the run needs more memory than the system gives it";
+
 // Throws a text as it stands (cut to 1000 characters), without the frame above.
 [[noreturn]] void RaiseBareError(std::string_view message);
 

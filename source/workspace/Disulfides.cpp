@@ -1,21 +1,39 @@
 // Settling the disulfide bonds of the workspace: every pair of active cysteine rotamers of
-// different residues is scored from its sulfur frames, the optimizer picks the bonds with
+// different residues that can bond at all (DisulfideClosure) is scored from its sulfur
+// frames, the optimizer picks the bonds with
 // the lowest energy in which no residue takes part twice, and both rotamers of each chosen
 // bond become the only active, optimal rotamers of their residues.
 #include "Disulfides.h"
 
 #include "CmnDef.h"
+#include "DisulfideClosure.h"
 #include "Residue.h"
 #include "SilentConsole.h"
 #include "Space.h"
 #include "Vumi.h"
 
 #include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr char kUnit[] = "Disulfides";
+
+// Whether the two cysteines can bond at all: some chi1 of each must give their sulfurs a
+// bond's geometry. Depends on the residues only, whatever their rotamers.
+bool CanBond(CResidueRotamer const* a, CResidueRotamer const* b, orv::ChainBuilder const& sg1,
+             orv::ChainBuilder const& sg2) {
+    Chemistry::Atom const* const cb1 = a->fsc->FindAtom(Chemistry::AtomId::CB);
+    Chemistry::Atom const* const cb2 = b->fsc->FindAtom(Chemistry::AtomId::CB);
+    if (cb1 == nullptr || cb2 == nullptr) return false;
+    Chemistry::CysteineSulfur const first{a->OwnerResidue()->AtomPosition(Chemistry::AtomId::CA), cb1->position,
+                                          sg1.Origin()};
+    Chemistry::CysteineSulfur const second{b->OwnerResidue()->AtomPosition(Chemistry::AtomId::CA), cb2->position,
+                                           sg2.Origin()};
+    return Chemistry::DisulfideClosable(first, second);
+}
 
 TRotameric const* OwnerOf(TRotamer const* rotamer) { return rotamer->owner; }
 
@@ -53,6 +71,7 @@ orv::Graphs::PairEnergyFn CheckForDisulfideBondsCollision(void const* a, void co
 
 void CConformationalSpace::ResolveDisulfideBonds() {
     std::vector<SSBond> candidates;
+    std::map<std::pair<TRotameric const*, TRotameric const*>, bool> bondable;
     for (auto later = rMap.begin(); later != rMap.end(); ++later)
         for (TRotamer* const outer : later->second->rotamers) {
             CResidueRotamer* const r1 = outer->AsResidue();
@@ -63,6 +82,10 @@ void CConformationalSpace::ResolveDisulfideBonds() {
                     CResidueRotamer* const r2 = inner->AsResidue();
                     orv::ChainBuilder sg2;
                     if (r2 == nullptr || !r2->isActive() || !r2->fsc->GetActiveSulfur(sg2)) continue;
+                    auto const pair = std::make_pair(later->second, earlier->second);
+                    auto known = bondable.find(pair);
+                    if (known == bondable.end()) known = bondable.emplace(pair, CanBond(r1, r2, sg1, sg2)).first;
+                    if (!known->second) continue;
                     double const mean = (r1->GetSelfEnergy() + r2->GetSelfEnergy()) * 0.5;
                     double const score = Chemistry::ScoreDisulfideBond(sg1, sg2, 50.0 - mean);
                     if (!(score > 0)) continue;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <queue>
 #include <string>
 #include <system_error>
@@ -94,6 +95,7 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
     std::size_t unfinished = count;
     std::string error;
     bool failed = false;
+    bool ranOutOfMemory = false;  // told apart without allocating: memory is gone then
 
     auto const worker = [&] {
         std::unique_lock<std::mutex> lock(mutex);
@@ -105,11 +107,15 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
             lock.unlock();
             std::string caught;
             bool ok = true;
+            bool memory = false;
             try {
                 work(k);
             } catch (char const* text) {
                 ok = false;
                 caught = text;
+            } catch (std::bad_alloc const&) {
+                ok = false;
+                memory = true;
             } catch (...) {
                 ok = false;
                 caught = "Unknown error";
@@ -118,6 +124,7 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
             --unfinished;
             if (!ok && !failed) {
                 failed = true;
+                ranOutOfMemory = memory;
                 error = std::move(caught);
             }
             for (std::uint32_t const next : jobs_[k].next)
@@ -138,5 +145,5 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
     }
     worker();
     for (std::thread& thread : pool) thread.join();
-    if (failed) orv::RaiseBareError(error);
+    if (failed) orv::RaiseBareError(ranOutOfMemory ? orv::kMemoryRanOut : error);
 }

@@ -59,7 +59,7 @@ TEST_F(Files, CrystalRecordsOnly) {
     EXPECT_EQ(pdb.crystal_info.scale[0].n, 1);
     EXPECT_EQ(pdb.crystal_info.scale[1].n, 0);
     EXPECT_EQ(WrittenBack(pdb),
-              "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21 8\n" + kScale);
+              "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21    8\n" + kScale);
 }
 
 TEST_F(Files, ChainFilterAndTerLines) {

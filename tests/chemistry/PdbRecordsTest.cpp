@@ -155,8 +155,8 @@ TEST(CrystalRecords, CellAndScaleRows) {
     EXPECT_EQ(cell.z, 8);
     EXPECT_DOUBLE_EQ(cell.b, 58.7);
     char line[128];
-    EXPECT_EQ(cell.Write(line), 67);
-    EXPECT_STREQ(line, "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21 8");
+    EXPECT_EQ(cell.Write(line), 70);
+    EXPECT_STREQ(line, "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21    8");
 
     pdbData::CRYST1 ending;
     ASSERT_TRUE(ending.Read("CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 1 21 1\r\n"));
@@ -196,7 +196,7 @@ TEST(CrystalRecords, HugeNumbersAreWrittenWhole) {
 
     char digits[400];
     std::snprintf(digits, sizeof digits, "%9.3f", 1e308);
-    std::string const cell = std::string("CRYST1") + digits + "   18.650   22.520  90.00  90.77  90.00 P 1 21 1   2\n";
+    std::string const cell = std::string("CRYST1") + digits + "   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n";
     std::snprintf(digits, sizeof digits, "%10.6f", -1e308);
     std::string const row = std::string("SCALE1    ") + digits + "  0.000000  0.000328        0.00000\n";
     EXPECT_EQ(written, cell + row);

@@ -1,15 +1,29 @@
 // Input a new user might give: every case ends with a clear message and the expected
-// status, never with a crash or a hang; a model exists exactly when the status is 0.
-// Usable structures (incomplete residues, unknown residues among known ones, hetero
-// groups, DNA, several models, alternate locations, hydrogens) give a model.
+// status, never with a crash or a hang, and leaves every input file as it was; a model
+// exists exactly when the status is 0, and a refused run (status 1) stops before any
+// timing line. Usable structures (incomplete residues, unknown residues among known
+// ones, hetero groups, DNA, several models, alternate locations, hydrogens) give a
+// model. The output may also be an input (refused), a FIFO, standard output or a link.
 #include "ModelText.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -30,7 +44,7 @@ std::string CrambinLines(std::function<bool(std::string const&)> const& keep,
     return out;
 }
 
-bool IsAtom(std::string const& line) { return line.rfind("ATOM  ", 0) == 0; }
+bool IsAtom(std::string const& line) { return line.starts_with("ATOM  "); }
 int ResidueNumber(std::string const& line) { return std::stoi(line.substr(22, 4)); }
 bool InResidue(std::string const& line, int number) { return IsAtom(line) && ResidueNumber(line) == number; }
 bool Any(std::string const&) { return true; }
@@ -60,6 +74,18 @@ std::string Repeat(std::string const& piece, std::size_t times) {
 
 constexpr char kNoBackbone[] = "has a complete backbone";
 
+// What -o names.
+enum class Output {
+    NewFile,        // a new file in the folder
+    Input,          // the input structure itself
+    OptionFile,     // the file of the case's option
+    LinkToInput,    // a symbolic link to the input structure
+    MissingFolder,  // a file in a folder that does not exist
+    Fifo,           // a FIFO that another thread reads while the program runs
+    StandardOutput, // the program's standard output, a pipe here
+    Link,           // a symbolic link to an earlier model, which the model replaces
+};
+
 struct Case {
     char const* name;
     std::function<std::string()> input;  // the input structure (default: crambin)
@@ -67,7 +93,36 @@ struct Case {
     std::function<std::string()> option_file;
     int status;
     char const* message;  // a piece of what the run prints
+    Output output = Output::NewFile;
+    std::vector<std::string> more = {};  // words after the options
+    // A further check of what the run printed and of the model it wrote.
+    std::function<void(std::string const& printed, std::string const& model)> check = nullptr;
+    unsigned long memory_limit = 0;  // bytes of address space, 0: no limit
 };
+
+constexpr char kParameters[] = "[RotLib]\nInterpolation = NO\n";
+constexpr char kOutputIsInput[] = "writing the model would destroy it";
+
+// Crambin with the given residue renumbered as `number` with an insertion code.
+std::string WithInsertionCode(int residue, char const* number_and_code) {
+    return CrambinLines(Any, [&](std::string l) {
+        if (InResidue(l, residue)) l.replace(22, 5, number_and_code);
+        return l;
+    });
+}
+
+// Crambin's atom lines without their element columns.
+std::string WithoutElements() {
+    return CrambinLines(IsAtom, [](std::string l) {
+        if (l.size() > 76) l.replace(76, 2, "  ");
+        return l;
+    });
+}
+
+void ExpectModelInPrinted(std::string const& printed, std::string const&) {
+    EXPECT_NE(printed.find("\nATOM      1  N   THR A   1"), std::string::npos) << printed;
+    EXPECT_EQ(Count(printed, "\nTER"), 1u);
+}
 
 std::vector<Case> const& Cases() {
     static std::vector<Case> const cases = {
@@ -92,19 +147,28 @@ std::vector<Case> const& Cases() {
         {"HugeCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " C  ", " 9.9e37 "); }); },
          nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"AllAtomsAtOnePosition",
-         [] { return CrambinLines(Any, [](std::string l) { return IsAtom(l) ? l.replace(30, 24, "   1.000   1.000   1.000") : l; }); },
+         [] { return CrambinLines(Any, [](std::string l) {
+             if (IsAtom(l)) l.replace(30, 24, "   1.000   1.000   1.000");
+             return l;
+         }); },
          nullptr, nullptr, 2, kNoBackbone},
         {"DuplicateAtoms",
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 10) ? l + "\n" + l : l; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"UnknownResidueAmongKnownOnes", [] { return ChangeResidue10([](std::string l) { return l.replace(17, 3, "XYZ"); }); },
          nullptr, nullptr, 0, "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created"},
-        {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string l) { return IsAtom(l) ? l.replace(17, 3, "XYZ") : l; }); },
+        {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string l) {
+             if (IsAtom(l)) l.replace(17, 3, "XYZ");
+             return l;
+         }); },
          nullptr, nullptr, 2, "is of a known amino-acid type"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          nullptr, nullptr, 0, "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete\n"},
         {"UnknownSpaceGroupWithCrystalSymmetry",
-         [] { return CrambinLines(Any, [](std::string l) { return l.rfind("CRYST1", 0) == 0 ? l.replace(55, 10, "Q 9 9 9   ") : l; }); },
+         [] { return CrambinLines(Any, [](std::string l) {
+             if (l.starts_with("CRYST1")) l.replace(55, 10, "Q 9 9 9   ");
+             return l;
+         }); },
          "-#", nullptr, 2, "is unknown crystal symmetry group"},
         {"NoCrystalRecordWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return l.rfind("CRYST1", 0) != 0; }); },
          "-#", nullptr, 2, "Error: "},
@@ -125,7 +189,8 @@ std::vector<Case> const& Cases() {
          "Sequence file has been loaded"},
         {"SequenceWrongLetters", nullptr, "-s", [] { return "BTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAX"; }, 0,
          "\nChar B at position 0 in sequence file is not a valid residue type. It will be converted to G\n"},
-        {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1, "\nError: Can't locate configuration file\n"},
+        {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
+         "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 2,
          "Failed to read binary rotamer lirary"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 2, "Failed to read binary rotamer lirary"},
@@ -144,6 +209,78 @@ std::vector<Case> const& Cases() {
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
          2, "Size of the frame exceeds the limit: N = 40000"},
+        {"FrameWithoutElementColumns", nullptr, "-f", WithoutElements, 0, "Loading_FrameFile", Output::NewFile, {},
+         [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(printed.find("was not recognized"), std::string::npos) << printed;
+         }},
+
+        {"SequenceInFastaForm", nullptr, "-s",
+         [] { return ">1CRN:A|PDBID|CHAIN|SEQUENCE Crambin\nTTCCPSIVARSNFNVCRLPG\nTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0,
+         "\nSequence file has been loaded\n---------------\n\"TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\""},
+        {"AlternateLocationsOfDifferentResidues", [] { return ReadText(DevStructure("1EJG.pdb")); }, nullptr, nullptr,
+         0, "Saving_to_PDB_file", Output::NewFile, {},
+         [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(printed.find("Unable to derive aminoacid type"), std::string::npos) << printed;
+             std::vector<std::string> const order = ResidueOrder(AtomLines(ReadText(model)));
+             for (char const* residue : {"A  22", "A  25"})
+                 EXPECT_NE(std::find(order.begin(), order.end(), residue), order.end()) << residue;
+             std::map<int, std::string> names;
+             for (AtomLine const& atom : AtomLines(ReadText(model))) names[atom.number] = atom.residue;
+             EXPECT_EQ(names[22], "PRO");
+             EXPECT_EQ(names[25], "LEU");
+         }},
+        {"DisulfideWithInsertionCode", [] { return WithInsertionCode(40, "  39A"); }, nullptr, nullptr, 0,
+         "Saving_to_PDB_file", Output::NewFile, {},
+         [](std::string const&, std::string const& model) {
+             std::set<std::string> pairs;
+             for (std::string const& line : Lines(ReadText(model), "SSBOND"))
+                 pairs.insert(line.substr(15, 7) + "-" + line.substr(29, 7));
+             EXPECT_EQ(pairs.count("A   39A-A    3 ") + pairs.count("A    3 -A   39A"), 1u) << ReadText(model);
+         }},
+        {"MemoryRunsOut", [] { return ReadText(DevStructure("2ISK.pdb")); }, nullptr, nullptr, 2,
+         "\n\nError: Memory ran out", Output::NewFile, {}, nullptr, 300000ul * 1024ul},
+
+        {"WordThatIsNoOption", nullptr, nullptr, nullptr, 1, "\n\"b.pdb\" is not an option", Output::NewFile,
+         {"b.pdb"}},
+        {"ZeroRounds", nullptr, nullptr, nullptr, 1,
+         "The number of optimisation rounds must be a whole number of 1 or more, not \"0\"", Output::NewFile,
+         {"-r", "0"}},
+        {"ParametersFolder", nullptr, nullptr, nullptr, 1, "\nError: Can't locate configuration file ", Output::NewFile,
+         {"-p", "."}, [](std::string const& printed, std::string const&) {
+             EXPECT_NE(printed.find("\nError: Can't locate configuration file . (Is a directory)\n"), std::string::npos);
+             EXPECT_EQ(printed.find("RotLib/Interpolation"), std::string::npos);
+         }},
+        {"ParametersMissing", nullptr, nullptr, nullptr, 1,
+         "\nError: Can't locate configuration file missing.ini (No such file or directory)\n", Output::NewFile,
+         {"-p", "missing.ini"}},
+
+        {"OutputIsTheInput", nullptr, nullptr, nullptr, 1, kOutputIsInput, Output::Input},
+        {"OutputLinksToTheInput", nullptr, nullptr, nullptr, 1, kOutputIsInput, Output::LinkToInput},
+        {"OutputIsTheSequence", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         kOutputIsInput, Output::OptionFile},
+        {"OutputIsTheParameterFile", nullptr, "-p", [] { return std::string(kParameters); }, 1, kOutputIsInput,
+         Output::OptionFile},
+        {"OutputIsTheFrame", nullptr, "-f",
+         [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"; }, 1,
+         kOutputIsInput, Output::OptionFile},
+        {"OutputIsTheSymmetryOperators", nullptr, "-%", [] { return " 0 0 180 0 0 100\n"; }, 1, kOutputIsInput,
+         Output::OptionFile},
+        {"OutputFolderMissing", nullptr, nullptr, nullptr, 1,
+         "\nError: Can't open output file for writing ", Output::MissingFolder,
+         {}, [](std::string const& printed, std::string const&) {
+             EXPECT_NE(printed.find("/missing/model.pdb (No such file or directory)\n"), std::string::npos) << printed;
+         }},
+        {"OutputIsAFifo", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::Fifo, {},
+         [](std::string const&, std::string const& model) { ExpectModelInPrinted("\n" + model, ""); }},
+        {"OutputIsAFifoOfAFailedRun", [] { return ""; }, nullptr, nullptr, 2, kNoBackbone, Output::Fifo, {},
+         [](std::string const&, std::string const& model) { EXPECT_EQ(model, ""); }},
+        {"OutputIsStandardOutput", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::StandardOutput, {},
+         ExpectModelInPrinted},
+        {"OutputIsALink", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::Link, {},
+         [](std::string const&, std::string const& model) {
+             EXPECT_TRUE(std::filesystem::is_symlink(model));
+             EXPECT_NE(ReadText(model).find("\nATOM      1  N   THR A   1"), std::string::npos);
+         }},
     };
     return cases;
 }
@@ -153,22 +290,83 @@ void PrintTo(Case const& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<Case> {};
 
+// Reads a FIFO on its own thread while the program writes it. Once the program has
+// ended, the read must end too (the program closed the FIFO); a writer is stood in for
+// otherwise, so that the test reports the fault instead of waiting for ever.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), thread_([this] {
+              text_ = ReadText(path_);
+              done_ = true;
+          }) {}
+    // The text read; `ended` tells whether the program ended the read itself.
+    std::string Finish(bool& ended) {
+        for (int wait = 0; wait < 200 && !done_; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = done_;
+        int const stand_in = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (stand_in >= 0) close(stand_in);
+        thread_.join();
+        return text_;
+    }
+
+private:
+    std::string path_;
+    std::string text_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 TEST_P(BadInput, EndsWithAClearMessageAndItsStatus) {
     Case const& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.memory_limit != 0) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
     ScratchFolder folder;
-    std::string const input = c.input ? folder.Write("input.pdb", c.input()) : DevStructure("1CRN.pdb");
-    std::string const model = folder / "model.pdb";
-    std::vector<std::string> arguments = {"-i", input, "-o", model};
-    if (c.option != nullptr) {
-        arguments.push_back(c.option);
-        if (c.option_file) arguments.push_back(folder.Write("option.txt", c.option_file()));
+    std::string const input = folder.Write("input.pdb", c.input ? c.input() : Crambin());
+    std::string const option_file =
+        c.option_file ? folder.Write("option.txt", c.option_file()) : std::string();
+    std::map<std::string, std::string> const inputs = {{input, ReadText(input)},
+                                                       {option_file, ReadText(option_file)}};
+    std::string model = folder / "model.pdb";
+    std::unique_ptr<FifoReader> reader;
+    switch (c.output) {
+    case Output::NewFile: break;
+    case Output::Input: model = input; break;
+    case Output::OptionFile: model = option_file; break;
+    case Output::LinkToInput: std::filesystem::create_symlink("input.pdb", model); break;
+    case Output::MissingFolder: model = folder / "missing/model.pdb"; break;
+    case Output::Fifo:
+        ASSERT_EQ(mkfifo(model.c_str(), 0600), 0);
+        reader = std::make_unique<FifoReader>(model);
+        break;
+    case Output::StandardOutput: model = "/dev/fd/1"; break;
+    case Output::Link:
+        folder.Write("earlier.pdb", "an earlier model\n");
+        std::filesystem::create_symlink("earlier.pdb", model);
+        break;
     }
-    auto const run = RunProgram(arguments, folder / "");
+    std::vector<std::string> arguments = {"-i", "input.pdb", "-o", model};
+    if (c.option != nullptr) arguments.push_back(c.option);
+    if (c.option_file) arguments.push_back("option.txt");
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+    auto const run = RunProgram(arguments, folder / "", Tupex4Path(), 300, c.memory_limit);
+    bool read_ended = true;
+    std::string const written = reader ? reader->Finish(read_ended) : std::string();
+    EXPECT_TRUE(read_ended) << "a reader of the output FIFO is left waiting";
+
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-    EXPECT_EQ(Exists(model), c.status == 0);
+    for (auto const& [path, text] : inputs) EXPECT_EQ(ReadText(path), text) << path << " is an input";
+    if (c.output == Output::NewFile || c.output == Output::MissingFolder) {
+        EXPECT_EQ(Exists(model), c.status == 0);
+    }
+    if (c.status == 1) {
+        EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+    }
     EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    if (c.check) c.check(run.output, c.output == Output::Fifo ? written : model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(Cases()),
@@ -183,7 +381,7 @@ TEST(BadInput, OverLongPathsEndWithAMessage) {
     EXPECT_FALSE(Exists(folder / "model.pdb"));
 
     run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", folder / long_name}, folder / "");
-    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("File name too long"), std::string::npos) << run.output;
 }
 

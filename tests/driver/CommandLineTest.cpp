@@ -17,22 +17,30 @@ namespace fs = std::filesystem;
 constexpr char kUsageEnd[] = "3) the installation folder\n";
 constexpr char kParameters[] = "[RotLib]\nInterpolation = NO\n";
 
-TEST(CommandLine, WithoutInputPrintsTheMessageAndTheUsageAndEndsWithStatus1) {
+TEST(CommandLine, WithoutInputPrintsTheMessageAndTheUsageOnceAndEndsWithStatus1) {
     for (auto const& arguments : {std::vector<std::string>{}, {"-o", "out.pdb"}, {"-i", ""}}) {
         auto const run = RunProgram(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output.rfind("\nMissing input file in the command line!\nTupex 4.0\n", 0), 0u) << run.output;
         EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
     }
+    // Each bad letter is reported, the usage text follows once.
+    for (auto const& arguments : {std::vector<std::string>{"--help"}, {"-i"}}) {
+        auto const run = RunProgram(arguments);
+        EXPECT_EQ(run.status, 1);
+        std::size_t const first = run.output.find("\nTupex 4.0\n");
+        EXPECT_NE(first, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("\nTupex 4.0\n", first + 1), std::string::npos) << run.output;
+    }
 }
 
-TEST(CommandLine, RoundCountsThatAreNoWholeNonNegativeNumberAreRefused) {
+TEST(CommandLine, RoundCountsThatAreNoWholeNumberOf1OrMoreAreRefused) {
     ScratchFolder folder;
     std::string const model = folder / "out.pdb";
-    for (char const* rounds : {"-1", "abc", "3x", "", "0x", "99999999999"}) {
+    for (char const* rounds : {"-1", "0", "abc", "3x", "", "0x", "99999999999"}) {
         auto const run = RunProgram({"-i", "in.pdb", "-o", model, "-r", rounds}, folder / "");
         EXPECT_EQ(run.status, 1) << rounds;
-        EXPECT_NE(run.output.find("The number of optimisation rounds must be a whole number of 0 or more, not \"" +
+        EXPECT_NE(run.output.find("The number of optimisation rounds must be a whole number of 1 or more, not \"" +
                                   std::string(rounds) + "\""),
                   std::string::npos)
             << run.output;
@@ -86,15 +94,18 @@ TEST_F(ParameterSearch, TakesTheCurrentFolderFirstThenTheExecutablesSkippingEmpt
 
 TEST_F(ParameterSearch, EndsWithStatus1WhenNoFileIsFoundOrTheNamedOneIsMissingOrEmpty) {
     std::string const empty = work_.Write("empty.ini", "");
-    std::vector<std::vector<std::string>> cases = {{"-p", work_ / "missing.ini"}, {"-p", empty}};
+    std::string const missing = work_ / "missing.ini";
+    std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-p", missing}, std::string(" ").append(missing).append(" (No such file or directory)")},
+        {{"-p", empty}, std::string(" ").append(empty).append(" (the file is empty)")}};
     // Without -p the search ends in the installation folder, whose file may exist here.
     bool const installed = Exists(INSTALLED_PARAMETER_FILE);
-    if (!installed) cases.push_back({});
-    for (auto arguments : cases) {
+    if (!installed) cases.push_back({{}, ""});
+    for (auto [arguments, named] : cases) {
         arguments.insert(arguments.end(), {"-i", "missing.pdb"});
         auto const run = RunProgram(arguments, work_ / "", program_);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, "\nError: Can't locate configuration file\n");
+        EXPECT_EQ(run.output, "\nError: Can't locate configuration file" + named + "\n");
     }
     if (installed) {
         auto const run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);

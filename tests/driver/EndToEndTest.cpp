@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -44,6 +46,29 @@ void ExpectInputCell(std::string const& model_text, std::string const& input) {
     };
     EXPECT_EQ(written[0].substr(0, 54), given[0].substr(0, 54));
     EXPECT_EQ(group(written[0]), group(given[0]));
+    EXPECT_EQ(written[0].substr(66, 4), given[0].substr(66, 4)) << "Z, right-aligned in columns 67-70";
+}
+
+// The SG-SG distance of every SSBOND line of a model.
+std::vector<double> BondLengths(std::string const& model_text) {
+    std::map<std::string, std::array<double, 3>> sulfurs;
+    for (std::string const& line : Lines(model_text, "ATOM  "))
+        if (line.substr(12, 4) == " SG ")
+            sulfurs[line.substr(21, 6)] = {std::stod(line.substr(30, 8)), std::stod(line.substr(38, 8)),
+                                           std::stod(line.substr(46, 8))};
+    std::vector<double> lengths;
+    for (std::string line : Lines(model_text, "SSBOND")) {
+        line.resize(36, ' ');
+        // Chain, then number and insertion code, as in the atom lines' columns 22-27.
+        auto const residue = [&line](std::size_t chain) {
+            std::string key(1, line[chain]);
+            return key.append(line, chain + 2, 5);
+        };
+        auto const& a = sulfurs[residue(15)];
+        auto const& b = sulfurs[residue(29)];
+        lengths.push_back(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+    }
+    return lengths;
 }
 
 void ExpectConsecutiveSerials(std::vector<AtomLine> const& atoms) {
@@ -89,6 +114,11 @@ TEST(EndToEnd, OneRoundOnCrambinWritesItsCrystalDisulfidesAndEveryAtomInOrder) {
         pairs.insert(line.substr(15, 6) + "-" + line.substr(29, 6));
     }
     EXPECT_EQ(pairs, (std::set<std::string>{"A    3-A   40", "A    4-A   32", "A   16-A   26"})) << text;
+    // Real disulfides: the sulfurs 1.9 to 2.2 A apart.
+    for (double const length : BondLengths(text)) {
+        EXPECT_GE(length, 1.9);
+        EXPECT_LE(length, 2.2);
+    }
 
     auto const atoms = AtomLines(text);
     ExpectConsecutiveSerials(atoms);
@@ -146,6 +176,10 @@ TEST(EndToEnd, HistidinesAreWrittenAsHIS) {
     EXPECT_EQ(names.count("HIS"), 1u);
     for (char const* variant : {"HSD", "HSE", "HSP"}) EXPECT_EQ(names.count(variant), 0u) << variant;
     EXPECT_EQ(Lines(ReadText(model), "SSBOND").size(), 4u);
+    for (double const length : BondLengths(ReadText(model))) {
+        EXPECT_GE(length, 1.9);
+        EXPECT_LE(length, 2.2);
+    }
     ExpectReadableWithInputBackbone(input, model);
 }
 
@@ -227,18 +261,6 @@ TEST(EndToEnd, WithoutOutputTheGraphFilesAreWrittenAndNothingIsOptimised) {
     EXPECT_NE(run.output.find("\n\nDeleting workspace."), std::string::npos);
     EXPECT_EQ(run.output.find("Deriving_Optimum"), std::string::npos);
     EXPECT_EQ(run.output.find("Tupex4_Execution"), std::string::npos);
-}
-
-TEST(EndToEnd, ZeroRoundsEndWithoutAModel) {
-    ScratchFolder folder;
-    std::string const model = folder / "model.pdb";
-    auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", model, "-r", "0"}, folder / "");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("\n\nError: There are no rotamers marked as optimal in the residue A   1 \nfile \"TupexEx\""),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
-    EXPECT_FALSE(Exists(model));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(SequenceFile, EveryAsciiLetterIsOneResidueInOrderWithItsCase) {
+TEST(SequenceFile, EveryAsciiLetterOutsideHeaderLinesIsOneResidueInOrderWithItsCase) {
     ScratchFolder folder;
     struct Case {
         std::string content;
@@ -20,7 +20,9 @@ TEST(SequenceFile, EveryAsciiLetterIsOneResidueInOrderWithItsCase) {
     };
     Case const cases[] = {
         {"ACd\n  Ef\n", 5, "ACdEf", ""},
-        {">seq 1\r\nK-L.m 7 n\r\n", 7, "seqKLmn", ""},  // digits, marks and line ends are ignored
+        {"seq 1\r\nK-L.m 7 n\r\n", 7, "seqKLmn", ""},  // digits, marks and line ends are ignored
+        // FASTA header lines count no letter, however long.
+        {">sp|P01542|CRAM Crambin\nTTC\n>" + std::string(15000, 'x') + "\nCP\n", 5, "TTCCP", ""},
         {"ACDB", 4, "ACDG",
          "\nChar B at position 3 in sequence file is not a valid residue type. It will be converted to G\n"},
         {"ACDEF", 4, "ACDE", "\nWarning! Length of the provided sequence exceeds the number of residues!\n"

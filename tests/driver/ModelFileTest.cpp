@@ -1,4 +1,5 @@
-// The output model appears under its name only when it is complete.
+// The output model appears under its name only when it is complete, replacing an earlier
+// one only then; links lead to the file that is replaced.
 #include "CaughtErrorText.h"
 #include "ModelFile.h"
 #include "ProgramRun.h"
@@ -19,13 +20,14 @@ std::size_t CountFiles(std::string const& folder) {
     return count;
 }
 
-TEST(ModelFile, TheModelTakesItsNameWhenCommittedAndNotBefore) {
+TEST(ModelFile, TheModelReplacesAnEarlierOneWhenCommittedAndNotBefore) {
     ScratchFolder folder;
     std::string const path = folder.Write("model.pdb", "an earlier model\n");
     {
         Tupex4::ModelFile model(path);
-        EXPECT_FALSE(Exists(path)) << "the earlier model is gone once a new one is begun";
+        EXPECT_EQ(model.Problem(), "");
         std::fputs("ATOM\n", model.Stream());
+        EXPECT_EQ(ReadText(path), "an earlier model\n");
         model.Commit();
     }
     EXPECT_EQ(ReadText(path), "ATOM\n");
@@ -34,31 +36,50 @@ TEST(ModelFile, TheModelTakesItsNameWhenCommittedAndNotBefore) {
               std::filesystem::perms::none);
 }
 
-TEST(ModelFile, AnAbandonedModelLeavesNothingBehind) {
+TEST(ModelFile, AnAbandonedModelLeavesTheEarlierOneUntilAFailedRunRemovesIt) {
     ScratchFolder folder;
     std::string const path = folder.Write("model.pdb", "an earlier model\n");
-    {
-        Tupex4::ModelFile model(path);
-        std::fputs("ATOM  half a line", model.Stream());
-    }
+    Tupex4::ModelFile model(path);
+    std::fputs("ATOM  half a line", model.Stream());
+    EXPECT_EQ(ReadText(path), "an earlier model\n");
+    model.Abandon();
     EXPECT_EQ(CountFiles(folder / ""), 0u);
 }
 
-TEST(ModelFile, AFolderThatCannotTakeTheFileRaisesTheOutputError) {
+TEST(ModelFile, ALinkKeepsLeadingToTheReplacedFile) {
     ScratchFolder folder;
-    std::pair<std::string, char const*> const cases[] = {
-        {folder / "missing/model.pdb",
-         "Error: Can't open output file for writing\nAssertion of \"fout = fopen( output, \"wt\" )\" faild."},
-        {folder / std::string(300, 'm'), "File name too long"},
-    };
-    for (auto const& [path, expected] : cases) {
-        std::string const text = CaughtErrorText([&] { Tupex4::ModelFile model(path); });
-        EXPECT_NE(text.find(expected), std::string::npos) << text;
-    }
+    std::filesystem::create_directory(folder / "models");
+    folder.Write("models/target.pdb", "an earlier model\n");
+    std::filesystem::create_symlink("models/target.pdb", folder / "link.pdb");
+    std::filesystem::create_symlink("link.pdb", folder / "link2.pdb");
+    Tupex4::ModelFile model(folder / "link2.pdb");
+    EXPECT_TRUE(model.IsSameFileAs(folder / "models/target.pdb"));
+    std::fputs("ATOM\n", model.Stream());
+    model.Commit();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pdb"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link2.pdb"));
+    EXPECT_EQ(ReadText(folder / "models/target.pdb"), "ATOM\n");
+    EXPECT_EQ(CountFiles(folder / "models"), 1u);
+}
+
+TEST(ModelFile, APlaceThatCannotTakeTheModelIsNamedWithTheReason) {
+    ScratchFolder folder;
     std::filesystem::create_directory(folder / "folder.pdb");
-    EXPECT_NE(CaughtErrorText([&] { Tupex4::ModelFile model(folder / "folder.pdb"); })
-                  .find("Can't replace the earlier output file"),
-              std::string::npos);
+    std::pair<std::string, char const*> const cases[] = {
+        {folder / "missing/model.pdb", "No such file or directory"},
+        {folder / std::string(300, 'm'), "File name too long"},
+        {folder / "folder.pdb", "Is a directory"},
+    };
+    for (auto const& [path, reason] : cases) {
+        Tupex4::ModelFile model(path);
+        EXPECT_EQ(model.Problem(), reason) << path;
+    }
+    Tupex4::ModelFile model(folder / "missing/model.pdb");
+    std::string const text = CaughtErrorText([&] { model.Commit(); });
+    EXPECT_NE(text.find("Error: Can't open output file for writing " + (folder / "missing/model.pdb") +
+                        " (No such file or directory)\nAssertion of \"fout = fopen( output, \"wt\" )\" faild."),
+              std::string::npos)
+        << text;
     EXPECT_TRUE(Exists(folder / "folder.pdb"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@ namespace driver_test {
 std::string Tupex4Path() { return TUPEX_BINARY_DIR "/Tupex4"; }
 
 ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string const& folder, std::string const& program,
-               unsigned seconds) {
+                      unsigned seconds, unsigned long memory_limit) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (std::string const& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -28,6 +29,10 @@ ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string con
         dup2(channel[1], STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(125);
         alarm(seconds);
+        if (memory_limit > 0) {
+            rlimit const limit{memory_limit, memory_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(126);
     }

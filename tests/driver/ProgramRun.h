@@ -16,9 +16,11 @@ struct ProgramRun {
 std::string Tupex4Path();
 
 // Runs `program` (default: the built Tupex4) with the arguments in `folder`; a run
-// longer than `seconds` is ended by an alarm signal.
+// longer than `seconds` is ended by an alarm signal. A `memory_limit` above 0 bounds the
+// program's address space to that many bytes.
 ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string const& folder = ".",
-               std::string const& program = Tupex4Path(), unsigned seconds = 300);
+                      std::string const& program = Tupex4Path(), unsigned seconds = 300,
+                      unsigned long memory_limit = 0);
 
 // The text of a file; empty when it cannot be read.
 std::string ReadText(std::string const& path);
