@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project twice (optimized, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test of both builds; then builds the
-# fuzz targets with clang and runs each one briefly from its seeds.
+# UndefinedBehaviorSanitizer) and runs every test of both builds, installs the optimized
+# build into a temporary prefix and builds the example interface client against it; then
+# builds the fuzz targets with clang and runs each one briefly from its seeds.
 # On a fresh Debian machine it first installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +14,8 @@ jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTUPEX_BENCHMARKS=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
+# The installed tree alone serves an outside program of the programming interface.
+scripts/install_check.sh build/release
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUPEX_SANITIZE=ON
 cmake --build build/asan -j "$jobs"

@@ -100,7 +100,12 @@ void RaiseBareError(std::string_view message) { throw StoreErrorText(message); }
 PrintFunction get_printf_ptr() { return Console().print; }
 std::ostream* get_cout_ptr() { return Console().stream; }
 void set_printf_ptr(PrintFunction function) { Console().print = function; }
-void set_cout_ptr(std::ostream* stream) { Console().stream = stream; }
+void set_cout_ptr(std::ostream* stream) {
+    // A stream without a buffer drops whatever is written to it; it lives to the end of
+    // the process, so messages written during exit find it too.
+    static std::ostream* const nowhere = new std::ostream(nullptr);
+    Console().stream = stream != nullptr ? stream : nowhere;
+}
 
 int void_print_func(char const*, ...) { return 0; }
 

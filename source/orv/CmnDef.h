@@ -37,6 +37,7 @@ using PrintFunction = int (*)(char const* format, ...);
 PrintFunction get_printf_ptr();
 std::ostream* get_cout_ptr();
 void set_printf_ptr(PrintFunction function);
+// A null stream installs one that drops everything written to it.
 void set_cout_ptr(std::ostream* stream);
 
 // A printf-compatible function that prints nothing: mutes a phase.
@@ -83,7 +84,7 @@ private:
 }  // namespace orv
 
 namespace Vumi {
-// Installs the console function (when not null) and the console stream.
+// Installs the console function (when not null) and the console stream (null: silent).
 void SetupConsoleOutput(void* print_function, void* stream);
 }
 

@@ -367,6 +367,10 @@ void TRotamer::Erase() {
 void TRotamer::InvalidateAllInteractions() {
     short const i = index();
     for (auto& [neighbour, view] : owner->edges) {
+        // A table not yet grown to this rotamer holds no line of it to clear; the line
+        // is made fresh when the table is resized to the rotamer counts.
+        InteractionTable const* const t = view.e_tab.get();
+        if (t != nullptr && i >= (view.isTransposed ? t->dim2 : t->dim1)) continue;
         view.NillLine(i);
         // In a self edge the rotamer's crystal images are its column.
         if (neighbour == owner && !view.isEmpty()) {
@@ -382,8 +386,10 @@ double TRotamer::GetPairwiseEnergy(TRotamer const* other) const {
     if (owner == nullptr || other->owner == nullptr) return 0.0;
     EView const* const ev = owner->FindInteractionEdge(static_cast<TRotameric const*>(other->owner));
     if (ev == nullptr || ev->isEmpty() || !ev->active) return 0.0;
-    auto const* const rows = ev->GetData();
-    short const mine = index();
-    short const theirs = other->index();
-    return ev->isTransposed ? rows[theirs][mine].E : rows[mine][theirs].E;
+    // A rotamer added after the table was last sized has no cells yet: no energy.
+    unsigned short const row = static_cast<unsigned short>(ev->isTransposed ? other->index() : index());
+    unsigned short const column = static_cast<unsigned short>(ev->isTransposed ? index() : other->index());
+    InteractionTable const& table = *ev->e_tab;
+    if (row >= table.dim1 || column >= table.dim2) return 0.0;
+    return table.rows[row][column].E;
 }

@@ -1,8 +1,23 @@
 // The programming interface of the packing workspace: the only way outside code
-// (the Tupex4 program) reaches a workspace and the objects it holds. Abstract
-// interfaces without data or virtual destructors, plain records that cross the
-// boundary by value, and the free functions that create, restore and delete a
-// workspace, route console output, change element radii and expand rotamer records.
+// (the Tupex4 program, or any other program linked to the Tupex4 library) reaches a
+// workspace and the objects it holds. Abstract interfaces without data or virtual
+// destructors, plain records that cross the boundary by value, and the free functions
+// that create, restore and delete a workspace, route console output, change element
+// radii and expand rotamer records.
+//
+// What a client must know:
+// - Errors are thrown as texts, `char const*` (catch them by that type); a text stays
+//   valid until the same thread has thrown 16 more. RestoreWorkspace and SaveWorkspace
+//   report their failures through their result instead; IRotameric::Rotamer given an
+//   index beyond the rotamers throws std::out_of_range.
+// - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
+//   keeps the current one) and a `std::ostream*` (null: the stream's messages are
+//   dropped), each passed as void*.
+// - The caller owns every array it passes and sizes it for the largest result; functions
+//   that fill an array return the number of entries written, and GetAtoms,
+//   GetExternalBonds and GetObjects given a null array only return that number.
+// - Interface pointers stay valid until their object or their workspace is deleted; a
+//   workspace is destroyed only by DeleteConformationalSpace.
 #pragma once
 
 #include "aaResType.h"
@@ -224,8 +239,8 @@ void SetRotInfo(ResRotInfo* info, double probability, ResidueType type, float co
 unsigned short MakeRotamersInfo(ResRotInfo* records, RotLibEntry const& entry, bool enumerate,
                                 bool flips, bool withHSP);
 
-// Installs the console print function (when not null) and stream of the workspace
-// and of the optimizer.
+// Installs the console print function (when not null) and stream (null: messages to
+// the stream are dropped) of the workspace and of the optimizer.
 void SetupConsoleOutput(void* printFunction, void* stream);
 
 // Reports unfreed tracked memory (default file "MemoryLeaks_Tupex4.dll_Release.txt").

@@ -233,15 +233,15 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
                 ORV_ASSERT_AS(j < (int)N, "j < (int)N", kSpaceUnit, "Error in the serialized stream");
                 TRotameric* const A = list[p];
                 TRotameric* const B = list[j];
-                // Only views that are not transposed are stored, each edge once, with a
-                // table of the two ends' rotamer counts.
+                // Only views that are not transposed are stored, each edge once. The table
+                // may have other dimensions than the two ends' rotamer counts: an edge keeps
+                // its cells while its ends gain or lose rotamers (an inactive one until the
+                // pair touches again), and every use of the table either checks its
+                // dimensions or resizes it to the counts first.
                 EView* const view = CreateInteractionEdge(A, B);
                 ORV_ASSERT_AS(!view->isTransposed, "!view->isTransposed", kSpaceUnit, "Error in the serialized stream");
                 view->Deserialize(ds);
-                InteractionTable const* const table = view->e_tab.p;
-                ORV_ASSERT_AS(!view->isTransposed && (table == nullptr || (table->dim1 == A->CountRotamers() &&
-                                                                           table->dim2 == B->CountRotamers())),
-                              "view matches both ends' rotamers", kSpaceUnit, "Error in the serialized stream");
+                ORV_ASSERT_AS(!view->isTransposed, "!view->isTransposed", kSpaceUnit, "Error in the serialized stream");
             }
         }
 

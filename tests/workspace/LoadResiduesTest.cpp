@@ -40,6 +40,18 @@ TEST(LoadResidues, ResidueWithoutAlphaCarbonIsSkippedWithTwoWarnings) {
     EXPECT_EQ(loaded[1], space->Residue(Id(3)));
 }
 
+// A client that routes the console stream nowhere gets no messages, and loading goes on.
+TEST(LoadResidues, WarningsToANullStreamAreDropped) {
+    ScratchFolder folder;
+    Space const space = NewSpace();
+    std::string const pdb = Edited(folder, CutStructure(folder, "1CRN", 1, 3), " CA  THR A   1", "");
+    std::ostream* const previous = orv::get_cout_ptr();
+    TUPEX::SetupConsoleOutput(nullptr, nullptr);
+    TUPEX::IResidue* loaded[3] = {};
+    EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, loaded), 2u);
+    TUPEX::SetupConsoleOutput(nullptr, previous);
+}
+
 // Chain ends are capped where the file shows them: an OXT atom, H2 or 2H on the
 // nitrogen, or a chain that begins at residue 1.
 TEST(LoadResidues, ChainEndsTheFileShowsAreCapped) {

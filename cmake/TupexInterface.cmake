@@ -1,0 +1,50 @@
+# The programming interface for outside programs, as an installed package: one static
+# library holding every subsystem a workspace needs, the header TupexEx.h with the headers
+# it includes under <prefix>/include/Tupex4, and the CMake package files, so that a client
+# writes find_package(Tupex4) and links to Tupex4::Tupex4.
+set(TUPEX_INTERFACE_SUBSYSTEMS orv optimizer chemistry collision sidechains crystal workspace)
+foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
+  if(NOT TARGET ${sub})
+    message(STATUS "The interface library is not built: the subsystem ${sub} is missing")
+    return()
+  endif()
+endforeach()
+
+# The library compiles the subsystems' sources once more, position-independent, so that
+# a client can also put it into a shared object. The programs keep their own build, as
+# position-independent code costs them a little processor time.
+set(TUPEX_INTERFACE_SOURCES)
+foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
+  get_target_property(sources ${sub} SOURCES)
+  get_target_property(folder ${sub} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}")
+    list(APPEND TUPEX_INTERFACE_SOURCES "${source}")
+  endforeach()
+endforeach()
+add_library(tupex4_interface STATIC ${TUPEX_INTERFACE_SOURCES})
+foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
+  target_include_directories(tupex4_interface PRIVATE $<TARGET_PROPERTY:${sub},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
+set_target_properties(tupex4_interface PROPERTIES
+  OUTPUT_NAME tupex4
+  EXPORT_NAME Tupex4
+  POSITION_INDEPENDENT_CODE ON)
+target_include_directories(tupex4_interface INTERFACE $<INSTALL_INTERFACE:include/Tupex4>)
+target_compile_features(tupex4_interface INTERFACE cxx_std_20)
+target_link_libraries(tupex4_interface PUBLIC Threads::Threads)
+
+# TupexEx.h and every header it includes, directly or through another one.
+set(TUPEX_INTERFACE_HEADERS
+  ${CMAKE_SOURCE_DIR}/source/workspace/TupexEx.h
+  ${CMAKE_SOURCE_DIR}/source/workspace/SideChainFitting.h
+  ${CMAKE_SOURCE_DIR}/source/workspace/SubrotamerDerivation.h
+  ${CMAKE_SOURCE_DIR}/source/chemistry/aaResType.h
+  ${CMAKE_SOURCE_DIR}/source/chemistry/AtomID.h
+  ${CMAKE_SOURCE_DIR}/source/orv/Serialization.h
+  ${CMAKE_SOURCE_DIR}/source/orv/CmnDef.h)
+
+install(TARGETS tupex4_interface EXPORT Tupex4Targets ARCHIVE DESTINATION lib)
+install(FILES ${TUPEX_INTERFACE_HEADERS} DESTINATION include/Tupex4)
+install(EXPORT Tupex4Targets NAMESPACE Tupex4:: DESTINATION lib/cmake/Tupex4)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/Tupex4Config.cmake DESTINATION lib/cmake/Tupex4)
