@@ -68,8 +68,7 @@ std::vector<std::uint32_t> OrderedPairJobs::RoundOrder(
 unsigned OrderedPairJobs::Threads() {
     unsigned const set = configuredThreads.load();
     if (set != 0) return set;
-    static unsigned const processors =
-        static_cast<unsigned>(std::max(1, orv::Utilities::CpuInfo().NumberOfCPUs()));
+    static unsigned const processors = static_cast<unsigned>(orv::Utilities::CpuInfo().UsableCPUs());
     return processors;
 }
 

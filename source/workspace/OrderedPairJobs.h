@@ -33,7 +33,8 @@ public:
     // ended, the first text caught is raised again in the calling thread.
     void Run(unsigned threads, std::function<void(std::size_t)> const& work) const;
 
-    // The threads the pair energies use: the number of processors, unless a test set it.
+    // The threads the pair energies use: the processors the process may run on, unless a
+    // test set it.
     static unsigned Threads();
     // Sets the number of threads (0: the number of processors again).
     static void SetThreads(unsigned threads);
