@@ -3,6 +3,8 @@
 // once into a table of 100 points over the squared distance and read back linearly.
 #pragma once
 
+#include <algorithm>
+
 namespace Chemistry {
 
 class Substance;
@@ -36,7 +38,14 @@ public:
 
     // The energy at a squared distance: 0 from the squared cutoff on, else the line
     // between the two samples around it.
-    double Energy(double squaredDistance) const;
+    double Energy(double squaredDistance) const {
+        if (!(squaredDistance < squaredCutoff_)) return 0;
+        double const u = squaredDistance * inverseStep_;
+        // Just below the cutoff u can round up to exactly 100: stay on the last sample.
+        int const k = std::min(static_cast<int>(u), Samples - 1);
+        Sample const& s = samples_[k];
+        return s.energy - (k + 1 - u) * s.difference;
+    }
 
     double SquaredCutoff() const { return squaredCutoff_; }
 

@@ -45,6 +45,7 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     copies_.clear();
     atoms_.clear();
     positions_.clear();
+    for (std::vector<double>& axis : coordinates_) axis.clear();
     conformationCount_ = 1;
     for (FlexibleSideChain::Level* level = sideChain->FirstLevel(); level != nullptr; level = level->next)
         levels_.push_back(level);
@@ -67,6 +68,7 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
             Atom const* const atom = std::visit([](Atom const& a) { return &a; }, copies_[copy++]);
             atoms_.push_back(atom);
             positions_.push_back(atom->position);
+            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(atom->position[axis]);
         }
     }
     for (Step& step : steps_) step.sphere = AtomsSphere::Around(positions_.data() + step.firstAtom, step.atomCount);
@@ -98,7 +100,8 @@ void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t le
             if (static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) != records + position++)
                 registrationOrder = false;
         if (!registrationOrder) {
-            std::vector<AtomCopy> registered(copies_.begin() + static_cast<std::ptrdiff_t>(first), copies_.end());
+            std::vector<AtomCopy>& registered = reordering_;
+            registered.assign(copies_.begin() + static_cast<std::ptrdiff_t>(first), copies_.end());
             std::size_t slot = first;
             for (auto const* shape : shapes)
                 copies_[slot++] = registered[static_cast<std::size_t>(

@@ -1,7 +1,8 @@
-// The conformations of a side chain laid out for the pair energy, which reads them once for
-// every sample of the other side chain: the steps of the walk that wrote the conformation
-// chunk (one per level and accepted sample on every path), each with copies of its level's
-// atoms standing where the chunk puts them, listed in the order of the level's shapes.
+// The conformations of a side chain laid out for the pair energy, which reads every step of
+// one side chain against every step of the other: the steps of the walk that wrote the
+// conformation chunk (one per level and accepted sample on every path), each with copies of
+// its level's atoms standing where the chunk puts them, listed in the order of the level's
+// shapes, with their positions side by side and axis by axis.
 #pragma once
 
 #include "FlexibleSCLevel.h"
@@ -43,8 +44,9 @@ public:
     std::size_t ConformationCount() const { return conformationCount_; }
     std::vector<FlexibleSideChain::Level*> const& Levels() const { return levels_; }
     Atom const* const* Atoms() const { return atoms_.data(); }
-    // The positions of Atoms(), side by side.
+    // The positions of Atoms(), side by side, and their coordinates on one axis (0, 1, 2).
     Atom::Vector const* Positions() const { return positions_.data(); }
+    double const* Coordinates(std::size_t axis) const { return coordinates_[axis].data(); }
 
 private:
     using AtomCopy = std::variant<Atom, Hydrogen, Oxygen>;
@@ -58,8 +60,10 @@ private:
     std::vector<FlexibleSideChain::Level*> levels_;
     std::vector<Step> steps_;
     std::vector<AtomCopy> copies_;
+    std::vector<AtomCopy> reordering_;  // room for one level's copies while they are put in shape order
     std::vector<Atom const*> atoms_;
     std::vector<Atom::Vector> positions_;
+    std::vector<double> coordinates_[3];
     std::size_t conformationCount_ = 1;
 };
 

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <list>
+#include <unordered_map>
 
 namespace Chemistry {
 
@@ -40,20 +43,40 @@ signed char ProfileByte(double energy) {
 }
 
 // What the side-chain pair energy reuses from call to call, so that it allocates only
-// while the lists grow: the partners' walks, the step totals and the level pairings. A side
-// chain meets many others in turn, so the walks of recent partners are kept, one per slot.
+// while the lists grow: the side chains' walks, the step totals and the level pairings. The
+// pairs of two residues meet the same few dozen side chains again and again, so the walks
+// of the side chains met last are kept, the one unused longest giving way to a new one.
 struct PairScratch {
-    static constexpr std::size_t kWalkSlots = 256;
+    static constexpr std::size_t kWalks = 256;
 
-    ConformationWalk& WalkOf(FlexibleSideChain const* sideChain) {
-        auto const address = reinterpret_cast<std::uintptr_t>(sideChain);
-        std::size_t const slot = (address / alignof(FlexibleSideChain)) % kWalkSlots;
-        ConformationWalk& walk = walks[slot];
-        if (!walk.IsOf(sideChain)) walk.Load(sideChain);
-        return walk;
+    // The side chain's walk; a second call for another side chain leaves the first walk in place.
+    ConformationWalk const& WalkOf(FlexibleSideChain const* sideChain) {
+        auto const found = slotOf.find(sideChain);
+        if (found != slotOf.end()) {
+            std::list<Slot>::iterator const slot = found->second;
+            slots.splice(slots.begin(), slots, slot);  // now the newest
+            if (!slot->walk.IsOf(sideChain)) slot->walk.Load(sideChain);
+            return slot->walk;
+        }
+        if (slots.size() < kWalks) {
+            slots.emplace_front();
+        } else {
+            slotOf.erase(slots.back().owner);
+            slots.splice(slots.begin(), slots, std::prev(slots.end()));
+        }
+        Slot& slot = slots.front();
+        slot.owner = sideChain;
+        slotOf.emplace(sideChain, slots.begin());
+        slot.walk.Load(sideChain);
+        return slot.walk;
     }
 
-    std::vector<ConformationWalk> walks{kWalkSlots};
+    struct Slot {
+        ConformationWalk walk;
+        FlexibleSideChain const* owner = nullptr;
+    };
+    std::list<Slot> slots;  // the newest first
+    std::unordered_map<FlexibleSideChain const*, std::list<Slot>::iterator> slotOf;
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
     std::vector<Atom*> levelAtoms;
@@ -68,7 +91,7 @@ PairScratch& ThreadPairScratch() {
 }
 
 // One pairing per level of the enumerated side chain with every level of the partner.
-void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const& partner, PairScratch& scratch,
+void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const& partner, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
     // The partner's level atoms in shape order, level after level, and where each level starts.
@@ -84,18 +107,14 @@ void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const
     levelStarts.push_back(theirs.size());
 
     std::size_t used = 0;
-    for (FlexibleSideChain::Level* level = enumerated->FirstLevel(); level != nullptr; level = level->next) {
+    for (FlexibleSideChain::Level* level : enumerated.Levels()) {
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
         LevelPairing& pairing = scratch.pairings[used++];
         pairing.level = level;
-        ShapeOrderedAtoms(level, pairing.atoms);
-        if (scratch.room.positions.size() < pairing.atoms.size()) {
-            scratch.room.positions.resize(pairing.atoms.size());
-            for (std::vector<double>& axis : scratch.room.coordinates) axis.resize(pairing.atoms.size());
-        }
+        ShapeOrderedAtoms(level, scratch.levelAtoms);
         std::vector<AtomPairTerm::Party>& mine = scratch.levelParties;
         mine.clear();
-        for (Atom const* atom : pairing.atoms) mine.push_back(AtomPairTerm::Party::Of(*atom));
+        for (Atom const* atom : scratch.levelAtoms) mine.push_back(AtomPairTerm::Party::Of(*atom));
         pairing.partnerLevels.resize(partnerLevels.size());
         auto* const root = level->GetBVHRoot();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
@@ -179,31 +198,24 @@ double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
     return handler.sum;
 }
 
-void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder,
-                                        double const* inherited, std::uint8_t budget) {
-    LevelPairing const* pairing = pairings->data();
-    while (pairing->level != level) ++pairing;
+void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies) {
     std::size_t const count = partnerWalk->ConformationCount();
-    MultivariantEnergy energies;
-    energies.reset_capacity(static_cast<std::uint32_t>(count), nullptr);
-    energies.resize(static_cast<std::uint32_t>(count));
-    for (int s = level->sampleCount - 1; s >= 0; --s) {
-        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
-        if (penalty > budget) continue;
-        orv::ChainBuilder copy = builder;
-        level->BuildConformation(copy, static_cast<std::int16_t>(s));
+    room->pathEnergies.resize(enumerated.Levels().size() * count);
+    // The walk visits the steps depth first, so the energies of a step's parent are those
+    // last written for the level above.
+    for (ConformationWalk::Step const& step : enumerated.Steps()) {
+        LevelPairing const& pairing = (*pairings)[step.level];
+        double* const energies = room->pathEnergies.data() + step.level * count;
+        double const* const inherited = step.level == 0 ? partnerSelfEnergies : energies - count;
         // A level outside the partner's box meets none of its atoms in any conformation:
         // every atom pair the clash search would report lies inside both boxes.
-        auto const* const levelBox = level->get_BoundingBox();
+        auto const* const levelBox = pairing.level->get_BoundingBox();
         if (levelBox != nullptr && orv::kDOPs::Overlap(partnerBox, *levelBox))
-            PartnerEnergies(*pairing, energies.begin());
+            PartnerEnergies(pairing, enumerated, step, energies);
         else
             for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0;
         for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
-        if (level->next != nullptr) {
-            Continue(level->next, copy, energies.begin(), static_cast<std::uint8_t>(budget - penalty));
-            continue;
-        }
+        if (!step.complete) continue;
         LogSumExp local;
         for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
         accumulated.Merge(local.maximum + minusInverseRT * *selfEnergyCursor, local.sum);
@@ -211,23 +223,18 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
     }
 }
 
-void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, double* out) const {
+void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
+                                               ConformationWalk::Step const& mineStep, double* out) const {
     auto const& steps = partnerWalk->Steps();
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
     Atom::Vector const* const partnerPositions = partnerWalk->Positions();
-    Atom* const* const mine = pairing.atoms.data();
-    std::size_t const mineCount = pairing.atoms.size();
-    Atom::Vector* const minePositions = room->positions.data();
-    double* const x = room->coordinates[0].data();
-    double* const y = room->coordinates[1].data();
-    double* const z = room->coordinates[2].data();
-    for (std::size_t b = 0; b < mineCount; ++b) {
-        minePositions[b] = mine[b]->position;
-        x[b] = minePositions[b][0];
-        y[b] = minePositions[b][1];
-        z[b] = minePositions[b][2];
-    }
-    AtomsSphere const level = AtomsSphere::Around(minePositions, mineCount);
+    Atom const* const* const mine = enumerated.Atoms() + mineStep.firstAtom;
+    std::size_t const mineCount = mineStep.atomCount;
+    Atom::Vector const* const minePositions = enumerated.Positions() + mineStep.firstAtom;
+    double const* const x = enumerated.Coordinates(0) + mineStep.firstAtom;
+    double const* const y = enumerated.Coordinates(1) + mineStep.firstAtom;
+    double const* const z = enumerated.Coordinates(2) + mineStep.firstAtom;
+    AtomsSphere const& level = mineStep.sphere;
     // For each partner level: how far from the centre of this level's atoms a partner atom
     // can lie and still reach one of them (below 0: the levels' boxes miss each other).
     // The margin, far above the rounding of the distances involved, keeps the answer on
@@ -310,21 +317,24 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
     FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
     PairScratch& scratch = ThreadPairScratch();
     {
-        ChunkHold const hold(partner);
+        // Both side chains' conformations are read from their chunks, which hold exactly
+        // the coordinates their levels would be built at again.
+        ChunkHold const holdPartner(partner);
+        ChunkHold const holdEnumerated(enumerated);
         ConformationWalk const& walk = scratch.WalkOf(partner);
+        ConformationWalk const& enumeratedWalk = scratch.WalkOf(enumerated);
         scratch.room.totals.resize(walk.Steps().size());
         scratch.room.reachOfLevel.resize(walk.Levels().size());
-        PreparePairings(enumerated, walk, scratch, calc);
+        PreparePairings(enumeratedWalk, walk, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,
                                      enumerated->SelfEnergies(),
-                                     partner,
                                      calc,
                                      partner->GetBoundingBox(),
                                      &walk,
                                      &scratch.pairings,
                                      &scratch.room};
-        sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);
+        sum.Run(enumeratedWalk, partner->SelfEnergies());
         accumulated = sum.accumulated;
     }
     return accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);
