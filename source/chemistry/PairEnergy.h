@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Chemistry {
 
 class Substance;
@@ -47,10 +51,30 @@ public:
         return s.energy - (k + 1 - u) * s.difference;
     }
 
+    // The same value as Energy, worked out without a branch on the distance, for loops over
+    // many pairs of which an unpredictable share lies beyond the cutoff.
+    double EnergyWithoutBranch(double squaredDistance) const {
+        double const u = squaredDistance * inverseStep_;
+        int const k = static_cast<int>(LastSampleAtMost(u));
+        Sample const& s = samples_[k];
+        double const inside = s.energy - (k + 1 - u) * s.difference;
+        return squaredDistance < squaredCutoff_ ? inside : 0.0;
+    }
+
     double SquaredCutoff() const { return squaredCutoff_; }
 
 private:
     EnergyTable(Substance const* a, Substance const* b);
+
+    // min(u, last sample), and the last sample for NaN, as one instruction where the
+    // processor has it: a compare and jump here is mispredicted for many pairs.
+    static double LastSampleAtMost(double u) {
+#if defined(__SSE2__)
+        return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(u), _mm_set_sd(Samples - 1)));
+#else
+        return u < Samples - 1 ? u : Samples - 1;
+#endif
+    }
 
     struct Sample {
         float energy;      // at the squared distance (k + 1) x step

@@ -5,15 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace Chemistry {
-
-void ShapeOrderedAtoms(FlexibleSideChain::Level* level, std::vector<Atom*>& out) {
-    out.clear();
-    auto const shapes = level->get_ShapesPtrRange();
-    for (auto const* shape : shapes)
-        out.push_back(static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape)->payload);
-}
 
 AtomsSphere AtomsSphere::Around(Atom::Vector const* positions, std::size_t count) {
     AtomsSphere sphere{Atom::Vector{}, 0.0};
@@ -49,8 +41,17 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     conformationCount_ = 1;
     for (FlexibleSideChain::Level* level = sideChain->FirstLevel(); level != nullptr; level = level->next)
         levels_.push_back(level);
-    for (FlexibleSideChain::Level* level : levels_)
-        for (auto const* shape : level->get_ShapesPtrRange()) shapeOrder_.push_back(shape);
+    parties_.clear();
+    partyStarts_.clear();
+    for (FlexibleSideChain::Level* level : levels_) {
+        partyStarts_.push_back(parties_.size());
+        for (auto const* shape : level->get_ShapesPtrRange()) {
+            shapeOrder_.push_back(shape);
+            parties_.push_back(
+                AtomPairTerm::Party::Of(*static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape)->payload));
+        }
+    }
+    partyStarts_.push_back(parties_.size());
     if (levels_.empty()) return;
     char* const chunk = const_cast<char*>(sideChain->ConfChunk());
     orv::Memory::MStream reader(chunk, chunk);

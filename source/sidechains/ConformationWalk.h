@@ -5,6 +5,7 @@
 // shapes, with their positions side by side and axis by axis.
 #pragma once
 
+#include "AtomPairTerm.h"
 #include "FlexibleSCLevel.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     // The number of whole conformations: 1 for a side chain without levels.
     std::size_t ConformationCount() const { return conformationCount_; }
     std::vector<FlexibleSideChain::Level*> const& Levels() const { return levels_; }
+    // What the pair terms need of the atoms of the level at this position, in shape order.
+    AtomPairTerm::Party const* LevelParties(std::size_t level) const { return parties_.data() + partyStarts_[level]; }
+    std::size_t LevelAtomCount(std::size_t level) const { return partyStarts_[level + 1] - partyStarts_[level]; }
     Atom const* const* Atoms() const { return atoms_.data(); }
     // The positions of Atoms(), side by side, and their coordinates on one axis (0, 1, 2).
     Atom::Vector const* Positions() const { return positions_.data(); }
@@ -58,6 +62,8 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<orv::kDOPs::Shape const*> shapeOrder_;  // of all levels, level after level
     std::vector<FlexibleSideChain::Level*> levels_;
+    std::vector<AtomPairTerm::Party> parties_;  // of all levels, level after level
+    std::vector<std::size_t> partyStarts_;      // where each level's parties begin, and the end
     std::vector<Step> steps_;
     std::vector<AtomCopy> copies_;
     std::vector<AtomCopy> reordering_;  // room for one level's copies while they are put in shape order
@@ -66,8 +72,5 @@ private:
     std::vector<double> coordinates_[3];
     std::size_t conformationCount_ = 1;
 };
-
-// The level's atoms in the order of its shapes, the order in which a clash search visits them.
-void ShapeOrderedAtoms(FlexibleSideChain::Level* level, std::vector<Atom*>& out);
 
 }  // namespace Chemistry

@@ -79,10 +79,6 @@ struct PairScratch {
     std::unordered_map<FlexibleSideChain const*, std::list<Slot>::iterator> slotOf;
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
-    std::vector<Atom*> levelAtoms;
-    std::vector<AtomPairTerm::Party> partnerParties;
-    std::vector<std::size_t> partnerLevelStarts;
-    std::vector<AtomPairTerm::Party> levelParties;
 };
 
 PairScratch& ThreadPairScratch() {
@@ -94,27 +90,15 @@ PairScratch& ThreadPairScratch() {
 void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const& partner, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
-    // The partner's level atoms in shape order, level after level, and where each level starts.
-    std::vector<AtomPairTerm::Party>& theirs = scratch.partnerParties;
-    std::vector<std::size_t>& levelStarts = scratch.partnerLevelStarts;
-    theirs.clear();
-    levelStarts.clear();
-    for (FlexibleSideChain::Level* level : partnerLevels) {
-        levelStarts.push_back(theirs.size());
-        ShapeOrderedAtoms(level, scratch.levelAtoms);
-        for (Atom const* atom : scratch.levelAtoms) theirs.push_back(AtomPairTerm::Party::Of(*atom));
-    }
-    levelStarts.push_back(theirs.size());
-
+    bool const detect = CurrentHBondCriterion().detect;
     std::size_t used = 0;
-    for (FlexibleSideChain::Level* level : enumerated.Levels()) {
+    for (std::size_t levelIndex = 0; levelIndex < enumerated.Levels().size(); ++levelIndex) {
+        FlexibleSideChain::Level* const level = enumerated.Levels()[levelIndex];
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
         LevelPairing& pairing = scratch.pairings[used++];
         pairing.level = level;
-        ShapeOrderedAtoms(level, scratch.levelAtoms);
-        std::vector<AtomPairTerm::Party>& mine = scratch.levelParties;
-        mine.clear();
-        for (Atom const* atom : scratch.levelAtoms) mine.push_back(AtomPairTerm::Party::Of(*atom));
+        AtomPairTerm::Party const* const mine = enumerated.LevelParties(levelIndex);
+        std::size_t const mineCount = enumerated.LevelAtomCount(levelIndex);
         pairing.partnerLevels.resize(partnerLevels.size());
         auto* const root = level->GetBVHRoot();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
@@ -123,18 +107,23 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
             with.overlap =
                 root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
             with.terms.clear();
-            with.squaredReaches.clear();
-            with.calculatorDecides = false;
+            with.pairs.clear();
+            with.firstPairs.clear();
             if (!with.overlap) continue;
             double squaredReach = -1.0;
-            for (std::size_t a = levelStarts[k]; a < levelStarts[k + 1]; ++a)
-                for (AtomPairTerm::Party const& b : mine) {
-                    AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], b, calc);
+            AtomPairTerm::Party const* const theirs = partner.LevelParties(k);
+            std::size_t const theirCount = partner.LevelAtomCount(k);
+            for (std::size_t a = 0; a < theirCount; ++a) {
+                with.firstPairs.push_back(static_cast<std::uint16_t>(with.pairs.size()));
+                for (std::size_t b = 0; b < mineCount; ++b) {
+                    AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], mine[b], calc, detect);
+                    if (term.SquaredReach() < 0.0) continue;
                     with.terms.push_back(term);
-                    with.squaredReaches.push_back(term.SquaredReach());
-                    with.calculatorDecides = with.calculatorDecides || term.LeftToCalculator();
+                    with.pairs.push_back(LevelPairing::Pair{term.Table(), static_cast<std::uint8_t>(b)});
                     squaredReach = std::max(squaredReach, term.SquaredReach());
                 }
+            }
+            with.firstPairs.push_back(static_cast<std::uint16_t>(with.pairs.size()));
             with.reach = squaredReach > 0.0 ? std::sqrt(squaredReach) : 0.0;
         }
     }
@@ -228,15 +217,16 @@ void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, Conf
     auto const& steps = partnerWalk->Steps();
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
     Atom::Vector const* const partnerPositions = partnerWalk->Positions();
+    double const* const partnerX = partnerWalk->Coordinates(0);
+    double const* const partnerY = partnerWalk->Coordinates(1);
+    double const* const partnerZ = partnerWalk->Coordinates(2);
     Atom const* const* const mine = enumerated.Atoms() + mineStep.firstAtom;
-    std::size_t const mineCount = mineStep.atomCount;
-    Atom::Vector const* const minePositions = enumerated.Positions() + mineStep.firstAtom;
     double const* const x = enumerated.Coordinates(0) + mineStep.firstAtom;
     double const* const y = enumerated.Coordinates(1) + mineStep.firstAtom;
     double const* const z = enumerated.Coordinates(2) + mineStep.firstAtom;
     AtomsSphere const& level = mineStep.sphere;
-    // For each partner level: how far from the centre of this level's atoms a partner atom
-    // can lie and still reach one of them (below 0: the levels' boxes miss each other).
+    // For each partner level: how far from the centre of this level's atoms a partner step's
+    // atoms can lie and still reach one of them (below 0: the levels' boxes miss each other).
     // The margin, far above the rounding of the distances involved, keeps the answer on
     // the safe side, so a pair that gives anything but zero is never passed over.
     constexpr double kMargin = 1e-6;
@@ -257,32 +247,28 @@ void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, Conf
         if (reach >= 0.0 && !Apart(step.sphere.center, level.center, step.sphere.radius + reach)) {
             LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
             std::size_t const first = step.firstAtom;
-            for (std::size_t a = first; a < first + step.atomCount; ++a) {
-                Atom::Vector const& position = partnerPositions[a];
-                if (step.atomCount > 1 && Apart(position, level.center, reach)) continue;
-                std::size_t const row = (a - first) * mineCount;
-                AtomPairTerm const* const terms = with.terms.data() + row;
-                if (with.calculatorDecides) {
-                    for (std::size_t b = 0; b < mineCount; ++b) {
-                        Atom::Vector const d = position - minePositions[b];
-                        double const squaredDistance = Dot(d, d);
-                        if (terms[b].Reaches(squaredDistance))
-                            energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
-                    }
-                    continue;
-                }
-                // The squared distance summed axis by axis as Dot sums it.
-                double const* const reaches = with.squaredReaches.data() + row;
-                double const px = position[0];
-                double const py = position[1];
-                double const pz = position[2];
-                for (std::size_t b = 0; b < mineCount; ++b) {
-                    double const dx = px - x[b];
-                    double const dy = py - y[b];
-                    double const dz = pz - z[b];
+            AtomPairTerm const* const terms = with.terms.data();
+            LevelPairing::Pair const* const pairs = with.pairs.data();
+            std::uint16_t const* const firstPairs = with.firstPairs.data();
+            for (std::size_t a = 0; a < step.atomCount; ++a) {
+                double const px = partnerX[first + a];
+                double const py = partnerY[first + a];
+                double const pz = partnerZ[first + a];
+                if (step.atomCount > 1 && Apart(partnerPositions[first + a], level.center, reach)) continue;
+                // The atom's pairs in the order of the clash search, the squared distance summed
+                // axis by axis as Dot sums it. A table pair beyond its cutoff adds exactly +0,
+                // which leaves the sum as it is (a sum that starts at +0 never becomes -0).
+                for (std::size_t p = firstPairs[a]; p < firstPairs[a + 1]; ++p) {
+                    LevelPairing::Pair const pair = pairs[p];
+                    double const dx = px - x[pair.atom];
+                    double const dy = py - y[pair.atom];
+                    double const dz = pz - z[pair.atom];
                     double const squaredDistance = dx * dx + dy * dy + dz * dz;
-                    if (squaredDistance < reaches[b])
-                        energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                    if (pair.table != nullptr)
+                        energy += pair.table->EnergyWithoutBranch(squaredDistance);
+                    else if (terms[p].Reaches(squaredDistance))
+                        energy += terms[p].Energy(*partnerAtoms[first + a], *mine[pair.atom], squaredDistance,
+                                                  calculator);
                 }
             }
         }

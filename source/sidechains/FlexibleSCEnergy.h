@@ -86,12 +86,20 @@ struct LogSumExp {
 // partner level whose box overlaps its own, the term of every pair of their atoms in shape
 // order (partner atom first, as the clash search reports them).
 struct LevelPairing {
+    // One atom pair that can give energy, as the inner loop reads it: the table of the pair,
+    // or null when its term decides (a hydrogen bond or the calculator).
+    struct Pair {
+        EnergyTable const* table;
+        std::uint8_t atom;  // within the level's step
+    };
     struct WithPartnerLevel {
         bool overlap;
-        std::vector<AtomPairTerm> terms;     // partner atom by partner atom, each against all of the level's
-        std::vector<double> squaredReaches;  // of the terms, side by side
-        double reach;                        // the farthest any of the terms reaches
-        bool calculatorDecides;              // some term is left to the calculator: no pair is passed over
+        // The pairs of each partner atom in turn, each with the level's atoms in shape order;
+        // pairs that never give energy (no term) are left out.
+        std::vector<AtomPairTerm> terms;
+        std::vector<Pair> pairs;                // the same pairs in the same order
+        std::vector<std::uint16_t> firstPairs;  // where each partner atom's pairs begin, and the end
+        double reach;                           // the farthest any of the terms reaches
     };
 
     FlexibleSideChain::Level* level;
