@@ -9,7 +9,6 @@
 #include "FlexibleSCLevel.h"
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 namespace Chemistry {
@@ -19,7 +18,8 @@ struct AtomsSphere {
     Atom::Vector center;
     double radius;
 
-    static AtomsSphere Around(Atom::Vector const* positions, std::size_t count);
+    // Around the points (x[i], y[i], z[i]).
+    static AtomsSphere Around(double const* x, double const* y, double const* z, std::size_t count);
 };
 
 class ConformationWalk {
@@ -48,13 +48,10 @@ public:
     AtomPairTerm::Party const* LevelParties(std::size_t level) const { return parties_.data() + partyStarts_[level]; }
     std::size_t LevelAtomCount(std::size_t level) const { return partyStarts_[level + 1] - partyStarts_[level]; }
     Atom const* const* Atoms() const { return atoms_.data(); }
-    // The positions of Atoms(), side by side, and their coordinates on one axis (0, 1, 2).
-    Atom::Vector const* Positions() const { return positions_.data(); }
+    // The coordinates of Atoms() on one axis (0, 1, 2), side by side.
     double const* Coordinates(std::size_t axis) const { return coordinates_[axis].data(); }
 
 private:
-    using AtomCopy = std::variant<Atom, Hydrogen, Oxygen>;
-
     void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
                   orv::Memory::MStream& reader, std::uint8_t budget);
 
@@ -65,10 +62,12 @@ private:
     std::vector<AtomPairTerm::Party> parties_;  // of all levels, level after level
     std::vector<std::size_t> partyStarts_;      // where each level's parties begin, and the end
     std::vector<Step> steps_;
-    std::vector<AtomCopy> copies_;
-    std::vector<AtomCopy> reordering_;  // room for one level's copies while they are put in shape order
+    // The copies, by kind; each atom's place among them, the kind in the top two bits.
+    std::vector<Atom> plainCopies_;
+    std::vector<Hydrogen> hydrogenCopies_;
+    std::vector<Oxygen> oxygenCopies_;
+    std::vector<std::uint32_t> copyPlaces_;
     std::vector<Atom const*> atoms_;
-    std::vector<Atom::Vector> positions_;
     std::vector<double> coordinates_[3];
     std::size_t conformationCount_ = 1;
 };

@@ -47,7 +47,7 @@ signed char ProfileByte(double energy) {
 // pairs of two residues meet the same few dozen side chains again and again, so the walks
 // of the side chains met last are kept, the one unused longest giving way to a new one.
 struct PairScratch {
-    static constexpr std::size_t kWalks = 256;
+    static constexpr std::size_t kWalks = 128;
 
     // The side chain's walk; a second call for another side chain leaves the first walk in place.
     ConformationWalk const& WalkOf(FlexibleSideChain const* sideChain) {
@@ -134,6 +134,12 @@ bool Apart(Atom::Vector const& a, Atom::Vector const& b, double distance) {
     Atom::Vector const d = a - b;
     return Dot(d, d) > distance * distance;
 }
+bool Apart(double x, double y, double z, Atom::Vector const& b, double distance) {
+    double const dx = x - b[0];
+    double const dy = y - b[1];
+    double const dz = z - b[2];
+    return dx * dx + dy * dy + dz * dz > distance * distance;
+}
 
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
 constexpr std::size_t kMaxProfileLength = 17;
@@ -216,7 +222,6 @@ void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, Conf
                                                ConformationWalk::Step const& mineStep, double* out) const {
     auto const& steps = partnerWalk->Steps();
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
-    Atom::Vector const* const partnerPositions = partnerWalk->Positions();
     double const* const partnerX = partnerWalk->Coordinates(0);
     double const* const partnerY = partnerWalk->Coordinates(1);
     double const* const partnerZ = partnerWalk->Coordinates(2);
@@ -254,7 +259,7 @@ void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, Conf
                 double const px = partnerX[first + a];
                 double const py = partnerY[first + a];
                 double const pz = partnerZ[first + a];
-                if (step.atomCount > 1 && Apart(partnerPositions[first + a], level.center, reach)) continue;
+                if (step.atomCount > 1 && Apart(px, py, pz, level.center, reach)) continue;
                 // The atom's pairs in the order of the clash search, the squared distance summed
                 // axis by axis as Dot sums it. A table pair beyond its cutoff adds exactly +0,
                 // which leaves the sum as it is (a sum that starts at +0 never becomes -0).
