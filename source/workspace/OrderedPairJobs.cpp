@@ -119,9 +119,19 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
                 failed = true;
                 error = std::move(caught);
             }
+            unsigned released = 0;
             for (std::uint32_t const next : jobs_[k].next)
-                if (next != kNone && --waiting[next] == 0) ready.push(next);
-            changed.notify_all();
+                if (next != kNone && --waiting[next] == 0) {
+                    ready.push(next);
+                    ++released;
+                }
+            // This thread takes the first job released itself; one waiting thread is woken for
+            // each further one, and all of them when the run ends, instead of every thread
+            // waking after every job.
+            if (failed || unfinished == 0)
+                changed.notify_all();
+            else
+                for (unsigned extra = 1; extra < released; ++extra) changed.notify_one();
         }
     };
 
