@@ -118,6 +118,8 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
     }
     conformationCount_ = levels_.isEmpty() ? 1 : (*levels_.begin())->conformationsWithin[1];
     GetBoundingBox();
+    // A chunk that holders keep follows the new conformations, as after a movement.
+    RecomputeChunk();
     ClearStaticEnvironment();
     std::uint8_t const initial_self_energies_hash = GetInternalEnergiesHash();
     ORV_ASSERT(initial_self_energies_hash == 1, kFlexibleSCUnit,
@@ -189,6 +191,12 @@ std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& moveme
     mainSeed_.Move(movement);
     for (AtomMap* map : {&fixedAtoms_, &levelAtoms_})
         for (auto& entry : *map) entry.second->Move(movement);
+    box_ = *Box::Empty;
+    GetBoundingBox();
+    return RecomputeChunk();
+}
+
+std::uint32_t FlexibleSideChain::RecomputeChunk() {
     std::uint32_t holders = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
@@ -198,8 +206,6 @@ std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& moveme
             FreeChunk();
         }
     }
-    box_ = *Box::Empty;
-    GetBoundingBox();
     return ConfChunk_Compute(holders);
 }
 

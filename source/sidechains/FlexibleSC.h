@@ -164,6 +164,8 @@ private:
                                      Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor,
                                      bool add);
     void FreeChunk() const;
+    // Computes the chunk of the current conformations again for the holders it has; none: nothing.
+    std::uint32_t RecomputeChunk();
 
     AtomMap levelAtoms_;
     ResidueType resType_;
