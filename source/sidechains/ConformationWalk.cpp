@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <variant>
 
 namespace Chemistry {
 
 namespace {
-
-using AtomCopy = std::variant<Atom, Hydrogen, Oxygen>;
 
 constexpr std::uint32_t kPlain = 0;
 constexpr std::uint32_t kHydrogen = 1u << 30;
@@ -35,6 +32,15 @@ AtomsSphere AtomsSphere::Around(double const* x, double const* y, double const* 
     }
     sphere.radius = std::sqrt(squaredRadius);
     return sphere;
+}
+
+Atom const& ConformationWalk::CopyAt(std::uint32_t place) const {
+    std::uint32_t const index = place & kIndex;
+    switch (place & ~kIndex) {
+        case kHydrogen: return hydrogenCopies_[index];
+        case kOxygen: return oxygenCopies_[index];
+        default: return plainCopies_[index];
+    }
 }
 
 bool ConformationWalk::IsOf(FlexibleSideChain const* sideChain) const {
@@ -82,14 +88,7 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
         if (step.complete) ++conformationCount_;
 
     // Copies are only listed once they have all been made: the lists of copies grow on the way.
-    for (std::uint32_t const place : copyPlaces_) {
-        std::uint32_t const index = place & kIndex;
-        switch (place & ~kIndex) {
-            case kHydrogen: atoms_.push_back(&hydrogenCopies_[index]); break;
-            case kOxygen: atoms_.push_back(&oxygenCopies_[index]); break;
-            default: atoms_.push_back(&plainCopies_[index]); break;
-        }
-    }
+    for (std::uint32_t const place : copyPlaces_) atoms_.push_back(&CopyAt(place));
     for (Step& step : steps_)
         step.sphere = AtomsSphere::Around(coordinates_[0].data() + step.firstAtom, coordinates_[1].data() + step.firstAtom,
                                           coordinates_[2].data() + step.firstAtom, step.atomCount);
@@ -100,37 +99,33 @@ void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t le
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
-        // The chunk holds the level's atoms in the order they were registered.
-        thread_local std::vector<AtomCopy> registered;
+        // The chunk holds the level's atoms in the order they were registered: each is copied
+        // with its state once, then listed in shape order, which may differ.
+        thread_local std::vector<std::uint32_t> registered;
         registered.clear();
         for (auto const& record : level->records) {
             Atom const& atom = *record.payload;
-            if (Hydrogen const* hydrogen = atom.AsHydrogen())
-                registered.emplace_back(std::in_place_type<Hydrogen>, *hydrogen);
-            else if (Oxygen const* oxygen = atom.AsOxygen())
-                registered.emplace_back(std::in_place_type<Oxygen>, *oxygen);
-            else
-                registered.emplace_back(std::in_place_type<Atom>, atom);
-            std::visit([&reader](Atom& copy) { copy.LoadSpatialState(reader); }, registered.back());
+            Atom* copy = nullptr;
+            if (Hydrogen const* hydrogen = atom.AsHydrogen()) {
+                registered.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
+                copy = &hydrogenCopies_.emplace_back(*hydrogen);
+            } else if (Oxygen const* oxygen = atom.AsOxygen()) {
+                registered.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
+                copy = &oxygenCopies_.emplace_back(*oxygen);
+            } else {
+                registered.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
+                copy = &plainCopies_.emplace_back(atom);
+            }
+            copy->LoadSpatialState(reader);
         }
-        // Listed in shape order, which may differ from the registration order.
         std::size_t const first = copyPlaces_.size();
         auto const* const records = level->records.begin();
         for (auto const* shape : level->get_ShapesPtrRange()) {
-            AtomCopy const& copy = registered[static_cast<std::size_t>(
+            std::uint32_t const place = registered[static_cast<std::size_t>(
                 static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) - records)];
-            Atom const* atom = nullptr;
-            if (Hydrogen const* hydrogen = std::get_if<Hydrogen>(&copy)) {
-                copyPlaces_.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
-                atom = &hydrogenCopies_.emplace_back(*hydrogen);
-            } else if (Oxygen const* oxygen = std::get_if<Oxygen>(&copy)) {
-                copyPlaces_.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
-                atom = &oxygenCopies_.emplace_back(*oxygen);
-            } else {
-                copyPlaces_.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
-                atom = &plainCopies_.emplace_back(std::get<Atom>(copy));
-            }
-            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(atom->position[axis]);
+            copyPlaces_.push_back(place);
+            Atom const& atom = CopyAt(place);
+            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(atom.position[axis]);
         }
         std::int32_t const index = static_cast<std::int32_t>(steps_.size());
         steps_.push_back(Step{static_cast<std::uint32_t>(first), static_cast<std::uint8_t>(copyPlaces_.size() - first),

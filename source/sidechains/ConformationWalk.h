@@ -54,6 +54,7 @@ public:
 private:
     void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
                   orv::Memory::MStream& reader, std::uint8_t budget);
+    Atom const& CopyAt(std::uint32_t place) const;
 
     FlexibleSideChain const* sideChain_ = nullptr;
     std::uint64_t generation_ = 0;
