@@ -120,13 +120,4 @@ EnergyTable const* EnergyTable::Item(Substance const* a, Substance const* b) {
     return table;
 }
 
-double EnergyTable::Energy(double squaredDistance) const {
-    if (!(squaredDistance < squaredCutoff_)) return 0;
-    double const u = squaredDistance * inverseStep_;
-    // Just below the cutoff u can round up to exactly 100: stay on the last sample.
-    int const k = std::min(static_cast<int>(u), Samples - 1);
-    Sample const& s = samples_[k];
-    return s.energy - (k + 1 - u) * s.difference;
-}
-
 }  // namespace Chemistry

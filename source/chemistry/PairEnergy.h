@@ -3,6 +3,12 @@
 // once into a table of 100 points over the squared distance and read back linearly.
 #pragma once
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Chemistry {
 
 class Substance;
@@ -36,12 +42,39 @@ public:
 
     // The energy at a squared distance: 0 from the squared cutoff on, else the line
     // between the two samples around it.
-    double Energy(double squaredDistance) const;
+    double Energy(double squaredDistance) const {
+        if (!(squaredDistance < squaredCutoff_)) return 0;
+        double const u = squaredDistance * inverseStep_;
+        // Just below the cutoff u can round up to exactly 100: stay on the last sample.
+        int const k = std::min(static_cast<int>(u), Samples - 1);
+        Sample const& s = samples_[k];
+        return s.energy - (k + 1 - u) * s.difference;
+    }
+
+    // The same value as Energy, worked out without a branch on the distance, for loops over
+    // many pairs of which an unpredictable share lies beyond the cutoff.
+    double EnergyWithoutBranch(double squaredDistance) const {
+        double const u = squaredDistance * inverseStep_;
+        int const k = static_cast<int>(LastSampleAtMost(u));
+        Sample const& s = samples_[k];
+        double const inside = s.energy - (k + 1 - u) * s.difference;
+        return squaredDistance < squaredCutoff_ ? inside : 0.0;
+    }
 
     double SquaredCutoff() const { return squaredCutoff_; }
 
 private:
     EnergyTable(Substance const* a, Substance const* b);
+
+    // min(u, last sample), and the last sample for NaN, as one instruction where the
+    // processor has it: a compare and jump here is mispredicted for many pairs.
+    static double LastSampleAtMost(double u) {
+#if defined(__SSE2__)
+        return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(u), _mm_set_sd(Samples - 1)));
+#else
+        return u < Samples - 1 ? u : Samples - 1;
+#endif
+    }
 
     struct Sample {
         float energy;      // at the squared distance (k + 1) x step

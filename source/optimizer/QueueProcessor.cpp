@@ -160,7 +160,7 @@ void PairwiseInteractionsOptimizer::BottomToTop(TreeDec& tree) {
         print("\nProcessing nodes ");
         int workers = 1;
         if (total >= kThreadedCombinations) {
-            workers = std::max(1, Utilities::CpuInfo().NumberOfCPUs());
+            workers = Utilities::CpuInfo().UsableCPUs();
             if (workers > 1) print("(%i threads involved)", workers);
         }
         Color::Scope colour(35);

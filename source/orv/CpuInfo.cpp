@@ -1,6 +1,10 @@
 #include "CpuInfo.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <utility>
 
@@ -14,7 +18,29 @@ bool IsBlank(std::string const& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
+// The number of processors in the calling thread's affinity mask; 0 when it cannot be read.
+int AffinityCount() {
+    // The mask grows until it holds every processor the kernel knows of.
+    for (int size = 1024; size <= (1 << 20); size *= 2) {
+        cpu_set_t* const set = CPU_ALLOC(size);
+        if (set == nullptr) return 0;
+        std::size_t const bytes = CPU_ALLOC_SIZE(size);
+        int const got = sched_getaffinity(0, bytes, set);
+        int const count = got == 0 ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got == 0) return count;
+        if (errno != EINVAL) return 0;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int CpuInfo::UsableCPUs() const {
+    int const described = NumberOfCPUs();
+    int const allowed = AffinityCount();
+    return std::max(1, allowed > 0 ? std::min(allowed, described) : described);
+}
 
 CpuInfo::CpuInfo() {
     std::ifstream file("/proc/cpuinfo");

@@ -1,5 +1,6 @@
 // The processor description of the Linux process file system, one block of key and
-// value texts per logical processor; its block count sets the number of worker threads.
+// value texts per logical processor; its block count, capped by the processors the
+// process may run on, sets the number of worker threads.
 #pragma once
 
 #include <cstring>
@@ -27,6 +28,10 @@ public:
 
     // The number of blocks read; at least 1.
     int NumberOfCPUs() const { return static_cast<int>(blocks_.size()); }
+    // The processors the calling thread may run on (its affinity mask, as `taskset` sets
+    // it), at most NumberOfCPUs(); at least 1. Worker pools take this many threads, so
+    // that runs started side by side on a few processors each do not oversubscribe them.
+    int UsableCPUs() const;
     std::vector<Block> const& Blocks() const { return blocks_; }
 
 private:

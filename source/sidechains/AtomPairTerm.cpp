@@ -34,7 +34,8 @@ AtomPairTerm::Party AtomPairTerm::Party::Of(Atom const& atom) {
     return party;
 }
 
-AtomPairTerm AtomPairTerm::Resolve(Party const& a, Party const& b, Atom::PwEnergyCalculator const* calc) {
+AtomPairTerm AtomPairTerm::Resolve(Party const& a, Party const& b, Atom::PwEnergyCalculator const* calc,
+                                   bool detect) {
     using PartyKind = Party::Kind;
     AtomPairTerm term;
     if (a.kind == PartyKind::Untyped || b.kind == PartyKind::Untyped) return term;
@@ -43,7 +44,6 @@ AtomPairTerm AtomPairTerm::Resolve(Party const& a, Party const& b, Atom::PwEnerg
         return term;
     }
     // The choices of the atoms' own InteractionEnergy.
-    bool const detect = CurrentHBondCriterion().detect;
     if (a.kind == PartyKind::Hydrogen) {
         if (b.kind == PartyKind::Oxygen && detect) {
             term.kind_ = Kind::HBond;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Atoms.h"
+#include "HBond.h"
 #include "PairEnergy.h"
 
 #include <cmath>
@@ -28,7 +29,12 @@ public:
     // The term of the pair (a, b) as the calculator scores it: a->InteractionEnergy(*b) for
     // the process-wide calculator and atoms of the three chemistry kinds, the calculator
     // itself for anything else; no term when either atom has no type.
-    static AtomPairTerm Resolve(Party const& a, Party const& b, Atom::PwEnergyCalculator const* calc);
+    static AtomPairTerm Resolve(Party const& a, Party const& b, Atom::PwEnergyCalculator const* calc) {
+        return Resolve(a, b, calc, CurrentHBondCriterion().detect);
+    }
+    // The same with the current hydrogen-bond detection switch given, for callers that
+    // resolve many pairs at once.
+    static AtomPairTerm Resolve(Party const& a, Party const& b, Atom::PwEnergyCalculator const* calc, bool detect);
     static AtomPairTerm Resolve(Atom const& a, Atom const& b, Atom::PwEnergyCalculator const* calc) {
         return Resolve(Party::Of(a), Party::Of(b), calc);
     }
@@ -37,6 +43,8 @@ public:
     bool Reaches(double squaredDistance) const { return kind_ == Kind::Calculator || squaredDistance < reach_; }
     // Whether the calculator itself scores the pair, at any distance.
     bool LeftToCalculator() const { return kind_ == Kind::Calculator; }
+    // The table the pair's energy is read from; null when the pair is scored otherwise.
+    EnergyTable const* Table() const { return kind_ == Kind::Table ? table_ : nullptr; }
     // The squared distance from which on the pair gives zero: infinite when the calculator
     // decides, below 0 when the pair never counts.
     double SquaredReach() const { return kind_ == Kind::Calculator ? HUGE_VAL : reach_; }

@@ -1,30 +1,46 @@
 #include "ConformationWalk.h"
 
-#include "CmnDef.h"
-
 #include <algorithm>
 #include <cmath>
 
-
 namespace Chemistry {
 
-void ShapeOrderedAtoms(FlexibleSideChain::Level* level, std::vector<Atom*>& out) {
-    out.clear();
-    auto const shapes = level->get_ShapesPtrRange();
-    for (auto const* shape : shapes)
-        out.push_back(static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape)->payload);
-}
+namespace {
 
-AtomsSphere AtomsSphere::Around(Atom::Vector const* positions, std::size_t count) {
+constexpr std::uint32_t kPlain = 0;
+constexpr std::uint32_t kHydrogen = 1u << 30;
+constexpr std::uint32_t kOxygen = 2u << 30;
+constexpr std::uint32_t kIndex = (1u << 30) - 1;
+
+}  // namespace
+
+AtomsSphere AtomsSphere::Around(double const* x, double const* y, double const* z, std::size_t count) {
     AtomsSphere sphere{Atom::Vector{}, 0.0};
     if (count == 0) return sphere;
-    for (std::size_t i = 0; i < count; ++i) sphere.center += positions[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        sphere.center[0] += x[i];
+        sphere.center[1] += y[i];
+        sphere.center[2] += z[i];
+    }
     sphere.center /= static_cast<double>(count);
     double squaredRadius = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        squaredRadius = std::max(squaredRadius, (positions[i] - sphere.center).SquaredLength());
+    for (std::size_t i = 0; i < count; ++i) {
+        double const dx = x[i] - sphere.center[0];
+        double const dy = y[i] - sphere.center[1];
+        double const dz = z[i] - sphere.center[2];
+        squaredRadius = std::max(squaredRadius, dx * dx + dy * dy + dz * dz);
+    }
     sphere.radius = std::sqrt(squaredRadius);
     return sphere;
+}
+
+Atom const& ConformationWalk::CopyAt(std::uint32_t place) const {
+    std::uint32_t const index = place & kIndex;
+    switch (place & ~kIndex) {
+        case kHydrogen: return hydrogenCopies_[index];
+        case kOxygen: return oxygenCopies_[index];
+        default: return plainCopies_[index];
+    }
 }
 
 bool ConformationWalk::IsOf(FlexibleSideChain const* sideChain) const {
@@ -42,14 +58,26 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     shapeOrder_.clear();
     levels_.clear();
     steps_.clear();
-    copies_.clear();
+    plainCopies_.clear();
+    hydrogenCopies_.clear();
+    oxygenCopies_.clear();
+    copyPlaces_.clear();
     atoms_.clear();
-    positions_.clear();
+    for (std::vector<double>& axis : coordinates_) axis.clear();
     conformationCount_ = 1;
     for (FlexibleSideChain::Level* level = sideChain->FirstLevel(); level != nullptr; level = level->next)
         levels_.push_back(level);
-    for (FlexibleSideChain::Level* level : levels_)
-        for (auto const* shape : level->get_ShapesPtrRange()) shapeOrder_.push_back(shape);
+    parties_.clear();
+    partyStarts_.clear();
+    for (FlexibleSideChain::Level* level : levels_) {
+        partyStarts_.push_back(parties_.size());
+        for (auto const* shape : level->get_ShapesPtrRange()) {
+            shapeOrder_.push_back(shape);
+            parties_.push_back(
+                AtomPairTerm::Party::Of(*static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape)->payload));
+        }
+    }
+    partyStarts_.push_back(parties_.size());
     if (levels_.empty()) return;
     char* const chunk = const_cast<char*>(sideChain->ConfChunk());
     orv::Memory::MStream reader(chunk, chunk);
@@ -59,17 +87,11 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     for (Step const& step : steps_)
         if (step.complete) ++conformationCount_;
 
-    // Copies are only listed once they have all been made: the list of copies grows on the way.
-    std::size_t copy = 0;
-    for (Step const& step : steps_) {
-        ORV_ASSERT(step.firstAtom == atoms_.size(), kFlexibleSCUnit, "Integrity fault");
-        for (std::uint8_t i = 0; i < step.atomCount; ++i) {
-            Atom const* const atom = std::visit([](Atom const& a) { return &a; }, copies_[copy++]);
-            atoms_.push_back(atom);
-            positions_.push_back(atom->position);
-        }
-    }
-    for (Step& step : steps_) step.sphere = AtomsSphere::Around(positions_.data() + step.firstAtom, step.atomCount);
+    // Copies are only listed once they have all been made: the lists of copies grow on the way.
+    for (std::uint32_t const place : copyPlaces_) atoms_.push_back(&CopyAt(place));
+    for (Step& step : steps_)
+        step.sphere = AtomsSphere::Around(coordinates_[0].data() + step.firstAtom, coordinates_[1].data() + step.firstAtom,
+                                          coordinates_[2].data() + step.firstAtom, step.atomCount);
 }
 
 void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
@@ -77,35 +99,36 @@ void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t le
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
-        // The chunk holds the level's atoms in the order they were registered.
-        std::size_t const first = copies_.size();
+        // The chunk holds the level's atoms in the order they were registered: each is copied
+        // with its state once, then listed in shape order, which may differ.
+        thread_local std::vector<std::uint32_t> registered;
+        registered.clear();
         for (auto const& record : level->records) {
             Atom const& atom = *record.payload;
-            if (Hydrogen const* hydrogen = atom.AsHydrogen())
-                copies_.emplace_back(std::in_place_type<Hydrogen>, *hydrogen);
-            else if (Oxygen const* oxygen = atom.AsOxygen())
-                copies_.emplace_back(std::in_place_type<Oxygen>, *oxygen);
-            else
-                copies_.emplace_back(std::in_place_type<Atom>, atom);
-            std::visit([&reader](Atom& copy) { copy.LoadSpatialState(reader); }, copies_.back());
+            Atom* copy = nullptr;
+            if (Hydrogen const* hydrogen = atom.AsHydrogen()) {
+                registered.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
+                copy = &hydrogenCopies_.emplace_back(*hydrogen);
+            } else if (Oxygen const* oxygen = atom.AsOxygen()) {
+                registered.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
+                copy = &oxygenCopies_.emplace_back(*oxygen);
+            } else {
+                registered.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
+                copy = &plainCopies_.emplace_back(atom);
+            }
+            copy->LoadSpatialState(reader);
         }
-        // Listed in shape order, which may differ from the registration order.
+        std::size_t const first = copyPlaces_.size();
         auto const* const records = level->records.begin();
-        auto const shapes = level->get_ShapesPtrRange();
-        bool registrationOrder = true;
-        std::size_t position = 0;
-        for (auto const* shape : shapes)
-            if (static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) != records + position++)
-                registrationOrder = false;
-        if (!registrationOrder) {
-            std::vector<AtomCopy> registered(copies_.begin() + static_cast<std::ptrdiff_t>(first), copies_.end());
-            std::size_t slot = first;
-            for (auto const* shape : shapes)
-                copies_[slot++] = registered[static_cast<std::size_t>(
-                    static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) - records)];
+        for (auto const* shape : level->get_ShapesPtrRange()) {
+            std::uint32_t const place = registered[static_cast<std::size_t>(
+                static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) - records)];
+            copyPlaces_.push_back(place);
+            Atom const& atom = CopyAt(place);
+            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(atom.position[axis]);
         }
         std::int32_t const index = static_cast<std::int32_t>(steps_.size());
-        steps_.push_back(Step{static_cast<std::uint32_t>(first), static_cast<std::uint8_t>(copies_.size() - first),
+        steps_.push_back(Step{static_cast<std::uint32_t>(first), static_cast<std::uint8_t>(copyPlaces_.size() - first),
                               levelIndex, parent, level->next == nullptr, AtomsSphere{}});
         if (level->next != nullptr)
             Continue(level->next, static_cast<std::uint8_t>(levelIndex + 1), index, reader,

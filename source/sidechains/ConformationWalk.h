@@ -1,13 +1,14 @@
-// The conformations of a side chain laid out for the pair energy, which reads them once for
-// every sample of the other side chain: the steps of the walk that wrote the conformation
-// chunk (one per level and accepted sample on every path), each with copies of its level's
-// atoms standing where the chunk puts them, listed in the order of the level's shapes.
+// The conformations of a side chain laid out for the pair energy, which reads every step of
+// one side chain against every step of the other: the steps of the walk that wrote the
+// conformation chunk (one per level and accepted sample on every path), each with copies of
+// its level's atoms standing where the chunk puts them, listed in the order of the level's
+// shapes, with their positions side by side and axis by axis.
 #pragma once
 
+#include "AtomPairTerm.h"
 #include "FlexibleSCLevel.h"
 
 #include <cstdint>
-#include <variant>
 #include <vector>
 
 namespace Chemistry {
@@ -17,7 +18,8 @@ struct AtomsSphere {
     Atom::Vector center;
     double radius;
 
-    static AtomsSphere Around(Atom::Vector const* positions, std::size_t count);
+    // Around the points (x[i], y[i], z[i]).
+    static AtomsSphere Around(double const* x, double const* y, double const* z, std::size_t count);
 };
 
 class ConformationWalk {
@@ -42,28 +44,33 @@ public:
     // The number of whole conformations: 1 for a side chain without levels.
     std::size_t ConformationCount() const { return conformationCount_; }
     std::vector<FlexibleSideChain::Level*> const& Levels() const { return levels_; }
+    // What the pair terms need of the atoms of the level at this position, in shape order.
+    AtomPairTerm::Party const* LevelParties(std::size_t level) const { return parties_.data() + partyStarts_[level]; }
+    std::size_t LevelAtomCount(std::size_t level) const { return partyStarts_[level + 1] - partyStarts_[level]; }
     Atom const* const* Atoms() const { return atoms_.data(); }
-    // The positions of Atoms(), side by side.
-    Atom::Vector const* Positions() const { return positions_.data(); }
+    // The coordinates of Atoms() on one axis (0, 1, 2), side by side.
+    double const* Coordinates(std::size_t axis) const { return coordinates_[axis].data(); }
 
 private:
-    using AtomCopy = std::variant<Atom, Hydrogen, Oxygen>;
-
     void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
                   orv::Memory::MStream& reader, std::uint8_t budget);
+    Atom const& CopyAt(std::uint32_t place) const;
 
     FlexibleSideChain const* sideChain_ = nullptr;
     std::uint64_t generation_ = 0;
     std::vector<orv::kDOPs::Shape const*> shapeOrder_;  // of all levels, level after level
     std::vector<FlexibleSideChain::Level*> levels_;
+    std::vector<AtomPairTerm::Party> parties_;  // of all levels, level after level
+    std::vector<std::size_t> partyStarts_;      // where each level's parties begin, and the end
     std::vector<Step> steps_;
-    std::vector<AtomCopy> copies_;
+    // The copies, by kind; each atom's place among them, the kind in the top two bits.
+    std::vector<Atom> plainCopies_;
+    std::vector<Hydrogen> hydrogenCopies_;
+    std::vector<Oxygen> oxygenCopies_;
+    std::vector<std::uint32_t> copyPlaces_;
     std::vector<Atom const*> atoms_;
-    std::vector<Atom::Vector> positions_;
+    std::vector<double> coordinates_[3];
     std::size_t conformationCount_ = 1;
 };
-
-// The level's atoms in the order of its shapes, the order in which a clash search visits them.
-void ShapeOrderedAtoms(FlexibleSideChain::Level* level, std::vector<Atom*>& out);
 
 }  // namespace Chemistry

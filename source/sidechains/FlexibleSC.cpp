@@ -118,6 +118,8 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
     }
     conformationCount_ = levels_.isEmpty() ? 1 : (*levels_.begin())->conformationsWithin[1];
     GetBoundingBox();
+    // A chunk that holders keep follows the new conformations, as after a movement.
+    RecomputeChunk();
     ClearStaticEnvironment();
     std::uint8_t const initial_self_energies_hash = GetInternalEnergiesHash();
     ORV_ASSERT(initial_self_energies_hash == 1, kFlexibleSCUnit,
@@ -189,6 +191,12 @@ std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& moveme
     mainSeed_.Move(movement);
     for (AtomMap* map : {&fixedAtoms_, &levelAtoms_})
         for (auto& entry : *map) entry.second->Move(movement);
+    box_ = *Box::Empty;
+    GetBoundingBox();
+    return RecomputeChunk();
+}
+
+std::uint32_t FlexibleSideChain::RecomputeChunk() {
     std::uint32_t holders = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
@@ -198,8 +206,6 @@ std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& moveme
             FreeChunk();
         }
     }
-    box_ = *Box::Empty;
-    GetBoundingBox();
     return ConfChunk_Compute(holders);
 }
 
@@ -235,13 +241,15 @@ void FlexibleSideChain::FreeChunk() const {
     pConfChunk_ = nullptr;
 }
 
+std::size_t FlexibleSideChain::ConfChunkSize() const {
+    return levels_.isEmpty() ? 0 : (*levels_.begin())->ConformationsSavingSize(1);
+}
+
 std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
     std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
     if (chunkRefCount_ == 0 && n > 0) {
         ORV_ASSERT_AS(pConfChunk_ == nullptr, "pConfChunk == NULL", kFlexibleSCUnit, "Integrity fault");
-        std::size_t stateSize = 0;
-        for (auto const& entry : levelAtoms_) stateSize += entry.second->SpatialStateSize();
-        std::size_t const bytes = stateSize * static_cast<std::size_t>(GetNumberOfConformations());
+        std::size_t const bytes = ConfChunkSize();
         // At least one byte, so that a side chain without level atoms still holds a block.
         char* const chunk = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
         ORV_ASSERT_AS(chunk != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
@@ -249,6 +257,8 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
             orv::Memory::MStream ms(chunk, chunk + bytes);
             try {
                 (*levels_.begin())->ContinueConformationsSaving(mainSeed_, ms, 1);
+                ORV_ASSERT_AS(ms.position() == chunk + bytes, "ms.position() == chunk + bytes", kFlexibleSCUnit,
+                              "Integrity fault");
             } catch (...) {
                 std::free(chunk);
                 throw;

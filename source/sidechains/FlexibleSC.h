@@ -115,6 +115,9 @@ public:
     // Drops one holder (all with force) and frees the block at none; returns the old count.
     std::uint32_t ConfChunk_Release(bool force) const;
     char const* ConfChunk() const { return pConfChunk_; }
+    // The bytes the walk over the conformations writes into the chunk: each level's states
+    // once per visit, fewer than one full set of states per conformation.
+    std::size_t ConfChunkSize() const;
     // A number that changes whenever the conformation chunk is computed anew (and is never
     // given to another chunk): copies of the chunk's contents stay valid while it is the same.
     std::uint64_t ChunkGeneration() const { return chunkGeneration_; }
@@ -161,6 +164,8 @@ private:
                                      Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor,
                                      bool add);
     void FreeChunk() const;
+    // Computes the chunk of the current conformations again for the holders it has; none: nothing.
+    std::uint32_t RecomputeChunk();
 
     AtomMap levelAtoms_;
     ResidueType resType_;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <list>
+#include <unordered_map>
 
 namespace Chemistry {
 
@@ -40,26 +43,42 @@ signed char ProfileByte(double energy) {
 }
 
 // What the side-chain pair energy reuses from call to call, so that it allocates only
-// while the lists grow: the partners' walks, the step totals and the level pairings. A side
-// chain meets many others in turn, so the walks of recent partners are kept, one per slot.
+// while the lists grow: the side chains' walks, the step totals and the level pairings. The
+// pairs of two residues meet the same few dozen side chains again and again, so the walks
+// of the side chains met last are kept, the one unused longest giving way to a new one.
 struct PairScratch {
-    static constexpr std::size_t kWalkSlots = 256;
+    static constexpr std::size_t kWalks = 128;
 
-    ConformationWalk& WalkOf(FlexibleSideChain const* sideChain) {
-        auto const address = reinterpret_cast<std::uintptr_t>(sideChain);
-        std::size_t const slot = (address / alignof(FlexibleSideChain)) % kWalkSlots;
-        ConformationWalk& walk = walks[slot];
-        if (!walk.IsOf(sideChain)) walk.Load(sideChain);
-        return walk;
+    // The side chain's walk; a second call for another side chain leaves the first walk in place.
+    ConformationWalk const& WalkOf(FlexibleSideChain const* sideChain) {
+        auto const found = slotOf.find(sideChain);
+        if (found != slotOf.end()) {
+            std::list<Slot>::iterator const slot = found->second;
+            slots.splice(slots.begin(), slots, slot);  // now the newest
+            if (!slot->walk.IsOf(sideChain)) slot->walk.Load(sideChain);
+            return slot->walk;
+        }
+        if (slots.size() < kWalks) {
+            slots.emplace_front();
+        } else {
+            slotOf.erase(slots.back().owner);
+            slots.splice(slots.begin(), slots, std::prev(slots.end()));
+        }
+        Slot& slot = slots.front();
+        slot.owner = sideChain;
+        slotOf.emplace(sideChain, slots.begin());
+        slot.walk.Load(sideChain);
+        return slot.walk;
     }
 
-    std::vector<ConformationWalk> walks{kWalkSlots};
+    struct Slot {
+        ConformationWalk walk;
+        FlexibleSideChain const* owner = nullptr;
+    };
+    std::list<Slot> slots;  // the newest first
+    std::unordered_map<FlexibleSideChain const*, std::list<Slot>::iterator> slotOf;
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
-    std::vector<Atom*> levelAtoms;
-    std::vector<AtomPairTerm::Party> partnerParties;
-    std::vector<std::size_t> partnerLevelStarts;
-    std::vector<AtomPairTerm::Party> levelParties;
 };
 
 PairScratch& ThreadPairScratch() {
@@ -68,34 +87,18 @@ PairScratch& ThreadPairScratch() {
 }
 
 // One pairing per level of the enumerated side chain with every level of the partner.
-void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const& partner, PairScratch& scratch,
+void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const& partner, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
-    // The partner's level atoms in shape order, level after level, and where each level starts.
-    std::vector<AtomPairTerm::Party>& theirs = scratch.partnerParties;
-    std::vector<std::size_t>& levelStarts = scratch.partnerLevelStarts;
-    theirs.clear();
-    levelStarts.clear();
-    for (FlexibleSideChain::Level* level : partnerLevels) {
-        levelStarts.push_back(theirs.size());
-        ShapeOrderedAtoms(level, scratch.levelAtoms);
-        for (Atom const* atom : scratch.levelAtoms) theirs.push_back(AtomPairTerm::Party::Of(*atom));
-    }
-    levelStarts.push_back(theirs.size());
-
+    bool const detect = CurrentHBondCriterion().detect;
     std::size_t used = 0;
-    for (FlexibleSideChain::Level* level = enumerated->FirstLevel(); level != nullptr; level = level->next) {
+    for (std::size_t levelIndex = 0; levelIndex < enumerated.Levels().size(); ++levelIndex) {
+        FlexibleSideChain::Level* const level = enumerated.Levels()[levelIndex];
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
         LevelPairing& pairing = scratch.pairings[used++];
         pairing.level = level;
-        ShapeOrderedAtoms(level, pairing.atoms);
-        if (scratch.room.positions.size() < pairing.atoms.size()) {
-            scratch.room.positions.resize(pairing.atoms.size());
-            for (std::vector<double>& axis : scratch.room.coordinates) axis.resize(pairing.atoms.size());
-        }
-        std::vector<AtomPairTerm::Party>& mine = scratch.levelParties;
-        mine.clear();
-        for (Atom const* atom : pairing.atoms) mine.push_back(AtomPairTerm::Party::Of(*atom));
+        AtomPairTerm::Party const* const mine = enumerated.LevelParties(levelIndex);
+        std::size_t const mineCount = enumerated.LevelAtomCount(levelIndex);
         pairing.partnerLevels.resize(partnerLevels.size());
         auto* const root = level->GetBVHRoot();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
@@ -104,18 +107,23 @@ void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const
             with.overlap =
                 root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
             with.terms.clear();
-            with.squaredReaches.clear();
-            with.calculatorDecides = false;
+            with.pairs.clear();
+            with.firstPairs.clear();
             if (!with.overlap) continue;
             double squaredReach = -1.0;
-            for (std::size_t a = levelStarts[k]; a < levelStarts[k + 1]; ++a)
-                for (AtomPairTerm::Party const& b : mine) {
-                    AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], b, calc);
+            AtomPairTerm::Party const* const theirs = partner.LevelParties(k);
+            std::size_t const theirCount = partner.LevelAtomCount(k);
+            for (std::size_t a = 0; a < theirCount; ++a) {
+                with.firstPairs.push_back(static_cast<std::uint16_t>(with.pairs.size()));
+                for (std::size_t b = 0; b < mineCount; ++b) {
+                    AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], mine[b], calc, detect);
+                    if (term.SquaredReach() < 0.0) continue;
                     with.terms.push_back(term);
-                    with.squaredReaches.push_back(term.SquaredReach());
-                    with.calculatorDecides = with.calculatorDecides || term.LeftToCalculator();
+                    with.pairs.push_back(LevelPairing::Pair{term.Table(), static_cast<std::uint8_t>(b)});
                     squaredReach = std::max(squaredReach, term.SquaredReach());
                 }
+            }
+            with.firstPairs.push_back(static_cast<std::uint16_t>(with.pairs.size()));
             with.reach = squaredReach > 0.0 ? std::sqrt(squaredReach) : 0.0;
         }
     }
@@ -125,6 +133,12 @@ void PreparePairings(FlexibleSideChain const* enumerated, ConformationWalk const
 bool Apart(Atom::Vector const& a, Atom::Vector const& b, double distance) {
     Atom::Vector const d = a - b;
     return Dot(d, d) > distance * distance;
+}
+bool Apart(double x, double y, double z, Atom::Vector const& b, double distance) {
+    double const dx = x - b[0];
+    double const dy = y - b[1];
+    double const dz = z - b[2];
+    return dx * dx + dy * dy + dz * dz > distance * distance;
 }
 
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
@@ -179,31 +193,24 @@ double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
     return handler.sum;
 }
 
-void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder,
-                                        double const* inherited, std::uint8_t budget) {
-    LevelPairing const* pairing = pairings->data();
-    while (pairing->level != level) ++pairing;
+void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies) {
     std::size_t const count = partnerWalk->ConformationCount();
-    MultivariantEnergy energies;
-    energies.reset_capacity(static_cast<std::uint32_t>(count), nullptr);
-    energies.resize(static_cast<std::uint32_t>(count));
-    for (int s = level->sampleCount - 1; s >= 0; --s) {
-        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
-        if (penalty > budget) continue;
-        orv::ChainBuilder copy = builder;
-        level->BuildConformation(copy, static_cast<std::int16_t>(s));
+    room->pathEnergies.resize(enumerated.Levels().size() * count);
+    // The walk visits the steps depth first, so the energies of a step's parent are those
+    // last written for the level above.
+    for (ConformationWalk::Step const& step : enumerated.Steps()) {
+        LevelPairing const& pairing = (*pairings)[step.level];
+        double* const energies = room->pathEnergies.data() + step.level * count;
+        double const* const inherited = step.level == 0 ? partnerSelfEnergies : energies - count;
         // A level outside the partner's box meets none of its atoms in any conformation:
         // every atom pair the clash search would report lies inside both boxes.
-        auto const* const levelBox = level->get_BoundingBox();
+        auto const* const levelBox = pairing.level->get_BoundingBox();
         if (levelBox != nullptr && orv::kDOPs::Overlap(partnerBox, *levelBox))
-            PartnerEnergies(*pairing, energies.begin());
+            PartnerEnergies(pairing, enumerated, step, energies);
         else
             for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0;
         for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
-        if (level->next != nullptr) {
-            Continue(level->next, copy, energies.begin(), static_cast<std::uint8_t>(budget - penalty));
-            continue;
-        }
+        if (!step.complete) continue;
         LogSumExp local;
         for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
         accumulated.Merge(local.maximum + minusInverseRT * *selfEnergyCursor, local.sum);
@@ -211,25 +218,20 @@ void PairwiseEnergyCalculator::Continue(FlexibleSideChain::Level* level, orv::Ch
     }
 }
 
-void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, double* out) const {
+void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
+                                               ConformationWalk::Step const& mineStep, double* out) const {
     auto const& steps = partnerWalk->Steps();
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
-    Atom::Vector const* const partnerPositions = partnerWalk->Positions();
-    Atom* const* const mine = pairing.atoms.data();
-    std::size_t const mineCount = pairing.atoms.size();
-    Atom::Vector* const minePositions = room->positions.data();
-    double* const x = room->coordinates[0].data();
-    double* const y = room->coordinates[1].data();
-    double* const z = room->coordinates[2].data();
-    for (std::size_t b = 0; b < mineCount; ++b) {
-        minePositions[b] = mine[b]->position;
-        x[b] = minePositions[b][0];
-        y[b] = minePositions[b][1];
-        z[b] = minePositions[b][2];
-    }
-    AtomsSphere const level = AtomsSphere::Around(minePositions, mineCount);
-    // For each partner level: how far from the centre of this level's atoms a partner atom
-    // can lie and still reach one of them (below 0: the levels' boxes miss each other).
+    double const* const partnerX = partnerWalk->Coordinates(0);
+    double const* const partnerY = partnerWalk->Coordinates(1);
+    double const* const partnerZ = partnerWalk->Coordinates(2);
+    Atom const* const* const mine = enumerated.Atoms() + mineStep.firstAtom;
+    double const* const x = enumerated.Coordinates(0) + mineStep.firstAtom;
+    double const* const y = enumerated.Coordinates(1) + mineStep.firstAtom;
+    double const* const z = enumerated.Coordinates(2) + mineStep.firstAtom;
+    AtomsSphere const& level = mineStep.sphere;
+    // For each partner level: how far from the centre of this level's atoms a partner step's
+    // atoms can lie and still reach one of them (below 0: the levels' boxes miss each other).
     // The margin, far above the rounding of the distances involved, keeps the answer on
     // the safe side, so a pair that gives anything but zero is never passed over.
     constexpr double kMargin = 1e-6;
@@ -250,32 +252,28 @@ void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, doub
         if (reach >= 0.0 && !Apart(step.sphere.center, level.center, step.sphere.radius + reach)) {
             LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
             std::size_t const first = step.firstAtom;
-            for (std::size_t a = first; a < first + step.atomCount; ++a) {
-                Atom::Vector const& position = partnerPositions[a];
-                if (step.atomCount > 1 && Apart(position, level.center, reach)) continue;
-                std::size_t const row = (a - first) * mineCount;
-                AtomPairTerm const* const terms = with.terms.data() + row;
-                if (with.calculatorDecides) {
-                    for (std::size_t b = 0; b < mineCount; ++b) {
-                        Atom::Vector const d = position - minePositions[b];
-                        double const squaredDistance = Dot(d, d);
-                        if (terms[b].Reaches(squaredDistance))
-                            energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
-                    }
-                    continue;
-                }
-                // The squared distance summed axis by axis as Dot sums it.
-                double const* const reaches = with.squaredReaches.data() + row;
-                double const px = position[0];
-                double const py = position[1];
-                double const pz = position[2];
-                for (std::size_t b = 0; b < mineCount; ++b) {
-                    double const dx = px - x[b];
-                    double const dy = py - y[b];
-                    double const dz = pz - z[b];
+            AtomPairTerm const* const terms = with.terms.data();
+            LevelPairing::Pair const* const pairs = with.pairs.data();
+            std::uint16_t const* const firstPairs = with.firstPairs.data();
+            for (std::size_t a = 0; a < step.atomCount; ++a) {
+                double const px = partnerX[first + a];
+                double const py = partnerY[first + a];
+                double const pz = partnerZ[first + a];
+                if (step.atomCount > 1 && Apart(px, py, pz, level.center, reach)) continue;
+                // The atom's pairs in the order of the clash search, the squared distance summed
+                // axis by axis as Dot sums it. A table pair beyond its cutoff adds exactly +0,
+                // which leaves the sum as it is (a sum that starts at +0 never becomes -0).
+                for (std::size_t p = firstPairs[a]; p < firstPairs[a + 1]; ++p) {
+                    LevelPairing::Pair const pair = pairs[p];
+                    double const dx = px - x[pair.atom];
+                    double const dy = py - y[pair.atom];
+                    double const dz = pz - z[pair.atom];
                     double const squaredDistance = dx * dx + dy * dy + dz * dz;
-                    if (squaredDistance < reaches[b])
-                        energy += terms[b].Energy(*partnerAtoms[a], *mine[b], squaredDistance, calculator);
+                    if (pair.table != nullptr)
+                        energy += pair.table->EnergyWithoutBranch(squaredDistance);
+                    else if (terms[p].Reaches(squaredDistance))
+                        energy += terms[p].Energy(*partnerAtoms[first + a], *mine[pair.atom], squaredDistance,
+                                                  calculator);
                 }
             }
         }
@@ -310,21 +308,24 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
     FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
     PairScratch& scratch = ThreadPairScratch();
     {
-        ChunkHold const hold(partner);
+        // Both side chains' conformations are read from their chunks, which hold exactly
+        // the coordinates their levels would be built at again.
+        ChunkHold const holdPartner(partner);
+        ChunkHold const holdEnumerated(enumerated);
         ConformationWalk const& walk = scratch.WalkOf(partner);
+        ConformationWalk const& enumeratedWalk = scratch.WalkOf(enumerated);
         scratch.room.totals.resize(walk.Steps().size());
         scratch.room.reachOfLevel.resize(walk.Levels().size());
-        PreparePairings(enumerated, walk, scratch, calc);
+        PreparePairings(enumeratedWalk, walk, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,
                                      enumerated->SelfEnergies(),
-                                     partner,
                                      calc,
                                      partner->GetBoundingBox(),
                                      &walk,
                                      &scratch.pairings,
                                      &scratch.room};
-        sum.Continue(enumerated->FirstLevel(), enumerated->mainSeed_, partner->SelfEnergies(), 1);
+        sum.Run(enumeratedWalk, partner->SelfEnergies());
         accumulated = sum.accumulated;
     }
     return accumulated.FreeEnergy(RT, pairs) - (freeA + freeB);

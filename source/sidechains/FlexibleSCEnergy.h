@@ -82,53 +82,61 @@ struct LogSumExp {
     double FreeEnergy(double RT, std::uint32_t n) const { return -RT * (std::log(sum / n) + maximum); }
 };
 
-// What a level of the enumerated side chain meets of each of the partner's levels: its own
-// atoms in shape order and, for every partner level whose box overlaps its own, the term of
-// every atom pair (partner atom first, as the clash search reports them).
+// What a level of the enumerated side chain meets of each of the partner's levels: for every
+// partner level whose box overlaps its own, the term of every pair of their atoms in shape
+// order (partner atom first, as the clash search reports them).
 struct LevelPairing {
+    // One atom pair that can give energy, as the inner loop reads it: the table of the pair,
+    // or null when its term decides (a hydrogen bond or the calculator).
+    struct Pair {
+        EnergyTable const* table;
+        std::uint8_t atom;  // within the level's step
+    };
     struct WithPartnerLevel {
         bool overlap;
-        std::vector<AtomPairTerm> terms;     // partner atom by partner atom, each against all of `atoms`
-        std::vector<double> squaredReaches;  // of the terms, side by side
-        double reach;                        // the farthest any of the terms reaches
-        bool calculatorDecides;              // some term is left to the calculator: no pair is passed over
+        // The pairs of each partner atom in turn, each with the level's atoms in shape order;
+        // pairs that never give energy (no term) are left out.
+        std::vector<AtomPairTerm> terms;
+        std::vector<Pair> pairs;                // the same pairs in the same order
+        std::vector<std::uint16_t> firstPairs;  // where each partner atom's pairs begin, and the end
+        double reach;                           // the farthest any of the terms reaches
     };
 
     FlexibleSideChain::Level* level;
-    std::vector<Atom*> atoms;
     std::vector<WithPartnerLevel> partnerLevels;
 };
 
-// The double sum over the conformations of two side chains: the enumerated one is built
-// level by level, the partner's conformations come from its conformation chunk, read once
-// into `partnerWalk`.
+// The double sum over the conformations of two side chains: both side chains' conformations
+// come from their conformation chunks, read once into walks; the enumerated one is visited
+// step by step, and each step meets the partner in every one of its conformations.
 struct PairwiseEnergyCalculator {
-    // Working room: a total per step of the partner's walk, the level's atom positions and
-    // how near the level a partner atom must come to count, per partner level.
+    // Working room: a total per step of the partner's walk, the enumerated side chain's
+    // energies per level of its path, and how near the level a partner atom must come to
+    // count, per partner level.
     struct Scratch {
         std::vector<double> totals;
-        std::vector<Atom::Vector> positions;
-        std::vector<double> coordinates[3];  // of `positions`, axis by axis
+        std::vector<double> pathEnergies;
         std::vector<double> reachOfLevel;
     };
 
     LogSumExp accumulated;
     double minusInverseRT;
     double const* selfEnergyCursor;
-    FlexibleSideChain const* partner;
     Atom::PwEnergyCalculator const* calculator;
     FlexibleSideChain::Box partnerBox;  // bounds the partner's atoms in every conformation
     ConformationWalk const* partnerWalk;
     std::vector<LevelPairing> const* pairings;  // one per level of the enumerated side chain
     Scratch* room;
 
-    void Continue(FlexibleSideChain::Level* level, orv::ChainBuilder const& builder, double const* inherited,
-                  std::uint8_t budget);
+    // Sums over every conformation of the enumerated side chain, walked in conformation-index
+    // order, against every conformation of the partner, whose self energies are given.
+    void Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies);
 
 private:
-    // The interaction of the level's atoms, as they stand, with the partner in each of its
-    // conformations, in conformation-index order.
-    void PartnerEnergies(LevelPairing const& pairing, double* out) const;
+    // The interaction of one step's atoms with the partner in each of its conformations, in
+    // conformation-index order.
+    void PartnerEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
+                         ConformationWalk::Step const& step, double* out) const;
 };
 
 }  // namespace Chemistry

@@ -20,6 +20,19 @@ void FlexibleSideChain::Level::LoadConformation(orv::Memory::MStream& ms) {
     for (ShapeRecord& record : records) record.payload->LoadSpatialState(ms);
 }
 
+std::size_t FlexibleSideChain::Level::ConformationsSavingSize(std::uint8_t budget) const {
+    std::size_t stateSize = 0;
+    for (ShapeRecord const& record : records) stateSize += record.payload->SpatialStateSize();
+    std::size_t bytes = 0;
+    for (int s = sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        bytes += stateSize;
+        if (next != nullptr) bytes += next->ConformationsSavingSize(static_cast<std::uint8_t>(budget - penalty));
+    }
+    return bytes;
+}
+
 void FlexibleSideChain::Level::ContinueConformationsSaving(orv::ChainBuilder const& builder,
                                                            orv::Memory::MStream& ms, std::uint8_t budget) {
     for (int s = sampleCount - 1; s >= 0; --s) {

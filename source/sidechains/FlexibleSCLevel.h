@@ -37,6 +37,8 @@ public:
     void SaveConformation(orv::Memory::MStream& ms) const;
     void LoadConformation(orv::Memory::MStream& ms);
     // Writes the level's states for each accepted sample, each followed by the deeper levels'.
+    // The bytes ContinueConformationsSaving writes with this budget.
+    std::size_t ConformationsSavingSize(std::uint8_t budget) const;
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
                                      std::uint8_t budget);
 

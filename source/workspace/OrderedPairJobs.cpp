@@ -69,8 +69,7 @@ std::vector<std::uint32_t> OrderedPairJobs::RoundOrder(
 unsigned OrderedPairJobs::Threads() {
     unsigned const set = configuredThreads.load();
     if (set != 0) return set;
-    static unsigned const processors =
-        static_cast<unsigned>(std::max(1, orv::Utilities::CpuInfo().NumberOfCPUs()));
+    static unsigned const processors = static_cast<unsigned>(orv::Utilities::CpuInfo().UsableCPUs());
     return processors;
 }
 
@@ -78,11 +77,6 @@ void OrderedPairJobs::SetThreads(unsigned threads) { configuredThreads.store(thr
 
 void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> const& work) const {
     std::size_t const count = jobs_.size();
-    if (threads <= 1 || count < 2) {
-        for (std::size_t k = 0; k < count; ++k) work(k);
-        return;
-    }
-
     std::vector<std::uint8_t> waiting(count);
     // Ready jobs, earliest first, so the run follows the order of addition where it can.
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> ready;
@@ -90,6 +84,39 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
         waiting[k] = jobs_[k].waitsFor;
         if (waiting[k] == 0) ready.push(static_cast<std::uint32_t>(k));
     }
+    // After job k the thread that ran it goes on with a job that k released, which shares an
+    // object with k and so finds that object's data still at hand; the other released jobs
+    // become ready for any thread. Returns that job, or kNone, and the count of the others.
+    auto const release = [&](std::uint32_t k, unsigned& others) {
+        std::uint32_t mine = kNone;
+        others = 0;
+        for (std::uint32_t const next : jobs_[k].next)
+            if (next != kNone && --waiting[next] == 0) {
+                if (mine == kNone) {
+                    mine = next;
+                } else {
+                    ready.push(next);
+                    ++others;
+                }
+            }
+        return mine;
+    };
+
+    if (threads <= 1 || count < 2) {
+        std::uint32_t next = kNone;
+        for (std::size_t done = 0; done < count; ++done) {
+            std::uint32_t k = next;
+            if (k == kNone) {
+                k = ready.top();
+                ready.pop();
+            }
+            work(k);
+            unsigned others = 0;
+            next = release(k, others);
+        }
+        return;
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t unfinished = count;
@@ -99,11 +126,16 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
 
     auto const worker = [&] {
         std::unique_lock<std::mutex> lock(mutex);
+        std::uint32_t next = kNone;
         for (;;) {
-            changed.wait(lock, [&] { return failed || unfinished == 0 || !ready.empty(); });
-            if (failed || unfinished == 0) return;
-            std::uint32_t const k = ready.top();
-            ready.pop();
+            if (failed) return;
+            std::uint32_t k = next;
+            if (k == kNone) {
+                changed.wait(lock, [&] { return failed || unfinished == 0 || !ready.empty(); });
+                if (failed || unfinished == 0) return;
+                k = ready.top();
+                ready.pop();
+            }
             lock.unlock();
             std::string caught;
             bool ok = true;
@@ -127,9 +159,16 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
                 ranOutOfMemory = memory;
                 error = std::move(caught);
             }
-            for (std::uint32_t const next : jobs_[k].next)
-                if (next != kNone && --waiting[next] == 0) ready.push(next);
-            changed.notify_all();
+            unsigned others = 0;
+            next = release(k, others);
+            // One waiting thread is woken for each job made ready for others, and all of them
+            // when the run ends, instead of every thread waking after every job.
+            if (failed || unfinished == 0) {
+                changed.notify_all();
+                if (failed) return;
+            } else {
+                for (unsigned woken = 0; woken < others; ++woken) changed.notify_one();
+            }
         }
     };
 

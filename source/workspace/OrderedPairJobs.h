@@ -28,12 +28,15 @@ public:
 
     std::size_t size() const { return jobs_.size(); }
 
-    // Runs work(k) for every job k on up to `threads` threads (1: in the calling thread, in
-    // order). An error text raised by a job stops the run; once every running job has
-    // ended, the first text caught is raised again in the calling thread.
+    // Runs work(k) for every job k on up to `threads` threads (1: in the calling thread).
+    // A thread goes on with a job released by the one it just ran where there is one, else
+    // with the earliest ready job. An error text raised by a job stops the run; once every
+    // running job has ended, the first text caught is raised again in the calling thread
+    // (with one thread the error leaves the run as it was raised).
     void Run(unsigned threads, std::function<void(std::size_t)> const& work) const;
 
-    // The threads the pair energies use: the number of processors, unless a test set it.
+    // The threads the pair energies use: the processors the process may run on, unless a
+    // test set it.
     static unsigned Threads();
     // Sets the number of threads (0: the number of processors again).
     static void SetThreads(unsigned threads);

@@ -59,6 +59,15 @@ TEST(PairEnergy, JustBelowTheCutoffStaysOnTheLastSample) {
     EXPECT_NEAR(table->Energy(d2), 0.0, 1e-6);
 }
 
+TEST(PairEnergy, TheBranchFreeFormGivesTheSameBits) {
+    EnergyTable const* table = EnergyTable::Item(Substance::Make(ElementInfo::C, 0, 1.00),
+                                                 Substance::Make(ElementInfo::C, 0, 1.06));
+    double const cutoff = table->SquaredCutoff();
+    for (double d2 : {0.0, 0.3, 4.0, cutoff * 0.5, std::nextafter(cutoff, 0.0), cutoff, std::nextafter(cutoff, 1e9),
+                      cutoff * 4, 1e12, std::nan("")})
+        EXPECT_EQ(table->EnergyWithoutBranch(d2), table->Energy(d2)) << d2;
+}
+
 TEST_F(CarbonPair, TablesAreSharedBetweenBothOrders) {
     Substance const* nitrogen = Substance::Make(ElementInfo::N, -0.3, 0);
     EXPECT_EQ(EnergyTable::Item(nitrogen, carbon), EnergyTable::Item(carbon, nitrogen));

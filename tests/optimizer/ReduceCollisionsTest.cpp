@@ -242,7 +242,7 @@ TEST(ReduceCollisions, ARingIsSolvedOnWorkerThreads) {
     double const best = RingMinimum(problem);
     EXPECT_NEAR(solved.energy, best, 1e-3);
     EXPECT_NEAR(problem.Energy(solved.solution), best, 1e-3);
-    int const processors = orv::Utilities::CpuInfo().NumberOfCPUs();
+    int const processors = orv::Utilities::CpuInfo().UsableCPUs();
     char threads[64];
     std::snprintf(threads, sizeof threads, "(%i threads involved)", processors);
     EXPECT_EQ(solved.console.find(threads) != std::string::npos, processors > 1) << solved.console;
@@ -253,7 +253,7 @@ TEST(ReduceCollisions, AnErrorInAWorkerReachesTheCaller) {
     std::mt19937 random(78);
     Problem problem = Ring(random, 18, 12);
     std::thread::id const caller = std::this_thread::get_id();
-    bool const threaded = orv::Utilities::CpuInfo().NumberOfCPUs() > 1;
+    bool const threaded = orv::Utilities::CpuInfo().UsableCPUs() > 1;
     problem.pairHook = [&] {
         if (std::this_thread::get_id() != caller) ORV_RAISE("Vumi", "pair table unavailable");
     };

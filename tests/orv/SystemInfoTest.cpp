@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,28 @@ TEST(CpuInfo, LongValuesAreCutAndAnEmptyKeyEndsTheReading) {
 }
 
 TEST(CpuInfo, TheMachineHasAtLeastOneProcessor) { EXPECT_GE(CpuInfo().NumberOfCPUs(), 1); }
+
+TEST(CpuInfo, UsableProcessorsFollowTheAffinityMaskAndTheDescription) {
+    CpuInfo const machine;
+    EXPECT_GE(machine.UsableCPUs(), 1);
+    EXPECT_LE(machine.UsableCPUs(), machine.NumberOfCPUs());
+    EXPECT_LE(Parse(kTwoProcessors).UsableCPUs(), 2);
+
+    // A thread bound to one of the processors it may use, as `taskset -c` binds a process.
+    int pinned = 0;
+    std::thread([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &set)) ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        pinned = machine.UsableCPUs();
+    }).join();
+    EXPECT_EQ(pinned, 1);
+}
 
 TEST(AvailableMemory, SumsWithoutWrappingAndSaturatesAt32Bits) {
     constexpr std::uint32_t kLargest = std::numeric_limits<std::uint32_t>::max();

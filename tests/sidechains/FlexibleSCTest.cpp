@@ -162,6 +162,21 @@ TEST(FlexibleSC, MoveKeepsHoldersAndRecomputesAtTheNewPlace) {
     reference->ConfChunk_Release(true);
 }
 
+TEST(FlexibleSC, InitializeKeepsHoldersAndRecomputesTheChunk) {
+    ChiVector const other = Chi(-170, 70, 180, 65);
+    SideChainPtr sc = MakeSideChain(ResidueType::LYS, kChi, kSigma);
+    SideChainPtr reference = MakeSideChain(ResidueType::LYS, other, kSigma);
+    reference->ConfChunk_Compute(1);
+    sc->ConfChunk_Compute(2);
+    std::uint64_t const generation = sc->ChunkGeneration();
+    sc->Initialize(kN, kCA, kC, other, kSigma, nullptr);
+    EXPECT_EQ(sc->ConfChunk_Compute(0), 2u);
+    EXPECT_NE(sc->ChunkGeneration(), generation);
+    EXPECT_EQ(ChunkValues(*sc), ChunkValues(*reference));
+    sc->ConfChunk_Release(true);
+    reference->ConfChunk_Release(true);
+}
+
 TEST(FlexibleSC, CloneCarriesEnergiesAndProfiles) {
     SideChainPtr sc = MakeSideChain(ResidueType::THR, kChi, kSigma);
     std::vector<double> energies(static_cast<std::size_t>(sc->GetNumberOfConformations()));

@@ -58,12 +58,8 @@ inline ChiVector Chi(double c1, double c2, double c3, double c4) {
     return v;
 }
 
-// Bytes of the conformation chunk: the level atoms' spatial states once per conformation.
-inline std::size_t ChunkBytes(FlexibleSideChain const& sc) {
-    std::size_t size = 0;
-    for (auto const& [name, atom] : sc.LevelAtoms()) size += atom->SpatialStateSize();
-    return size * static_cast<std::size_t>(sc.GetNumberOfConformations());
-}
+// Bytes of the conformation chunk.
+inline std::size_t ChunkBytes(FlexibleSideChain const& sc) { return sc.ConfChunkSize(); }
 
 using SideChainPtr = std::unique_ptr<FlexibleSideChain>;
 
