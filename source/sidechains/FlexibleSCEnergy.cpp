@@ -42,6 +42,51 @@ signed char ProfileByte(double energy) {
     return -127;
 }
 
+// All that the atom-pair terms of two side chains' levels are resolved from: each atom's
+// kind and type, level by level (the enumerated side chain's levels first), the calculator
+// and the hydrogen-bond criterion, which sets the reach of a bond. The rotamers of one
+// residue share their atoms' kinds and types, so consecutive rotamer pairs of two residues
+// resolve the same terms, which are then kept instead of resolved again.
+struct TermsSource {
+    struct PartyKey {
+        Substance const* type;
+        AtomPairTerm::Party::Kind kind;
+        bool hydrogenElement;
+        bool operator==(PartyKey const&) const = default;
+    };
+
+    void Describe(ConformationWalk const& enumerated, ConformationWalk const& partner,
+                  Atom::PwEnergyCalculator const* calc, HBondCriterion const& criterion) {
+        parties.clear();
+        levelSizes.clear();
+        for (ConformationWalk const* walk : {&enumerated, &partner})
+            for (std::size_t level = 0; level < walk->Levels().size(); ++level) {
+                AtomPairTerm::Party const* const levelParties = walk->LevelParties(level);
+                std::size_t const count = walk->LevelAtomCount(level);
+                for (std::size_t i = 0; i < count; ++i) {
+                    AtomPairTerm::Party const& party = levelParties[i];
+                    parties.push_back(PartyKey{party.atom->type, party.kind, party.hydrogenElement});
+                }
+                levelSizes.push_back(count);
+            }
+        enumeratedLevels = enumerated.Levels().size();
+        calculator = calc;
+        detect = criterion.detect;
+        oxygenReach = criterion.dc[2];
+        hydrogenReach = criterion.dc[3];
+    }
+
+    bool operator==(TermsSource const&) const = default;
+
+    std::vector<PartyKey> parties;
+    std::vector<std::size_t> levelSizes;
+    std::size_t enumeratedLevels = 0;
+    Atom::PwEnergyCalculator const* calculator = nullptr;
+    bool detect = false;
+    float oxygenReach = 0.0f;
+    float hydrogenReach = 0.0f;
+};
+
 // What the side-chain pair energy reuses from call to call, so that it allocates only
 // while the lists grow: the side chains' walks, the step totals and the level pairings. The
 // pairs of two residues meet the same few dozen side chains again and again, so the walks
@@ -79,6 +124,9 @@ struct PairScratch {
     std::unordered_map<FlexibleSideChain const*, std::list<Slot>::iterator> slotOf;
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
+    // What the terms in the pairings were resolved from, and what the next pairings would be.
+    TermsSource resolvedFrom;
+    TermsSource wanted;
 };
 
 PairScratch& ThreadPairScratch() {
@@ -90,7 +138,14 @@ PairScratch& ThreadPairScratch() {
 void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const& partner, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
-    bool const detect = CurrentHBondCriterion().detect;
+    HBondCriterion const& criterion = CurrentHBondCriterion();
+    bool const detect = criterion.detect;
+    scratch.wanted.Describe(enumerated, partner, calc, criterion);
+    if (!(scratch.wanted == scratch.resolvedFrom)) {
+        std::swap(scratch.wanted, scratch.resolvedFrom);
+        for (LevelPairing& pairing : scratch.pairings)
+            for (LevelPairing::WithPartnerLevel& with : pairing.partnerLevels) with.resolved = false;
+    }
     std::size_t used = 0;
     for (std::size_t levelIndex = 0; levelIndex < enumerated.Levels().size(); ++levelIndex) {
         FlexibleSideChain::Level* const level = enumerated.Levels()[levelIndex];
@@ -106,10 +161,11 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
             auto* const partnerRoot = partnerLevels[k]->GetBVHRoot();
             with.overlap =
                 root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
+            if (!with.overlap || with.resolved) continue;
+            with.resolved = true;
             with.terms.clear();
             with.pairs.clear();
             with.firstPairs.clear();
-            if (!with.overlap) continue;
             double squaredReach = -1.0;
             AtomPairTerm::Party const* const theirs = partner.LevelParties(k);
             std::size_t const theirCount = partner.LevelAtomCount(k);

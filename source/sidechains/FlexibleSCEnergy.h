@@ -94,6 +94,7 @@ struct LevelPairing {
     };
     struct WithPartnerLevel {
         bool overlap;
+        bool resolved = false;  // terms, pairs and reach hold the pairs of the atoms met last
         // The pairs of each partner atom in turn, each with the level's atoms in shape order;
         // pairs that never give energy (no term) are left out.
         std::vector<AtomPairTerm> terms;

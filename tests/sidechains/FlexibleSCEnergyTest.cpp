@@ -9,6 +9,7 @@
 #include "Elements.h"
 #include "FlexibleSCEnergy.h"
 #include "FlexibleSCTestSupport.h"
+#include "HBond.h"
 #include "ShapesContainer.h"
 #include "Substance.h"
 
@@ -70,6 +71,23 @@ void Fill(AtomHierarchy& hierarchy, std::vector<Atom>& atoms) {
     for (Atom& atom : atoms) hierarchy.AddSphere(atom.position, atom.InteractionRadius(), &atom);
 }
 
+// The pair free energy summed directly over every pair of conformations, each built in turn;
+// `touching` tells whether any pair met at all.
+double DoubleSumPairEnergy(FlexibleSideChain& a, FlexibleSideChain& b, Atom::PwEnergyCalculator const* calc,
+                           double RT, bool& touching) {
+    std::vector<double> totals;
+    for (int i = 0; i < a.GetNumberOfConformations(); ++i) {
+        a.BuildConformation(i);
+        for (int j = 0; j < b.GetNumberOfConformations(); ++j) {
+            b.BuildConformation(j);
+            double const contact = InteractionOf(a, LevelAtomsOf(b), calc);
+            touching = touching || contact != 0.0;
+            totals.push_back(a.SelfEnergies()[i] + b.SelfEnergies()[j] + contact);
+        }
+    }
+    return FreeEnergyOf(totals, RT) - FreeEnergyOf(SelfEnergies(a), RT) - FreeEnergyOf(SelfEnergies(b), RT);
+}
+
 TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
     struct Case {
         int a;
@@ -101,30 +119,39 @@ TEST(FlexibleSCEnergy, PairEnergyEqualsTheDoubleSumOverConformations) {
 
             double const energy = a->GetPairwiseEnergy(b.get(), calc, RT);
 
-            int const na = a->GetNumberOfConformations();
-            int const nb = b->GetNumberOfConformations();
             EXPECT_EQ(FlexibleSideChain::subrotamer_ineractions_count - pairsBefore,
-                      static_cast<std::uint32_t>(na * nb));
-            std::vector<double> totals;
+                      static_cast<std::uint32_t>(a->GetNumberOfConformations() * b->GetNumberOfConformations()));
             bool touching = false;
-            for (int i = 0; i < na; ++i) {
-                a->BuildConformation(i);
-                for (int j = 0; j < nb; ++j) {
-                    b->BuildConformation(j);
-                    double const contact = InteractionOf(*a, LevelAtomsOf(*b), calc);
-                    touching = touching || contact != 0.0;
-                    totals.push_back(a->SelfEnergies()[i] + b->SelfEnergies()[j] + contact);
-                }
-            }
+            double const expected = DoubleSumPairEnergy(*a, *b, calc, RT, touching);
             EXPECT_TRUE(touching);
-            double const expected =
-                FreeEnergyOf(totals, RT) - FreeEnergyOf(SelfEnergies(*a), RT) - FreeEnergyOf(SelfEnergies(*b), RT);
             EXPECT_NEAR(energy, expected, 1e-9 * (1.0 + std::fabs(expected)));
             EXPECT_NEAR(b->GetPairwiseEnergy(a.get(), calc, RT), energy, 1e-9 * (1.0 + std::fabs(expected)));
             EXPECT_EQ(a->ConfChunk(), nullptr);
             EXPECT_EQ(b->ConfChunk(), nullptr);
         }
     }
+}
+
+// The same pair again after the hydrogen-bond criterion changed: the bonds' reach and
+// energies follow the criterion in force, not the one of the previous call.
+TEST(FlexibleSCEnergy, PairEnergyFollowsTheHydrogenBondCriterion) {
+    struct DefaultCriterionAfterwards {
+        ~DefaultCriterionAfterwards() { Chemistry::SetupHBondCriterion(20, 2.3, 0.8, 30, 30); }
+    } const restore;
+    double const RT = 0.8;
+    SideChainPtr a = MakeSideChain(ResidueType::ASN, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+    SideChainPtr b = MakeSideChain(ResidueType::ASP, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {2.0, 2.5, 1.5});
+    SetSelfEnergies(*a, 0.3, 0.45);
+    SetSelfEnergies(*b, -0.2, 0.7);
+    Atom::PwEnergyCalculator const* const calc = Atom::PwEnergyCalculator::Default;
+    double const before = a->GetPairwiseEnergy(b.get(), calc, RT);
+
+    Chemistry::SetupHBondCriterion(20, 4.0, 1.5, 60, 60);
+    double const after = a->GetPairwiseEnergy(b.get(), calc, RT);
+    bool touching = false;
+    double const expected = DoubleSumPairEnergy(*a, *b, calc, RT, touching);
+    EXPECT_NE(after, before);
+    EXPECT_NEAR(after, expected, 1e-9 * (1.0 + std::fabs(expected)));
 }
 
 // The partner's conformations are read once and kept while its chunk is held, as the
