@@ -91,6 +91,8 @@ void PairwiseInteractionsOptimizer::QueueProcessor::run() {
         }
         try {
             ProcessJobItem(job.node);
+            // The children's minima are read only by their parent's tables, now complete.
+            for (std::size_t c = job.node->inVertex.size(); c-- > 0;) job.node->inVertex[c]->minTable.release(true);
             TreeNode* const parent = TreeDec::Parent(job.node);
             bool ready = false;
             {
@@ -102,7 +104,6 @@ void PairwiseInteractionsOptimizer::QueueProcessor::run() {
                 Push(parent);
             else
                 sem_post(&jobsSemaphore_);
-            for (std::size_t c = job.node->inVertex.size(); c-- > 0;) job.node->inVertex[c]->minTable.release(true);
         } catch (char const* text) {
             RecordError(text);
         } catch (std::bad_alloc const&) {
