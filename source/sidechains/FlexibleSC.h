@@ -124,6 +124,9 @@ public:
 
     // Energies of the conformations.
     double GetSelfEnergy(double RT) const;
+    // A number that changes whenever the self energies change (and is never given to other
+    // self energies): what was derived from them stays valid while it is the same.
+    std::uint64_t SelfEnergiesVersion() const { return selfEnergiesVersion_; }
     double AddStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
                                 IAtomAccessor const* accessor);
     double EraseStaticEnvironment(Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc,
@@ -164,6 +167,7 @@ private:
                                      Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor,
                                      bool add);
     void FreeChunk() const;
+    static std::uint64_t NewSelfEnergiesVersion();
     // Computes the chunk of the current conformations again for the holders it has; none: nothing.
     std::uint32_t RecomputeChunk();
 
@@ -184,6 +188,7 @@ private:
     // Conformations within the starting budget, counted when the levels are initialised.
     std::int16_t conformationCount_ = 1;
     orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;
+    std::uint64_t selfEnergiesVersion_ = NewSelfEnergiesVersion();
 };
 
 }  // namespace Chemistry

@@ -94,14 +94,42 @@ struct TermsSource {
 struct PairScratch {
     static constexpr std::size_t kWalks = 128;
 
+    // The side chain's free self energy at the temperature, worked out again only when the
+    // self energies or the temperature changed since it was last asked for.
+    double FreeSelfEnergyOf(FlexibleSideChain const* sideChain, double RT) {
+        Slot& slot = SlotOf(sideChain);
+        if (slot.selfEnergiesVersion != sideChain->SelfEnergiesVersion() || slot.selfRT != RT) {
+            slot.freeSelfEnergy = sideChain->GetSelfEnergy(RT);
+            slot.selfEnergiesVersion = sideChain->SelfEnergiesVersion();
+            slot.selfRT = RT;
+        }
+        return slot.freeSelfEnergy;
+    }
+
     // The side chain's walk; a second call for another side chain leaves the first walk in place.
     ConformationWalk const& WalkOf(FlexibleSideChain const* sideChain) {
+        Slot& slot = SlotOf(sideChain);
+        if (!slot.walk.IsOf(sideChain)) slot.walk.Load(sideChain);
+        return slot.walk;
+    }
+
+    struct Slot {
+        ConformationWalk walk;
+        FlexibleSideChain const* owner = nullptr;
+        std::uint64_t selfEnergiesVersion = 0;  // none: versions start at 1
+        double selfRT = 0.0;
+        double freeSelfEnergy = 0.0;
+    };
+
+    // The side chain's slot, now the newest; a slot given to it anew holds another side
+    // chain's walk and free self energy, which its chunk generation and self-energy version
+    // tell apart.
+    Slot& SlotOf(FlexibleSideChain const* sideChain) {
         auto const found = slotOf.find(sideChain);
         if (found != slotOf.end()) {
             std::list<Slot>::iterator const slot = found->second;
             slots.splice(slots.begin(), slots, slot);  // now the newest
-            if (!slot->walk.IsOf(sideChain)) slot->walk.Load(sideChain);
-            return slot->walk;
+            return *slot;
         }
         if (slots.size() < kWalks) {
             slots.emplace_front();
@@ -112,14 +140,8 @@ struct PairScratch {
         Slot& slot = slots.front();
         slot.owner = sideChain;
         slotOf.emplace(sideChain, slots.begin());
-        slot.walk.Load(sideChain);
-        return slot.walk;
+        return slot;
     }
-
-    struct Slot {
-        ConformationWalk walk;
-        FlexibleSideChain const* owner = nullptr;
-    };
     std::list<Slot> slots;  // the newest first
     std::unordered_map<FlexibleSideChain const*, std::list<Slot>::iterator> slotOf;
     PairwiseEnergyCalculator::Scratch room;
@@ -356,13 +378,13 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
     std::uint32_t const countB = static_cast<std::uint32_t>(other->selfEnergies_.size());
     std::uint32_t const pairs = countA * countB;
     subrotamer_ineractions_count += pairs;
-    double const freeA = GetSelfEnergy(RT);
-    double const freeB = other->GetSelfEnergy(RT);
+    PairScratch& scratch = ThreadPairScratch();
+    double const freeA = scratch.FreeSelfEnergyOf(this, RT);
+    double const freeB = scratch.FreeSelfEnergyOf(other, RT);
     LogSumExp accumulated;
 
     FlexibleSideChain const* const partner = countA <= countB ? this : other;
     FlexibleSideChain const* const enumerated = countA <= countB ? other : this;
-    PairScratch& scratch = ThreadPairScratch();
     {
         // Both side chains' conformations are read from their chunks, which hold exactly
         // the coordinates their levels would be built at again.
@@ -404,6 +426,7 @@ double FlexibleSideChain::ChangeStaticEnvironment(Hierarchy* hierarchy, Atom::Pw
     MultivariantEnergy energies;
     energies.Calculate(this, hierarchy, calc);
     double largest = 0.0;
+    selfEnergiesVersion_ = NewSelfEnergiesVersion();
     double* self = selfEnergies_.begin();
     for (double const e : energies) {
         if (add)
@@ -478,12 +501,19 @@ void FlexibleSideChain::LoadSelfEnergies(double const* in) {
     std::uint32_t const count = static_cast<std::uint32_t>(GetNumberOfConformations());
     selfEnergies_.reset_capacity(count, nullptr);
     for (std::uint32_t i = 0; i < count; ++i) selfEnergies_.push_back(in[i]);
+    selfEnergiesVersion_ = NewSelfEnergiesVersion();
 }
 
 void FlexibleSideChain::ClearStaticEnvironment() {
     std::uint32_t const count = static_cast<std::uint32_t>(GetNumberOfConformations());
     selfEnergies_.reset_capacity(count, nullptr);
     for (std::uint32_t i = 0; i < count; ++i) selfEnergies_.push_back(0.0);
+    selfEnergiesVersion_ = NewSelfEnergiesVersion();
+}
+
+std::uint64_t FlexibleSideChain::NewSelfEnergiesVersion() {
+    static std::atomic<std::uint64_t> versions{0};
+    return ++versions;
 }
 
 std::uint8_t FlexibleSideChain::GetInternalEnergiesHash() const {

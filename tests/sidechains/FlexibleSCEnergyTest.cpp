@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -152,6 +154,36 @@ TEST(FlexibleSCEnergy, PairEnergyFollowsTheHydrogenBondCriterion) {
     double const expected = DoubleSumPairEnergy(*a, *b, calc, RT, touching);
     EXPECT_NE(after, before);
     EXPECT_NEAR(after, expected, 1e-9 * (1.0 + std::fabs(expected)));
+}
+
+// The pair energy counts the self energies in force, however they changed since the last call.
+TEST(FlexibleSCEnergy, PairEnergyFollowsChangedSelfEnergies) {
+    double const RT = 0.8;
+    SideChainPtr a = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+    SideChainPtr b = MakeSideChain(ResidueType::ILE, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {2.0, 1.5, 2.5});
+    SideChainPtr c = MakeSideChain(ResidueType::MET, Chi(60, 180, 70, 0), Chi(0, 0, 0, 0), {-2.0, 1.0, 2.5});
+    std::vector<Atom> atoms;
+    for (auto const& [name, atom] : c->LevelAtoms()) atoms.push_back(*atom);
+    AtomHierarchy environment(10);
+    Fill(environment, atoms);
+    SetSelfEnergies(*b, -0.2, 0.7);
+    std::function<void()> const changes[] = {
+        [&] { SetSelfEnergies(*a, 0.3, 0.45); },
+        [&] { SetSelfEnergies(*a, 2.0, -0.3); },
+        [&] { a->AddStaticEnvironment(&environment, &kContact, FlexibleSideChain::FromAtomDOP); },
+        [&] { a->ClearStaticEnvironment(); },
+    };
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < std::size(changes); ++k) {
+        SCOPED_TRACE(k);
+        changes[k]();
+        double const energy = a->GetPairwiseEnergy(b.get(), &kContact, RT);
+        bool touching = false;
+        double const expected = DoubleSumPairEnergy(*a, *b, &kContact, RT, touching);
+        EXPECT_NEAR(energy, expected, 1e-9 * (1.0 + std::fabs(expected)));
+        EXPECT_NE(energy, previous);
+        previous = energy;
+    }
 }
 
 // The partner's conformations are read once and kept while its chunk is held, as the
