@@ -40,7 +40,6 @@ import math
 import os
 import queue
 import random
-import re
 import shutil
 import sys
 import tempfile
