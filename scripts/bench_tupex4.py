@@ -51,7 +51,7 @@ def run_one(tupex, pdb, out_dir, extra):
         return result
     score = json.loads(scored.stdout)
     result.update(failed=False, residues=score["residues_reference"], counts=score["counts"],
-                  rmsd=score["rmsd"], rmsd_atoms=score["rmsd_atoms"])
+                  rmsd=score["rmsd"], rmsd_atoms=score["rmsd_atoms"], per_type=score["per_type"])
     return result
 
 

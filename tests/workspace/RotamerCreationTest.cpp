@@ -82,8 +82,9 @@ TEST(LibraryReading, CutoffsAndTypesWithoutChi) {
             EXPECT_EQ(bits, 0xFFFFFFFFu);
         }
     // A negative cut-off is the type's own; 0 and 1 reach the library unchanged.
-    EXPECT_EQ(Read(residue, Type(ResidueType::LYS), -1.0f).size(), Read(residue, Type(ResidueType::LYS), 0.95f).size());
-    EXPECT_LT(Read(residue, Type(ResidueType::LYS), 0.5f).size(), Read(residue, Type(ResidueType::LYS), 0.95f).size());
+    auto const own = static_cast<float>(c.space->cfg.TypeParams[ResidueType::LYS].MaxProbabilitySum);
+    EXPECT_EQ(Read(residue, Type(ResidueType::LYS), -1.0f).size(), Read(residue, Type(ResidueType::LYS), own).size());
+    EXPECT_LT(Read(residue, Type(ResidueType::LYS), 0.5f).size(), Read(residue, Type(ResidueType::LYS), own).size());
     std::int16_t all = 0;
     c.space->rotLib->GetRotamers(ResidueType(ResidueType::LYS, 0), residue.GetPhi(false), residue.GetPsi(false), &all, 1.0);
     EXPECT_EQ(Read(residue, Type(ResidueType::LYS), 1.0f).size(), static_cast<std::size_t>(all));

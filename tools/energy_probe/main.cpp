@@ -1,7 +1,8 @@
 // Diagnostic of the energy function against a crystal structure: packs the side chains
 // of the input as Tupex4 does, then packs them again restricted to the input's own
 // chi angles (only the hydroxyl protons left free), and prints how the workspace scores
-// both solutions: totals split into terms, every residue, every notable residue pair,
+// both solutions: totals split into terms, every residue (self energy, -ln p and pair
+// energy with the rest of its solution), every notable residue pair,
 // and the geometry of the hydrogen-acceptor contacts of the input's side chains.
 //
 // Usage: energy_probe IN.pdb PARAMETERS.ini   (the workspace's console output goes to
@@ -34,6 +35,14 @@ double Chi(TRotamer const* rotamer, int k) {
 double AngleGap(double a, double b) {
     double const d = std::fmod(std::fabs(a - b), 360.0);
     return d > 180 ? 360 - d : d;
+}
+
+// Pair energy of one residue's rotamer with the rotamers of every other residue of a solution.
+double PairSum(Solution const& s, CResidue* residue, TRotamer const* rotamer) {
+    double sum = 0;
+    for (auto const& [other, r] : s)
+        if (other != residue) sum += rotamer->GetPairwiseEnergy(r);
+    return sum;
 }
 
 Solution Optimal(CConformationalSpace& space) {
@@ -147,9 +156,11 @@ int main(int argc, char** argv) {
             if (found == predicted.end()) continue;
             TRotamer const* p = found->second;
             bool const right = std::isnan(Chi(c, 0)) || AngleGap(Chi(c, 0), Chi(p, 0)) <= 40;
-            std::printf("RES %s %s chi1 %7.1f %7.1f chi2 %7.1f %7.1f self %8.3f %8.3f\n", residue->IdString(),
-                        right ? "ok" : "WRONG", Chi(p, 0), Chi(c, 0), Chi(p, 1), Chi(c, 1), p->GetSelfEnergy(),
-                        c->GetSelfEnergy());
+            std::printf("RES %s %s chi1 %7.1f %7.1f chi2 %7.1f %7.1f self %8.3f %8.3f -lnp %8.3f %8.3f pair %8.3f %8.3f\n",
+                        residue->IdString(), right ? "ok" : "WRONG", Chi(p, 0), Chi(c, 0), Chi(p, 1), Chi(c, 1),
+                        p->GetSelfEnergy(), c->GetSelfEnergy(), -std::log(p->AsResidue()->probability),
+                        -std::log(c->AsResidue()->probability), PairSum(predicted, residue, p),
+                        PairSum(native, residue, c));
         }
         for (auto i = native.begin(); i != native.end(); ++i)
             for (auto j = native.begin(); j != i; ++j) {

@@ -1,0 +1,486 @@
+#!/usr/bin/env python3
+"""Fit the values of Tupex4's parameter file by 2-fold cross-validation.
+
+Usage:
+  scripts/fit_parameters.py [--start FILE] [--out FILE] [--dir FOLDER] [--tupex PROGRAM]
+                            [--cpus LIST] [--seed N] [--params SELECTORS] [--rounds N]
+                            [--stop-after MINUTES] [--cache FOLDER] [--max-type-loss POINTS]
+
+The structures of the folder (default ../shared/data/bench/dev) are split into two halves
+A and B by a fixed seed, balanced by size and by the number of residues of every type.
+Each structure is packed with Tupex4 and scored as scripts/bench_tupex4.py does; a
+half's figure is its pooled chi1 % plus chi1+2 %.
+
+The search is a coordinate descent over the selected values (--params; default all, the
+weakest residue types first). For one value it tries a step up and a step down from the
+current value. Fitted on A, the best of (current, up, down) by A's figure must raise B's
+figure too, and fitted on B, the best by B's figure must raise A's: only then is the
+change kept (when the two fits pick different values, the one with the larger sum over
+both halves is kept), and the search goes on in the same direction while that holds. A
+change that makes a structure fail, or lowers the chi1 of a residue type on the whole set
+by more than --max-type-loss points below the starting file, is refused. A value that no
+step moves gets a smaller step in the next round; the search ends after --rounds rounds,
+after a round without a change, or when --stop-after minutes have passed (the values
+found so far are kept).
+
+Every accepted step is printed with both halves' chi1 and chi1+2 before and after; at the
+end the script prints the per-type table of the starting and the fitted file on the whole
+set and writes the fitted parameter file (--out), each changed key with a one-line
+comment. Evaluations are cached by parameter-file content (--cache), so a rerun repeats
+nothing. Runs are single structures, each pinned to one processor of --cpus.
+
+Selectors for --params, comma-separated: a residue type ("SER": all its values), a type
+and key ("SER/cLogCoeff"), a global key ("qq_Boost"), "global" (all global keys) or
+"types" (all per-type values).
+"""
+import argparse
+import hashlib
+import json
+import math
+import os
+import queue
+import random
+import shutil
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
+
+ROOT = bench_tupex4.ROOT
+SHARED = bench_tupex4.SHARED
+
+# Residue types with side-chain torsions and their number of chis, hydroxyl torsions
+# included (the sigma boosts of chi k exist for k up to this count).
+CHI_COUNT = {"ARG": 4, "ASN": 2, "ASP": 2, "CYS": 1, "GLN": 3, "GLU": 3, "HIS": 2, "ILE": 2, "LEU": 2,
+             "LYS": 4, "MET": 3, "PHE": 2, "PRO": 2, "SER": 2, "THR": 2, "TRP": 2, "TYR": 3, "VAL": 1}
+# Types searched first: those where most chi1 is lost, then the aromatic rings.
+TYPE_ORDER = ["SER", "GLU", "LYS", "GLN", "ARG", "PHE", "TYR", "ASN", "ASP", "HIS", "THR", "MET", "CYS",
+              "LEU", "ILE", "VAL", "TRP", "PRO"]
+PROBABILITY_LADDER = [0.8, 0.9, 0.95, 0.98, 0.99, 1.0]
+
+
+class Param:
+    """One value of the parameter file with the steps the search takes on it."""
+
+    def __init__(self, section, key, kind, step, default, low=None, high=None):
+        self.section, self.key, self.kind = section, key, kind
+        self.step, self.default, self.low, self.high = step, default, low, high
+
+    @property
+    def name(self):
+        prefix = self.section[len("Extra_"):] + "/" if self.section.startswith("Extra_") else ""
+        return prefix + self.key
+
+    def moves(self, value):
+        """Candidate values (up, down) from the current value, the current step."""
+        if self.kind == "switch":
+            return [not value]
+        if self.kind == "ladder":
+            i = min(range(len(PROBABILITY_LADDER)), key=lambda k: abs(PROBABILITY_LADDER[k] - value))
+            out = [PROBABILITY_LADDER[k] for k in (i + 1, i - 1) if 0 <= k < len(PROBABILITY_LADDER)]
+            return [v for v in out if v != value]
+        if self.kind == "factor":
+            out = [value * self.step, value / self.step]
+        else:
+            out = [value + self.step, value - self.step]
+        return [round_value(v) for v in out if self.in_range(v) and round_value(v) != value]
+
+    def further(self, old, new):
+        """The next value in the direction old -> new, or None."""
+        if self.kind == "switch":
+            return None
+        if self.kind == "ladder":
+            i = PROBABILITY_LADDER.index(new) if new in PROBABILITY_LADDER else None
+            if i is None:
+                return None
+            k = i + (1 if new > old else -1)
+            return PROBABILITY_LADDER[k] if 0 <= k < len(PROBABILITY_LADDER) else None
+        v = new * (new / old) if self.kind == "factor" else new + (new - old)
+        return round_value(v) if self.in_range(v) and round_value(v) != new else None
+
+    def shrink(self):
+        if self.kind == "factor":
+            self.step = math.sqrt(self.step)
+        elif self.kind == "step":
+            self.step /= 2.0
+
+    def in_range(self, v):
+        return (self.low is None or v >= self.low) and (self.high is None or v <= self.high)
+
+
+def round_value(v):
+    return float(f"{v:.4g}")
+
+
+def all_params():
+    """Every value the search may change, in search order."""
+    out = []
+    for t in TYPE_ORDER[:7]:
+        out += type_params(t)
+    out += [
+        Param("HydrogenBonds", "qq_Boost", "factor", 1.5, 40.0, low=1.0),
+        Param("HydrogenBonds", "OptDistance", "step", 0.2, 2.3, low=1.5, high=3.5),
+        Param("HydrogenBonds", "OptDistVar", "factor", 1.4, 0.6, low=0.1),
+        Param("HydrogenBonds", "Max_H_angle", "step", 10.0, 30.0, low=5.0, high=90.0),
+        Param("HydrogenBonds", "Max_O_angle", "step", 10.0, 35.0, low=5.0, high=90.0),
+        Param("Params_ALL", "LogCoeff", "factor", 1.5, 1.0),
+        Param("Params_ALL", "frmRT", "factor", 2.0, 1.0),
+        *[Param("Params_ALL", f"frmSB_Chi{k}", "factor", 1.5, 1.0) for k in range(1, 5)],
+        Param("RotLib", "Interpolation", "switch", None, True),
+    ]
+    for t in TYPE_ORDER[7:]:
+        out += type_params(t)
+    return out
+
+
+def type_params(t):
+    section = "Extra_" + t
+    return [Param(section, "cLogCoeff", "factor", 1.5, 1.0),
+            Param(section, "MaxProbabilitySum", "ladder", None, 0.95),
+            Param(section, "cfrmRT", "factor", 2.0, 1.0),
+            *[Param(section, f"cfrmSB_Chi{k}", "factor", 1.5, 1.0) for k in range(1, CHI_COUNT[t] + 1)]]
+
+
+def select(params, selectors):
+    if not selectors:
+        return params
+    chosen = []
+    for sel in selectors.split(","):
+        sel = sel.strip()
+        for p in params:
+            typ = p.section[len("Extra_"):] if p.section.startswith("Extra_") else None
+            hit = (sel == p.name or sel == typ or (sel == "global" and typ is None)
+                   or (sel == "types" and typ is not None))
+            if hit and p not in chosen:
+                chosen.append(p)
+        if not any(sel == p.name or sel in (p.section[len("Extra_"):], "global", "types") for p in params):
+            sys.exit(f"--params: nothing matches {sel!r}")
+    return chosen
+
+
+# ---- the parameter file as text: values are read and replaced in place, comments kept ----
+
+def find_key(lines, section, key):
+    current = None
+    for i, line in enumerate(lines):
+        s = line.strip()
+        if s.startswith("[") and s.endswith("]"):
+            current = s[1:-1].strip()
+        elif current == section and not s.startswith(("#", ";")) and "=" in s:
+            if s.split("=", 1)[0].strip() == key:
+                return i
+    return None
+
+
+def get_value(text, p):
+    lines = text.splitlines()
+    i = find_key(lines, p.section, p.key)
+    if i is None:
+        return p.default
+    raw = lines[i].split("=", 1)[1].strip()
+    if p.kind == "switch":
+        return raw.upper() in ("ON", "YES", "TRUE", "ENABLE", "+")
+    return float(raw)
+
+
+def format_value(p, v):
+    if p.kind == "switch":
+        return "ON" if v else "OFF"
+    if p.kind == "text":
+        return str(v)
+    return f"{v:g}"
+
+
+def set_value(text, p, v, comment=None):
+    lines = text.splitlines()
+    i = find_key(lines, p.section, p.key)
+    new = f"{p.key} = {format_value(p, v)}"
+    if i is None:
+        head = next(k for k, line in enumerate(lines) if line.strip() == f"[{p.section}]")
+        i = head + 1
+        lines.insert(i, new)
+    else:
+        lines[i] = new
+    if comment is not None:
+        if i > 0 and lines[i - 1].startswith("# Fitted"):
+            lines[i - 1] = comment
+        else:
+            lines.insert(i, comment)
+    return "\n".join(lines) + "\n"
+
+
+# ---- structures and the balanced split ----
+
+def residue_types(pdb):
+    """Residue count and the number of residues of each chi-bearing type of one structure."""
+    seen, counts = set(), {}
+    for line in open(pdb):
+        if line.startswith("ATOM") and line[12:16].strip() == "CA":
+            key = (line[21], line[22:27])
+            if key in seen:
+                continue
+            seen.add(key)
+            name = line[17:20]
+            counts[name] = counts.get(name, 0) + 1
+    return len(seen), counts
+
+
+def balanced_split(structures, seed, trials=20000):
+    info = {p.stem: residue_types(p) for p in structures}
+    names = sorted(info)
+    total = sum(n for n, _ in info.values())
+    type_total = {t: sum(c.get(t, 0) for _, c in info.values()) for t in CHI_COUNT}
+    rng = random.Random(seed)
+    best, best_cost = None, None
+    for _ in range(trials):
+        order = names[:]
+        rng.shuffle(order)
+        half = set(order[:len(order) // 2])
+        size_a = sum(info[n][0] for n in half)
+        cost = abs(2 * size_a - total) / total
+        for t, tt in type_total.items():
+            if tt:
+                a = sum(info[n][1].get(t, 0) for n in half)
+                cost += abs(2 * a - tt) / tt / len(type_total)
+        if best_cost is None or cost < best_cost:
+            best, best_cost = half, cost
+    return sorted(best), sorted(set(names) - best), info
+
+
+# ---- evaluation ----
+
+class Evaluator:
+    """Packs and scores every structure with a parameter file; results cached by file content."""
+
+    def __init__(self, tupex, structures, cache, cpus):
+        self.tupex, self.cache = tupex, cache
+        # Largest first, so that the longest runs do not end a batch alone.
+        self.structures = sorted(structures, key=lambda p: -p.stat().st_size)
+        free = queue.Queue()
+        for c in cpus:
+            free.put(c)
+        self.pool = ThreadPoolExecutor(max_workers=len(cpus), initializer=lambda: os.sched_setaffinity(
+            0, {free.get()}))
+        self.runs = 0
+
+    def folder(self, text):
+        return self.cache / hashlib.sha256(text.encode()).hexdigest()[:20]
+
+    def run(self, folder, pdb):
+        done = folder / (pdb.stem + ".json")
+        if done.exists():
+            return json.loads(done.read_text())
+        work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
+        r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
+        shutil.rmtree(work)
+        kept = {k: r.get(k) for k in ("name", "failed", "counts", "per_type", "cpu_s", "wall_s")}
+        tmp = done.with_suffix(".tmp")
+        tmp.write_text(json.dumps(kept))
+        tmp.replace(done)
+        self.runs += 1
+        return kept
+
+    def evaluate(self, texts):
+        """Per-structure results of every parameter text, run together in one batch."""
+        folders = []
+        for text in texts:
+            folder = self.folder(text)
+            folder.mkdir(parents=True, exist_ok=True)
+            (folder / "Tupex4.ini").write_text(text)
+            folders.append(folder)
+        jobs = [(f, p) for p in self.structures for f in folders]
+        results = list(self.pool.map(lambda fp: self.run(*fp), jobs))
+        out = [{} for _ in texts]
+        for (f, _), r in zip(jobs, results):
+            out[folders.index(f)][r["name"]] = r
+        return out
+
+
+class Score:
+    """Pooled figures of one evaluation on half A, half B and the whole set."""
+
+    def __init__(self, results, half_a, half_b):
+        self.failed = sorted(n for n, r in results.items() if r["failed"])
+        self.a, self.b = pooled(results, half_a), pooled(results, half_b)
+        self.all = pooled(results, half_a + half_b)
+        self.types = per_type(results)
+
+    @staticmethod
+    def objective(fig):
+        return fig["chi1"] + fig["chi1+2"]
+
+
+def pooled(results, names):
+    sums = {"chi1": [0, 0], "chi1+2": [0, 0]}
+    for n in names:
+        r = results[n]
+        if r["failed"]:
+            continue
+        for k in sums:
+            sums[k][0] += r["counts"][k][0]
+            sums[k][1] += r["counts"][k][1]
+    return {k: 100.0 * ok / tot if tot else 0.0 for k, (ok, tot) in sums.items()}
+
+
+def per_type(results):
+    sums = {}
+    for r in results.values():
+        if r["failed"]:
+            continue
+        for t, c in r["per_type"].items():
+            s = sums.setdefault(t, {"chi1": [0, 0], "chi1+2": [0, 0]})
+            for k in s:
+                s[k][0] += c[k][0]
+                s[k][1] += c[k][1]
+    return sums
+
+
+def fig_text(fig):
+    return f"{fig['chi1']:.2f}/{fig['chi1+2']:.2f}"
+
+
+def type_loss(score, start, limit):
+    """Residue types whose chi1 on the whole set falls more than limit points below the start."""
+    worse = []
+    for t, c in start.types.items():
+        ok, n = c["chi1"]
+        new_ok, new_n = score.types.get(t, {"chi1": [0, 0]})["chi1"]
+        if n and new_n and 100.0 * (ok / n - new_ok / new_n) > limit:
+            worse.append(t)
+    return worse
+
+
+def choose(current, candidates, start, limit):
+    """The candidate kept by the cross-validation rule, or None."""
+    obj = Score.objective
+    best_a = max(candidates, key=lambda c: obj(c[1].a))
+    best_b = max(candidates, key=lambda c: obj(c[1].b))
+    if obj(best_a[1].a) <= obj(current.a) or obj(best_b[1].b) <= obj(current.b):
+        return None  # fitted on one half, the current value stays
+    if obj(best_a[1].b) <= obj(current.b) or obj(best_b[1].a) <= obj(current.a):
+        return None  # the fit on one half does not carry over to the other
+    picks = sorted({id(best_a): best_a, id(best_b): best_b}.values(),
+                   key=lambda c: -(obj(c[1].a) + obj(c[1].b)))
+    for value, score in picks:
+        if not score.failed and not type_loss(score, start, limit):
+            return value, score
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--start", type=Path, default=ROOT / "data" / "Tupex4.ini", help="parameter file to start from")
+    parser.add_argument("--out", type=Path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
+    parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
+    parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
+    parser.add_argument("--cpus", default="0-5", help="processors, one run on each (e.g. 0-5 or 1,3,5)")
+    parser.add_argument("--seed", type=int, default=33, help="seed of the split into halves")
+    parser.add_argument("--params", help="values to search (see above); default all")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--stop-after", type=float, help="minutes after which no new value is tried")
+    parser.add_argument("--cache", type=Path, default=Path(tempfile.gettempdir()) / "tupex4_fit_cache")
+    parser.add_argument("--max-type-loss", type=float, default=1.0)
+    args = parser.parse_args()
+
+    began = time.monotonic()
+    if not args.tupex.exists():
+        sys.exit(f"{args.tupex} is missing: build it first (cmake --build build/release)")
+    library = args.tupex.parent / "bbDepRotLib.bin"
+    structures = sorted(args.dir.glob("*.pdb"))
+    if len(structures) < 2:
+        sys.exit(f"too few *.pdb in {args.dir}")
+    cpus = sorted({c for part in args.cpus.split(",") for c in (
+        range(int(part.split("-")[0]), int(part.split("-")[1]) + 1) if "-" in part else [int(part)])})
+    params = select(all_params(), args.params)
+
+    half_a, half_b, info = balanced_split(structures, args.seed)
+    for label, half in (("A", half_a), ("B", half_b)):
+        print(f"half {label}: {len(half)} structures, {sum(info[n][0] for n in half)} residues: {' '.join(half)}")
+
+    shipped = args.start.read_text()
+    lib_param = Param("RotLib", "FilePath", "text", None, None)
+
+    def runnable(text):  # the run copies name the library by its absolute path
+        return set_value(text, lib_param, library)
+
+    evaluator = Evaluator(args.tupex, structures, args.cache, cpus)
+
+    def score_of(texts):
+        return [Score(r, half_a, half_b) for r in evaluator.evaluate([runnable(t) for t in texts])]
+
+    current_text = shipped
+    start = current = score_of([current_text])[0]
+    if start.failed:
+        sys.exit(f"the starting file fails on {' '.join(start.failed)}")
+    print(f"start: A {fig_text(start.a)}  B {fig_text(start.b)}  all {fig_text(start.all)}  (chi1/chi1+2 %)")
+    sys.stdout.flush()
+
+    accepted, originals = [], {}
+    obj = Score.objective
+    for rnd in range(1, args.rounds + 1):
+        changed = False
+        for p in params:
+            if args.stop_after is not None and time.monotonic() - began > 60 * args.stop_after:
+                break
+            value = get_value(current_text, p)
+            moves = p.moves(value)
+            moved = False
+            while moves:
+                cands = [set_value(current_text, p, v) for v in moves]
+                scores = score_of(cands)
+                pick = choose(current, list(zip(moves, scores)), start, args.max_type_loss)
+                if pick is None:
+                    break
+                new, score = pick
+                originals.setdefault(p, value)
+                print(f"round {rnd} step {len(accepted) + 1}: {p.name} {format_value(p, value)} -> "
+                      f"{format_value(p, new)}   A {fig_text(current.a)} -> {fig_text(score.a)}   "
+                      f"B {fig_text(current.b)} -> {fig_text(score.b)}   all {fig_text(current.all)} -> "
+                      f"{fig_text(score.all)}")
+                sys.stdout.flush()
+                accepted.append((p, value, new, current, score))
+                current_text, current, moved, changed = set_value(current_text, p, new), score, True, True
+                further = p.further(value, new)
+                moves, value = ([further] if further is not None else []), new
+            if not moved:
+                p.shrink()
+        if not changed:
+            break
+
+    # One comment line per changed key: its starting value and what it gained on each half.
+    final = current_text
+    for p, was in originals.items():
+        now = get_value(final, p)
+        if now == was:
+            continue
+        gain_a = sum(obj(s.a) - obj(c.a) for q, _, _, c, s in accepted if q is p)
+        gain_b = sum(obj(s.b) - obj(c.b) for q, _, _, c, s in accepted if q is p)
+        final = set_value(final, p, now, f"# Fitted from {format_value(p, was)}: chi1 + chi1+2 "
+                                         f"{gain_a:+.2f} on one half of the development set, {gain_b:+.2f} on the other.")
+    args.out.write_text(final)
+
+    print()
+    print(f"accepted steps: {len(accepted)}; Tupex4 runs: {evaluator.runs}; "
+          f"time {(time.monotonic() - began) / 60:.1f} min")
+    print(f"start:  A {fig_text(start.a)}  B {fig_text(start.b)}  all {fig_text(start.all)}")
+    print(f"fitted: A {fig_text(current.a)}  B {fig_text(current.b)}  all {fig_text(current.all)}")
+    print(f"\n{'type':5s} {'n chi1':>7s} {'chi1 before':>12s} {'after':>7s} {'chi1+2 before':>14s} {'after':>7s}")
+    for t in sorted(start.types):
+        b, a = start.types[t], current.types.get(t, start.types[t])
+
+        def pct(c):
+            return f"{100.0 * c[0] / c[1]:.1f}" if c[1] else "-"
+        print(f"{t:5s} {b['chi1'][1]:7d} {pct(b['chi1']):>12s} {pct(a['chi1']):>7s} "
+              f"{pct(b['chi1+2']):>14s} {pct(a['chi1+2']):>7s}")
+    print(f"fitted parameter file: {args.out}")
+    evaluator.pool.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
