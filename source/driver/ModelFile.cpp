@@ -1,6 +1,7 @@
 #include "ModelFile.h"
 
 #include "CmnDef.h"
+#include "SameFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,12 +92,7 @@ std::string ModelFile::Problem() const {
     return {};
 }
 
-bool ModelFile::IsSameFileAs(std::string const& other) const {
-    struct stat mine {};
-    struct stat theirs {};
-    return stat(path_.c_str(), &mine) == 0 && stat(other.c_str(), &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-           mine.st_ino == theirs.st_ino;
-}
+bool ModelFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
 
 std::FILE* ModelFile::Stream() {
     if (stream_ == nullptr) {

@@ -15,6 +15,7 @@
 #include "Paths.h"
 #include "Protein.h"
 #include "RunSettings.h"
+#include "SameFile.h"
 #include "StopWatch.h"
 #include "TupexEx.h"
 #include "TupexParams.h"
@@ -138,14 +139,19 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     return RunEnd::ModelWritten;
 }
 
-// Refuses an output that could not be written, or that is one of the files the run
-// reads: writing the model would destroy that input.
-bool OutputRefused(RunSettings const& settings, std::string const& parameters, Tupex4::ModelFile const& model) {
+// The files the run reads, each with the letter of its option.
+std::vector<std::pair<char, std::string>> InputsOf(RunSettings const& settings, std::string const& parameters) {
     std::vector<std::pair<char, std::string>> inputs = {
         {'i', settings.input}, {'p', parameters}, {'s', settings.sequence}, {'f', settings.frame}};
     if (!settings.symmetry.empty() && !settings.SymmetryFromInput()) inputs.emplace_back('%', settings.symmetry);
+    return inputs;
+}
+
+// Refuses an output that could not be written, or that is one of the files the run
+// reads: writing the model would destroy that input.
+bool OutputRefused(RunSettings const& settings, std::string const& parameters, Tupex4::ModelFile const& model) {
     orv::Color::Scope colour(159);
-    for (auto const& [letter, path] : inputs)
+    for (auto const& [letter, path] : InputsOf(settings, parameters))
         if (!path.empty() && model.IsSameFileAs(path)) {
             orv::get_printf_ptr()("\nError: The output file %s is the same file as the input %s given with -%c; "
                                   "writing the model would destroy it\n",
@@ -157,6 +163,27 @@ bool OutputRefused(RunSettings const& settings, std::string const& parameters, T
     orv::get_printf_ptr()("\nError: Can't open output file for writing %s (%s)\n", settings.output.c_str(),
                           problem.c_str());
     return true;
+}
+
+// Refuses an interaction-graph file (or its ".rd" companion) or a workspace file that is
+// one of the files the run reads: writing it would destroy that input.
+bool SideFileRefused(RunSettings const& settings, std::string const& parameters) {
+    std::vector<std::pair<char, std::string>> written;
+    if (!settings.graph.empty()) {
+        written.emplace_back('g', settings.graph);
+        written.emplace_back('g', settings.graph + ".rd");
+    }
+    if (!settings.workspace.empty()) written.emplace_back('w', settings.workspace);
+    for (auto const& [letter, file] : written)
+        for (auto const& [input_letter, path] : InputsOf(settings, parameters))
+            if (!path.empty() && Tupex4::SameFile(file, path)) {
+                orv::Color::Scope colour(159);
+                orv::get_printf_ptr()("\nError: The file %s written for -%c is the same file as the input %s given "
+                                      "with -%c; writing it would destroy it\n",
+                                      file.c_str(), letter, path.c_str(), input_letter);
+                return true;
+            }
+    return false;
 }
 
 }  // namespace
@@ -171,6 +198,7 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
+    if (SideFileRefused(settings, parameters)) return kRefused;
     std::unique_ptr<Tupex4::ModelFile> model;
     if (!settings.output.empty()) {
         model = std::make_unique<Tupex4::ModelFile>(settings.output);

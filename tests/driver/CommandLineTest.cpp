@@ -34,6 +34,29 @@ TEST(CommandLine, WithoutInputPrintsTheMessageAndTheUsageOnceAndEndsWithStatus1)
     }
 }
 
+// The interaction-graph and workspace files may not name a file the run reads: such a
+// run is refused before it loads anything, and the input stays as it was.
+TEST(CommandLine, GraphAndWorkspaceFilesNeverOverwriteAnInput) {
+    ScratchFolder folder;
+    std::string const structure = driver_test::ReadText(TUPEX_SHARED_DIR "/data/bench/dev/1CRN.pdb");
+    std::string const sequence = "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n";
+    folder.Write("input.pdb", structure);
+    folder.Write("sequence.txt", sequence);
+    std::vector<std::string> const options = {"-g", "-w"};
+    std::vector<std::string> const inputs = {"input.pdb", "sequence.txt"};
+    for (std::string const& option : options)
+        for (std::string const& input : inputs) {
+            auto const run = RunProgram({"-i", "input.pdb", "-s", "sequence.txt", "-o", "model.pdb", option, input},
+                                        folder / "");
+            EXPECT_EQ(run.status, 1) << option << " " << input << run.output;
+            EXPECT_NE(run.output.find("writing it would destroy it"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+            EXPECT_EQ(driver_test::ReadText(folder / "input.pdb"), structure);
+            EXPECT_EQ(driver_test::ReadText(folder / "sequence.txt"), sequence);
+            EXPECT_FALSE(Exists(folder / "model.pdb"));
+        }
+}
+
 TEST(CommandLine, RoundCountsThatAreNoWholeNumberOf1OrMoreAreRefused) {
     ScratchFolder folder;
     std::string const model = folder / "out.pdb";

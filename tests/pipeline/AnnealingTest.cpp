@@ -124,6 +124,9 @@ TEST(QovaAnnealing, SamplesAsRPrintsThem)
 // One R run draws for several residues: each draw's part of the output holds its own
 // rows around its own centre, read as the rows of a single draw are. With the stand-in,
 // whose rows depend only on the draw, a draw gives the same rows alone or in a batch.
+// Real R draws at random: the bound on a row's distance from its centre lies over seven
+// standard deviations of the widest axis, so that no run fails by chance, and still far
+// below the distance between the centres.
 TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
 {
     const std::vector<SampleRequest> requests = {
@@ -141,7 +144,7 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
             ASSERT_TRUE(rows);
             ASSERT_EQ(rows->size(), static_cast<std::size_t>(requests[k].count)) << R_dir << " draw " << k;
             for (const auto& row : *rows)
-                EXPECT_LT(distance(row, requests[k].centre), 6.0f) << R_dir << " draw " << k;
+                EXPECT_LT(distance(row, requests[k].centre), 10.0f) << R_dir << " draw " << k;
             if (R_dir == fake_r_dir()) {
                 EXPECT_TRUE(draw_samples(requests[k], R_dir, dir / "single.R", dir / "single.txt"));
                 const auto alone = read_samples(dir / "single.txt", refinement_sample);
