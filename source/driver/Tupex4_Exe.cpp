@@ -166,7 +166,8 @@ bool OutputRefused(RunSettings const& settings, std::string const& parameters, T
 }
 
 // Refuses an interaction-graph file (or its ".rd" companion) or a workspace file that is
-// one of the files the run reads: writing it would destroy that input.
+// one of the files the run reads, and two written files that are one file: writing the
+// later would destroy the input or the earlier file.
 bool SideFileRefused(RunSettings const& settings, std::string const& parameters) {
     std::vector<std::pair<char, std::string>> written;
     if (!settings.graph.empty()) {
@@ -181,6 +182,17 @@ bool SideFileRefused(RunSettings const& settings, std::string const& parameters)
                 orv::get_printf_ptr()("\nError: The file %s written for -%c is the same file as the input %s given "
                                       "with -%c; writing it would destroy it\n",
                                       file.c_str(), letter, path.c_str(), input_letter);
+                return true;
+            }
+    if (!settings.output.empty()) written.emplace_back('o', settings.output);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        for (std::size_t j = i + 1; j < written.size(); ++j)
+            if (Tupex4::SameWrittenFile(written[i].second, written[j].second)) {
+                orv::Color::Scope colour(159);
+                orv::get_printf_ptr()("\nError: The files %s written for -%c and %s written for -%c are one file; "
+                                      "writing it twice would destroy the first\n",
+                                      written[i].second.c_str(), written[i].first, written[j].second.c_str(),
+                                      written[j].first);
                 return true;
             }
     return false;

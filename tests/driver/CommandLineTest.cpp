@@ -55,6 +55,19 @@ TEST(CommandLine, GraphAndWorkspaceFilesNeverOverwriteAnInput) {
             EXPECT_EQ(driver_test::ReadText(folder / "sequence.txt"), sequence);
             EXPECT_FALSE(Exists(folder / "model.pdb"));
         }
+    // Nor may two files the run writes be one file, however spelt: the later would
+    // destroy the earlier.
+    std::vector<std::vector<std::string>> const clashes = {
+        {"-o", "model.pdb", "-w", "./model.pdb"}, {"-g", "graph.txt", "-w", "graph.txt.rd"}};
+    for (auto const& clash : clashes) {
+        std::vector<std::string> arguments = {"-i", "input.pdb"};
+        arguments.insert(arguments.end(), clash.begin(), clash.end());
+        auto const run = RunProgram(arguments, folder / "");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("writing it twice would destroy the first"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+        for (std::string const& word : clash) EXPECT_FALSE(Exists(folder / word)) << word;
+    }
 }
 
 TEST(CommandLine, RoundCountsThatAreNoWholeNumberOf1OrMoreAreRefused) {
