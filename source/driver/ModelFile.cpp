@@ -43,6 +43,19 @@ std::string FollowLinks(std::string path) {
     return path;
 }
 
+// The number of the process's open descriptor that `path` names, or -1.
+int NamedDescriptor(std::string const& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (std::string const prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string const number = path.substr(prefix.size());
+        if (number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::atoi(number.c_str());
+    }
+    return -1;
+}
+
 // The permissions a newly created file gets under the process's umask.
 mode_t DefaultFileMode() {
     mode_t const mask = umask(0);
@@ -68,9 +81,10 @@ bool WriteAll(std::FILE* file, char const* data, std::size_t size) {
 
 }  // namespace
 
-ModelFile::ModelFile(std::string path) : path_(std::move(path)) {
+ModelFile::ModelFile(std::string path) : path_(std::move(path)), descriptor_(NamedDescriptor(path_)) {
     struct stat info {};
-    direct_ = stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    direct_ = descriptor_ >= 0 ||
+              (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
     target_ = direct_ ? path_ : FollowLinks(path_);
 }
 
@@ -82,6 +96,11 @@ ModelFile::~ModelFile() {
 
 std::string ModelFile::Problem() const {
     struct stat info {};
+    if (descriptor_ >= 0) {
+        int const mode = fcntl(descriptor_, F_GETFL);
+        if (mode < 0) return std::strerror(errno);
+        return (mode & O_ACCMODE) == O_RDONLY ? std::strerror(EBADF) : std::string();
+    }
     if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
     if (direct_) return access(path_.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
     std::string name;
@@ -139,6 +158,7 @@ void ModelFile::WriteReplacement() {
 }
 
 void ModelFile::WriteDirectly() {
+    if (descriptor_ >= 0) return WriteToDescriptor();
     std::FILE* const file = std::fopen(path_.c_str(), "w");
     ORV_ASSERT_AS(file != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
                   "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
@@ -149,8 +169,23 @@ void ModelFile::WriteDirectly() {
                   "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
 }
 
+void ModelFile::WriteToDescriptor() {
+    // What the program printed before the model stays before it.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::size_t done = 0;
+    while (done < size_) {
+        ssize_t const count = write(descriptor_, buffer_ + done, size_ - done);
+        if (count < 0 && errno == EINTR) continue;
+        ORV_ASSERT_AS(count > 0, "fclose( fout ) == 0", "Tupex4_Exe",
+                      "Can't write the output file " << path_ << " (" << std::strerror(errno) << ")");
+        done += static_cast<std::size_t>(count);
+    }
+}
+
 void ModelFile::Abandon() const {
     struct stat info {};
+    if (descriptor_ >= 0) return;
     if (direct_) {
         // Opening without blocking succeeds only when a reader waits; closing ends its read.
         if (stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {

@@ -1,8 +1,11 @@
 // The output model file. The model is gathered in memory and written out whole once
 // complete: a regular file (also one reached through symbolic links, which stay as they
 // are) is replaced by renaming a temporary file written beside it, and a FIFO, a
-// terminal or another device is written directly. A run that stops midway thus leaves
-// no partial model anywhere.
+// terminal or another device is written directly. A path that names one of the
+// process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is
+// written through that descriptor, as the shell opened it: a redirection to a regular
+// file, also one that appends, keeps what the file held and the program's own messages.
+// A run that stops midway thus leaves no partial model anywhere.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +42,12 @@ public:
 private:
     void WriteReplacement();
     void WriteDirectly();
+    void WriteToDescriptor();
 
     std::string path_;    // as given
     std::string target_;  // the regular file the path leads to, links followed
     bool direct_ = false;  // a FIFO, terminal or other device: written in place
+    int descriptor_ = -1;  // the open descriptor the path names, or -1
     std::FILE* stream_ = nullptr;
     char* buffer_ = nullptr;
     std::size_t size_ = 0;

@@ -9,6 +9,10 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using driver_test::Exists;
@@ -44,6 +48,32 @@ TEST(ModelFile, AnAbandonedModelLeavesTheEarlierOneUntilAFailedRunRemovesIt) {
     EXPECT_EQ(ReadText(path), "an earlier model\n");
     model.Abandon();
     EXPECT_EQ(CountFiles(folder / ""), 0u);
+}
+
+// A descriptor opened to append to a regular file, as `>> models.pdb` opens standard
+// output: the model follows what the file held, in that very file.
+TEST(ModelFile, AnOpenDescriptorIsWrittenThroughAndKeepsWhatItsFileHeld) {
+    ScratchFolder folder;
+    std::string const path = folder.Write("models.pdb", "an earlier model\n");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    int const descriptor = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(descriptor, 0);
+    for (std::string const name : {"/dev/fd/", "/proc/self/fd/"}) {
+        Tupex4::ModelFile model(name + std::to_string(descriptor));
+        EXPECT_EQ(model.Problem(), "");
+        EXPECT_TRUE(model.IsSameFileAs(path));
+        std::fputs("ATOM\n", model.Stream());
+        model.Commit();
+    }
+    close(descriptor);
+    EXPECT_EQ(ReadText(path), "an earlier model\nATOM\nATOM\n");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(CountFiles(folder / ""), 1u);
+    // A descriptor that is not open cannot take the model.
+    EXPECT_NE(Tupex4::ModelFile("/dev/fd/" + std::to_string(descriptor)).Problem(), "");
 }
 
 TEST(ModelFile, ALinkKeepsLeadingToTheReplacedFile) {
