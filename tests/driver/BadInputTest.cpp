@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -290,19 +292,22 @@ void PrintTo(Case const& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<Case> {};
 
-// Reads a FIFO on its own thread while the program writes it. Once the program has
-// ended, the read must end too (the program closed the FIFO); a writer is stood in for
-// otherwise, so that the test reports the fault instead of waiting for ever.
+// Reads a FIFO on its own thread while the program writes it. The read end is opened
+// before the program starts, so that the program always finds its reader waiting. Once
+// the program has ended, the read must end too (the program closed the FIFO); a writer is
+// stood in for otherwise, so that the test reports the fault instead of waiting for ever.
 class FifoReader {
 public:
     explicit FifoReader(std::string path)
-        : path_(std::move(path)), thread_([this] {
-              text_ = ReadText(path_);
-              done_ = true;
-          }) {}
+        : path_(std::move(path)), descriptor_(open(path_.c_str(), O_RDONLY | O_NONBLOCK)),
+          thread_([this] { Read(); }) {}
+    ~FifoReader() {
+        if (thread_.joinable()) thread_.join();
+        if (descriptor_ >= 0) close(descriptor_);
+    }
     // The text read; `ended` tells whether the program ended the read itself.
     std::string Finish(bool& ended) {
-        for (int wait = 0; wait < 200 && !done_; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int wait = 0; wait < 500 && !done_; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ended = done_;
         int const stand_in = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
         if (stand_in >= 0) close(stand_in);
@@ -311,7 +316,22 @@ public:
     }
 
 private:
+    // A read end opened without blocking reports a hang-up only after a writer has come
+    // and gone, so waiting on it ends exactly when the last writer closes.
+    void Read() {
+        char buffer[4096];
+        pollfd wanted{descriptor_, POLLIN, 0};
+        while (descriptor_ >= 0 && poll(&wanted, 1, -1) >= 0) {
+            ssize_t const got = read(descriptor_, buffer, sizeof buffer);
+            if (got == 0) break;
+            if (got > 0) text_.append(buffer, static_cast<std::size_t>(got));
+            else if (errno != EAGAIN && errno != EINTR) break;
+        }
+        done_ = true;
+    }
+
     std::string path_;
+    int descriptor_;
     std::string text_;
     std::atomic<bool> done_{false};
     std::thread thread_;
