@@ -9,6 +9,10 @@
 #include <cmath>
 #include <algorithm>
 
+#if defined(TUPEX_AVX2_DISPATCH)
+#include <immintrin.h>
+#endif
+
 namespace Chemistry {
 
 namespace {
@@ -107,6 +111,75 @@ EnergyTable::EnergyTable(Substance const* a, Substance const* b) {
     // Below the first sample the line of the next two differences is extended.
     samples_[0].difference = 2 * samples_[1].difference - samples_[2].difference;
 }
+
+void EnergyTable::AddEnergies(double const* x, double const* y, double const* z, std::size_t count,
+                              double const* px, double const* py, double const* pz, std::uint32_t const* points,
+                              std::size_t pointCount, double* sums, std::size_t stride) const {
+#if defined(TUPEX_AVX2_DISPATCH)
+    static bool const avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        AddEnergiesAvx2(x, y, z, count, px, py, pz, points, pointCount, sums, stride);
+        return;
+    }
+#endif
+    for (std::size_t r = 0; r < pointCount; ++r)
+        for (std::size_t s = 0, i = points[r]; s < count; ++s) {
+            double const dx = x[s] - px[i];
+            double const dy = y[s] - py[i];
+            double const dz = z[s] - pz[i];
+            sums[i * stride + s] += EnergyWithoutBranch(dx * dx + dy * dy + dz * dz);
+        }
+}
+
+#if defined(TUPEX_AVX2_DISPATCH)
+// Four places at a time, each lane with the same operations in the same order as
+// EnergyWithoutBranch, so that the sums come out bit for bit as the scalar loop gives them.
+__attribute__((target("avx2"))) void EnergyTable::AddEnergiesAvx2(double const* x, double const* y, double const* z,
+                                                                  std::size_t count, double const* px,
+                                                                  double const* py, double const* pz,
+                                                                  std::uint32_t const* points,
+                                                                  std::size_t pointCount, double* sums,
+                                                                  std::size_t stride) const {
+    __m256d const inverseStep = _mm256_set1_pd(inverseStep_);
+    __m256d const squaredCutoff = _mm256_set1_pd(squaredCutoff_);
+    __m256d const lastSample = _mm256_set1_pd(Samples - 1);
+    __m128i const one = _mm_set1_epi32(1);
+    // Gathered samples hold (energy, difference) per 64-bit lane: energies to the low half.
+    __m256i const energiesFirst = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    auto const* const samples = reinterpret_cast<long long const*>(samples_);
+    std::size_t const whole = count / 4 * 4;
+    for (std::size_t r = 0; r < pointCount; ++r) {
+        std::size_t const i = points[r];
+        __m256d const pointX = _mm256_set1_pd(px[i]);
+        __m256d const pointY = _mm256_set1_pd(py[i]);
+        __m256d const pointZ = _mm256_set1_pd(pz[i]);
+        double* const row = sums + i * stride;
+        for (std::size_t s = 0; s < whole; s += 4) {
+            __m256d const dx = _mm256_sub_pd(_mm256_loadu_pd(x + s), pointX);
+            __m256d const dy = _mm256_sub_pd(_mm256_loadu_pd(y + s), pointY);
+            __m256d const dz = _mm256_sub_pd(_mm256_loadu_pd(z + s), pointZ);
+            __m256d const squaredDistance =
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+            __m256d const u = _mm256_mul_pd(squaredDistance, inverseStep);
+            __m128i const k = _mm256_cvttpd_epi32(_mm256_min_pd(u, lastSample));
+            __m256 const pairs = _mm256_permutevar8x32_ps(
+                _mm256_castsi256_ps(_mm256_i32gather_epi64(samples, k, 8)), energiesFirst);
+            __m256d const energy = _mm256_cvtps_pd(_mm256_castps256_ps128(pairs));
+            __m256d const difference = _mm256_cvtps_pd(_mm256_extractf128_ps(pairs, 1));
+            __m256d const fraction = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(k, one)), u);
+            __m256d const inside = _mm256_sub_pd(energy, _mm256_mul_pd(fraction, difference));
+            __m256d const within = _mm256_cmp_pd(squaredDistance, squaredCutoff, _CMP_LT_OQ);
+            _mm256_storeu_pd(row + s, _mm256_add_pd(_mm256_loadu_pd(row + s), _mm256_and_pd(within, inside)));
+        }
+        for (std::size_t s = whole; s < count; ++s) {
+            double const dx = x[s] - px[i];
+            double const dy = y[s] - py[i];
+            double const dz = z[s] - pz[i];
+            row[s] += EnergyWithoutBranch(dx * dx + dy * dy + dz * dz);
+        }
+    }
+}
+#endif
 
 EnergyTable const* EnergyTable::Item(Substance const* a, Substance const* b) {
     TableGrid& grid = Tables();

@@ -4,9 +4,17 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// x86-64 builds with GCC or Clang carry a second form of the batch table reads for
+// processors with AVX2, chosen when the program runs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TUPEX_AVX2_DISPATCH 1
 #endif
 
 namespace Chemistry {
@@ -61,10 +69,25 @@ public:
         return squaredDistance < squaredCutoff_ ? inside : 0.0;
     }
 
+    // For every point i listed in points (pointCount of them) and every place s below count:
+    // adds to sums[i * stride + s] the energy at the squared distance between place s, (x[s], y[s],
+    // z[s]), and point i, (px[i], py[i], pz[i]): the value EnergyWithoutBranch gives, the
+    // distance summed axis by axis. Many reads of one table run as a loop the compiler
+    // vectorises, in wider registers where the processor has them.
+    void AddEnergies(double const* x, double const* y, double const* z, std::size_t count, double const* px,
+                     double const* py, double const* pz, std::uint32_t const* points, std::size_t pointCount, double* sums,
+                     std::size_t stride) const;
+
     double SquaredCutoff() const { return squaredCutoff_; }
 
 private:
     EnergyTable(Substance const* a, Substance const* b);
+
+#if defined(TUPEX_AVX2_DISPATCH)
+    void AddEnergiesAvx2(double const* x, double const* y, double const* z, std::size_t count, double const* px,
+                         double const* py, double const* pz, std::uint32_t const* points, std::size_t pointCount, double* sums,
+                         std::size_t stride) const;
+#endif
 
     // min(u, last sample), and the last sample for NaN, as one instruction where the
     // processor has it: a compare and jump here is mispredicted for many pairs.

@@ -64,6 +64,12 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     copyPlaces_.clear();
     atoms_.clear();
     for (std::vector<double>& axis : coordinates_) axis.clear();
+    stepsBySlot_.clear();
+    levelSlots_.clear();
+    levelStepCounts_.clear();
+    levelCoordinates_.clear();
+    levelCoordinateStarts_.clear();
+    atomRanges_.clear();
     conformationCount_ = 1;
     for (FlexibleSideChain::Level* level = sideChain->FirstLevel(); level != nullptr; level = level->next)
         levels_.push_back(level);
@@ -89,9 +95,40 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
 
     // Copies are only listed once they have all been made: the lists of copies grow on the way.
     for (std::uint32_t const place : copyPlaces_) atoms_.push_back(&CopyAt(place));
-    for (Step& step : steps_)
-        step.sphere = AtomsSphere::Around(coordinates_[0].data() + step.firstAtom, coordinates_[1].data() + step.firstAtom,
-                                          coordinates_[2].data() + step.firstAtom, step.atomCount);
+    ListByLevel();
+}
+
+void ConformationWalk::ListByLevel() {
+    levelStepCounts_.assign(levels_.size(), 0);
+    for (Step const& step : steps_) ++levelStepCounts_[step.level];
+    levelSlots_.assign(1, 0);
+    for (std::size_t const count : levelStepCounts_)
+        levelSlots_.push_back(levelSlots_.back() + (count + kSlotRound - 1) / kSlotRound * kSlotRound);
+    stepsBySlot_.assign(levelSlots_.back(), 0);
+    std::vector<std::size_t> next(levelSlots_.begin(), levelSlots_.end() - 1);
+    for (std::size_t t = 0; t < steps_.size(); ++t) {
+        std::size_t const slot = next[steps_[t].level]++;
+        steps_[t].slot = static_cast<std::uint32_t>(slot);
+        stepsBySlot_[slot] = static_cast<std::uint32_t>(t);
+    }
+    // Padding a kilometre away: its squared distances to real atoms exceed every reach.
+    constexpr double kFarAway = 1e7;
+    for (std::size_t level = 0; level < levels_.size(); ++level) {
+        levelCoordinateStarts_.push_back(levelCoordinates_.size());
+        std::size_t const atoms = LevelAtomCount(level);
+        std::uint32_t const* const levelSteps = LevelSteps(level);
+        std::size_t const count = LevelStepCount(level);
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            for (std::size_t atom = 0; atom < atoms; ++atom) {
+                for (std::size_t s = 0; s < count; ++s)
+                    levelCoordinates_.push_back(coordinates_[axis][steps_[levelSteps[s]].firstAtom + atom]);
+                levelCoordinates_.resize(levelCoordinates_.size() + LevelSlotCount(level) - count, kFarAway);
+            }
+    }
+    for (std::size_t level = 0; level < levels_.size(); ++level)
+        for (std::size_t atom = 0; atom < LevelAtomCount(level); ++atom)
+            atomRanges_.push_back(AtomsSphere::Around(LevelCoordinates(level, atom, 0), LevelCoordinates(level, atom, 1),
+                                                      LevelCoordinates(level, atom, 2), LevelStepCount(level)));
 }
 
 void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
@@ -129,7 +166,7 @@ void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t le
         }
         std::int32_t const index = static_cast<std::int32_t>(steps_.size());
         steps_.push_back(Step{static_cast<std::uint32_t>(first), static_cast<std::uint8_t>(copyPlaces_.size() - first),
-                              levelIndex, parent, level->next == nullptr, AtomsSphere{}});
+                              levelIndex, parent, 0, level->next == nullptr});
         if (level->next != nullptr)
             Continue(level->next, static_cast<std::uint8_t>(levelIndex + 1), index, reader,
                      static_cast<std::uint8_t>(budget - penalty));

@@ -2,7 +2,8 @@
 // one side chain against every step of the other: the steps of the walk that wrote the
 // conformation chunk (one per level and accepted sample on every path), each with copies of
 // its level's atoms standing where the chunk puts them, listed in the order of the level's
-// shapes, with their positions side by side and axis by axis.
+// shapes, with their positions side by side and axis by axis. The positions are also laid
+// out level by level, so that one atom of a level stands side by side in all the level's steps.
 #pragma once
 
 #include "AtomPairTerm.h"
@@ -29,8 +30,8 @@ public:
         std::uint8_t atomCount;
         std::uint8_t level;       // position of the step's level among the side chain's levels
         std::int32_t parent;      // the step of the previous level on the path; -1 for the first level
+        std::uint32_t slot;       // the step's place among all steps listed level by level
         bool complete;            // the step of the last level: its path is one whole conformation
-        AtomsSphere sphere;       // around the step's atoms
     };
 
     // Reads the side chain's conformation chunk, which the caller keeps alive; a side chain
@@ -51,10 +52,31 @@ public:
     // The coordinates of Atoms() on one axis (0, 1, 2), side by side.
     double const* Coordinates(std::size_t axis) const { return coordinates_[axis].data(); }
 
+    // The steps of the level at this position, in walk order: they take the slots from
+    // LevelFirstSlot(level) on. Each level has a multiple of kSlotRound slots; those past its
+    // steps are padding that stands far from everything.
+    static constexpr std::size_t kSlotRound = 4;
+    std::size_t LevelStepCount(std::size_t level) const { return levelStepCounts_[level]; }
+    std::size_t LevelSlotCount(std::size_t level) const { return levelSlots_[level + 1] - levelSlots_[level]; }
+    std::size_t LevelFirstSlot(std::size_t level) const { return levelSlots_[level]; }
+    std::size_t SlotCount() const { return levelSlots_.empty() ? 0 : levelSlots_.back(); }
+    std::uint32_t const* LevelSteps(std::size_t level) const { return stepsBySlot_.data() + levelSlots_[level]; }
+    // Around the places one of the level's atoms (in shape order) takes in the level's steps.
+    AtomsSphere const& AtomRange(std::size_t level, std::size_t atom) const {
+        return atomRanges_[partyStarts_[level] + atom];
+    }
+    // One axis of one of the level's atoms (in shape order) in each of the level's slots.
+    double const* LevelCoordinates(std::size_t level, std::size_t atom, std::size_t axis) const {
+        return levelCoordinates_.data() + levelCoordinateStarts_[level] +
+               (axis * LevelAtomCount(level) + atom) * LevelSlotCount(level);
+    }
+
 private:
     void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
                   orv::Memory::MStream& reader, std::uint8_t budget);
     Atom const& CopyAt(std::uint32_t place) const;
+    // Gives the steps their slots and lays out the positions level by level.
+    void ListByLevel();
 
     FlexibleSideChain const* sideChain_ = nullptr;
     std::uint64_t generation_ = 0;
@@ -70,6 +92,12 @@ private:
     std::vector<std::uint32_t> copyPlaces_;
     std::vector<Atom const*> atoms_;
     std::vector<double> coordinates_[3];
+    std::vector<std::uint32_t> stepsBySlot_;
+    std::vector<std::size_t> levelSlots_;  // where each level's slots begin, and the end
+    std::vector<std::size_t> levelStepCounts_;
+    std::vector<double> levelCoordinates_;
+    std::vector<std::size_t> levelCoordinateStarts_;
+    std::vector<AtomsSphere> atomRanges_;  // of all levels' atoms, as the parties
     std::size_t conformationCount_ = 1;
 };
 

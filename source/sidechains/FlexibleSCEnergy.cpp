@@ -188,7 +188,6 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
             with.terms.clear();
             with.pairs.clear();
             with.firstPairs.clear();
-            double squaredReach = -1.0;
             AtomPairTerm::Party const* const theirs = partner.LevelParties(k);
             std::size_t const theirCount = partner.LevelAtomCount(k);
             for (std::size_t a = 0; a < theirCount; ++a) {
@@ -197,12 +196,11 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
                     AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], mine[b], calc, detect);
                     if (term.SquaredReach() < 0.0) continue;
                     with.terms.push_back(term);
-                    with.pairs.push_back(LevelPairing::Pair{term.Table(), static_cast<std::uint8_t>(b)});
-                    squaredReach = std::max(squaredReach, term.SquaredReach());
+                    with.pairs.push_back(
+                        LevelPairing::Pair{term.Table(), std::sqrt(term.SquaredReach()), static_cast<std::uint8_t>(b)});
                 }
             }
             with.firstPairs.push_back(static_cast<std::uint16_t>(with.pairs.size()));
-            with.reach = squaredReach > 0.0 ? std::sqrt(squaredReach) : 0.0;
         }
     }
 }
@@ -274,17 +272,26 @@ double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
 void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies) {
     std::size_t const count = partnerWalk->ConformationCount();
     room->pathEnergies.resize(enumerated.Levels().size() * count);
+    std::size_t const stride = partnerWalk->SlotCount();
+    room->levelEnergies.resize(enumerated.SlotCount() * stride);
+    // A level outside the partner's box meets none of its atoms in any conformation: every
+    // atom pair the clash search would report lies inside both boxes.
+    room->meetsPartner.assign(enumerated.Levels().size(), 0);
+    for (std::size_t level = 0; level < enumerated.Levels().size(); ++level) {
+        LevelPairing const& pairing = (*pairings)[level];
+        auto const* const levelBox = pairing.level->get_BoundingBox();
+        if (levelBox == nullptr || !orv::kDOPs::Overlap(partnerBox, *levelBox)) continue;
+        room->meetsPartner[level] = 1;
+        LevelEnergies(pairing, enumerated, level,
+                      room->levelEnergies.data() + enumerated.LevelFirstSlot(level) * stride);
+    }
     // The walk visits the steps depth first, so the energies of a step's parent are those
     // last written for the level above.
     for (ConformationWalk::Step const& step : enumerated.Steps()) {
-        LevelPairing const& pairing = (*pairings)[step.level];
         double* const energies = room->pathEnergies.data() + step.level * count;
         double const* const inherited = step.level == 0 ? partnerSelfEnergies : energies - count;
-        // A level outside the partner's box meets none of its atoms in any conformation:
-        // every atom pair the clash search would report lies inside both boxes.
-        auto const* const levelBox = pairing.level->get_BoundingBox();
-        if (levelBox != nullptr && orv::kDOPs::Overlap(partnerBox, *levelBox))
-            PartnerEnergies(pairing, enumerated, step, energies);
+        if (room->meetsPartner[step.level] != 0)
+            PartnerEnergies(room->levelEnergies.data() + step.slot * stride, energies);
         else
             for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0;
         for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
@@ -296,66 +303,80 @@ void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double co
     }
 }
 
-void PairwiseEnergyCalculator::PartnerEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
-                                               ConformationWalk::Step const& mineStep, double* out) const {
-    auto const& steps = partnerWalk->Steps();
+void PairwiseEnergyCalculator::LevelEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
+                                             std::size_t mineLevel, double* rows) const {
+    std::size_t const stride = partnerWalk->SlotCount();
+    std::size_t const mineCount = enumerated.LevelStepCount(mineLevel);
+    std::uint32_t const* const mineSteps = enumerated.LevelSteps(mineLevel);
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
-    double const* const partnerX = partnerWalk->Coordinates(0);
-    double const* const partnerY = partnerWalk->Coordinates(1);
-    double const* const partnerZ = partnerWalk->Coordinates(2);
-    Atom const* const* const mine = enumerated.Atoms() + mineStep.firstAtom;
-    double const* const x = enumerated.Coordinates(0) + mineStep.firstAtom;
-    double const* const y = enumerated.Coordinates(1) + mineStep.firstAtom;
-    double const* const z = enumerated.Coordinates(2) + mineStep.firstAtom;
-    AtomsSphere const& level = mineStep.sphere;
-    // For each partner level: how far from the centre of this level's atoms a partner step's
-    // atoms can lie and still reach one of them (below 0: the levels' boxes miss each other).
-    // The margin, far above the rounding of the distances involved, keeps the answer on
-    // the safe side, so a pair that gives anything but zero is never passed over.
-    constexpr double kMargin = 1e-6;
-    double* const reachOfLevel = room->reachOfLevel.data();
+    Atom const* const* const mineAtoms = enumerated.Atoms();
+    // Every atom pair of the two levels when their boxes overlap, summed from zero in the
+    // order of the clash search, pair after pair over all the steps of both levels at once.
+    // Pairs out of reach add exactly +0, which leaves a sum as it is (a sum that starts at +0
+    // never becomes -0).
     for (std::size_t k = 0; k < pairing.partnerLevels.size(); ++k) {
         LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[k];
-        reachOfLevel[k] = with.overlap ? level.radius + with.reach + kMargin : -1.0;
+        std::size_t const slots = partnerWalk->LevelSlotCount(k);
+        double* const block = rows + partnerWalk->LevelFirstSlot(k);
+        for (std::size_t i = 0; i < mineCount; ++i) std::fill(block + i * stride, block + i * stride + slots, 0.0);
+        if (!with.overlap) continue;
+        std::size_t const count = partnerWalk->LevelStepCount(k);
+        std::uint32_t const* const partnerSteps = partnerWalk->LevelSteps(k);
+        AtomPairTerm const* const terms = with.terms.data();
+        LevelPairing::Pair const* const pairs = with.pairs.data();
+        std::uint16_t const* const firstPairs = with.firstPairs.data();
+        for (std::size_t a = 0; a + 1 < with.firstPairs.size(); ++a) {
+            double const* const px = partnerWalk->LevelCoordinates(k, a, 0);
+            double const* const py = partnerWalk->LevelCoordinates(k, a, 1);
+            double const* const pz = partnerWalk->LevelCoordinates(k, a, 2);
+            AtomsSphere const& theirRange = partnerWalk->AtomRange(k, a);
+            for (std::size_t p = firstPairs[a]; p < firstPairs[a + 1]; ++p) {
+                std::size_t const b = pairs[p].atom;
+                double const* const x = enumerated.LevelCoordinates(mineLevel, b, 0);
+                double const* const y = enumerated.LevelCoordinates(mineLevel, b, 1);
+                double const* const z = enumerated.LevelCoordinates(mineLevel, b, 2);
+                // Only the steps of this level whose atom comes within reach of the places
+                // the partner's atom takes can give anything but zero. The margin, far above
+                // the rounding of the distances involved, keeps the answer on the safe side.
+                constexpr double kMargin = 1e-6;
+                double const limit = theirRange.radius + pairs[p].reach + kMargin;
+                AtomsSphere const& ourRange = enumerated.AtomRange(mineLevel, b);
+                if (Apart(ourRange.center, theirRange.center, ourRange.radius + limit)) continue;
+                std::vector<std::uint32_t>& near = room->rows;
+                near.clear();
+                for (std::size_t i = 0; i < mineCount; ++i)
+                    if (!Apart(x[i], y[i], z[i], theirRange.center, limit)) near.push_back(static_cast<std::uint32_t>(i));
+                if (pairs[p].table != nullptr) {
+                    pairs[p].table->AddEnergies(px, py, pz, slots, x, y, z, near.data(), near.size(), block, stride);
+                    continue;
+                }
+                for (std::uint32_t const i : near)
+                    for (std::size_t s = 0; s < count; ++s) {
+                        double const dx = px[s] - x[i];
+                        double const dy = py[s] - y[i];
+                        double const dz = pz[s] - z[i];
+                        double const squaredDistance = dx * dx + dy * dy + dz * dz;
+                        if (!terms[p].Reaches(squaredDistance)) continue;
+                        Atom const& theirs = *partnerAtoms[partnerWalk->Steps()[partnerSteps[s]].firstAtom + a];
+                        Atom const& ours = *mineAtoms[enumerated.Steps()[mineSteps[i]].firstAtom + b];
+                        block[i * stride + s] += terms[p].Energy(theirs, ours, squaredDistance, calculator);
+                    }
+            }
+        }
+    }
+}
+
+void PairwiseEnergyCalculator::PartnerEnergies(double const* levelEnergies, double* out) const {
+    auto const& steps = partnerWalk->Steps();
+    if (steps.empty()) {
+        out[0] = 0.0;
+        return;
     }
     double* const totals = room->totals.data();
-    if (steps.empty()) out[0] = 0.0;
     std::size_t j = 0;
     for (std::size_t t = 0; t < steps.size(); ++t) {
         ConformationWalk::Step const& step = steps[t];
-        // The level energy: every atom pair of the two levels when their boxes overlap,
-        // summed from zero in the order of the clash search; pairs out of reach add 0.
-        double energy = 0.0;
-        double const reach = reachOfLevel[step.level];
-        if (reach >= 0.0 && !Apart(step.sphere.center, level.center, step.sphere.radius + reach)) {
-            LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[step.level];
-            std::size_t const first = step.firstAtom;
-            AtomPairTerm const* const terms = with.terms.data();
-            LevelPairing::Pair const* const pairs = with.pairs.data();
-            std::uint16_t const* const firstPairs = with.firstPairs.data();
-            for (std::size_t a = 0; a < step.atomCount; ++a) {
-                double const px = partnerX[first + a];
-                double const py = partnerY[first + a];
-                double const pz = partnerZ[first + a];
-                if (step.atomCount > 1 && Apart(px, py, pz, level.center, reach)) continue;
-                // The atom's pairs in the order of the clash search, the squared distance summed
-                // axis by axis as Dot sums it. A table pair beyond its cutoff adds exactly +0,
-                // which leaves the sum as it is (a sum that starts at +0 never becomes -0).
-                for (std::size_t p = firstPairs[a]; p < firstPairs[a + 1]; ++p) {
-                    LevelPairing::Pair const pair = pairs[p];
-                    double const dx = px - x[pair.atom];
-                    double const dy = py - y[pair.atom];
-                    double const dz = pz - z[pair.atom];
-                    double const squaredDistance = dx * dx + dy * dy + dz * dz;
-                    if (pair.table != nullptr)
-                        energy += pair.table->EnergyWithoutBranch(squaredDistance);
-                    else if (terms[p].Reaches(squaredDistance))
-                        energy += terms[p].Energy(*partnerAtoms[first + a], *mine[pair.atom], squaredDistance,
-                                                  calculator);
-                }
-            }
-        }
-        double const total = (step.parent < 0 ? 0.0 : totals[step.parent]) + energy;
+        double const total = (step.parent < 0 ? 0.0 : totals[step.parent]) + levelEnergies[step.slot];
         totals[t] = total;
         if (step.complete) out[j++] = total;
     }
@@ -393,7 +414,6 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
         ConformationWalk const& walk = scratch.WalkOf(partner);
         ConformationWalk const& enumeratedWalk = scratch.WalkOf(enumerated);
         scratch.room.totals.resize(walk.Steps().size());
-        scratch.room.reachOfLevel.resize(walk.Levels().size());
         PreparePairings(enumeratedWalk, walk, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,

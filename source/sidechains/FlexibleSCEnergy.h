@@ -87,9 +87,11 @@ struct LogSumExp {
 // order (partner atom first, as the clash search reports them).
 struct LevelPairing {
     // One atom pair that can give energy, as the inner loop reads it: the table of the pair,
-    // or null when its term decides (a hydrogen bond or the calculator).
+    // or null when its term decides (a hydrogen bond or the calculator), and the distance
+    // from which on it gives zero (infinite when the calculator decides).
     struct Pair {
         EnergyTable const* table;
+        double reach;
         std::uint8_t atom;  // within the level's step
     };
     struct WithPartnerLevel {
@@ -100,7 +102,6 @@ struct LevelPairing {
         std::vector<AtomPairTerm> terms;
         std::vector<Pair> pairs;                // the same pairs in the same order
         std::vector<std::uint16_t> firstPairs;  // where each partner atom's pairs begin, and the end
-        double reach;                           // the farthest any of the terms reaches
     };
 
     FlexibleSideChain::Level* level;
@@ -111,13 +112,17 @@ struct LevelPairing {
 // come from their conformation chunks, read once into walks; the enumerated one is visited
 // step by step, and each step meets the partner in every one of its conformations.
 struct PairwiseEnergyCalculator {
-    // Working room: a total per step of the partner's walk, the enumerated side chain's
-    // energies per level of its path, and how near the level a partner atom must come to
-    // count, per partner level.
+    // Working room: a total per step of the partner's walk, the level energy of every step
+    // of the enumerated side chain with every step of the partner (a row per slot of the
+    // one, a column per slot of the other), whether each level of the enumerated side chain
+    // meets the partner at all, the rows one atom pair can give energy in, and the enumerated
+    // side chain's energies per level of its path.
     struct Scratch {
         std::vector<double> totals;
+        std::vector<double> levelEnergies;
+        std::vector<std::uint8_t> meetsPartner;
+        std::vector<std::uint32_t> rows;
         std::vector<double> pathEnergies;
-        std::vector<double> reachOfLevel;
     };
 
     LogSumExp accumulated;
@@ -134,10 +139,13 @@ struct PairwiseEnergyCalculator {
     void Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies);
 
 private:
-    // The interaction of one step's atoms with the partner in each of its conformations, in
-    // conformation-index order.
-    void PartnerEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
-                         ConformationWalk::Step const& step, double* out) const;
+    // The level energies of every step of one level of the enumerated side chain with every
+    // step of the partner, into the rows of that level's slots.
+    void LevelEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated, std::size_t mineLevel,
+                       double* rows) const;
+    // The interaction of one step's atoms (its row of level energies) with the partner in
+    // each of its conformations, in conformation-index order.
+    void PartnerEnergies(double const* levelEnergies, double* out) const;
 };
 
 }  // namespace Chemistry

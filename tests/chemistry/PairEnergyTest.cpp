@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -66,6 +70,51 @@ TEST(PairEnergy, TheBranchFreeFormGivesTheSameBits) {
     for (double d2 : {0.0, 0.3, 4.0, cutoff * 0.5, std::nextafter(cutoff, 0.0), cutoff, std::nextafter(cutoff, 1e9),
                       cutoff * 4, 1e12, std::nan("")})
         EXPECT_EQ(table->EnergyWithoutBranch(d2), table->Energy(d2)) << d2;
+}
+
+// The batch form reads many places against a few listed points; each sum must come out bit
+// for bit as adding the branch-free value to it one place at a time, the places at distances
+// all over the table, on both sides of the cutoff, and more than a register's width of them.
+TEST(PairEnergy, BatchReadsAddTheBranchFreeValues) {
+    EnergyTable const* table = EnergyTable::Item(Substance::Make(ElementInfo::C, 0, 1.00),
+                                                 Substance::Make(ElementInfo::N, 0, 1.06));
+    double const cutoff = std::sqrt(table->SquaredCutoff());
+    constexpr std::size_t kPlaces = 23;
+    constexpr std::size_t kStride = 25;
+    double x[kPlaces], y[kPlaces], z[kPlaces];
+    for (std::size_t s = 0; s < kPlaces; ++s) {
+        double const r = cutoff * 1.3 * static_cast<double>(s) / (kPlaces - 1);
+        x[s] = 1.0 + r * 0.48;
+        y[s] = -2.0 + r * 0.6;
+        z[s] = 0.5 + r * 0.64;
+    }
+    x[5] = 1.0 + std::nextafter(cutoff, 0.0);  // just inside on one axis
+    y[5] = -2.0;
+    z[5] = 0.5;
+    double const px[] = {1.0, 1.7, -0.3};
+    double const py[] = {-2.0, -1.1, 0.9};
+    double const pz[] = {0.5, 0.2, 1.25};
+    std::uint32_t const listed[] = {2, 0};
+    double sums[3 * kStride];
+    for (std::size_t i = 0; i < 3 * kStride; ++i) sums[i] = 0.125 * static_cast<double>(i % 7) - 0.3;
+    double initial[3 * kStride];
+    std::copy(std::begin(sums), std::end(sums), std::begin(initial));
+    double expected[3 * kStride];
+    std::copy(std::begin(sums), std::end(sums), std::begin(expected));
+    for (std::uint32_t const i : listed)
+        for (std::size_t s = 0; s < kPlaces; ++s) {
+            double const dx = x[s] - px[i];
+            double const dy = y[s] - py[i];
+            double const dz = z[s] - pz[i];
+            expected[i * kStride + s] += table->EnergyWithoutBranch(dx * dx + dy * dy + dz * dz);
+        }
+    table->AddEnergies(x, y, z, kPlaces, px, py, pz, listed, 2, sums, kStride);
+    int changed = 0;
+    for (std::size_t i = 0; i < 3 * kStride; ++i) {
+        EXPECT_EQ(std::memcmp(&sums[i], &expected[i], sizeof(double)), 0) << i << ": " << sums[i] << " " << expected[i];
+        if (expected[i] != initial[i]) ++changed;
+    }
+    EXPECT_GT(changed, 12);  // the places reach well into the table
 }
 
 TEST_F(CarbonPair, TablesAreSharedBetweenBothOrders) {
