@@ -67,6 +67,7 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     stepsBySlot_.clear();
     levelSlots_.clear();
     levelStepCounts_.clear();
+    completeSlots_.clear();
     levelCoordinates_.clear();
     levelCoordinateStarts_.clear();
     atomRanges_.clear();
@@ -110,6 +111,7 @@ void ConformationWalk::ListByLevel() {
         std::size_t const slot = next[steps_[t].level]++;
         steps_[t].slot = static_cast<std::uint32_t>(slot);
         stepsBySlot_[slot] = static_cast<std::uint32_t>(t);
+        if (steps_[t].complete) completeSlots_.push_back(static_cast<std::uint32_t>(slot));
     }
     // Padding a kilometre away: its squared distances to real atoms exceed every reach.
     constexpr double kFarAway = 1e7;

@@ -61,6 +61,8 @@ public:
     std::size_t LevelFirstSlot(std::size_t level) const { return levelSlots_[level]; }
     std::size_t SlotCount() const { return levelSlots_.empty() ? 0 : levelSlots_.back(); }
     std::uint32_t const* LevelSteps(std::size_t level) const { return stepsBySlot_.data() + levelSlots_[level]; }
+    // The slots of the last level's steps, in conformation-index order.
+    std::uint32_t const* CompleteSlots() const { return completeSlots_.data(); }
     // Around the places one of the level's atoms (in shape order) takes in the level's steps.
     AtomsSphere const& AtomRange(std::size_t level, std::size_t atom) const {
         return atomRanges_[partyStarts_[level] + atom];
@@ -95,6 +97,7 @@ private:
     std::vector<std::uint32_t> stepsBySlot_;
     std::vector<std::size_t> levelSlots_;  // where each level's slots begin, and the end
     std::vector<std::size_t> levelStepCounts_;
+    std::vector<std::uint32_t> completeSlots_;
     std::vector<double> levelCoordinates_;
     std::vector<std::size_t> levelCoordinateStarts_;
     std::vector<AtomsSphere> atomRanges_;  // of all levels' atoms, as the parties

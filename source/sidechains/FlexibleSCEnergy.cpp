@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <list>
+#include <span>
 #include <unordered_map>
 
 namespace Chemistry {
@@ -272,29 +273,37 @@ double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
 void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies) {
     std::size_t const count = partnerWalk->ConformationCount();
     room->pathEnergies.resize(enumerated.Levels().size() * count);
-    std::size_t const stride = partnerWalk->SlotCount();
-    room->levelEnergies.resize(enumerated.SlotCount() * stride);
+    // The path energies: a row per slot of the partner, a column per slot of the enumerated
+    // side chain. Each level of the enumerated side chain fills its own columns.
+    std::size_t const stride = enumerated.SlotCount();
+    room->levelEnergies.resize(partnerWalk->SlotCount() * stride);
     // A level outside the partner's box meets none of its atoms in any conformation: every
-    // atom pair the clash search would report lies inside both boxes.
+    // atom pair the clash search would report lies inside both boxes. A partner without
+    // levels has no atoms that could meet.
     room->meetsPartner.assign(enumerated.Levels().size(), 0);
-    for (std::size_t level = 0; level < enumerated.Levels().size(); ++level) {
-        LevelPairing const& pairing = (*pairings)[level];
-        auto const* const levelBox = pairing.level->get_BoundingBox();
-        if (levelBox == nullptr || !orv::kDOPs::Overlap(partnerBox, *levelBox)) continue;
-        room->meetsPartner[level] = 1;
-        LevelEnergies(pairing, enumerated, level,
-                      room->levelEnergies.data() + enumerated.LevelFirstSlot(level) * stride);
-    }
+    if (!partnerWalk->Steps().empty())
+        for (std::size_t level = 0; level < enumerated.Levels().size(); ++level) {
+            LevelPairing const& pairing = (*pairings)[level];
+            auto const* const levelBox = pairing.level->get_BoundingBox();
+            if (levelBox == nullptr || !orv::kDOPs::Overlap(partnerBox, *levelBox)) continue;
+            // A level none of whose atom pairs comes within reach gives exactly what a level
+            // outside the box gives: +0 with every partner conformation.
+            if (!LevelEnergies(pairing, enumerated, level)) continue;
+            room->meetsPartner[level] = 1;
+            PathTotals(enumerated, level);
+        }
+    std::uint32_t const* const completeSlots = partnerWalk->CompleteSlots();
+    double const* const totals = room->levelEnergies.data();
     // The walk visits the steps depth first, so the energies of a step's parent are those
     // last written for the level above.
     for (ConformationWalk::Step const& step : enumerated.Steps()) {
         double* const energies = room->pathEnergies.data() + step.level * count;
         double const* const inherited = step.level == 0 ? partnerSelfEnergies : energies - count;
         if (room->meetsPartner[step.level] != 0)
-            PartnerEnergies(room->levelEnergies.data() + step.slot * stride, energies);
+            for (std::size_t j = 0; j < count; ++j)
+                energies[j] = totals[completeSlots[j] * stride + step.slot] + inherited[j];
         else
-            for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0;
-        for (std::size_t j = 0; j < count; ++j) energies[j] += inherited[j];
+            for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0 + inherited[j];
         if (!step.complete) continue;
         LogSumExp local;
         for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
@@ -303,24 +312,34 @@ void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double co
     }
 }
 
-void PairwiseEnergyCalculator::LevelEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
-                                             std::size_t mineLevel, double* rows) const {
-    std::size_t const stride = partnerWalk->SlotCount();
+bool PairwiseEnergyCalculator::LevelEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated,
+                                             std::size_t mineLevel) const {
+    std::size_t const stride = enumerated.SlotCount();
     std::size_t const mineCount = enumerated.LevelStepCount(mineLevel);
+    std::size_t const mineSlots = enumerated.LevelSlotCount(mineLevel);
     std::uint32_t const* const mineSteps = enumerated.LevelSteps(mineLevel);
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
     Atom const* const* const mineAtoms = enumerated.Atoms();
+    std::vector<std::uint32_t>& near = room->rows;
+    // The level's columns are cleared once a pair comes within reach.
+    bool cleared = false;
+    auto const clear = [&] {
+        double* const columns = room->levelEnergies.data() + enumerated.LevelFirstSlot(mineLevel);
+        for (std::size_t row = 0; row < partnerWalk->SlotCount(); ++row)
+            std::fill(columns + row * stride, columns + row * stride + mineSlots, 0.0);
+        cleared = true;
+    };
     // Every atom pair of the two levels when their boxes overlap, summed from zero in the
     // order of the clash search, pair after pair over all the steps of both levels at once.
     // Pairs out of reach add exactly +0, which leaves a sum as it is (a sum that starts at +0
     // never becomes -0).
     for (std::size_t k = 0; k < pairing.partnerLevels.size(); ++k) {
         LevelPairing::WithPartnerLevel const& with = pairing.partnerLevels[k];
-        std::size_t const slots = partnerWalk->LevelSlotCount(k);
-        double* const block = rows + partnerWalk->LevelFirstSlot(k);
-        for (std::size_t i = 0; i < mineCount; ++i) std::fill(block + i * stride, block + i * stride + slots, 0.0);
         if (!with.overlap) continue;
         std::size_t const count = partnerWalk->LevelStepCount(k);
+        near.resize(count);
+        double* const block = room->levelEnergies.data() + partnerWalk->LevelFirstSlot(k) * stride +
+                              enumerated.LevelFirstSlot(mineLevel);
         std::uint32_t const* const partnerSteps = partnerWalk->LevelSteps(k);
         AtomPairTerm const* const terms = with.terms.data();
         LevelPairing::Pair const* const pairs = with.pairs.data();
@@ -335,50 +354,56 @@ void PairwiseEnergyCalculator::LevelEnergies(LevelPairing const& pairing, Confor
                 double const* const x = enumerated.LevelCoordinates(mineLevel, b, 0);
                 double const* const y = enumerated.LevelCoordinates(mineLevel, b, 1);
                 double const* const z = enumerated.LevelCoordinates(mineLevel, b, 2);
-                // Only the steps of this level whose atom comes within reach of the places
-                // the partner's atom takes can give anything but zero. The margin, far above
-                // the rounding of the distances involved, keeps the answer on the safe side.
+                // Only the partner's steps whose atom comes within reach of the places this
+                // level's atom takes can give anything but zero. The margin, far above the
+                // rounding of the distances involved, keeps the answer on the safe side.
                 constexpr double kMargin = 1e-6;
-                double const limit = theirRange.radius + pairs[p].reach + kMargin;
                 AtomsSphere const& ourRange = enumerated.AtomRange(mineLevel, b);
-                if (Apart(ourRange.center, theirRange.center, ourRange.radius + limit)) continue;
-                std::vector<std::uint32_t>& near = room->rows;
-                near.clear();
-                for (std::size_t i = 0; i < mineCount; ++i)
-                    if (!Apart(x[i], y[i], z[i], theirRange.center, limit)) near.push_back(static_cast<std::uint32_t>(i));
+                double const limit = ourRange.radius + pairs[p].reach + kMargin;
+                if (Apart(ourRange.center, theirRange.center, theirRange.radius + limit)) continue;
+                std::size_t nearCount = 0;
+                for (std::size_t s = 0; s < count; ++s) {
+                    near[nearCount] = static_cast<std::uint32_t>(s);
+                    nearCount += Apart(px[s], py[s], pz[s], ourRange.center, limit) ? 0 : 1;
+                }
+                if (nearCount == 0) continue;
+                if (!cleared) clear();
+                // The squared distance is summed over the axes of (ours - theirs), which
+                // gives the same bits as (theirs - ours): a negated difference is exact.
                 if (pairs[p].table != nullptr) {
-                    pairs[p].table->AddEnergies(px, py, pz, slots, x, y, z, near.data(), near.size(), block, stride);
+                    pairs[p].table->AddEnergies(x, y, z, mineSlots, px, py, pz, near.data(), nearCount, block, stride);
                     continue;
                 }
-                for (std::uint32_t const i : near)
-                    for (std::size_t s = 0; s < count; ++s) {
+                for (std::uint32_t const s : std::span(near.data(), nearCount)) {
+                    Atom const& theirs = *partnerAtoms[partnerWalk->Steps()[partnerSteps[s]].firstAtom + a];
+                    for (std::size_t i = 0; i < mineCount; ++i) {
                         double const dx = px[s] - x[i];
                         double const dy = py[s] - y[i];
                         double const dz = pz[s] - z[i];
                         double const squaredDistance = dx * dx + dy * dy + dz * dz;
                         if (!terms[p].Reaches(squaredDistance)) continue;
-                        Atom const& theirs = *partnerAtoms[partnerWalk->Steps()[partnerSteps[s]].firstAtom + a];
                         Atom const& ours = *mineAtoms[enumerated.Steps()[mineSteps[i]].firstAtom + b];
-                        block[i * stride + s] += terms[p].Energy(theirs, ours, squaredDistance, calculator);
+                        block[s * stride + i] += terms[p].Energy(theirs, ours, squaredDistance, calculator);
                     }
+                }
             }
         }
     }
+    return cleared;
 }
 
-void PairwiseEnergyCalculator::PartnerEnergies(double const* levelEnergies, double* out) const {
-    auto const& steps = partnerWalk->Steps();
-    if (steps.empty()) {
-        out[0] = 0.0;
-        return;
-    }
-    double* const totals = room->totals.data();
-    std::size_t j = 0;
-    for (std::size_t t = 0; t < steps.size(); ++t) {
-        ConformationWalk::Step const& step = steps[t];
-        double const total = (step.parent < 0 ? 0.0 : totals[step.parent]) + levelEnergies[step.slot];
-        totals[t] = total;
-        if (step.complete) out[j++] = total;
+void PairwiseEnergyCalculator::PathTotals(ConformationWalk const& enumerated, std::size_t mineLevel) const {
+    std::size_t const stride = enumerated.SlotCount();
+    std::size_t const first = enumerated.LevelFirstSlot(mineLevel);
+    std::size_t const slots = enumerated.LevelSlotCount(mineLevel);
+    double* const rows = room->levelEnergies.data();
+    // Parents come before their children in walk order; a step of the first level keeps its
+    // level energy as its total (0 + e is e, as no level energy is -0).
+    for (ConformationWalk::Step const& step : partnerWalk->Steps()) {
+        if (step.parent < 0) continue;
+        double const* const parent = rows + partnerWalk->Steps()[static_cast<std::size_t>(step.parent)].slot * stride + first;
+        double* const own = rows + step.slot * stride + first;
+        for (std::size_t i = 0; i < slots; ++i) own[i] = parent[i] + own[i];
     }
 }
 
@@ -413,7 +438,6 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
         ChunkHold const holdEnumerated(enumerated);
         ConformationWalk const& walk = scratch.WalkOf(partner);
         ConformationWalk const& enumeratedWalk = scratch.WalkOf(enumerated);
-        scratch.room.totals.resize(walk.Steps().size());
         PreparePairings(enumeratedWalk, walk, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,

@@ -60,7 +60,11 @@ struct LogSumExp {
 
     void Add(double exponent) {
         if (maximum >= exponent) {
-            sum += Exp(exponent - maximum);
+            // Once a value has been added the scaled sum is at least 1 (the maximum's own
+            // term), and a term below half its last place leaves it as it is: exp(x) lies
+            // below 2^-53 for every x under kNegligible, so such terms are not worked out.
+            double const x = exponent - maximum;
+            if (x >= kNegligible) sum += std::exp(x);
         } else {
             sum = sum * Exp(maximum - exponent) + 1.0;
             maximum = exponent;
@@ -75,6 +79,8 @@ struct LogSumExp {
             sum += t * Exp(a - maximum);
         }
     }
+    static constexpr double kNegligible = -37.5;  // exp(-37.5) = 5.2e-17
+
     // exp(x) of a difference to the maximum (never above 0). Below -746 the result rounds
     // to exactly 0, which the library's exp reaches only through its slow underflow path.
     static double Exp(double x) { return x < -746.0 ? 0.0 : std::exp(x); }
@@ -112,13 +118,12 @@ struct LevelPairing {
 // come from their conformation chunks, read once into walks; the enumerated one is visited
 // step by step, and each step meets the partner in every one of its conformations.
 struct PairwiseEnergyCalculator {
-    // Working room: a total per step of the partner's walk, the level energy of every step
-    // of the enumerated side chain with every step of the partner (a row per slot of the
-    // one, a column per slot of the other), whether each level of the enumerated side chain
-    // meets the partner at all, the rows one atom pair can give energy in, and the enumerated
-    // side chain's energies per level of its path.
+    // Working room: the energy of every step of the enumerated side chain with every step
+    // of the partner (a row per slot of the partner, a column per slot of the other), turned
+    // into totals along the partner's paths; whether each level of the enumerated side chain
+    // meets the partner at all; the partner's steps one atom pair can give energy in; and
+    // the enumerated side chain's energies per level of its path.
     struct Scratch {
-        std::vector<double> totals;
         std::vector<double> levelEnergies;
         std::vector<std::uint8_t> meetsPartner;
         std::vector<std::uint32_t> rows;
@@ -140,12 +145,12 @@ struct PairwiseEnergyCalculator {
 
 private:
     // The level energies of every step of one level of the enumerated side chain with every
-    // step of the partner, into the rows of that level's slots.
-    void LevelEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated, std::size_t mineLevel,
-                       double* rows) const;
-    // The interaction of one step's atoms (its row of level energies) with the partner in
-    // each of its conformations, in conformation-index order.
-    void PartnerEnergies(double const* levelEnergies, double* out) const;
+    // step of the partner, into that level's columns; false, with the columns left as they
+    // were, when no atom pair comes within reach.
+    bool LevelEnergies(LevelPairing const& pairing, ConformationWalk const& enumerated, std::size_t mineLevel) const;
+    // Turns a level's columns into the totals along the partner's paths: the row of a
+    // partner step then holds the energy of its path so far.
+    void PathTotals(ConformationWalk const& enumerated, std::size_t mineLevel) const;
 };
 
 }  // namespace Chemistry
