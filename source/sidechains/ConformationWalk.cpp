@@ -113,19 +113,26 @@ void ConformationWalk::ListByLevel() {
         stepsBySlot_[slot] = static_cast<std::uint32_t>(t);
         if (steps_[t].complete) completeSlots_.push_back(static_cast<std::uint32_t>(slot));
     }
-    // Padding a kilometre away: its squared distances to real atoms exceed every reach.
+    // Padding far from everything: its squared distances to real atoms exceed every reach.
     constexpr double kFarAway = 1e7;
+    std::size_t size = 0;
     for (std::size_t level = 0; level < levels_.size(); ++level) {
-        levelCoordinateStarts_.push_back(levelCoordinates_.size());
+        levelCoordinateStarts_.push_back(size);
+        size += 3 * LevelAtomCount(level) * LevelSlotCount(level);
+    }
+    levelCoordinates_.assign(size, kFarAway);
+    for (std::size_t level = 0; level < levels_.size(); ++level) {
         std::size_t const atoms = LevelAtomCount(level);
         std::uint32_t const* const levelSteps = LevelSteps(level);
         std::size_t const count = LevelStepCount(level);
-        for (std::size_t axis = 0; axis < 3; ++axis)
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            double const* const from = coordinates_[axis].data();
             for (std::size_t atom = 0; atom < atoms; ++atom) {
-                for (std::size_t s = 0; s < count; ++s)
-                    levelCoordinates_.push_back(coordinates_[axis][steps_[levelSteps[s]].firstAtom + atom]);
-                levelCoordinates_.resize(levelCoordinates_.size() + LevelSlotCount(level) - count, kFarAway);
+                double* const to = levelCoordinates_.data() + levelCoordinateStarts_[level] +
+                                   (axis * atoms + atom) * LevelSlotCount(level);
+                for (std::size_t s = 0; s < count; ++s) to[s] = from[steps_[levelSteps[s]].firstAtom + atom];
             }
+        }
     }
     for (std::size_t level = 0; level < levels_.size(); ++level)
         for (std::size_t atom = 0; atom < LevelAtomCount(level); ++atom)
