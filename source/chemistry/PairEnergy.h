@@ -70,13 +70,13 @@ public:
     }
 
     // For every point i listed in points (pointCount of them) and every place s below count:
-    // adds to sums[i * stride + s] the energy at the squared distance between place s, (x[s], y[s],
-    // z[s]), and point i, (px[i], py[i], pz[i]): the value EnergyWithoutBranch gives, the
-    // distance summed axis by axis. Many reads of one table run as a loop the compiler
-    // vectorises, in wider registers where the processor has them.
+    // adds to sums[i * stride + s] the energy at the squared distance between place s,
+    // (x[s], y[s], z[s]), and point i, (px[i], py[i], pz[i]): the value EnergyWithoutBranch
+    // gives, the distance summed axis by axis. Many reads of one table run as one loop,
+    // four places at a time where the processor has AVX2.
     void AddEnergies(double const* x, double const* y, double const* z, std::size_t count, double const* px,
-                     double const* py, double const* pz, std::uint32_t const* points, std::size_t pointCount, double* sums,
-                     std::size_t stride) const;
+                     double const* py, double const* pz, std::uint32_t const* points, std::size_t pointCount,
+                     double* sums, std::size_t stride) const;
 
     double SquaredCutoff() const { return squaredCutoff_; }
 
@@ -85,8 +85,8 @@ private:
 
 #if defined(TUPEX_AVX2_DISPATCH)
     void AddEnergiesAvx2(double const* x, double const* y, double const* z, std::size_t count, double const* px,
-                         double const* py, double const* pz, std::uint32_t const* points, std::size_t pointCount, double* sums,
-                         std::size_t stride) const;
+                         double const* py, double const* pz, std::uint32_t const* points, std::size_t pointCount,
+                         double* sums, std::size_t stride) const;
 #endif
 
     // min(u, last sample), and the last sample for NaN, as one instruction where the

@@ -136,7 +136,8 @@ void ConformationWalk::ListByLevel() {
     }
     for (std::size_t level = 0; level < levels_.size(); ++level)
         for (std::size_t atom = 0; atom < LevelAtomCount(level); ++atom)
-            atomRanges_.push_back(AtomsSphere::Around(LevelCoordinates(level, atom, 0), LevelCoordinates(level, atom, 1),
+            atomRanges_.push_back(AtomsSphere::Around(LevelCoordinates(level, atom, 0),
+                                                      LevelCoordinates(level, atom, 1),
                                                       LevelCoordinates(level, atom, 2), LevelStepCount(level)));
 }
 

@@ -49,9 +49,6 @@ public:
     AtomPairTerm::Party const* LevelParties(std::size_t level) const { return parties_.data() + partyStarts_[level]; }
     std::size_t LevelAtomCount(std::size_t level) const { return partyStarts_[level + 1] - partyStarts_[level]; }
     Atom const* const* Atoms() const { return atoms_.data(); }
-    // The coordinates of Atoms() on one axis (0, 1, 2), side by side.
-    double const* Coordinates(std::size_t axis) const { return coordinates_[axis].data(); }
-
     // The steps of the level at this position, in walk order: they take the slots from
     // LevelFirstSlot(level) on. Each level has a multiple of kSlotRound slots; those past its
     // steps are padding that stands far from everything.
@@ -93,7 +90,7 @@ private:
     std::vector<Oxygen> oxygenCopies_;
     std::vector<std::uint32_t> copyPlaces_;
     std::vector<Atom const*> atoms_;
-    std::vector<double> coordinates_[3];
+    std::vector<double> coordinates_[3];  // of Atoms(), axis by axis
     std::vector<std::uint32_t> stepsBySlot_;
     std::vector<std::size_t> levelSlots_;  // where each level's slots begin, and the end
     std::vector<std::size_t> levelStepCounts_;

@@ -320,7 +320,7 @@ bool PairwiseEnergyCalculator::LevelEnergies(LevelPairing const& pairing, Confor
     std::uint32_t const* const mineSteps = enumerated.LevelSteps(mineLevel);
     Atom const* const* const partnerAtoms = partnerWalk->Atoms();
     Atom const* const* const mineAtoms = enumerated.Atoms();
-    std::vector<std::uint32_t>& near = room->rows;
+    std::vector<std::uint32_t>& near = room->nearSteps;
     // The level's columns are cleared once a pair comes within reach.
     bool cleared = false;
     auto const clear = [&] {
@@ -399,9 +399,10 @@ void PairwiseEnergyCalculator::PathTotals(ConformationWalk const& enumerated, st
     double* const rows = room->levelEnergies.data();
     // Parents come before their children in walk order; a step of the first level keeps its
     // level energy as its total (0 + e is e, as no level energy is -0).
-    for (ConformationWalk::Step const& step : partnerWalk->Steps()) {
+    auto const& steps = partnerWalk->Steps();
+    for (ConformationWalk::Step const& step : steps) {
         if (step.parent < 0) continue;
-        double const* const parent = rows + partnerWalk->Steps()[static_cast<std::size_t>(step.parent)].slot * stride + first;
+        double const* const parent = rows + steps[static_cast<std::size_t>(step.parent)].slot * stride + first;
         double* const own = rows + step.slot * stride + first;
         for (std::size_t i = 0; i < slots; ++i) own[i] = parent[i] + own[i];
     }

@@ -126,7 +126,7 @@ struct PairwiseEnergyCalculator {
     struct Scratch {
         std::vector<double> levelEnergies;
         std::vector<std::uint8_t> meetsPartner;
-        std::vector<std::uint32_t> rows;
+        std::vector<std::uint32_t> nearSteps;
         std::vector<double> pathEnergies;
     };
 
