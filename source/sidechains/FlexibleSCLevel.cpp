@@ -12,6 +12,23 @@ void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
     owner->levelAtoms_[name] = &atom;
 }
 
+FlexibleSideChain::Level::NodeAllocator* FlexibleSideChain::Level::get_InitializedBHVAllocator() {
+    nodes.clear();
+    pool_.Reset();
+    return &pool_;
+}
+
+FlexibleSideChain::Level::BVHierarchy* FlexibleSideChain::Level::RootFirstPool::allocate() {
+    if (!rootTaken_) {
+        rootTaken_ = true;
+        return reinterpret_cast<BVHierarchy*>(root_);
+    }
+    std::size_t const below = 2 * level_.shapes.size() - 2;
+    if (level_.nodes.isEmpty() && level_.nodes.max_size() < below)
+        level_.nodes.reset_capacity(static_cast<std::uint32_t>(below), nullptr);
+    return level_.nodes.allocate();
+}
+
 void FlexibleSideChain::Level::SaveConformation(orv::Memory::MStream& ms) const {
     for (ShapeRecord const& record : records) record.payload->SaveSpatialState(ms);
 }

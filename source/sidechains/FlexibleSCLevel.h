@@ -12,8 +12,9 @@
 namespace Chemistry {
 
 // Every rotamer has its levels, most of them of one or two atoms: those keep their atoms
-// inline, larger levels take exactly their room from the heap, and tree nodes come from
-// the heap when a tree is built.
+// inline, larger levels take exactly their room from the heap. The root node of the
+// level's tree lives in the level, as the pair energies read only the root's box; the
+// nodes of a split come from the heap, sized when the first split asks for one.
 class FlexibleSideChain::Level
     : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 2, 0> {
 public:
@@ -42,6 +43,9 @@ public:
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
                                      std::uint8_t budget);
 
+    // Hands out the level's own root slot first, then nodes of the heap pool.
+    NodeAllocator* get_InitializedBHVAllocator() override;
+
     // Box upkeep: refit to the current atoms, or grow to enclose them as well.
     void update_bounds();
     void extend_bounds();
@@ -58,7 +62,23 @@ protected:
     ~Level() = default;
 
 private:
+    // The root slot inside the level, then the level's node pool for the nodes of splits:
+    // a tree over n shapes has at most 2n - 2 nodes below its root.
+    class RootFirstPool final : public orv::Memory::ICustomAllocator<BVHierarchy> {
+    public:
+        explicit RootFirstPool(Level& level) : level_(level) {}
+        void Reset() { rootTaken_ = false; }
+        BVHierarchy* allocate() override;
+
+    private:
+        Level& level_;
+        alignas(BVHierarchy) unsigned char root_[sizeof(BVHierarchy)];
+        bool rootTaken_ = false;
+    };
+
     void refresh_shapes();
+
+    RootFirstPool pool_{*this};
 };
 
 // Conformations of the chain of levels from this one on within the budget (0 or 1,
