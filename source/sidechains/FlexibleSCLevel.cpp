@@ -9,7 +9,7 @@ void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
     record.payload = &atom;
     Add(record);
     invalidate();
-    owner->levelAtoms_[name] = &atom;
+    owner->levelAtoms_.assign(name, &atom);
 }
 
 FlexibleSideChain::Level::NodeAllocator* FlexibleSideChain::Level::get_InitializedBHVAllocator() {
