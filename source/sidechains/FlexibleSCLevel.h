@@ -4,23 +4,39 @@
 #pragma once
 
 #include "FlexibleSC.h"
-#include "ShapesContainer.h"
+#include "HierarchyBase.h"
+#include "ShapeInfo.h"
 #include "TrigInfo.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace Chemistry {
 
-// Every rotamer has its levels, most of them of one or two atoms: those keep their atoms
-// inline, larger levels take exactly their room from the heap. The root node of the
-// level's tree lives in the level, as the pair energies read only the root's box; the
-// nodes of a split come from the heap, sized when the first split asks for one.
-class FlexibleSideChain::Level
-    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 2, 0> {
+// Every rotamer has its levels, most of them of one or two atoms. A level is the
+// hierarchy over its atom shapes, whose records and shape list lie in room of exactly
+// its atom count that the concrete level holds. The root node of the tree lives in the
+// level, as the pair energies read only the root's box; the nodes of a split come from
+// a heap block taken when the first split asks for one.
+class FlexibleSideChain::Level : public orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral> {
 public:
     using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
 
-    explicit Level(std::uint8_t atomCapacity);
+    // The level's atom shapes in registration order.
+    struct RecordRun {
+        ShapeRecord* first;
+        std::uint8_t count;
+        std::uint8_t capacity;
+
+        ShapeRecord* begin() const { return first; }
+        ShapeRecord* end() const { return first + count; }
+        std::size_t size() const { return count; }
+        std::size_t max_size() const { return capacity; }
+    };
+
+    // Room for `capacity` records and as many shape entries, which the caller owns.
+    Level(ShapeRecord* recordRoom, Shape const** shapeRoom, std::uint8_t capacity);
 
     // Registers the atoms and computes the samples; returns the sample count.
     virtual std::int16_t Initialize(ChiVector const& chi, ChiVector const& sigma,
@@ -32,7 +48,9 @@ public:
     // Lists the atom as a shape of this level and enters it in the owner's level-atom map.
     void RegisterAtom(AtomId name, Atom& atom);
     Atom* GetAtom(std::uint8_t i) const { return records.begin()[i].payload; }
-    std::uint8_t GetAtomsNumber() const { return static_cast<std::uint8_t>(records.size()); }
+    std::uint8_t GetAtomsNumber() const { return records.count; }
+    // Forgets the tree and the atoms.
+    void Clear();
 
     // Spatial states of the level atoms in registration order.
     void SaveConformation(orv::Memory::MStream& ms) const;
@@ -43,14 +61,16 @@ public:
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
                                      std::uint8_t budget);
 
-    // Hands out the level's own root slot first, then nodes of the heap pool.
+    // Hands out the level's own root slot first, then nodes of the heap block.
     NodeAllocator* get_InitializedBHVAllocator() override;
+    ShapesRange get_ShapesPtrRange() const override { return {shapes_, shapes_ + records.count}; }
 
     // Box upkeep: refit to the current atoms, or grow to enclose them as well.
     void update_bounds();
     void extend_bounds();
     void extend_bounding_box(orv::ChainBuilder const& builder, Box& box, std::uint8_t budget);
 
+    RecordRun records;
     FlexibleSideChain* owner = nullptr;
     Level* next = nullptr;
     std::uint8_t sampleCount = 0;
@@ -62,23 +82,33 @@ protected:
     ~Level() = default;
 
 private:
-    // The root slot inside the level, then the level's node pool for the nodes of splits:
-    // a tree over n shapes has at most 2n - 2 nodes below its root.
-    class RootFirstPool final : public orv::Memory::ICustomAllocator<BVHierarchy> {
+    // The root slot, then a heap block for the nodes below the root: a tree over n shapes
+    // has at most 2n - 2 of them. The block only grows when a new tree starts, so nodes
+    // handed out never move.
+    class NodePool final : public orv::Memory::ICustomAllocator<BVHierarchy> {
     public:
-        explicit RootFirstPool(Level& level) : level_(level) {}
-        void Reset() { rootTaken_ = false; }
+        NodePool() = default;
+        NodePool(NodePool const&) = delete;
+        NodePool& operator=(NodePool const&) = delete;
+        ~NodePool() { std::free(below_); }
+
+        // Starts a tree over the number of shapes.
+        void Reset(std::uint32_t shapes);
         BVHierarchy* allocate() override;
 
     private:
-        Level& level_;
         alignas(BVHierarchy) unsigned char root_[sizeof(BVHierarchy)];
+        BVHierarchy* below_ = nullptr;
+        std::uint32_t used_ = 0;
+        std::uint32_t capacity_ = 0;
+        std::uint32_t needed_ = 0;
         bool rootTaken_ = false;
     };
 
     void refresh_shapes();
 
-    RootFirstPool pool_{*this};
+    Shape const** shapes_;
+    NodePool pool_;
 };
 
 // Conformations of the chain of levels from this one on within the budget (0 or 1,
@@ -107,7 +137,7 @@ class Level_ATI : public FlexibleSideChain::Level {
 public:
     static constexpr int chi_index = chi - 1;
 
-    Level_ATI() : Level(atoms) {}
+    Level_ATI() : Level(recordRoom_, shapeRoom_, atoms) {}
 
     std::int16_t Initialize(ChiVector const& chiAngles, ChiVector const& chiSigmas,
                             FlexibleSideChain::InitializationInfo const* info) override {
@@ -154,6 +184,8 @@ public:
 
 private:
     static_assert(samples == 3, "every level samples chi and one sigma to either side");
+    ShapeRecord recordRoom_[atoms];
+    Shape const* shapeRoom_[atoms];
     orv::TrigInfo samples_[3]{};
     orv::TrigInfo mainDihedral_{};
     std::uint8_t penalties_[3]{0, 0, 0};

@@ -212,9 +212,10 @@ TEST(FlexibleSC, LevelTreesSplitDownToSingleShapes) {
                 auto* const root = level->GetBVHRoot();
                 ASSERT_NE(root, nullptr);
                 FlexibleSideChain::Box const box = root->box;
-                std::vector<FlexibleSideChain::Level::Shape const*> found(level->shapes.size() + 1, nullptr);
+                auto const shapes = level->get_ShapesPtrRange();
+                std::vector<FlexibleSideChain::Level::Shape const*> found(level->GetAtomsNumber() + 1u, nullptr);
                 auto const** const end = root->CollectClashes(&box, found.data());
-                std::vector<FlexibleSideChain::Level::Shape const*> listed(level->shapes.begin(), level->shapes.end());
+                std::vector<FlexibleSideChain::Level::Shape const*> listed(shapes.begin(), shapes.end());
                 found.resize(static_cast<std::size_t>(end - found.data()));
                 std::sort(found.begin(), found.end());
                 std::sort(listed.begin(), listed.end());
