@@ -145,15 +145,18 @@ public:
         return InitializeAngles(chiAngles, chiSigmas);
     }
 
-    std::uint8_t Penalty(std::int16_t sample) const override { return penalties_[sample]; }
+    // The main sample costs nothing, either deviation one unit of the budget.
+    std::uint8_t Penalty(std::int16_t sample) const override { return spread_ && sample > 0 ? 1 : 0; }
 
     using Level::BuildConformation;
     void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) override {
-        BuildConformation(builder, samples_[sample]);
+        BuildConformation(builder, spread_ && sample > 0 ? deviations_[sample - 1] : mainDihedral_);
     }
     void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, mainDihedral_); }
 
     virtual void InitializeAtoms(FlexibleSideChain::InitializationInfo const* info) = 0;
+    // Samples chi (sample 0), chi - sigma (1) and chi + sigma (2); a sigma that is not
+    // above 0 leaves chi alone.
     virtual std::int16_t InitializeAngles(ChiVector const& chiAngles, ChiVector const& chiSigmas) {
         double const d = chiAngles[chi_index];
         ORV_ASSERT_AS(orv::isDefined(d), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
@@ -162,19 +165,10 @@ public:
         double const s = chiSigmas[chi_index];
         ORV_ASSERT_AS(orv::isDefined(s), "orv::isDefined( Sigma[ chi_index ] )", kFlexibleSCUnit,
                       "Invalid dihedral angle value");
-        if (s <= 0) {
-            for (int i = 0; i < 3; ++i) {
-                samples_[i] = mainDihedral_;
-                penalties_[i] = 0;
-            }
-            return 1;
-        }
-        samples_[0] = {std::cos(d), std::sin(d)};
-        samples_[1] = {std::cos(d - s), std::sin(d - s)};
-        samples_[2] = {std::cos(d + s), std::sin(d + s)};
-        penalties_[0] = 0;
-        penalties_[1] = 1;
-        penalties_[2] = 1;
+        spread_ = s > 0;
+        if (!spread_) return 1;
+        deviations_[0] = {std::cos(d - s), std::sin(d - s)};
+        deviations_[1] = {std::cos(d + s), std::sin(d + s)};
         return 3;
     }
     // Places the level's atoms for the dihedral and moves the builder where the next level starts.
@@ -186,9 +180,9 @@ private:
     static_assert(samples == 3, "every level samples chi and one sigma to either side");
     ShapeRecord recordRoom_[atoms];
     Shape const* shapeRoom_[atoms];
-    orv::TrigInfo samples_[3]{};
     orv::TrigInfo mainDihedral_{};
-    std::uint8_t penalties_[3]{0, 0, 0};
+    orv::TrigInfo deviations_[2]{};
+    bool spread_ = false;
 };
 
 }  // namespace Chemistry
