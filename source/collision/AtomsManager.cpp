@@ -30,6 +30,7 @@ kDOPsAtomCache::AtomsSet const* AtomsManager::SetOf(std::uint8_t slot) const {
 
 void AtomsManager::Refill(Hierarchy& hierarchy, Member const* begin, Member const* end) {
     hierarchy.Clear();
+    if (begin != end && hierarchy.shapes.max_size() < kMaxSetSize) hierarchy.shapes.reset_capacity(kMaxSetSize, nullptr);
     for (Member const* member = begin; member != end; ++member) hierarchy.AddShape(*member);
 }
 

@@ -12,10 +12,11 @@
 
 class AtomsManager : public orv::ISerializable, public orv::IDeserializable {
 public:
-    // Every rotamer has a manager of four hierarchies, most of them empty at any time,
-    // so their tree nodes come from the heap when a tree is built.
-    using Hierarchy = orv::kDOPs::SmartHierarchy<orv::kDOPs::Geometry::Tetrahedral, 10, 0>;
-    // The most atoms a set may have: the hierarchies are built for this many shapes.
+    // Every rotamer has a manager of four hierarchies, most of them empty for good, so
+    // they keep nothing inline: their shape lists take heap room at the first set with
+    // atoms, and their tree nodes when a tree is built.
+    using Hierarchy = orv::kDOPs::SmartHierarchy<orv::kDOPs::Geometry::Tetrahedral, 0, 0>;
+    // The most atoms a set may have: a hierarchy's shape list has room for this many.
     static constexpr unsigned kMaxSetSize = 10;
 
     // Settled on the empty set (slot 0); the cache may be set later, before first use.
@@ -43,10 +44,10 @@ public:
     void Print() const;
 
     kDOPsAtomCache* aCache;
-    Hierarchy Added{kMaxSetSize};
-    Hierarchy Removed{kMaxSetSize};
-    Hierarchy SetA{kMaxSetSize};
-    Hierarchy SetB{kMaxSetSize};
+    Hierarchy Added{0};
+    Hierarchy Removed{0};
+    Hierarchy SetA{0};
+    Hierarchy SetB{0};
     Hierarchy* pPrevious = &SetA;
     Hierarchy* pCurrent = &SetB;
     std::uint8_t curHash = 0;

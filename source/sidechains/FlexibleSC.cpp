@@ -102,6 +102,9 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
     BuildFixedAtoms(mainSeed_);
     levels_.clear();
     GetLevels(levels_);
+    std::size_t atomCapacity = 0;
+    for (Level const* level : levels_) atomCapacity += level->records.max_size();
+    levelAtoms_.reserve(atomCapacity);
     Level* previous = nullptr;
     for (Level* level : levels_) {
         level->Clear();

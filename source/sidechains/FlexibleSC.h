@@ -3,6 +3,7 @@
 // the box enclosing all of them, the shared block of their coordinates, and their energies.
 #pragma once
 
+#include "AtomNameMap.h"
 #include "Atoms.h"
 #include "AtomID.h"
 #include "ChainBuilder.h"
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -44,7 +44,7 @@ public:
     class Level;
     using Hierarchy = orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral>;
     using Box = orv::kDOPs::MinMaxInfoT<4>;
-    using AtomMap = std::map<AtomId, Atom*>;
+    using AtomMap = AtomNameMap;
     using LevelList = orv::Memory::LinearContainerBase<orv::Memory::Allocator<Level*, false, false>>;
     using Vector3D = orv::Math::Vector3D;
 

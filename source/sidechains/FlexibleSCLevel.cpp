@@ -2,14 +2,49 @@
 
 namespace Chemistry {
 
-FlexibleSideChain::Level::Level(std::uint8_t atomCapacity) : ShapesContainer(atomCapacity) {}
+FlexibleSideChain::Level::Level(ShapeRecord* recordRoom, Shape const** shapeRoom, std::uint8_t capacity)
+    : records{recordRoom, 0, capacity}, shapes_(shapeRoom) {}
 
 void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
-    ShapeRecord record{};
+    ORV_ASSERT_AS(records.count < records.capacity, "count < capacity", kFlexibleSCUnit,
+                  "Level capacity exceeded");
+    ShapeRecord& record = records.first[records.count];
+    record = ShapeRecord{};
     record.payload = &atom;
-    Add(record);
+    shapes_[records.count++] = &record;
     invalidate();
-    owner->levelAtoms_[name] = &atom;
+    owner->levelAtoms_.assign(name, &atom);
+}
+
+void FlexibleSideChain::Level::Clear() {
+    invalidate();
+    records.count = 0;
+}
+
+FlexibleSideChain::Level::NodeAllocator* FlexibleSideChain::Level::get_InitializedBHVAllocator() {
+    pool_.Reset(records.count);
+    return &pool_;
+}
+
+void FlexibleSideChain::Level::NodePool::Reset(std::uint32_t shapes) {
+    rootTaken_ = false;
+    used_ = 0;
+    needed_ = shapes > 1 ? 2 * shapes - 2 : 0;
+}
+
+FlexibleSideChain::Level::BVHierarchy* FlexibleSideChain::Level::NodePool::allocate() {
+    if (!rootTaken_) {
+        rootTaken_ = true;
+        return reinterpret_cast<BVHierarchy*>(root_);
+    }
+    if (used_ == 0 && capacity_ < needed_) {
+        auto* const block = static_cast<BVHierarchy*>(std::realloc(below_, needed_ * sizeof(BVHierarchy)));
+        ORV_ASSERT_AS(block != nullptr, "block != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
+        below_ = block;
+        capacity_ = needed_;
+    }
+    ORV_ASSERT_AS(used_ < capacity_, "used < capacity", kFlexibleSCUnit, "Container capacity exceeded");
+    return below_ + used_++;
 }
 
 void FlexibleSideChain::Level::SaveConformation(orv::Memory::MStream& ms) const {

@@ -4,22 +4,39 @@
 #pragma once
 
 #include "FlexibleSC.h"
-#include "ShapesContainer.h"
+#include "HierarchyBase.h"
+#include "ShapeInfo.h"
 #include "TrigInfo.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace Chemistry {
 
-// Every rotamer has its levels, most of them of one or two atoms: those keep their atoms
-// inline, larger levels take exactly their room from the heap, and tree nodes come from
-// the heap when a tree is built.
-class FlexibleSideChain::Level
-    : public orv::kDOPs::ShapesContainer<orv::kDOPs::Geometry::Tetrahedral, Atom*, 2, 0> {
+// Every rotamer has its levels, most of them of one or two atoms. A level is the
+// hierarchy over its atom shapes, whose records and shape list lie in room of exactly
+// its atom count that the concrete level holds. The root node of the tree lives in the
+// level, as the pair energies read only the root's box; the nodes of a split come from
+// a heap block taken when the first split asks for one.
+class FlexibleSideChain::Level : public orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral> {
 public:
     using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
 
-    explicit Level(std::uint8_t atomCapacity);
+    // The level's atom shapes in registration order.
+    struct RecordRun {
+        ShapeRecord* first;
+        std::uint8_t count;
+        std::uint8_t capacity;
+
+        ShapeRecord* begin() const { return first; }
+        ShapeRecord* end() const { return first + count; }
+        std::size_t size() const { return count; }
+        std::size_t max_size() const { return capacity; }
+    };
+
+    // Room for `capacity` records and as many shape entries, which the caller owns.
+    Level(ShapeRecord* recordRoom, Shape const** shapeRoom, std::uint8_t capacity);
 
     // Registers the atoms and computes the samples; returns the sample count.
     virtual std::int16_t Initialize(ChiVector const& chi, ChiVector const& sigma,
@@ -31,7 +48,9 @@ public:
     // Lists the atom as a shape of this level and enters it in the owner's level-atom map.
     void RegisterAtom(AtomId name, Atom& atom);
     Atom* GetAtom(std::uint8_t i) const { return records.begin()[i].payload; }
-    std::uint8_t GetAtomsNumber() const { return static_cast<std::uint8_t>(records.size()); }
+    std::uint8_t GetAtomsNumber() const { return records.count; }
+    // Forgets the tree and the atoms.
+    void Clear();
 
     // Spatial states of the level atoms in registration order.
     void SaveConformation(orv::Memory::MStream& ms) const;
@@ -42,11 +61,16 @@ public:
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
                                      std::uint8_t budget);
 
+    // Hands out the level's own root slot first, then nodes of the heap block.
+    NodeAllocator* get_InitializedBHVAllocator() override;
+    ShapesRange get_ShapesPtrRange() const override { return {shapes_, shapes_ + records.count}; }
+
     // Box upkeep: refit to the current atoms, or grow to enclose them as well.
     void update_bounds();
     void extend_bounds();
     void extend_bounding_box(orv::ChainBuilder const& builder, Box& box, std::uint8_t budget);
 
+    RecordRun records;
     FlexibleSideChain* owner = nullptr;
     Level* next = nullptr;
     std::uint8_t sampleCount = 0;
@@ -58,7 +82,33 @@ protected:
     ~Level() = default;
 
 private:
+    // The root slot, then a heap block for the nodes below the root: a tree over n shapes
+    // has at most 2n - 2 of them. The block only grows when a new tree starts, so nodes
+    // handed out never move.
+    class NodePool final : public orv::Memory::ICustomAllocator<BVHierarchy> {
+    public:
+        NodePool() = default;
+        NodePool(NodePool const&) = delete;
+        NodePool& operator=(NodePool const&) = delete;
+        ~NodePool() { std::free(below_); }
+
+        // Starts a tree over the number of shapes.
+        void Reset(std::uint32_t shapes);
+        BVHierarchy* allocate() override;
+
+    private:
+        alignas(BVHierarchy) unsigned char root_[sizeof(BVHierarchy)];
+        BVHierarchy* below_ = nullptr;
+        std::uint32_t used_ = 0;
+        std::uint32_t capacity_ = 0;
+        std::uint32_t needed_ = 0;
+        bool rootTaken_ = false;
+    };
+
     void refresh_shapes();
+
+    Shape const** shapes_;
+    NodePool pool_;
 };
 
 // Conformations of the chain of levels from this one on within the budget (0 or 1,
@@ -87,7 +137,7 @@ class Level_ATI : public FlexibleSideChain::Level {
 public:
     static constexpr int chi_index = chi - 1;
 
-    Level_ATI() : Level(atoms) {}
+    Level_ATI() : Level(recordRoom_, shapeRoom_, atoms) {}
 
     std::int16_t Initialize(ChiVector const& chiAngles, ChiVector const& chiSigmas,
                             FlexibleSideChain::InitializationInfo const* info) override {
@@ -95,15 +145,18 @@ public:
         return InitializeAngles(chiAngles, chiSigmas);
     }
 
-    std::uint8_t Penalty(std::int16_t sample) const override { return penalties_[sample]; }
+    // The main sample costs nothing, either deviation one unit of the budget.
+    std::uint8_t Penalty(std::int16_t sample) const override { return spread_ && sample > 0 ? 1 : 0; }
 
     using Level::BuildConformation;
     void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) override {
-        BuildConformation(builder, samples_[sample]);
+        BuildConformation(builder, spread_ && sample > 0 ? deviations_[sample - 1] : mainDihedral_);
     }
     void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, mainDihedral_); }
 
     virtual void InitializeAtoms(FlexibleSideChain::InitializationInfo const* info) = 0;
+    // Samples chi (sample 0), chi - sigma (1) and chi + sigma (2); a sigma that is not
+    // above 0 leaves chi alone.
     virtual std::int16_t InitializeAngles(ChiVector const& chiAngles, ChiVector const& chiSigmas) {
         double const d = chiAngles[chi_index];
         ORV_ASSERT_AS(orv::isDefined(d), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
@@ -112,19 +165,10 @@ public:
         double const s = chiSigmas[chi_index];
         ORV_ASSERT_AS(orv::isDefined(s), "orv::isDefined( Sigma[ chi_index ] )", kFlexibleSCUnit,
                       "Invalid dihedral angle value");
-        if (s <= 0) {
-            for (int i = 0; i < 3; ++i) {
-                samples_[i] = mainDihedral_;
-                penalties_[i] = 0;
-            }
-            return 1;
-        }
-        samples_[0] = {std::cos(d), std::sin(d)};
-        samples_[1] = {std::cos(d - s), std::sin(d - s)};
-        samples_[2] = {std::cos(d + s), std::sin(d + s)};
-        penalties_[0] = 0;
-        penalties_[1] = 1;
-        penalties_[2] = 1;
+        spread_ = s > 0;
+        if (!spread_) return 1;
+        deviations_[0] = {std::cos(d - s), std::sin(d - s)};
+        deviations_[1] = {std::cos(d + s), std::sin(d + s)};
         return 3;
     }
     // Places the level's atoms for the dihedral and moves the builder where the next level starts.
@@ -134,9 +178,11 @@ public:
 
 private:
     static_assert(samples == 3, "every level samples chi and one sigma to either side");
-    orv::TrigInfo samples_[3]{};
+    ShapeRecord recordRoom_[atoms];
+    Shape const* shapeRoom_[atoms];
     orv::TrigInfo mainDihedral_{};
-    std::uint8_t penalties_[3]{0, 0, 0};
+    orv::TrigInfo deviations_[2]{};
+    bool spread_ = false;
 };
 
 }  // namespace Chemistry

@@ -16,7 +16,7 @@ FlexibleSideChain_with_fixed_CB::FlexibleSideChain_with_fixed_CB(ResidueType con
     ORV_ASSERT_AS(res_type.Code != ResidueType::GLY, "res_type != ResidueType::GLY", kFlexibleSCUnit,
                   "Glycine must not be derived from this class");
     cb_.type = Substance::Make(ElementInfo::C, cbCharge, -1.0);
-    fixedAtoms_[AtomId::CB] = &cb_;
+    fixedAtoms_.assign(AtomId::CB, &cb_);
 }
 
 void FlexibleSideChain_with_fixed_CB::PlaceCB(Builder& builder, double bond, int angleTenths, int torsionTenths) {

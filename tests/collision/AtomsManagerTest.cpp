@@ -59,6 +59,23 @@ TEST_F(AtomsManagerTest, FirstSwitchAddsTheWholeSet) {
     EXPECT_EQ(ConsoleCapture::Text(), "\nAtomsManager's hashes: 0 -> 7\n");
 }
 
+// The shape lists take their room at the first set with atoms: a set of the most atoms
+// a manager holds fits after the empty and a small set, and every list keeps it whole.
+TEST_F(AtomsManagerTest, ListsHoldTheLargestSetAfterSmallerOnes) {
+    std::uint8_t const ten = Register({AtomId::N, AtomId::CA, AtomId::C, AtomId::O, AtomId::CB, AtomId::CG,
+                                       AtomId::CD, AtomId::CE, AtomId::NE, AtomId::CZ});
+    AtomsManager manager(&cache);
+    manager.BeginTransformation(0);
+    manager.BeginTransformation(side);
+    manager.FinishTransformation();
+    manager.BeginTransformation(ten);
+    EXPECT_EQ(NamesIn(*manager.pCurrent).size(), AtomsManager::kMaxSetSize);
+    EXPECT_EQ(NamesIn(manager.Added).size(), 7u);
+    manager.BeginTransformation(0);
+    EXPECT_EQ(NamesIn(manager.Removed).size(), AtomsManager::kMaxSetSize);
+    EXPECT_FALSE(manager.pCurrent->isNotEmpty());
+}
+
 TEST_F(AtomsManagerTest, SwitchesReportAddedAndRemovedAtoms) {
     AtomsManager manager(&cache);
     manager.BeginTransformation(with_h);

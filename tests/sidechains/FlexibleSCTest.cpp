@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -197,6 +198,33 @@ TEST(FlexibleSC, CloneCarriesEnergiesAndProfiles) {
             EXPECT_NEAR((clone->FindAtom(name)->position - expected).Length(), 0.0, 1e-9) << name.Text();
         }
         EXPECT_EQ(clone->ConfChunk(), nullptr);
+    }
+}
+
+// A level's root is built for its box when the side chain is initialised; a query that
+// splits the tree down to single shapes still finds every shape once, with the root's
+// box left as it was, and so does a tree built again after the side chain is reinitialised.
+TEST(FlexibleSC, LevelTreesSplitDownToSingleShapes) {
+    for (int code : {ResidueType::ARG, ResidueType::TRP, ResidueType::LYS, ResidueType::TYR}) {
+        SideChainPtr sc = MakeSideChain(code, kChi, kSigma);
+        for (int round = 0; round < 2; ++round) {
+            for (FlexibleSideChain::Level* level = sc->FirstLevel(); level != nullptr; level = level->next) {
+                auto* const root = level->GetBVHRoot();
+                ASSERT_NE(root, nullptr);
+                FlexibleSideChain::Box const box = root->box;
+                auto const shapes = level->get_ShapesPtrRange();
+                std::vector<FlexibleSideChain::Level::Shape const*> found(level->GetAtomsNumber() + 1u, nullptr);
+                auto const** const end = root->CollectClashes(&box, found.data());
+                std::vector<FlexibleSideChain::Level::Shape const*> listed(shapes.begin(), shapes.end());
+                found.resize(static_cast<std::size_t>(end - found.data()));
+                std::sort(found.begin(), found.end());
+                std::sort(listed.begin(), listed.end());
+                EXPECT_EQ(found, listed) << "type " << code << " round " << round;
+                EXPECT_EQ(level->GetBVHRoot(), root);
+                EXPECT_EQ(std::memcmp(&root->box, &box, sizeof box), 0);
+            }
+            sc->Initialize(kN, kCA, kC, Chi(60, -65, 180, 90), kSigma, nullptr);
+        }
     }
 }
 
