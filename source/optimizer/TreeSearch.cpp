@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace orv::Graphs {
@@ -20,6 +21,11 @@ using Arc = InteractionGraph::Arc;
 
 constexpr std::uint32_t kMaxListLength = 100;
 constexpr double kNoEnergy = 1e300;
+// Exclusion searches from this many combinations per key are pruned by lower bounds.
+constexpr double kBoundedSearch = 1e4;
+// The pruning margin per unit of the largest magnitude a node energy's terms can sum to:
+// far above the rounding of sums of at most a few hundred terms.
+constexpr double kBoundMargin = 1e-9;
 
 // Steps a mixed-radix counter (first digit fastest); false once it wraps to all zeros.
 bool Advance(std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
@@ -138,6 +144,7 @@ public:
         }
         selfRows_.resize(exclusionCount_);
         for (std::uint32_t k = 0; k < exclusionCount_; ++k) selfRows_[k] = selfTable_.data() + selfStart[k];
+        PrepareBounds();
     }
 
     // Enumerates the exclusion combinations for the current key; returns the lowest
@@ -166,10 +173,13 @@ public:
         }
         std::uint16_t* const digits = digits_.data();
         std::uint32_t const last = exclusionCount_ - 1;
+        if (bounded_) StartBounds();
         std::uint32_t k = 0;
         for (;;) {
             // Running sums, linear indices and children's keys down to the vertex before
-            // the last one.
+            // the last one; a prefix whose energy bound lies above the best energy found
+            // is left at once.
+            bool pruned = false;
             for (; k < last; ++k) {
                 partial_[k + 1] = AddVertex(partial_[k], k);
                 prefixIndex_[k + 1] = prefixIndex_[k] + digits[k] * exclusionStrides_[k];
@@ -177,8 +187,13 @@ public:
                 std::int64_t const* const from = childPrefix_.data() + k * childCount;
                 std::int64_t* const to = childPrefix_.data() + (k + 1) * childCount;
                 for (std::size_t c = 0; c < childCount; ++c) to[c] = from[c] + digits[k] * strides[c];
+                if (bounded_ && partial_[k + 1] + DescendBounds(k) > best.energy + margin_) {
+                    pruned = true;
+                    ++k;
+                    break;
+                }
             }
-            OfferLastVertex(best, partial_[last], prefixIndex_[last]);
+            if (!pruned) OfferLastVertex(best, partial_[last], prefixIndex_[last]);
             // Steps the outer digits, the deepest first.
             while (k > 0) {
                 --k;
@@ -232,6 +247,120 @@ private:
             for (auto const& [table, step] : lastChildren_) energy += table[d * step];
             best.Offer(energy, baseIndex + d * indexStride);
         }
+    }
+
+    // Pruning of the exclusion search by lower bounds. For a prefix of fixed exclusion
+    // digits, every later exclusion vertex adds at least the least, over its isomers, of
+    // its energy, its pair terms with the key and the fixed vertices, and the row minima
+    // of its pair terms with the free ones; every child adds at least its table's least
+    // entry. A prefix is left only when its running sum plus these bounds exceeds the
+    // best energy by a margin far above the rounding of any of the sums, so every
+    // combination skipped has a computed energy above the best one: the result, ties
+    // included, is that of the full enumeration.
+    void PrepareBounds() {
+        bounded_ = false;
+        std::uint32_t const count = exclusionCount_;
+        if (count < 2) return;
+        double search = 1;
+        for (std::uint32_t k = 0; k < count; ++k) search *= radices_[k];
+        if (search < kBoundedSearch) return;
+        double magnitude = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            double largest = 0;
+            for (std::uint16_t d = 0; d < radices_[k]; ++d) largest = std::max(largest, std::fabs(selfRows_[k][d]));
+            magnitude += largest;
+        }
+        for (PairTerm const& term : terms_) {
+            double largest = 0;
+            std::size_t const cells = std::size_t{radices_[term.vertex]} * term.columns;
+            for (std::size_t c = 0; c < cells; ++c) largest = std::max(largest, std::fabs(term.cells[c]));
+            magnitude += largest;
+        }
+        childLeast_ = 0;
+        for (ChildTerm const& child : children_) {
+            auto const* const table = child.node->minTable.p;
+            std::int64_t const entries = Optimizer::MinTable::ElementCount(table->index);
+            double least = std::numeric_limits<double>::infinity();
+            double largest = 0;
+            for (std::int64_t e = 0; e < entries; ++e) {
+                least = std::min(least, table->data[e]);
+                largest = std::max(largest, std::fabs(table->data[e]));
+            }
+            childLeast_ += least;
+            magnitude += largest;
+        }
+        if (!std::isfinite(magnitude) || !std::isfinite(childLeast_)) return;
+        margin_ = kBoundMargin * magnitude;
+        termTo_.assign(std::size_t{count} * count, -1);
+        rowMinStart_.assign(terms_.size(), 0);
+        rowMin_.clear();
+        for (std::size_t t = 0; t < terms_.size(); ++t) {
+            PairTerm const& term = terms_[t];
+            if (term.other >= count) continue;
+            termTo_[std::size_t{term.vertex} * count + term.other] = static_cast<std::ptrdiff_t>(t);
+            rowMinStart_[t] = rowMin_.size();
+            for (std::uint16_t i = 0; i < radices_[term.vertex]; ++i) {
+                double const* const row = term.cells + std::size_t{i} * term.columns;
+                rowMin_.push_back(*std::min_element(row, row + term.columns));
+            }
+        }
+        boundStart_.assign(std::size_t{count} + 1, 0);
+        for (std::uint32_t k = 0; k < count; ++k) boundStart_[k + 1] = boundStart_[k] + radices_[k];
+        boundStore_.resize(std::size_t{count} * boundStart_[count]);
+        boundRows_.assign(std::size_t{count} * count, nullptr);
+        boundLeast_.assign(std::size_t{count} * count, 0.0);
+        bounded_ = true;
+    }
+
+    // The bound rows of every exclusion vertex with no exclusion digit fixed, for the
+    // current key.
+    void StartBounds() {
+        std::uint16_t const* const digits = digits_.data();
+        for (std::uint32_t j = 0; j < exclusionCount_; ++j) {
+            double* const row = boundStore_.data() + boundStart_[j];
+            for (std::uint16_t d = 0; d < radices_[j]; ++d) {
+                double value = selfRows_[j][d];
+                for (std::size_t t = termBegin_[j]; t < termEnd_[j]; ++t) {
+                    PairTerm const& term = terms_[t];
+                    value += term.other < exclusionCount_ ? rowMin_[rowMinStart_[t] + d]
+                                                          : term.cells[std::size_t{d} * term.columns + digits[term.other]];
+                }
+                row[d] = value;
+            }
+            boundRows_[j] = row;
+            boundLeast_[j] = *std::min_element(row, row + radices_[j]);
+        }
+    }
+
+    // Fixes exclusion digit k in the bound rows of the later vertices and returns the
+    // lower bound of everything the combinations sharing digits 0..k add after them.
+    double DescendBounds(std::uint32_t k) {
+        std::uint32_t const count = exclusionCount_;
+        std::uint16_t const fixed = digits_[k];
+        std::size_t const from = std::size_t{k} * count;
+        std::size_t const to = from + count;
+        double bound = childLeast_;
+        for (std::uint32_t j = k + 1; j < count; ++j) {
+            std::ptrdiff_t const t = termTo_[std::size_t{j} * count + k];
+            if (t < 0) {
+                boundRows_[to + j] = boundRows_[from + j];
+                boundLeast_[to + j] = boundLeast_[from + j];
+            } else {
+                PairTerm const& term = terms_[static_cast<std::size_t>(t)];
+                double const* const source = boundRows_[from + j];
+                double const* const rowMin = rowMin_.data() + rowMinStart_[static_cast<std::size_t>(t)];
+                double* const row = boundStore_.data() + (k + 1) * boundStart_[count] + boundStart_[j];
+                double least = std::numeric_limits<double>::infinity();
+                for (std::uint16_t d = 0; d < radices_[j]; ++d) {
+                    row[d] = source[d] + (term.cells[std::size_t{d} * term.columns + fixed] - rowMin[d]);
+                    least = std::min(least, row[d]);
+                }
+                boundRows_[to + j] = row;
+                boundLeast_[to + j] = least;
+            }
+            bound += boundLeast_[to + j];
+        }
+        return bound;
     }
 
     // Adds the energy of exclusion vertex k and its pair terms for the current digits.
@@ -297,6 +426,20 @@ private:
     std::vector<double> selfTable_;
     std::vector<double> pairTable_;
     std::vector<double const*> selfRows_;
+    // Pruning: whether it is used, its margin and the sum of the children's least
+    // entries; the pair term of every exclusion vertex with each earlier one (-1 for
+    // none) and its row minima; per depth and exclusion vertex the bound row (starting
+    // at boundStart_ within a depth) and its least entry.
+    bool bounded_ = false;
+    double margin_ = 0;
+    double childLeast_ = 0;
+    std::vector<std::ptrdiff_t> termTo_;
+    std::vector<std::size_t> rowMinStart_;
+    std::vector<double> rowMin_;
+    std::vector<std::size_t> boundStart_;
+    std::vector<double> boundStore_;
+    std::vector<double const*> boundRows_;
+    std::vector<double> boundLeast_;
 };
 
 // Searches with non-finite energies find no combination below 1e300.
