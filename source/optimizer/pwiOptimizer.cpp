@@ -97,6 +97,8 @@ std::uint32_t PairwiseInteractionsOptimizer::RemoveIsolated(VertexSet& set, std:
 
 // Removes every isomer r of v for which some other isomer t is better whatever the
 // neighbours choose: E(t) - E(r) + sum over arcs of max_q [e(t, q) - e(r, q)] < 0.
+// Whether r is eliminated does not depend on the order in which the competitors are
+// tried, so the likeliest ones, of low energy, come first.
 void PairwiseInteractionsOptimizer::Goldstein(Vertex* v) {
     auto& isomers = v->iSet;
     if (isomers.size() < 2) return;
@@ -108,20 +110,52 @@ void PairwiseInteractionsOptimizer::Goldstein(Vertex* v) {
     for (std::uint32_t k = 0; k < arcs; ++k)
         arcStart[k + 1] = arcStart[k] + isomers.size() * v->OutArc(k).target->iSet.size();
     std::vector<double> energies(arcStart[arcs]);
+    // Per isomer and arc the least and the largest pair energy: max_q [e(t, q) - e(r, q)]
+    // is at least the larger of least(t) - least(r) and largest(t) - largest(r).
+    std::vector<double> least(isomers.size() * arcs);
+    std::vector<double> largest(isomers.size() * arcs);
+    double magnitude = 0;
+    for (IsomerInfo const& own : isomers) magnitude = std::max(magnitude, std::fabs(own.energy));
+    magnitude *= 2;
     for (std::uint32_t k = 0; k < arcs; ++k) {
         InteractionGraph::Arc const& arc = v->OutArc(k);
         double* cell = energies.data() + arcStart[k];
-        for (IsomerInfo const& own : isomers)
-            for (IsomerInfo const& q : arc.target->iSet) *cell++ = arc.PairwiseEnergy(own.index, q.index);
+        double arcMagnitude = 0;
+        for (std::size_t i = 0; i < isomers.size(); ++i) {
+            double low = kNoEnergy;
+            double high = -kNoEnergy;
+            for (IsomerInfo const& q : arc.target->iSet) {
+                double const energy = arc.PairwiseEnergy(isomers[i].index, q.index);
+                *cell++ = energy;
+                low = std::min(low, energy);
+                high = std::max(high, energy);
+                arcMagnitude = std::max(arcMagnitude, std::fabs(energy));
+            }
+            least[i * arcs + k] = low;
+            largest[i * arcs + k] = high;
+        }
+        magnitude += 2 * arcMagnitude;
     }
+    // A competitor whose bound is this far above 0 cannot give a negative difference,
+    // whatever the rounding of either sum; without a finite magnitude every competitor
+    // is tried in full.
+    double const margin = std::isfinite(magnitude) ? 1e-9 * magnitude : kNoEnergy;
     std::vector<std::size_t> row(isomers.size());
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = i;
 
     std::size_t r = 0;
     while (r < isomers.size()) {
         bool dead = false;
-        for (std::size_t t = isomers.size(); t-- > 0 && !dead;) {
+        double const* const rLeast = least.data() + row[r] * arcs;
+        double const* const rLargest = largest.data() + row[r] * arcs;
+        for (std::size_t t = 0; t < isomers.size() && !dead; ++t) {
             if (t == r) continue;
+            double const* const tLeast = least.data() + row[t] * arcs;
+            double const* const tLargest = largest.data() + row[t] * arcs;
+            double bound = isomers[t].energy - isomers[r].energy;
+            for (std::uint32_t k = 0; k < arcs; ++k)
+                bound += std::max(tLeast[k] - rLeast[k], tLargest[k] - rLargest[k]);
+            if (bound >= margin) continue;
             double d = isomers[t].energy - isomers[r].energy;
             for (std::uint32_t k = 0; k < arcs; ++k) {
                 std::size_t const columns = v->OutArc(k).target->iSet.size();
