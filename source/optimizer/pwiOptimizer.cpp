@@ -192,6 +192,10 @@ void PairwiseInteractionsOptimizer::Fold(Vertex* v) {
     v->DeleteAllArcs();
 }
 
+void PairwiseInteractionsOptimizer::MarkNeighbours(Vertex const* v) {
+    for (std::uint32_t k = 0; k < v->OutDegree(); ++k) changedVertices[v->OutArc(k).target->id] = 1;
+}
+
 void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
     auto const print = get_printf_ptr();
     print("\n\nRunning Goldstein's DEE (version G)");
@@ -204,6 +208,7 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         rotamers += static_cast<std::uint32_t>(v->iSet.size());
     }
     print("\nInitial number of rotamers - %i\n", static_cast<int>(rotamers));
+    changedVertices.assign(std::size_t{0xFFFF} + 1, 1);
     RemoveRedundantEdges(set, threshold);
     print("\n\tIsolated residues removed - %i ", static_cast<int>(RemoveIsolated(set, nullptr)));
     std::uint32_t changed = 0;
@@ -214,9 +219,16 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         for (std::uint32_t i = 0; i < set.size(); ++i) {
             Vertex* const v = set[i];
             std::size_t const before = v->iSet.size();
-            Goldstein(v);
+            if (changedVertices[v->id] != 0) {
+                changedVertices[v->id] = 0;
+                Goldstein(v);
+                if (v->iSet.size() != before) MarkNeighbours(v);
+            }
             eliminated += static_cast<std::uint32_t>(before - v->iSet.size());
-            if (v->iSet.size() == 1) Fold(v);
+            if (v->iSet.size() == 1) {
+                MarkNeighbours(v);
+                Fold(v);
+            }
         }
         RemoveRedundantEdges(set, threshold);
         std::uint32_t fixed = 0;
@@ -224,6 +236,7 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         changed = eliminated + fixed;
         print("\n\tRotamers eliminated  -  %i", static_cast<int>(changed));
     } while (changed != 0);
+    changedVertices.clear();
     for (Vertex const* v : set) {
         ORV_ASSERT_AS(v->OutDegree() == v->InDegree() && v->OutDegree(),
                       "v->OutDegree() == v->InDegree() && v->OutDegree()", "pwiOptimizer", "invalid DEE");
@@ -275,6 +288,7 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
             double const half = 0.5 * (1.0 / std::min(m, n)) * sum;
             for (std::uint32_t i = 0; i < m; ++i) a->iSet[i].energy += rows[i] - half;
             for (std::uint32_t j = 0; j < n; ++j) b->iSet[j].energy += columns[j] - half;
+            if (!changedVertices.empty()) changedVertices[a->id] = changedVertices[b->id] = 1;
             a->delete_arc_to(b, b->id);
             b->delete_arc_to(a, a->id);
             ++removed;

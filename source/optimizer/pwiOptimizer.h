@@ -8,6 +8,7 @@
 #include "rc_ptr.h"
 
 #include <cstdint>
+#include <vector>
 #include <mutex>
 
 namespace orv::Graphs {
@@ -111,6 +112,13 @@ private:
     std::uint32_t RemoveIsolated(VertexSet& set, std::uint32_t* fixed);
     static void Goldstein(Vertex* v);
     static void Fold(Vertex* v);
+    // Marks the vertices v has arcs to as changed.
+    void MarkNeighbours(Vertex const* v);
+
+    // During DEE, per vertex id: whether its isomers, their energies, its arcs or a
+    // neighbour's isomers changed since its last elimination pass. A pass over an
+    // unchanged vertex eliminates nothing, so it is skipped. Empty outside DEE.
+    std::vector<std::uint8_t> changedVertices;
     static void TopToBottom(TreeNode* node, std::int64_t key);
 };
 
