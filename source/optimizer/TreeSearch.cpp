@@ -27,15 +27,6 @@ constexpr double kBoundedSearch = 1e4;
 // far above the rounding of sums of at most a few hundred terms.
 constexpr double kBoundMargin = 1e-9;
 
-// Steps a mixed-radix counter (first digit fastest); false once it wraps to all zeros.
-bool Advance(std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (++digits[k] < radices[k]) return true;
-        digits[k] = 0;
-    }
-    return false;
-}
-
 // Splits a linear index into digits, taking the place of largest stride first.
 void Decode(std::int64_t index, std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
     std::vector<std::int64_t> strides(count + 1, 1);
@@ -76,7 +67,6 @@ public:
             exclusionStrides_[k] = exclusionStrides_[k - 1] * radices_[k - 1];
         partial_.assign(exclusionCount_ + 1, 0.0);
         prefixIndex_.assign(exclusionCount_ + 1, 0);
-        if (exclusionCount_ > 0) lastColumns_.resize(termEnd_.back() - termBegin_.back());
         for (std::size_t c = node->inVertex.size(); c-- > 0;) {
             TreeNode const* const child = node->inVertex[c];
             ChildTerm term{child, {}, {}, {}};
@@ -89,12 +79,15 @@ public:
             }
             children_.push_back(std::move(term));
         }
-        lastChildren_.resize(children_.size());
         childStrides_.assign(std::size_t{exclusionCount_} * children_.size(), 0);
         childPrefix_.assign((std::size_t{exclusionCount_} + 1) * children_.size(), 0);
         for (std::size_t c = 0; c < children_.size(); ++c)
             for (auto const& [place, stride] : children_[c].exclusionPlaces)
                 childStrides_[place * children_.size() + c] = stride;
+        keyStrides_.assign(std::size_t{KeyCount()} * children_.size(), 0);
+        for (std::size_t c = 0; c < children_.size(); ++c)
+            for (auto const& [place, stride] : children_[c].keyPlaces)
+                keyStrides_[(place - exclusionCount_) * children_.size() + c] = stride;
     }
 
     std::uint16_t* ExclusionDigits() { return digits_.data(); }
@@ -144,7 +137,42 @@ public:
         }
         selfRows_.resize(exclusionCount_);
         for (std::uint32_t k = 0; k < exclusionCount_; ++k) selfRows_[k] = selfTable_.data() + selfStart[k];
+        for (ChildTerm& child : children_) child.table = child.node->minTable->data;
+        if (exclusionCount_ > 0) {
+            // The last exclusion vertex's pair terms again, one column of its isomers per
+            // isomer of the other vertex.
+            std::uint32_t const last = exclusionCount_ - 1;
+            std::size_t const count = radices_[last];
+            lastCells_.resize(pairStart[termEnd_[last]] - pairStart[termBegin_[last]]);
+            lastColumns_.resize(termEnd_[last] - termBegin_[last]);
+            for (std::size_t t = termBegin_[last]; t < termEnd_[last]; ++t) {
+                PairTerm const& term = terms_[t];
+                double* const columns = lastCells_.data() + (pairStart[t] - pairStart[termBegin_[last]]);
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t j = 0; j < term.columns; ++j) columns[j * count + i] = term.cells[i * term.columns + j];
+                lastColumns_[t - termBegin_[last]] = columns;
+            }
+            energies_.resize(count);
+        }
         PrepareBounds();
+    }
+
+    // Steps the key digits (first digit fastest) and the children's keys with them;
+    // false once the digits wrap to all zeros.
+    bool NextKey() {
+        std::uint16_t* const key = KeyDigits();
+        std::uint16_t const* const radices = KeyRadices();
+        std::size_t const childCount = children_.size();
+        for (std::uint32_t j = 0; j < KeyCount(); ++j) {
+            std::int64_t const* const strides = keyStrides_.data() + j * childCount;
+            if (++key[j] < radices[j]) {
+                for (std::size_t c = 0; c < childCount; ++c) children_[c].keyPart += strides[c];
+                return true;
+            }
+            key[j] = 0;
+            for (std::size_t c = 0; c < childCount; ++c) children_[c].keyPart -= (radices[j] - 1) * strides[c];
+        }
+        return false;
     }
 
     // Enumerates the exclusion combinations for the current key; returns the lowest
@@ -159,11 +187,6 @@ public:
     // linear index wins, as in an enumeration in index order.
     std::pair<double, std::int64_t> BestCombination() {
         std::fill_n(ExclusionDigits(), exclusionCount_, 0);
-        for (ChildTerm& child : children_) {
-            child.keyPart = 0;
-            for (auto const& [place, stride] : child.keyPlaces) child.keyPart += digits_[place] * stride;
-            child.table = child.node->minTable->data;
-        }
         std::size_t const childCount = children_.size();
         for (std::size_t c = 0; c < childCount; ++c) childPrefix_[c] = children_[c].keyPart;
         Best best;
@@ -223,30 +246,62 @@ private:
         }
     };
 
-    // Offers every isomer of the last exclusion vertex, the outer digits fixed: the
-    // cells its pair terms and the children's keys read step by the isomer alone, so
-    // their starts are found once. The sum runs as in AddVertex and then AddChildren.
+    // Offers every isomer of the last exclusion vertex, the outer digits fixed. The
+    // energies of all its isomers are summed side by side, each in the order of
+    // AddVertex and then AddChildren, reading its pair terms column by column; the first
+    // isomer of the lowest energy is offered, as offering them one by one would choose.
     void OfferLastVertex(Best& best, double base, std::int64_t baseIndex) {
         std::uint32_t const last = exclusionCount_ - 1;
-        std::uint16_t* const digits = digits_.data();
-        std::size_t n = 0;
-        for (std::size_t t = termBegin_[last]; t < termEnd_[last]; ++t, ++n) {
-            PairTerm const& term = terms_[t];
-            lastColumns_[n] = {term.cells + digits[term.other], term.columns};
+        std::uint16_t const* const digits = digits_.data();
+        std::size_t const count = radices_[last];
+        double* const energies = energies_.data();
+        double const* const self = selfRows_[last];
+        for (std::size_t d = 0; d < count; ++d) energies[d] = base + self[d];
+        // Two terms per pass, added one after the other.
+        auto const column = [&](std::size_t t) {
+            return lastColumns_[t - termBegin_[last]] + std::size_t{digits[terms_[t].other]} * count;
+        };
+        std::size_t t = termBegin_[last];
+        for (; t + 1 < termEnd_[last]; t += 2) {
+            double const* const first = column(t);
+            double const* const second = column(t + 1);
+            for (std::size_t d = 0; d < count; ++d) energies[d] = energies[d] + first[d] + second[d];
+        }
+        if (t < termEnd_[last]) {
+            double const* const first = column(t);
+            for (std::size_t d = 0; d < count; ++d) energies[d] += first[d];
         }
         std::size_t const childCount = children_.size();
-        for (std::size_t c = 0; c < childCount; ++c)
-            lastChildren_[c] = {children_[c].table + childPrefix_[last * childCount + c],
-                                childStrides_[last * childCount + c]};
-        double const* const self = selfRows_[last];
-        std::int64_t const indexStride = exclusionStrides_[last];
-        for (std::uint16_t d = 0; d < radices_[last]; ++d) {
-            double energy = base;
-            energy += self[d];
-            for (auto const& [cells, columns] : lastColumns_) energy += cells[d * columns];
-            for (auto const& [table, step] : lastChildren_) energy += table[d * step];
-            best.Offer(energy, baseIndex + d * indexStride);
+        for (std::size_t c = 0; c < childCount; ++c) {
+            double const* const table = children_[c].table + childPrefix_[last * childCount + c];
+            std::int64_t const step = childStrides_[last * childCount + c];
+            for (std::size_t d = 0; d < count; ++d) energies[d] += table[static_cast<std::int64_t>(d) * step];
         }
+        // The first lowest energy, searched over the even and the odd isomers apart.
+        std::size_t chosen = count;
+        std::size_t chosenOdd = count;
+        double lowest = kNoEnergy;
+        double lowestOdd = kNoEnergy;
+        std::size_t d = 0;
+        for (; d + 1 < count; d += 2) {
+            if (energies[d] < lowest) {
+                lowest = energies[d];
+                chosen = d;
+            }
+            if (energies[d + 1] < lowestOdd) {
+                lowestOdd = energies[d + 1];
+                chosenOdd = d + 1;
+            }
+        }
+        if (d < count && energies[d] < lowest) {
+            lowest = energies[d];
+            chosen = d;
+        }
+        if (chosenOdd < count && (lowestOdd < lowest || (lowestOdd == lowest && chosenOdd < chosen))) {
+            lowest = lowestOdd;
+            chosen = chosenOdd;
+        }
+        if (chosen < count) best.Offer(lowest, baseIndex + static_cast<std::int64_t>(chosen) * exclusionStrides_[last]);
     }
 
     // Pruning of the exclusion search by lower bounds. For a prefix of fixed exclusion
@@ -399,7 +454,7 @@ private:
         Places places;           // digit and stride of every vertex of the child's key
         Places keyPlaces;        // those among this node's key digits
         Places exclusionPlaces;  // those among this node's exclusion digits
-        std::int64_t keyPart = 0;
+        std::int64_t keyPart = 0;  // the key's part from this node's key digits
         double const* table = nullptr;
     };
 
@@ -413,14 +468,17 @@ private:
     std::vector<std::int64_t> exclusionStrides_;
     std::vector<double> partial_;
     std::vector<std::int64_t> prefixIndex_;
-    // Per pair term of the last exclusion vertex its column and row length, and per
-    // child its table at the key of isomer 0 and the key step per isomer.
-    std::vector<std::pair<double const*, std::size_t>> lastColumns_;
-    std::vector<std::pair<double const*, std::int64_t>> lastChildren_;
+    // The pair terms of the last exclusion vertex with its isomers running fastest, the
+    // start of each term's table, and the energies of its isomers being summed.
+    std::vector<double const*> lastColumns_;
+    std::vector<double> lastCells_;
+    std::vector<double> energies_;
     // Per exclusion vertex and child the vertex's stride in the child's key (0 when not
     // in it), and per depth the children's keys from the key digits and the exclusion
     // digits before that depth.
     std::vector<std::int64_t> childStrides_;
+    // Per key digit and child the digit's stride in the child's key (0 when not in it).
+    std::vector<std::int64_t> keyStrides_;
     std::vector<std::int64_t> childPrefix_;
     std::vector<ChildTerm> children_;
     std::vector<double> selfTable_;
@@ -515,14 +573,13 @@ void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
     evaluator.PrepareTables();
     ArgminTable* const argmin = MakeTable<ArgminTable>(node->argminTable, evaluator);
     MinTable* const minimum = MakeTable<MinTable>(node->minTable, evaluator);
-    std::uint16_t* const key = evaluator.KeyDigits();
     std::int64_t index = 0;
     do {
         auto const [best, bestIndex] = evaluator.BestCombination();
         argmin->data[index] = bestIndex;
         minimum->data[index] = best;
         ++index;
-    } while (Advance(key, evaluator.KeyRadices(), evaluator.KeyCount()));
+    } while (evaluator.NextKey());
 }
 
 double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
