@@ -209,6 +209,8 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
     }
     print("\nInitial number of rotamers - %i\n", static_cast<int>(rotamers));
     changedVertices.assign(std::size_t{0xFFFF} + 1, 1);
+    isomerListVersions.assign(std::size_t{0xFFFF} + 1, 0);
+    keptEdges.clear();
     RemoveRedundantEdges(set, threshold);
     print("\n\tIsolated residues removed - %i ", static_cast<int>(RemoveIsolated(set, nullptr)));
     std::uint32_t changed = 0;
@@ -222,7 +224,10 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
             if (changedVertices[v->id] != 0) {
                 changedVertices[v->id] = 0;
                 Goldstein(v);
-                if (v->iSet.size() != before) MarkNeighbours(v);
+                if (v->iSet.size() != before) {
+                    MarkNeighbours(v);
+                    ++isomerListVersions[v->id];
+                }
             }
             eliminated += static_cast<std::uint32_t>(before - v->iSet.size());
             if (v->iSet.size() == 1) {
@@ -237,6 +242,8 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         print("\n\tRotamers eliminated  -  %i", static_cast<int>(changed));
     } while (changed != 0);
     changedVertices.clear();
+    isomerListVersions.clear();
+    keptEdges.clear();
     for (Vertex const* v : set) {
         ORV_ASSERT_AS(v->OutDegree() == v->InDegree() && v->OutDegree(),
                       "v->OutDegree() == v->InDegree() && v->OutDegree()", "pwiOptimizer", "invalid DEE");
@@ -254,6 +261,14 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
             InteractionGraph::Arc const* const arc = a->ArcTo(b);
             if (arc == nullptr) continue;
             ORV_ASSERT_AS(b->HasArcTo(a), "vu != NULL", "pwiOptimizer", "Assymetric edge detected");
+            bool const tracked = !isomerListVersions.empty();
+            std::uint32_t const edge = (std::uint32_t{a->id} << 16) | b->id;
+            std::pair<std::uint32_t, std::uint32_t> versions{0, 0};
+            if (tracked) {
+                versions = {isomerListVersions[a->id], isomerListVersions[b->id]};
+                auto const kept = keptEdges.find(edge);
+                if (kept != keptEdges.end() && kept->second == versions) continue;
+            }
             auto const m = static_cast<std::uint32_t>(a->iSet.size());
             auto const n = static_cast<std::uint32_t>(b->iSet.size());
             TrackedInlineList<double, 120> rows(m, m);
@@ -278,7 +293,10 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
                     lowest = std::min(lowest, residual);
                 }
             double const range = highest - lowest;
-            if (threshold <= range) continue;
+            if (threshold <= range) {
+                if (tracked) keptEdges[edge] = versions;
+                continue;
+            }
             double sum = 0;
             if (m < n) {
                 for (double r : rows) sum += r;
