@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace orv::Graphs {
@@ -20,15 +21,11 @@ using Arc = InteractionGraph::Arc;
 
 constexpr std::uint32_t kMaxListLength = 100;
 constexpr double kNoEnergy = 1e300;
-
-// Steps a mixed-radix counter (first digit fastest); false once it wraps to all zeros.
-bool Advance(std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
-    for (std::uint32_t k = 0; k < count; ++k) {
-        if (++digits[k] < radices[k]) return true;
-        digits[k] = 0;
-    }
-    return false;
-}
+// Exclusion searches from this many combinations per key are pruned by lower bounds.
+constexpr double kBoundedSearch = 1e4;
+// The pruning margin per unit of the largest magnitude a node energy's terms can sum to:
+// far above the rounding of sums of at most a few hundred terms.
+constexpr double kBoundMargin = 1e-9;
 
 // Splits a linear index into digits, taking the place of largest stride first.
 void Decode(std::int64_t index, std::uint16_t* digits, std::uint16_t const* radices, std::uint32_t count) {
@@ -70,7 +67,6 @@ public:
             exclusionStrides_[k] = exclusionStrides_[k - 1] * radices_[k - 1];
         partial_.assign(exclusionCount_ + 1, 0.0);
         prefixIndex_.assign(exclusionCount_ + 1, 0);
-        if (exclusionCount_ > 0) lastColumns_.resize(termEnd_.back() - termBegin_.back());
         for (std::size_t c = node->inVertex.size(); c-- > 0;) {
             TreeNode const* const child = node->inVertex[c];
             ChildTerm term{child, {}, {}, {}};
@@ -83,12 +79,15 @@ public:
             }
             children_.push_back(std::move(term));
         }
-        lastChildren_.resize(children_.size());
         childStrides_.assign(std::size_t{exclusionCount_} * children_.size(), 0);
         childPrefix_.assign((std::size_t{exclusionCount_} + 1) * children_.size(), 0);
         for (std::size_t c = 0; c < children_.size(); ++c)
             for (auto const& [place, stride] : children_[c].exclusionPlaces)
                 childStrides_[place * children_.size() + c] = stride;
+        keyStrides_.assign(std::size_t{KeyCount()} * children_.size(), 0);
+        for (std::size_t c = 0; c < children_.size(); ++c)
+            for (auto const& [place, stride] : children_[c].keyPlaces)
+                keyStrides_[(place - exclusionCount_) * children_.size() + c] = stride;
     }
 
     std::uint16_t* ExclusionDigits() { return digits_.data(); }
@@ -138,6 +137,42 @@ public:
         }
         selfRows_.resize(exclusionCount_);
         for (std::uint32_t k = 0; k < exclusionCount_; ++k) selfRows_[k] = selfTable_.data() + selfStart[k];
+        for (ChildTerm& child : children_) child.table = child.node->minTable->data;
+        if (exclusionCount_ > 0) {
+            // The last exclusion vertex's pair terms again, one column of its isomers per
+            // isomer of the other vertex.
+            std::uint32_t const last = exclusionCount_ - 1;
+            std::size_t const count = radices_[last];
+            lastCells_.resize(pairStart[termEnd_[last]] - pairStart[termBegin_[last]]);
+            lastColumns_.resize(termEnd_[last] - termBegin_[last]);
+            for (std::size_t t = termBegin_[last]; t < termEnd_[last]; ++t) {
+                PairTerm const& term = terms_[t];
+                double* const columns = lastCells_.data() + (pairStart[t] - pairStart[termBegin_[last]]);
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t j = 0; j < term.columns; ++j) columns[j * count + i] = term.cells[i * term.columns + j];
+                lastColumns_[t - termBegin_[last]] = columns;
+            }
+            energies_.resize(count);
+        }
+        PrepareBounds();
+    }
+
+    // Steps the key digits (first digit fastest) and the children's keys with them;
+    // false once the digits wrap to all zeros.
+    bool NextKey() {
+        std::uint16_t* const key = KeyDigits();
+        std::uint16_t const* const radices = KeyRadices();
+        std::size_t const childCount = children_.size();
+        for (std::uint32_t j = 0; j < KeyCount(); ++j) {
+            std::int64_t const* const strides = keyStrides_.data() + j * childCount;
+            if (++key[j] < radices[j]) {
+                for (std::size_t c = 0; c < childCount; ++c) children_[c].keyPart += strides[c];
+                return true;
+            }
+            key[j] = 0;
+            for (std::size_t c = 0; c < childCount; ++c) children_[c].keyPart -= (radices[j] - 1) * strides[c];
+        }
+        return false;
     }
 
     // Enumerates the exclusion combinations for the current key; returns the lowest
@@ -152,11 +187,6 @@ public:
     // linear index wins, as in an enumeration in index order.
     std::pair<double, std::int64_t> BestCombination() {
         std::fill_n(ExclusionDigits(), exclusionCount_, 0);
-        for (ChildTerm& child : children_) {
-            child.keyPart = 0;
-            for (auto const& [place, stride] : child.keyPlaces) child.keyPart += digits_[place] * stride;
-            child.table = child.node->minTable->data;
-        }
         std::size_t const childCount = children_.size();
         for (std::size_t c = 0; c < childCount; ++c) childPrefix_[c] = children_[c].keyPart;
         Best best;
@@ -166,10 +196,13 @@ public:
         }
         std::uint16_t* const digits = digits_.data();
         std::uint32_t const last = exclusionCount_ - 1;
+        if (bounded_) StartBounds();
         std::uint32_t k = 0;
         for (;;) {
             // Running sums, linear indices and children's keys down to the vertex before
-            // the last one.
+            // the last one; a prefix whose energy bound lies above the best energy found
+            // is left at once.
+            bool pruned = false;
             for (; k < last; ++k) {
                 partial_[k + 1] = AddVertex(partial_[k], k);
                 prefixIndex_[k + 1] = prefixIndex_[k] + digits[k] * exclusionStrides_[k];
@@ -177,8 +210,13 @@ public:
                 std::int64_t const* const from = childPrefix_.data() + k * childCount;
                 std::int64_t* const to = childPrefix_.data() + (k + 1) * childCount;
                 for (std::size_t c = 0; c < childCount; ++c) to[c] = from[c] + digits[k] * strides[c];
+                if (bounded_ && partial_[k + 1] + DescendBounds(k) > best.energy + margin_) {
+                    pruned = true;
+                    ++k;
+                    break;
+                }
             }
-            OfferLastVertex(best, partial_[last], prefixIndex_[last]);
+            if (!pruned) OfferLastVertex(best, partial_[last], prefixIndex_[last]);
             // Steps the outer digits, the deepest first.
             while (k > 0) {
                 --k;
@@ -208,30 +246,176 @@ private:
         }
     };
 
-    // Offers every isomer of the last exclusion vertex, the outer digits fixed: the
-    // cells its pair terms and the children's keys read step by the isomer alone, so
-    // their starts are found once. The sum runs as in AddVertex and then AddChildren.
+    // Offers every isomer of the last exclusion vertex, the outer digits fixed. The
+    // energies of all its isomers are summed side by side, each in the order of
+    // AddVertex and then AddChildren, reading its pair terms column by column; the first
+    // isomer of the lowest energy is offered, as offering them one by one would choose.
     void OfferLastVertex(Best& best, double base, std::int64_t baseIndex) {
         std::uint32_t const last = exclusionCount_ - 1;
-        std::uint16_t* const digits = digits_.data();
-        std::size_t n = 0;
-        for (std::size_t t = termBegin_[last]; t < termEnd_[last]; ++t, ++n) {
-            PairTerm const& term = terms_[t];
-            lastColumns_[n] = {term.cells + digits[term.other], term.columns};
+        std::uint16_t const* const digits = digits_.data();
+        std::size_t const count = radices_[last];
+        double* const energies = energies_.data();
+        double const* const self = selfRows_[last];
+        for (std::size_t d = 0; d < count; ++d) energies[d] = base + self[d];
+        // Two terms per pass, added one after the other.
+        auto const column = [&](std::size_t t) {
+            return lastColumns_[t - termBegin_[last]] + std::size_t{digits[terms_[t].other]} * count;
+        };
+        std::size_t t = termBegin_[last];
+        for (; t + 1 < termEnd_[last]; t += 2) {
+            double const* const first = column(t);
+            double const* const second = column(t + 1);
+            for (std::size_t d = 0; d < count; ++d) energies[d] = energies[d] + first[d] + second[d];
+        }
+        if (t < termEnd_[last]) {
+            double const* const first = column(t);
+            for (std::size_t d = 0; d < count; ++d) energies[d] += first[d];
         }
         std::size_t const childCount = children_.size();
-        for (std::size_t c = 0; c < childCount; ++c)
-            lastChildren_[c] = {children_[c].table + childPrefix_[last * childCount + c],
-                                childStrides_[last * childCount + c]};
-        double const* const self = selfRows_[last];
-        std::int64_t const indexStride = exclusionStrides_[last];
-        for (std::uint16_t d = 0; d < radices_[last]; ++d) {
-            double energy = base;
-            energy += self[d];
-            for (auto const& [cells, columns] : lastColumns_) energy += cells[d * columns];
-            for (auto const& [table, step] : lastChildren_) energy += table[d * step];
-            best.Offer(energy, baseIndex + d * indexStride);
+        for (std::size_t c = 0; c < childCount; ++c) {
+            double const* const table = children_[c].table + childPrefix_[last * childCount + c];
+            std::int64_t const step = childStrides_[last * childCount + c];
+            for (std::size_t d = 0; d < count; ++d) energies[d] += table[static_cast<std::int64_t>(d) * step];
         }
+        // The first lowest energy, searched over the even and the odd isomers apart.
+        std::size_t chosen = count;
+        std::size_t chosenOdd = count;
+        double lowest = kNoEnergy;
+        double lowestOdd = kNoEnergy;
+        std::size_t d = 0;
+        for (; d + 1 < count; d += 2) {
+            if (energies[d] < lowest) {
+                lowest = energies[d];
+                chosen = d;
+            }
+            if (energies[d + 1] < lowestOdd) {
+                lowestOdd = energies[d + 1];
+                chosenOdd = d + 1;
+            }
+        }
+        if (d < count && energies[d] < lowest) {
+            lowest = energies[d];
+            chosen = d;
+        }
+        if (chosenOdd < count && (lowestOdd < lowest || (lowestOdd == lowest && chosenOdd < chosen))) {
+            lowest = lowestOdd;
+            chosen = chosenOdd;
+        }
+        if (chosen < count) best.Offer(lowest, baseIndex + static_cast<std::int64_t>(chosen) * exclusionStrides_[last]);
+    }
+
+    // Pruning of the exclusion search by lower bounds. For a prefix of fixed exclusion
+    // digits, every later exclusion vertex adds at least the least, over its isomers, of
+    // its energy, its pair terms with the key and the fixed vertices, and the row minima
+    // of its pair terms with the free ones; every child adds at least its table's least
+    // entry. A prefix is left only when its running sum plus these bounds exceeds the
+    // best energy by a margin far above the rounding of any of the sums, so every
+    // combination skipped has a computed energy above the best one: the result, ties
+    // included, is that of the full enumeration.
+    void PrepareBounds() {
+        bounded_ = false;
+        std::uint32_t const count = exclusionCount_;
+        if (count < 2) return;
+        double search = 1;
+        for (std::uint32_t k = 0; k < count; ++k) search *= radices_[k];
+        if (search < kBoundedSearch) return;
+        double magnitude = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            double largest = 0;
+            for (std::uint16_t d = 0; d < radices_[k]; ++d) largest = std::max(largest, std::fabs(selfRows_[k][d]));
+            magnitude += largest;
+        }
+        for (PairTerm const& term : terms_) {
+            double largest = 0;
+            std::size_t const cells = std::size_t{radices_[term.vertex]} * term.columns;
+            for (std::size_t c = 0; c < cells; ++c) largest = std::max(largest, std::fabs(term.cells[c]));
+            magnitude += largest;
+        }
+        childLeast_ = 0;
+        for (ChildTerm const& child : children_) {
+            auto const* const table = child.node->minTable.p;
+            std::int64_t const entries = Optimizer::MinTable::ElementCount(table->index);
+            double least = std::numeric_limits<double>::infinity();
+            double largest = 0;
+            for (std::int64_t e = 0; e < entries; ++e) {
+                least = std::min(least, table->data[e]);
+                largest = std::max(largest, std::fabs(table->data[e]));
+            }
+            childLeast_ += least;
+            magnitude += largest;
+        }
+        if (!std::isfinite(magnitude) || !std::isfinite(childLeast_)) return;
+        margin_ = kBoundMargin * magnitude;
+        termTo_.assign(std::size_t{count} * count, -1);
+        rowMinStart_.assign(terms_.size(), 0);
+        rowMin_.clear();
+        for (std::size_t t = 0; t < terms_.size(); ++t) {
+            PairTerm const& term = terms_[t];
+            if (term.other >= count) continue;
+            termTo_[std::size_t{term.vertex} * count + term.other] = static_cast<std::ptrdiff_t>(t);
+            rowMinStart_[t] = rowMin_.size();
+            for (std::uint16_t i = 0; i < radices_[term.vertex]; ++i) {
+                double const* const row = term.cells + std::size_t{i} * term.columns;
+                rowMin_.push_back(*std::min_element(row, row + term.columns));
+            }
+        }
+        boundStart_.assign(std::size_t{count} + 1, 0);
+        for (std::uint32_t k = 0; k < count; ++k) boundStart_[k + 1] = boundStart_[k] + radices_[k];
+        boundStore_.resize(std::size_t{count} * boundStart_[count]);
+        boundRows_.assign(std::size_t{count} * count, nullptr);
+        boundLeast_.assign(std::size_t{count} * count, 0.0);
+        bounded_ = true;
+    }
+
+    // The bound rows of every exclusion vertex with no exclusion digit fixed, for the
+    // current key.
+    void StartBounds() {
+        std::uint16_t const* const digits = digits_.data();
+        for (std::uint32_t j = 0; j < exclusionCount_; ++j) {
+            double* const row = boundStore_.data() + boundStart_[j];
+            for (std::uint16_t d = 0; d < radices_[j]; ++d) {
+                double value = selfRows_[j][d];
+                for (std::size_t t = termBegin_[j]; t < termEnd_[j]; ++t) {
+                    PairTerm const& term = terms_[t];
+                    value += term.other < exclusionCount_ ? rowMin_[rowMinStart_[t] + d]
+                                                          : term.cells[std::size_t{d} * term.columns + digits[term.other]];
+                }
+                row[d] = value;
+            }
+            boundRows_[j] = row;
+            boundLeast_[j] = *std::min_element(row, row + radices_[j]);
+        }
+    }
+
+    // Fixes exclusion digit k in the bound rows of the later vertices and returns the
+    // lower bound of everything the combinations sharing digits 0..k add after them.
+    double DescendBounds(std::uint32_t k) {
+        std::uint32_t const count = exclusionCount_;
+        std::uint16_t const fixed = digits_[k];
+        std::size_t const from = std::size_t{k} * count;
+        std::size_t const to = from + count;
+        double bound = childLeast_;
+        for (std::uint32_t j = k + 1; j < count; ++j) {
+            std::ptrdiff_t const t = termTo_[std::size_t{j} * count + k];
+            if (t < 0) {
+                boundRows_[to + j] = boundRows_[from + j];
+                boundLeast_[to + j] = boundLeast_[from + j];
+            } else {
+                PairTerm const& term = terms_[static_cast<std::size_t>(t)];
+                double const* const source = boundRows_[from + j];
+                double const* const rowMin = rowMin_.data() + rowMinStart_[static_cast<std::size_t>(t)];
+                double* const row = boundStore_.data() + (k + 1) * boundStart_[count] + boundStart_[j];
+                double least = std::numeric_limits<double>::infinity();
+                for (std::uint16_t d = 0; d < radices_[j]; ++d) {
+                    row[d] = source[d] + (term.cells[std::size_t{d} * term.columns + fixed] - rowMin[d]);
+                    least = std::min(least, row[d]);
+                }
+                boundRows_[to + j] = row;
+                boundLeast_[to + j] = least;
+            }
+            bound += boundLeast_[to + j];
+        }
+        return bound;
     }
 
     // Adds the energy of exclusion vertex k and its pair terms for the current digits.
@@ -270,7 +454,7 @@ private:
         Places places;           // digit and stride of every vertex of the child's key
         Places keyPlaces;        // those among this node's key digits
         Places exclusionPlaces;  // those among this node's exclusion digits
-        std::int64_t keyPart = 0;
+        std::int64_t keyPart = 0;  // the key's part from this node's key digits
         double const* table = nullptr;
     };
 
@@ -284,19 +468,36 @@ private:
     std::vector<std::int64_t> exclusionStrides_;
     std::vector<double> partial_;
     std::vector<std::int64_t> prefixIndex_;
-    // Per pair term of the last exclusion vertex its column and row length, and per
-    // child its table at the key of isomer 0 and the key step per isomer.
-    std::vector<std::pair<double const*, std::size_t>> lastColumns_;
-    std::vector<std::pair<double const*, std::int64_t>> lastChildren_;
+    // The pair terms of the last exclusion vertex with its isomers running fastest, the
+    // start of each term's table, and the energies of its isomers being summed.
+    std::vector<double const*> lastColumns_;
+    std::vector<double> lastCells_;
+    std::vector<double> energies_;
     // Per exclusion vertex and child the vertex's stride in the child's key (0 when not
     // in it), and per depth the children's keys from the key digits and the exclusion
     // digits before that depth.
     std::vector<std::int64_t> childStrides_;
+    // Per key digit and child the digit's stride in the child's key (0 when not in it).
+    std::vector<std::int64_t> keyStrides_;
     std::vector<std::int64_t> childPrefix_;
     std::vector<ChildTerm> children_;
     std::vector<double> selfTable_;
     std::vector<double> pairTable_;
     std::vector<double const*> selfRows_;
+    // Pruning: whether it is used, its margin and the sum of the children's least
+    // entries; the pair term of every exclusion vertex with each earlier one (-1 for
+    // none) and its row minima; per depth and exclusion vertex the bound row (starting
+    // at boundStart_ within a depth) and its least entry.
+    bool bounded_ = false;
+    double margin_ = 0;
+    double childLeast_ = 0;
+    std::vector<std::ptrdiff_t> termTo_;
+    std::vector<std::size_t> rowMinStart_;
+    std::vector<double> rowMin_;
+    std::vector<std::size_t> boundStart_;
+    std::vector<double> boundStore_;
+    std::vector<double const*> boundRows_;
+    std::vector<double> boundLeast_;
 };
 
 // Searches with non-finite energies find no combination below 1e300.
@@ -372,14 +573,13 @@ void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
     evaluator.PrepareTables();
     ArgminTable* const argmin = MakeTable<ArgminTable>(node->argminTable, evaluator);
     MinTable* const minimum = MakeTable<MinTable>(node->minTable, evaluator);
-    std::uint16_t* const key = evaluator.KeyDigits();
     std::int64_t index = 0;
     do {
         auto const [best, bestIndex] = evaluator.BestCombination();
         argmin->data[index] = bestIndex;
         minimum->data[index] = best;
         ++index;
-    } while (Advance(key, evaluator.KeyRadices(), evaluator.KeyCount()));
+    } while (evaluator.NextKey());
 }
 
 double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {

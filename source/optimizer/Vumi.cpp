@@ -102,15 +102,28 @@ float ReduceCollisions(void* const* objects, SelfEnergyFn selfEnergy, PairLookup
         }
     }
 
+    // Every multiplet is asked once about every multiplet, itself included; the answers
+    // size the vertices' arc lists and then become the arcs.
+    struct Partner {
+        std::uint16_t index;
+        PairEnergyFn pair;
+        void const* data;
+    };
     auto const m = static_cast<std::uint16_t>(multiplets.size());
+    std::vector<std::vector<Partner>> partners(m);
+    for (std::uint16_t i = 0; i < m; ++i)
+        for (std::uint16_t j = 0; j < m; ++j) {
+            void const* data = nullptr;
+            if (PairEnergyFn const pair = Lookup(pairLookup, multiplets[i].object, multiplets[j].object, &data))
+                partners[i].push_back({j, pair, data});
+        }
+
     InteractionGraph graph(m);
     for (std::uint16_t i = 0; i < m; ++i) {
         Multiplet const& a = multiplets[i];
         std::uint32_t neighbours = 0;
-        for (std::uint16_t j = 0; j < m; ++j) {
-            void const* data = nullptr;
-            if (j != i && Lookup(pairLookup, a.object, multiplets[j].object, &data) != nullptr) ++neighbours;
-        }
+        for (Partner const& partner : partners[i])
+            if (partner.index != i) ++neighbours;
         std::uint32_t const capacity = std::max(neighbours, kMinArcCapacity);
         InteractionGraph::Vertex* const v = graph.AddVertex(capacity, capacity);
         ORV_ASSERT_AS(graph.VertexById(static_cast<std::uint16_t>(i + 1)) == v, "iGraph[i] == v", "Vumi",
@@ -129,19 +142,18 @@ float ReduceCollisions(void* const* objects, SelfEnergyFn selfEnergy, PairLookup
     // folded into the isomer energies.
     for (std::uint16_t i = 0; i < m; ++i) {
         InteractionGraph::Vertex* const va = graph.VertexById(static_cast<std::uint16_t>(i + 1));
-        for (std::uint16_t j = 0; j < m; ++j) {
-            void const* data = nullptr;
-            PairEnergyFn const pair = Lookup(pairLookup, multiplets[i].object, multiplets[j].object, &data);
-            if (pair == nullptr) continue;
-            if (j != i) {
-                auto& arc = va->CreateArcTo(graph.VertexById(static_cast<std::uint16_t>(j + 1)),
+        for (Partner const& partner : partners[i]) {
+            if (partner.index != i) {
+                auto& arc = va->CreateArcTo(graph.VertexById(static_cast<std::uint16_t>(partner.index + 1)),
                                             orv::Graphs::ArcMode::kNew);
-                arc.data = data;
-                arc.function = pair;
+                arc.data = partner.data;
+                arc.function = partner.pair;
             } else {
-                for (auto& x : va->iSet) x.energy += CheckedEnergy(pair(data, x.index, x.index));
+                for (auto& x : va->iSet) x.energy += CheckedEnergy(partner.pair(partner.data, x.index, x.index));
             }
         }
+        partners[i].clear();
+        partners[i].shrink_to_fit();
         for (Singlet const& s : singlets) {
             void const* data = nullptr;
             PairEnergyFn const pair = Lookup(pairLookup, multiplets[i].object, s.object, &data);

@@ -97,6 +97,8 @@ std::uint32_t PairwiseInteractionsOptimizer::RemoveIsolated(VertexSet& set, std:
 
 // Removes every isomer r of v for which some other isomer t is better whatever the
 // neighbours choose: E(t) - E(r) + sum over arcs of max_q [e(t, q) - e(r, q)] < 0.
+// Whether r is eliminated does not depend on the order in which the competitors are
+// tried, so the likeliest ones, of low energy, come first.
 void PairwiseInteractionsOptimizer::Goldstein(Vertex* v) {
     auto& isomers = v->iSet;
     if (isomers.size() < 2) return;
@@ -108,20 +110,52 @@ void PairwiseInteractionsOptimizer::Goldstein(Vertex* v) {
     for (std::uint32_t k = 0; k < arcs; ++k)
         arcStart[k + 1] = arcStart[k] + isomers.size() * v->OutArc(k).target->iSet.size();
     std::vector<double> energies(arcStart[arcs]);
+    // Per isomer and arc the least and the largest pair energy: max_q [e(t, q) - e(r, q)]
+    // is at least the larger of least(t) - least(r) and largest(t) - largest(r).
+    std::vector<double> least(isomers.size() * arcs);
+    std::vector<double> largest(isomers.size() * arcs);
+    double magnitude = 0;
+    for (IsomerInfo const& own : isomers) magnitude = std::max(magnitude, std::fabs(own.energy));
+    magnitude *= 2;
     for (std::uint32_t k = 0; k < arcs; ++k) {
         InteractionGraph::Arc const& arc = v->OutArc(k);
         double* cell = energies.data() + arcStart[k];
-        for (IsomerInfo const& own : isomers)
-            for (IsomerInfo const& q : arc.target->iSet) *cell++ = arc.PairwiseEnergy(own.index, q.index);
+        double arcMagnitude = 0;
+        for (std::size_t i = 0; i < isomers.size(); ++i) {
+            double low = kNoEnergy;
+            double high = -kNoEnergy;
+            for (IsomerInfo const& q : arc.target->iSet) {
+                double const energy = arc.PairwiseEnergy(isomers[i].index, q.index);
+                *cell++ = energy;
+                low = std::min(low, energy);
+                high = std::max(high, energy);
+                arcMagnitude = std::max(arcMagnitude, std::fabs(energy));
+            }
+            least[i * arcs + k] = low;
+            largest[i * arcs + k] = high;
+        }
+        magnitude += 2 * arcMagnitude;
     }
+    // A competitor whose bound is this far above 0 cannot give a negative difference,
+    // whatever the rounding of either sum; without a finite magnitude every competitor
+    // is tried in full.
+    double const margin = std::isfinite(magnitude) ? 1e-9 * magnitude : kNoEnergy;
     std::vector<std::size_t> row(isomers.size());
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = i;
 
     std::size_t r = 0;
     while (r < isomers.size()) {
         bool dead = false;
-        for (std::size_t t = isomers.size(); t-- > 0 && !dead;) {
+        double const* const rLeast = least.data() + row[r] * arcs;
+        double const* const rLargest = largest.data() + row[r] * arcs;
+        for (std::size_t t = 0; t < isomers.size() && !dead; ++t) {
             if (t == r) continue;
+            double const* const tLeast = least.data() + row[t] * arcs;
+            double const* const tLargest = largest.data() + row[t] * arcs;
+            double bound = isomers[t].energy - isomers[r].energy;
+            for (std::uint32_t k = 0; k < arcs; ++k)
+                bound += std::max(tLeast[k] - rLeast[k], tLargest[k] - rLargest[k]);
+            if (bound >= margin) continue;
             double d = isomers[t].energy - isomers[r].energy;
             for (std::uint32_t k = 0; k < arcs; ++k) {
                 std::size_t const columns = v->OutArc(k).target->iSet.size();
@@ -158,6 +192,10 @@ void PairwiseInteractionsOptimizer::Fold(Vertex* v) {
     v->DeleteAllArcs();
 }
 
+void PairwiseInteractionsOptimizer::MarkNeighbours(Vertex const* v) {
+    for (std::uint32_t k = 0; k < v->OutDegree(); ++k) changedVertices[v->OutArc(k).target->id] = 1;
+}
+
 void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
     auto const print = get_printf_ptr();
     print("\n\nRunning Goldstein's DEE (version G)");
@@ -170,6 +208,9 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         rotamers += static_cast<std::uint32_t>(v->iSet.size());
     }
     print("\nInitial number of rotamers - %i\n", static_cast<int>(rotamers));
+    changedVertices.assign(std::size_t{0xFFFF} + 1, 1);
+    isomerListVersions.assign(std::size_t{0xFFFF} + 1, 0);
+    keptEdges.clear();
     RemoveRedundantEdges(set, threshold);
     print("\n\tIsolated residues removed - %i ", static_cast<int>(RemoveIsolated(set, nullptr)));
     std::uint32_t changed = 0;
@@ -180,9 +221,19 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         for (std::uint32_t i = 0; i < set.size(); ++i) {
             Vertex* const v = set[i];
             std::size_t const before = v->iSet.size();
-            Goldstein(v);
+            if (changedVertices[v->id] != 0) {
+                changedVertices[v->id] = 0;
+                Goldstein(v);
+                if (v->iSet.size() != before) {
+                    MarkNeighbours(v);
+                    ++isomerListVersions[v->id];
+                }
+            }
             eliminated += static_cast<std::uint32_t>(before - v->iSet.size());
-            if (v->iSet.size() == 1) Fold(v);
+            if (v->iSet.size() == 1) {
+                MarkNeighbours(v);
+                Fold(v);
+            }
         }
         RemoveRedundantEdges(set, threshold);
         std::uint32_t fixed = 0;
@@ -190,6 +241,9 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         changed = eliminated + fixed;
         print("\n\tRotamers eliminated  -  %i", static_cast<int>(changed));
     } while (changed != 0);
+    changedVertices.clear();
+    isomerListVersions.clear();
+    keptEdges.clear();
     for (Vertex const* v : set) {
         ORV_ASSERT_AS(v->OutDegree() == v->InDegree() && v->OutDegree(),
                       "v->OutDegree() == v->InDegree() && v->OutDegree()", "pwiOptimizer", "invalid DEE");
@@ -207,6 +261,14 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
             InteractionGraph::Arc const* const arc = a->ArcTo(b);
             if (arc == nullptr) continue;
             ORV_ASSERT_AS(b->HasArcTo(a), "vu != NULL", "pwiOptimizer", "Assymetric edge detected");
+            bool const tracked = !isomerListVersions.empty();
+            std::uint32_t const edge = (std::uint32_t{a->id} << 16) | b->id;
+            std::pair<std::uint32_t, std::uint32_t> versions{0, 0};
+            if (tracked) {
+                versions = {isomerListVersions[a->id], isomerListVersions[b->id]};
+                auto const kept = keptEdges.find(edge);
+                if (kept != keptEdges.end() && kept->second == versions) continue;
+            }
             auto const m = static_cast<std::uint32_t>(a->iSet.size());
             auto const n = static_cast<std::uint32_t>(b->iSet.size());
             TrackedInlineList<double, 120> rows(m, m);
@@ -231,7 +293,10 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
                     lowest = std::min(lowest, residual);
                 }
             double const range = highest - lowest;
-            if (threshold <= range) continue;
+            if (threshold <= range) {
+                if (tracked) keptEdges[edge] = versions;
+                continue;
+            }
             double sum = 0;
             if (m < n) {
                 for (double r : rows) sum += r;
@@ -241,6 +306,7 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
             double const half = 0.5 * (1.0 / std::min(m, n)) * sum;
             for (std::uint32_t i = 0; i < m; ++i) a->iSet[i].energy += rows[i] - half;
             for (std::uint32_t j = 0; j < n; ++j) b->iSet[j].energy += columns[j] - half;
+            if (!changedVertices.empty()) changedVertices[a->id] = changedVertices[b->id] = 1;
             a->delete_arc_to(b, b->id);
             b->delete_arc_to(a, a->id);
             ++removed;

@@ -8,6 +8,9 @@
 #include "rc_ptr.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <mutex>
 
 namespace orv::Graphs {
@@ -111,6 +114,19 @@ private:
     std::uint32_t RemoveIsolated(VertexSet& set, std::uint32_t* fixed);
     static void Goldstein(Vertex* v);
     static void Fold(Vertex* v);
+    // Marks the vertices v has arcs to as changed.
+    void MarkNeighbours(Vertex const* v);
+
+    // During DEE, per vertex id: whether its isomers, their energies, its arcs or a
+    // neighbour's isomers changed since its last elimination pass. A pass over an
+    // unchanged vertex eliminates nothing, so it is skipped. Empty outside DEE.
+    std::vector<std::uint8_t> changedVertices;
+    // During DEE, per vertex id the number of times its isomer list lost members, and
+    // per edge (source id times 65536 plus target id) those numbers of its two ends when
+    // the edge was last kept: an edge kept with the same isomer lists is kept again
+    // without a new look at its table. Empty outside DEE.
+    std::vector<std::uint32_t> isomerListVersions;
+    std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> keptEdges;
     static void TopToBottom(TreeNode* node, std::int64_t key);
 };
 

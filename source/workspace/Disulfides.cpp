@@ -70,27 +70,41 @@ orv::Graphs::PairEnergyFn CheckForDisulfideBondsCollision(void const* a, void co
 }
 
 void CConformationalSpace::ResolveDisulfideBonds() {
+    // The active cysteine rotamers with their sulfur frames, in residue order and then
+    // rotamer order; each residue's number in that order tells earlier from later.
+    struct Sulfur {
+        std::size_t residue;
+        TRotameric const* owner;
+        CResidueRotamer* rotamer;
+        orv::ChainBuilder frame;
+    };
+    std::vector<Sulfur> sulfurs;
+    std::size_t residue = 0;
+    for (auto const& [id, object] : rMap) {
+        for (TRotamer* const rotamer : object->rotamers) {
+            CResidueRotamer* const cys = rotamer->AsResidue();
+            orv::ChainBuilder frame;
+            if (cys == nullptr || !cys->isActive() || !cys->fsc->GetActiveSulfur(frame)) continue;
+            sulfurs.push_back({residue, object, cys, frame});
+        }
+        ++residue;
+    }
+
     std::vector<SSBond> candidates;
     std::map<std::pair<TRotameric const*, TRotameric const*>, bool> bondable;
-    for (auto later = rMap.begin(); later != rMap.end(); ++later)
-        for (TRotamer* const outer : later->second->rotamers) {
-            CResidueRotamer* const r1 = outer->AsResidue();
-            orv::ChainBuilder sg1;
-            if (r1 == nullptr || !r1->isActive() || !r1->fsc->GetActiveSulfur(sg1)) continue;
-            for (auto earlier = rMap.begin(); earlier != later; ++earlier)
-                for (TRotamer* const inner : earlier->second->rotamers) {
-                    CResidueRotamer* const r2 = inner->AsResidue();
-                    orv::ChainBuilder sg2;
-                    if (r2 == nullptr || !r2->isActive() || !r2->fsc->GetActiveSulfur(sg2)) continue;
-                    auto const pair = std::make_pair(later->second, earlier->second);
-                    auto known = bondable.find(pair);
-                    if (known == bondable.end()) known = bondable.emplace(pair, CanBond(r1, r2, sg1, sg2)).first;
-                    if (!known->second) continue;
-                    double const mean = (r1->GetSelfEnergy() + r2->GetSelfEnergy()) * 0.5;
-                    double const score = Chemistry::ScoreDisulfideBond(sg1, sg2, 50.0 - mean);
-                    if (!(score > 0)) continue;
-                    candidates.push_back({r1, r2, DisulfideBondEnergy(score)});
-                }
+    for (Sulfur const& later : sulfurs)
+        for (Sulfur const& earlier : sulfurs) {
+            if (earlier.residue >= later.residue) break;
+            CResidueRotamer* const r1 = later.rotamer;
+            CResidueRotamer* const r2 = earlier.rotamer;
+            auto const pair = std::make_pair(later.owner, earlier.owner);
+            auto known = bondable.find(pair);
+            if (known == bondable.end()) known = bondable.emplace(pair, CanBond(r1, r2, later.frame, earlier.frame)).first;
+            if (!known->second) continue;
+            double const mean = (r1->GetSelfEnergy() + r2->GetSelfEnergy()) * 0.5;
+            double const score = Chemistry::ScoreDisulfideBond(later.frame, earlier.frame, 50.0 - mean);
+            if (!(score > 0)) continue;
+            candidates.push_back({r1, r2, DisulfideBondEnergy(score)});
         }
 
     std::vector<void*> list;

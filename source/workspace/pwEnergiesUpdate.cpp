@@ -9,6 +9,7 @@
 #include "Water.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,15 +81,18 @@ public:
 
         calculator = calc;
         rule = rri_proc;
+        // The active column rotamers are found once, not once per row.
+        std::vector<std::pair<unsigned short, TRotamer*>> columns;
+        columns.reserve(Dim2);
+        for (unsigned short j = 0; j < Dim2; ++j)
+            if (Y->rotamers[j]->isActive()) columns.emplace_back(j, Y->rotamers[j]);
         bool computed = false;
         for (unsigned short i = 0; i < Dim1; ++i) {
             TRotamer* const r1 = X->rotamers[i];
             if (!r1->isActive()) continue;
-            for (unsigned short j = 0; j < Dim2; ++j) {
-                TRotamer* const r2 = Y->rotamers[j];
-                if (!r2->isActive()) continue;
-                if (process(e_tab->rows[i][j], r1, r2)) computed = true;
-            }
+            RotRotInteraction* const row = e_tab->rows[i];
+            for (auto const& [j, r2] : columns)
+                if (process(row[j], r1, r2)) computed = true;
         }
         return computed;
     }

@@ -137,6 +137,37 @@ TEST(ReduceCollisions, EqualMinimaAreResolvedAsRecorded) {
     EXPECT_EQ(fingerprint, 1661445306275263071ull);
 }
 
+// Two cliques of six objects sharing one, with seven states and energies of -1, 0 and
+// 1: the searches of the tree nodes run over tens of thousands of combinations per key,
+// the range where they leave hopeless prefixes early, and many minima are equal.
+Problem TiedCliques(std::mt19937& random) {
+    Problem problem;
+    int const n = 11;
+    for (int i = 0; i < n; ++i) {
+        std::vector<float> self(7);
+        for (float& e : self) e = static_cast<float>(static_cast<int>(random() % 3) - 1);
+        problem.Add(self);
+    }
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < a; ++b)
+            if ((a <= 5 && b <= 5) || (a >= 5 && b >= 5)) problem.Pair(a, b, RandomTable(random, 7, 7, 1));
+    return problem;
+}
+
+// Large searches must return the same minimum among equal ones as a full enumeration.
+TEST(ReduceCollisions, EqualMinimaOfLargeSearchesAreResolvedAsRecorded) {
+    std::mt19937 random(11);
+    std::uint64_t fingerprint = 1469598103934665603ull;
+    for (int round = 0; round < 30; ++round) {
+        Problem const problem = TiedCliques(random);
+        Solved const solved = Solve(problem);
+        ASSERT_NEAR(solved.energy, problem.Energy(solved.solution), 1e-3) << "round " << round;
+        for (std::size_t i = 0; i < problem.objects.size(); ++i)
+            fingerprint = (fingerprint ^ solved.solution[i]) * 1099511628211ull;
+    }
+    EXPECT_EQ(fingerprint, 1820612572745493942ull);
+}
+
 TEST(ReduceCollisions, AnEmptyListCallsNoCallback) {
     Problem problem;
     problem.selfHook = [](ProblemObject const&, unsigned short, signed char) -> signed char {
