@@ -113,8 +113,8 @@ TEST(SpaceParameters, ReconfigureRotamersReportsChanges) {
     EXPECT_TRUE(space->ReconfigureRotamers(static_cast<char>(ser), 0, 2.5));
     EXPECT_FALSE(space->ReconfigureRotamers(static_cast<char>(ser), 0, 2.5));
     EXPECT_EQ(space->cfg.TypeParams[ser].cfrmRT, 2.5);
-    EXPECT_TRUE(space->ReconfigureRotamers(static_cast<char>(ser), 1.5, 0));
-    EXPECT_EQ(space->cfg.TypeParams[ser].cLogCoeff, 1.5);
+    EXPECT_TRUE(space->ReconfigureRotamers(static_cast<char>(ser), 1.75, 0));
+    EXPECT_EQ(space->cfg.TypeParams[ser].cLogCoeff, 1.75);
     // Codes outside the table are refused without touching anything.
     for (char code : {char(-1), char(20), char(100)}) EXPECT_FALSE(space->ReconfigureRotamers(code, 2.0, 2.0));
 
