@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Chemistry {
 
@@ -76,27 +77,71 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
         levels_.push_back(level);
     parties_.clear();
     partyStarts_.clear();
+    positionPlaces_.clear();
+    levelStateSizes_.clear();
+    copiesMade_ = false;
     for (FlexibleSideChain::Level* level : levels_) {
         partyStarts_.push_back(parties_.size());
+        // The chunk holds the level's atoms in the order they were registered, each with
+        // its position first; they are listed in shape order, which may differ.
+        thread_local std::vector<std::uint32_t> registeredPlaces;
+        registeredPlaces.clear();
+        std::uint32_t stateSize = 0;
+        for (auto const& record : level->records) {
+            registeredPlaces.push_back(stateSize);
+            stateSize += record.payload->SpatialStateSize();
+        }
+        levelStateSizes_.push_back(stateSize);
+        auto const* const records = level->records.begin();
         for (auto const* shape : level->get_ShapesPtrRange()) {
+            auto const* const record = static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape);
             shapeOrder_.push_back(shape);
-            parties_.push_back(
-                AtomPairTerm::Party::Of(*static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape)->payload));
+            parties_.push_back(AtomPairTerm::Party::Of(*record->payload));
+            positionPlaces_.push_back(registeredPlaces[static_cast<std::size_t>(record - records)]);
         }
     }
     partyStarts_.push_back(parties_.size());
     if (levels_.empty()) return;
-    char* const chunk = const_cast<char*>(sideChain->ConfChunk());
-    orv::Memory::MStream reader(chunk, chunk);
-    Continue(levels_.front(), 0, -1, reader, 1);
+    char const* cursor = sideChain->ConfChunk();
+    Continue(0, -1, cursor, 1);
 
     conformationCount_ = 0;
     for (Step const& step : steps_)
         if (step.complete) ++conformationCount_;
+    ListByLevel();
+}
 
+void ConformationWalk::MakeAtomCopies() {
+    if (copiesMade_) return;
+    copiesMade_ = true;
+    char* const chunk = const_cast<char*>(sideChain_->ConfChunk());
+    thread_local std::vector<std::uint32_t> registered;
+    for (Step const& step : steps_) {
+        FlexibleSideChain::Level* const level = levels_[step.level];
+        orv::Memory::MStream reader(chunk + step.chunkPlace, chunk + step.chunkPlace + levelStateSizes_[step.level]);
+        registered.clear();
+        for (auto const& record : level->records) {
+            Atom const& atom = *record.payload;
+            Atom* copy = nullptr;
+            if (Hydrogen const* hydrogen = atom.AsHydrogen()) {
+                registered.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
+                copy = &hydrogenCopies_.emplace_back(*hydrogen);
+            } else if (Oxygen const* oxygen = atom.AsOxygen()) {
+                registered.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
+                copy = &oxygenCopies_.emplace_back(*oxygen);
+            } else {
+                registered.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
+                copy = &plainCopies_.emplace_back(atom);
+            }
+            copy->LoadSpatialState(reader);
+        }
+        auto const* const records = level->records.begin();
+        for (auto const* shape : level->get_ShapesPtrRange())
+            copyPlaces_.push_back(registered[static_cast<std::size_t>(
+                static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) - records)]);
+    }
     // Copies are only listed once they have all been made: the lists of copies grow on the way.
     for (std::uint32_t const place : copyPlaces_) atoms_.push_back(&CopyAt(place));
-    ListByLevel();
 }
 
 void ConformationWalk::ListByLevel() {
@@ -141,44 +186,28 @@ void ConformationWalk::ListByLevel() {
                                                       LevelCoordinates(level, atom, 2), LevelStepCount(level)));
 }
 
-void ConformationWalk::Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
-                                orv::Memory::MStream& reader, std::uint8_t budget) {
+void ConformationWalk::Continue(std::uint8_t levelIndex, std::int32_t parent, char const*& cursor,
+                                std::uint8_t budget) {
+    FlexibleSideChain::Level* const level = levels_[levelIndex];
+    std::size_t const firstParty = partyStarts_[levelIndex];
+    std::size_t const atomCount = partyStarts_[levelIndex + 1] - firstParty;
+    std::uint32_t const stateSize = levelStateSizes_[levelIndex];
+    char const* const chunk = sideChain_->ConfChunk();
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
-        // The chunk holds the level's atoms in the order they were registered: each is copied
-        // with its state once, then listed in shape order, which may differ.
-        thread_local std::vector<std::uint32_t> registered;
-        registered.clear();
-        for (auto const& record : level->records) {
-            Atom const& atom = *record.payload;
-            Atom* copy = nullptr;
-            if (Hydrogen const* hydrogen = atom.AsHydrogen()) {
-                registered.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
-                copy = &hydrogenCopies_.emplace_back(*hydrogen);
-            } else if (Oxygen const* oxygen = atom.AsOxygen()) {
-                registered.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
-                copy = &oxygenCopies_.emplace_back(*oxygen);
-            } else {
-                registered.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
-                copy = &plainCopies_.emplace_back(atom);
-            }
-            copy->LoadSpatialState(reader);
-        }
-        std::size_t const first = copyPlaces_.size();
-        auto const* const records = level->records.begin();
-        for (auto const* shape : level->get_ShapesPtrRange()) {
-            std::uint32_t const place = registered[static_cast<std::size_t>(
-                static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) - records)];
-            copyPlaces_.push_back(place);
-            Atom const& atom = CopyAt(place);
-            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(atom.position[axis]);
+        std::uint32_t const first = static_cast<std::uint32_t>(coordinates_[0].size());
+        for (std::size_t atom = 0; atom < atomCount; ++atom) {
+            Atom::Vector position;
+            std::memcpy(&position, cursor + positionPlaces_[firstParty + atom], sizeof position);
+            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(position[axis]);
         }
         std::int32_t const index = static_cast<std::int32_t>(steps_.size());
-        steps_.push_back(Step{static_cast<std::uint32_t>(first), static_cast<std::uint8_t>(copyPlaces_.size() - first),
+        steps_.push_back(Step{first, static_cast<std::uint32_t>(cursor - chunk), static_cast<std::uint8_t>(atomCount),
                               levelIndex, parent, 0, level->next == nullptr});
+        cursor += stateSize;
         if (level->next != nullptr)
-            Continue(level->next, static_cast<std::uint8_t>(levelIndex + 1), index, reader,
+            Continue(static_cast<std::uint8_t>(levelIndex + 1), index, cursor,
                      static_cast<std::uint8_t>(budget - penalty));
     }
 }

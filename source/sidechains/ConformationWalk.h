@@ -1,9 +1,11 @@
 // The conformations of a side chain laid out for the pair energy, which reads every step of
 // one side chain against every step of the other: the steps of the walk that wrote the
-// conformation chunk (one per level and accepted sample on every path), each with copies of
-// its level's atoms standing where the chunk puts them, listed in the order of the level's
-// shapes, with their positions side by side and axis by axis. The positions are also laid
-// out level by level, so that one atom of a level stands side by side in all the level's steps.
+// conformation chunk (one per level and accepted sample on every path), with the positions
+// of its level's atoms, listed in the order of the level's shapes, side by side and axis by
+// axis. The positions are also laid out level by level, so that one atom of a level stands
+// side by side in all the level's steps. Copies of the atoms standing where the chunk puts
+// them (with their directions) are made only when asked for: only the pairs whose term is a
+// hydrogen bond or the calculator's read whole atoms.
 #pragma once
 
 #include "AtomPairTerm.h"
@@ -27,6 +29,7 @@ class ConformationWalk {
 public:
     struct Step {
         std::uint32_t firstAtom;  // into Atoms()
+        std::uint32_t chunkPlace; // where the step's level state begins in the chunk
         std::uint8_t atomCount;
         std::uint8_t level;       // position of the step's level among the side chain's levels
         std::int32_t parent;      // the step of the previous level on the path; -1 for the first level
@@ -48,6 +51,10 @@ public:
     // What the pair terms need of the atoms of the level at this position, in shape order.
     AtomPairTerm::Party const* LevelParties(std::size_t level) const { return parties_.data() + partyStarts_[level]; }
     std::size_t LevelAtomCount(std::size_t level) const { return partyStarts_[level + 1] - partyStarts_[level]; }
+    // Makes the atom copies, once per load; the side chain's chunk must be held, as for Load.
+    void MakeAtomCopies();
+    // The atom copies of every step, in shape order from the step's firstAtom on; empty
+    // until MakeAtomCopies.
     Atom const* const* Atoms() const { return atoms_.data(); }
     // The steps of the level at this position, in walk order: they take the slots from
     // LevelFirstSlot(level) on. Each level has a multiple of kSlotRound slots; those past its
@@ -71,8 +78,7 @@ public:
     }
 
 private:
-    void Continue(FlexibleSideChain::Level* level, std::uint8_t levelIndex, std::int32_t parent,
-                  orv::Memory::MStream& reader, std::uint8_t budget);
+    void Continue(std::uint8_t levelIndex, std::int32_t parent, char const*& cursor, std::uint8_t budget);
     Atom const& CopyAt(std::uint32_t place) const;
     // Gives the steps their slots and lays out the positions level by level.
     void ListByLevel();
@@ -83,6 +89,11 @@ private:
     std::vector<FlexibleSideChain::Level*> levels_;
     std::vector<AtomPairTerm::Party> parties_;  // of all levels, level after level
     std::vector<std::size_t> partyStarts_;      // where each level's parties begin, and the end
+    // Where each atom's position lies within its level's state in the chunk, as the parties;
+    // the size of each level's state.
+    std::vector<std::uint32_t> positionPlaces_;
+    std::vector<std::uint32_t> levelStateSizes_;
+    bool copiesMade_ = false;
     std::vector<Step> steps_;
     // The copies, by kind; each atom's place among them, the kind in the top two bits.
     std::vector<Atom> plainCopies_;

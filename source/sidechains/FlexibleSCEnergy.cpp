@@ -108,7 +108,7 @@ struct PairScratch {
     }
 
     // The side chain's walk; a second call for another side chain leaves the first walk in place.
-    ConformationWalk const& WalkOf(FlexibleSideChain const* sideChain) {
+    ConformationWalk& WalkOf(FlexibleSideChain const* sideChain) {
         Slot& slot = SlotOf(sideChain);
         if (!slot.walk.IsOf(sideChain)) slot.walk.Load(sideChain);
         return slot.walk;
@@ -157,8 +157,9 @@ PairScratch& ThreadPairScratch() {
     return scratch;
 }
 
-// One pairing per level of the enumerated side chain with every level of the partner.
-void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const& partner, PairScratch& scratch,
+// One pairing per level of the enumerated side chain with every level of the partner; both
+// walks get their atom copies when a pair of overlapping levels has a term that reads them.
+void PreparePairings(ConformationWalk& enumerated, ConformationWalk& partner, PairScratch& scratch,
                      Atom::PwEnergyCalculator const* calc) {
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
     HBondCriterion const& criterion = CurrentHBondCriterion();
@@ -170,6 +171,7 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
             for (LevelPairing::WithPartnerLevel& with : pairing.partnerLevels) with.resolved = false;
     }
     std::size_t used = 0;
+    bool readsAtoms = false;
     for (std::size_t levelIndex = 0; levelIndex < enumerated.Levels().size(); ++levelIndex) {
         FlexibleSideChain::Level* const level = enumerated.Levels()[levelIndex];
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
@@ -184,8 +186,13 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
             auto* const partnerRoot = partnerLevels[k]->GetBVHRoot();
             with.overlap =
                 root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
-            if (!with.overlap || with.resolved) continue;
+            if (!with.overlap) continue;
+            if (with.resolved) {
+                readsAtoms = readsAtoms || with.readsAtoms;
+                continue;
+            }
             with.resolved = true;
+            with.readsAtoms = false;
             with.terms.clear();
             with.pairs.clear();
             with.firstPairs.clear();
@@ -197,12 +204,18 @@ void PreparePairings(ConformationWalk const& enumerated, ConformationWalk const&
                     AtomPairTerm const term = AtomPairTerm::Resolve(theirs[a], mine[b], calc, detect);
                     if (term.SquaredReach() < 0.0) continue;
                     with.terms.push_back(term);
+                    with.readsAtoms = with.readsAtoms || term.Table() == nullptr;
                     with.pairs.push_back(
                         LevelPairing::Pair{term.Table(), std::sqrt(term.SquaredReach()), static_cast<std::uint8_t>(b)});
                 }
             }
             with.firstPairs.push_back(static_cast<std::uint16_t>(with.pairs.size()));
+            readsAtoms = readsAtoms || with.readsAtoms;
         }
+    }
+    if (readsAtoms) {
+        enumerated.MakeAtomCopies();
+        partner.MakeAtomCopies();
     }
 }
 
@@ -437,8 +450,8 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
         // the coordinates their levels would be built at again.
         ChunkHold const holdPartner(partner);
         ChunkHold const holdEnumerated(enumerated);
-        ConformationWalk const& walk = scratch.WalkOf(partner);
-        ConformationWalk const& enumeratedWalk = scratch.WalkOf(enumerated);
+        ConformationWalk& walk = scratch.WalkOf(partner);
+        ConformationWalk& enumeratedWalk = scratch.WalkOf(enumerated);
         PreparePairings(enumeratedWalk, walk, scratch, calc);
         PairwiseEnergyCalculator sum{LogSumExp{},
                                      -1.0 / RT,

@@ -103,6 +103,7 @@ struct LevelPairing {
     struct WithPartnerLevel {
         bool overlap;
         bool resolved = false;  // terms, pairs and reach hold the pairs of the atoms met last
+        bool readsAtoms = false;  // some pair's term reads whole atoms (no table)
         // The pairs of each partner atom in turn, each with the level's atoms in shape order;
         // pairs that never give energy (no term) are left out.
         std::vector<AtomPairTerm> terms;

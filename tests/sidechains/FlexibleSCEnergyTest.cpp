@@ -156,6 +156,34 @@ TEST(FlexibleSCEnergy, PairEnergyFollowsTheHydrogenBondCriterion) {
     EXPECT_NEAR(after, expected, 1e-9 * (1.0 + std::fabs(expected)));
 }
 
+// Two side chains without polar atoms met first through the tables alone, then again
+// through a calculator that reads whole atoms: the second call works on the same walks and
+// must see the atoms standing where each conformation puts them.
+TEST(FlexibleSCEnergy, PairEnergyThroughTheCalculatorAfterTablesAlone) {
+    double const RT = 0.8;
+    SideChainPtr a = MakeSideChain(ResidueType::LEU, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+    SideChainPtr b = MakeSideChain(ResidueType::ILE, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {2.0, 1.5, 2.5});
+    SetSelfEnergies(*a, 0.3, 0.45);
+    SetSelfEnergies(*b, -0.2, 0.7);
+    for (Atom::PwEnergyCalculator const* calc : {Atom::PwEnergyCalculator::Default,
+                                                 static_cast<Atom::PwEnergyCalculator const*>(&kContact)}) {
+        // The chunks stay held over both calls, as the packer holds them over its pair phase.
+        if (calc == Atom::PwEnergyCalculator::Default) {
+            a->ConfChunk_Compute(1);
+            b->ConfChunk_Compute(1);
+        }
+        double const energy = a->GetPairwiseEnergy(b.get(), calc, RT);
+        if (calc == &kContact) {
+            a->ConfChunk_Release(true);
+            b->ConfChunk_Release(true);
+        }
+        bool touching = false;
+        double const expected = DoubleSumPairEnergy(*a, *b, calc, RT, touching);
+        EXPECT_TRUE(touching);
+        EXPECT_NEAR(energy, expected, 1e-9 * (1.0 + std::fabs(expected)));
+    }
+}
+
 // The pair energy counts the self energies in force, however they changed since the last call.
 TEST(FlexibleSCEnergy, PairEnergyFollowsChangedSelfEnergies) {
     double const RT = 0.8;
