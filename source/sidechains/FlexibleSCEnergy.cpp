@@ -231,6 +231,25 @@ bool Apart(double x, double y, double z, Atom::Vector const& b, double distance)
     return dx * dx + dy * dy + dz * dz > distance * distance;
 }
 
+// Lists the reported atom pairs that have a term, with their terms, in the order reported.
+class PairCollector final : public IAtomDOPsClashHandler {
+public:
+    PairCollector(Atom::PwEnergyCalculator const* calc, bool detect, std::vector<MultivariantEnergy::AtomPair>& pairs)
+        : calculator_(calc), detect_(detect), pairs_(pairs) {
+        pairs_.clear();
+    }
+    void HandleAtomsClash(Atom const* a, Atom const* b) override {
+        AtomPairTerm const term =
+            AtomPairTerm::Resolve(AtomPairTerm::Party::Of(*a), AtomPairTerm::Party::Of(*b), calculator_, detect_);
+        if (term.SquaredReach() >= 0.0) pairs_.push_back(MultivariantEnergy::AtomPair{a, b, term});
+    }
+
+private:
+    Atom::PwEnergyCalculator const* calculator_;
+    bool detect_;
+    std::vector<MultivariantEnergy::AtomPair>& pairs_;
+};
+
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
 constexpr std::size_t kMaxProfileLength = 17;
 
@@ -253,34 +272,48 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
         for (std::int16_t i = 0; i < count; ++i) push_back(0.0);
         return;
     }
-    hierarchy_ = hierarchy;
     calculator_ = calc;
     ChunkHold const hold(sideChain);
+    thread_local std::vector<std::vector<AtomPair>> pairsByLevel;
+    levelPairs_ = &pairsByLevel;
+    std::size_t levelIndex = 0;
+    bool const detect = CurrentHBondCriterion().detect;
+    for (FlexibleSideChain::Level* level = first; level != nullptr; level = level->next, ++levelIndex) {
+        if (pairsByLevel.size() == levelIndex) pairsByLevel.emplace_back();
+        PairCollector collector(calc, detect, pairsByLevel[levelIndex]);
+        auto* const mine = level->GetBVHRoot();
+        auto* const theirs = hierarchy->GetBVHRoot();
+        if (mine != nullptr && theirs != nullptr) mine->FindClashes(theirs, &collector, 0);
+    }
     char* const chunk = const_cast<char*>(sideChain->ConfChunk());
     orv::Memory::MStream reader(chunk, chunk);
-    Continue(first, reader, 0.0, 1);
+    Continue(first, 0, reader, 0.0, 1);
 }
 
-void MultivariantEnergy::Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader,
-                                  double energySoFar, std::uint8_t budget) {
+void MultivariantEnergy::Continue(FlexibleSideChain::Level* level, std::size_t levelIndex,
+                                  orv::Memory::MStream& reader, double energySoFar, std::uint8_t budget) {
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
         level->LoadConformation(reader);
-        double const energy = energySoFar + LevelEnergy(level);
+        double const energy = energySoFar + LevelEnergy(levelIndex);
         if (level->next != nullptr)
-            Continue(level->next, reader, energy, static_cast<std::uint8_t>(budget - penalty));
+            Continue(level->next, levelIndex + 1, reader, energy, static_cast<std::uint8_t>(budget - penalty));
         else
             push_back(energy);
     }
 }
 
-double MultivariantEnergy::LevelEnergy(FlexibleSideChain::Level* level) const {
-    PairwiseEnergy handler(calculator_);
-    auto* const mine = level->GetBVHRoot();
-    auto* const theirs = hierarchy_->GetBVHRoot();
-    if (mine != nullptr && theirs != nullptr) mine->FindClashes(theirs, &handler, 0);
-    return handler.sum;
+double MultivariantEnergy::LevelEnergy(std::size_t levelIndex) const {
+    // Pairs out of reach add exactly +0, which leaves the sum as it is.
+    double sum = 0.0;
+    for (AtomPair const& pair : (*levelPairs_)[levelIndex]) {
+        Atom::Vector const d = pair.mine->position - pair.theirs->position;
+        double const squaredDistance = Dot(d, d);
+        if (pair.term.Reaches(squaredDistance))
+            sum += pair.term.Energy(*pair.mine, *pair.theirs, squaredDistance, calculator_);
+    }
+    return sum;
 }
 
 void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double const* partnerSelfEnergies) {

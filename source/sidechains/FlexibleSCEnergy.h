@@ -34,22 +34,32 @@ public:
 };
 
 // One energy per conformation of a side chain against the atoms of a hierarchy, in
-// conformation-index order; up to 82 values are kept inline.
+// conformation-index order; up to 82 values are kept inline. The pairs each level meets are
+// searched for once: the search reads only the boxes, which hold for every conformation.
 class MultivariantEnergy
     : public orv::Memory::SmartContainer<orv::Memory::Allocator<double, false, false>, 82> {
 public:
     using Hierarchy = FlexibleSideChain::Hierarchy;
 
     void Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc);
-    void Continue(FlexibleSideChain::Level* level, orv::Memory::MStream& reader, double energySoFar,
-                  std::uint8_t budget);
+
+    // A pair the search reports for a level that can give energy: the level's atom, the
+    // hierarchy's, and their term.
+    struct AtomPair {
+        Atom const* mine;
+        Atom const* theirs;
+        AtomPairTerm term;
+    };
 
 private:
-    // The interaction of the level's atoms, as they stand, with the hierarchy's atoms.
-    double LevelEnergy(FlexibleSideChain::Level* level) const;
+    void Continue(FlexibleSideChain::Level* level, std::size_t levelIndex, orv::Memory::MStream& reader,
+                  double energySoFar, std::uint8_t budget);
+    // The interaction of the level's atoms, as they stand, with the hierarchy's atoms, summed
+    // in the order the search reports the pairs.
+    double LevelEnergy(std::size_t levelIndex) const;
 
-    Hierarchy* hierarchy_ = nullptr;
     Atom::PwEnergyCalculator const* calculator_ = nullptr;
+    std::vector<std::vector<AtomPair>> const* levelPairs_ = nullptr;  // one list per level
 };
 
 // The running log-sum-exp of exp(k x) over a sequence of values, kept as a maximum exponent

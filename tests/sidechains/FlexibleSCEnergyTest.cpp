@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,36 @@ TEST(FlexibleSCEnergy, StaticEnvironmentAndHierarchyEnergy) {
     EXPECT_EQ(sc->AddStaticEnvironment(nullptr, &kContact, FlexibleSideChain::FromAtomDOP), 0.0);
     EXPECT_EQ(sc->AddStaticEnvironment(&empty, &kContact, FlexibleSideChain::FromAtomDOP), 0.0);
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(sc->SelfEnergies()[i], before[i], 1e-12);
+}
+
+// Self energies with the program's own energies against polar atoms that keep their kinds:
+// table pairs and hydrogen bonds alike, in every conformation.
+TEST(FlexibleSCEnergy, StaticEnvironmentWithTheProgramEnergies) {
+    Atom::PwEnergyCalculator const* const calc = Atom::PwEnergyCalculator::Default;
+    for (int const type : {ResidueType::SER, ResidueType::ASN, ResidueType::LYS}) {
+        SCOPED_TRACE(ResidueType(type, 0).Name());
+        SideChainPtr sc = MakeSideChain(type, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+        SideChainPtr other =
+            MakeSideChain(ResidueType::ASP, Chi(60, 180, 70, 0), Chi(0, 0, 0, 0), Vector3D{1.5, 0.5, 1.5});
+        std::vector<std::unique_ptr<Atom>> atoms;
+        AtomHierarchy environment(10);
+        std::vector<Atom*> pointers;
+        for (auto const& [name, atom] : other->LevelAtoms()) {
+            atoms.emplace_back(atom->Clone());
+            pointers.push_back(atoms.back().get());
+            environment.AddSphere(atoms.back()->position, atoms.back()->InteractionRadius(), atoms.back().get());
+        }
+        std::vector<double> expected;
+        for (int i = 0; i < sc->GetNumberOfConformations(); ++i) {
+            sc->BuildConformation(i);
+            expected.push_back(InteractionOf(*sc, pointers, calc));
+        }
+        ASSERT_NE(*std::max_element(expected.begin(), expected.end()), *std::min_element(expected.begin(), expected.end()));
+
+        sc->ClearStaticEnvironment();
+        sc->AddStaticEnvironment(&environment, calc, FlexibleSideChain::FromAtomDOP);
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(sc->SelfEnergies()[i], expected[i], 1e-9);
+    }
 }
 
 TEST(FlexibleSCEnergy, DisjointBoxesGiveExactlyZeroWithoutTemperatureCheck) {
