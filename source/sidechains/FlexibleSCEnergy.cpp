@@ -231,25 +231,6 @@ bool Apart(double x, double y, double z, Atom::Vector const& b, double distance)
     return dx * dx + dy * dy + dz * dz > distance * distance;
 }
 
-// Lists the reported atom pairs that have a term, with their terms, in the order reported.
-class PairCollector final : public IAtomDOPsClashHandler {
-public:
-    PairCollector(Atom::PwEnergyCalculator const* calc, bool detect, std::vector<MultivariantEnergy::AtomPair>& pairs)
-        : calculator_(calc), detect_(detect), pairs_(pairs) {
-        pairs_.clear();
-    }
-    void HandleAtomsClash(Atom const* a, Atom const* b) override {
-        AtomPairTerm const term =
-            AtomPairTerm::Resolve(AtomPairTerm::Party::Of(*a), AtomPairTerm::Party::Of(*b), calculator_, detect_);
-        if (term.SquaredReach() >= 0.0) pairs_.push_back(MultivariantEnergy::AtomPair{a, b, term});
-    }
-
-private:
-    Atom::PwEnergyCalculator const* calculator_;
-    bool detect_;
-    std::vector<MultivariantEnergy::AtomPair>& pairs_;
-};
-
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
 constexpr std::size_t kMaxProfileLength = 17;
 
@@ -274,16 +255,31 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     }
     calculator_ = calc;
     ChunkHold const hold(sideChain);
+    // Every pair of a level's atom and a hierarchy atom counts once their trees' root boxes
+    // overlap, level atom first, each side in the order of its tree's shape list.
+    auto* const theirs = hierarchy->GetBVHRoot();
+    thread_local std::vector<AtomPairTerm::Party> theirParties;
+    theirParties.clear();
+    if (theirs != nullptr)
+        for (auto const** shape = theirs->shapesBegin; shape != theirs->shapesEnd; ++shape)
+            theirParties.push_back(AtomPairTerm::Party::Of(*FlexibleSideChain::FromAtomDOP->GetAtom(*shape)));
     thread_local std::vector<std::vector<AtomPair>> pairsByLevel;
     levelPairs_ = &pairsByLevel;
     std::size_t levelIndex = 0;
     bool const detect = CurrentHBondCriterion().detect;
     for (FlexibleSideChain::Level* level = first; level != nullptr; level = level->next, ++levelIndex) {
         if (pairsByLevel.size() == levelIndex) pairsByLevel.emplace_back();
-        PairCollector collector(calc, detect, pairsByLevel[levelIndex]);
+        std::vector<AtomPair>& pairs = pairsByLevel[levelIndex];
+        pairs.clear();
         auto* const mine = level->GetBVHRoot();
-        auto* const theirs = hierarchy->GetBVHRoot();
-        if (mine != nullptr && theirs != nullptr) mine->FindClashes(theirs, &collector, 0);
+        if (mine == nullptr || theirs == nullptr || !orv::kDOPs::Overlap(mine->box, theirs->box)) continue;
+        for (auto const** shape = mine->shapesBegin; shape != mine->shapesEnd; ++shape) {
+            AtomPairTerm::Party const ours = AtomPairTerm::Party::Of(*FlexibleSideChain::FromAtomDOP->GetAtom(*shape));
+            for (AtomPairTerm::Party const& other : theirParties) {
+                AtomPairTerm const term = AtomPairTerm::Resolve(ours, other, calc, detect);
+                if (term.SquaredReach() >= 0.0) pairs.push_back(AtomPair{ours.atom, other.atom, term});
+            }
+        }
     }
     char* const chunk = const_cast<char*>(sideChain->ConfChunk());
     orv::Memory::MStream reader(chunk, chunk);

@@ -34,8 +34,9 @@ public:
 };
 
 // One energy per conformation of a side chain against the atoms of a hierarchy, in
-// conformation-index order; up to 82 values are kept inline. The pairs each level meets are
-// searched for once: the search reads only the boxes, which hold for every conformation.
+// conformation-index order; up to 82 values are kept inline. The atom pairs each level
+// meets and their terms are listed once: which pairs count depends only on the boxes,
+// which hold for every conformation.
 class MultivariantEnergy
     : public orv::Memory::SmartContainer<orv::Memory::Allocator<double, false, false>, 82> {
 public:
@@ -43,8 +44,7 @@ public:
 
     void Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy, Atom::PwEnergyCalculator const* calc);
 
-    // A pair the search reports for a level that can give energy: the level's atom, the
-    // hierarchy's, and their term.
+    // A pair of a level's atom and a hierarchy atom that can give energy, with its term.
     struct AtomPair {
         Atom const* mine;
         Atom const* theirs;
@@ -55,7 +55,7 @@ private:
     void Continue(FlexibleSideChain::Level* level, std::size_t levelIndex, orv::Memory::MStream& reader,
                   double energySoFar, std::uint8_t budget);
     // The interaction of the level's atoms, as they stand, with the hierarchy's atoms, summed
-    // in the order the search reports the pairs.
+    // in the order of the level's pairs.
     double LevelEnergy(std::size_t levelIndex) const;
 
     Atom::PwEnergyCalculator const* calculator_ = nullptr;
