@@ -64,7 +64,7 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     oxygenCopies_.clear();
     copyPlaces_.clear();
     atoms_.clear();
-    for (std::vector<double>& axis : coordinates_) axis.clear();
+    atomCount_ = 0;
     stepsBySlot_.clear();
     levelSlots_.clear();
     levelStepCounts_.clear();
@@ -103,12 +103,16 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     partyStarts_.push_back(parties_.size());
     if (levels_.empty()) return;
     char const* cursor = sideChain->ConfChunk();
+    levelStepCounts_.assign(levels_.size(), 0);
+    CountSteps(0, 1);
+    LayOutLevels();
     Continue(0, -1, cursor, 1);
-
-    conformationCount_ = 0;
-    for (Step const& step : steps_)
-        if (step.complete) ++conformationCount_;
-    ListByLevel();
+    conformationCount_ = completeSlots_.size();
+    for (std::size_t level = 0; level < levels_.size(); ++level)
+        for (std::size_t atom = 0; atom < LevelAtomCount(level); ++atom)
+            atomRanges_.push_back(AtomsSphere::Around(LevelCoordinates(level, atom, 0),
+                                                      LevelCoordinates(level, atom, 1),
+                                                      LevelCoordinates(level, atom, 2), LevelStepCount(level)));
 }
 
 void ConformationWalk::MakeAtomCopies() {
@@ -144,20 +148,27 @@ void ConformationWalk::MakeAtomCopies() {
     for (std::uint32_t const place : copyPlaces_) atoms_.push_back(&CopyAt(place));
 }
 
-void ConformationWalk::ListByLevel() {
-    levelStepCounts_.assign(levels_.size(), 0);
-    for (Step const& step : steps_) ++levelStepCounts_[step.level];
-    levelSlots_.assign(1, 0);
-    for (std::size_t const count : levelStepCounts_)
-        levelSlots_.push_back(levelSlots_.back() + (count + kSlotRound - 1) / kSlotRound * kSlotRound);
-    stepsBySlot_.assign(levelSlots_.back(), 0);
-    std::vector<std::size_t> next(levelSlots_.begin(), levelSlots_.end() - 1);
-    for (std::size_t t = 0; t < steps_.size(); ++t) {
-        std::size_t const slot = next[steps_[t].level]++;
-        steps_[t].slot = static_cast<std::uint32_t>(slot);
-        stepsBySlot_[slot] = static_cast<std::uint32_t>(t);
-        if (steps_[t].complete) completeSlots_.push_back(static_cast<std::uint32_t>(slot));
+void ConformationWalk::CountSteps(std::uint8_t levelIndex, std::uint8_t budget) {
+    FlexibleSideChain::Level* const level = levels_[levelIndex];
+    for (int s = level->sampleCount - 1; s >= 0; --s) {
+        std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
+        if (penalty > budget) continue;
+        ++levelStepCounts_[levelIndex];
+        if (level->next != nullptr)
+            CountSteps(static_cast<std::uint8_t>(levelIndex + 1), static_cast<std::uint8_t>(budget - penalty));
     }
+}
+
+void ConformationWalk::LayOutLevels() {
+    levelSlots_.assign(1, 0);
+    std::size_t stepCount = 0;
+    for (std::size_t const count : levelStepCounts_) {
+        levelSlots_.push_back(levelSlots_.back() + (count + kSlotRound - 1) / kSlotRound * kSlotRound);
+        stepCount += count;
+    }
+    steps_.reserve(stepCount);
+    stepsBySlot_.assign(levelSlots_.back(), 0);
+    freeSlots_.assign(levels_.size(), 0);
     // Padding far from everything: its squared distances to real atoms exceed every reach.
     constexpr double kFarAway = 1e7;
     std::size_t size = 0;
@@ -166,24 +177,6 @@ void ConformationWalk::ListByLevel() {
         size += 3 * LevelAtomCount(level) * LevelSlotCount(level);
     }
     levelCoordinates_.assign(size, kFarAway);
-    for (std::size_t level = 0; level < levels_.size(); ++level) {
-        std::size_t const atoms = LevelAtomCount(level);
-        std::uint32_t const* const levelSteps = LevelSteps(level);
-        std::size_t const count = LevelStepCount(level);
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            double const* const from = coordinates_[axis].data();
-            for (std::size_t atom = 0; atom < atoms; ++atom) {
-                double* const to = levelCoordinates_.data() + levelCoordinateStarts_[level] +
-                                   (axis * atoms + atom) * LevelSlotCount(level);
-                for (std::size_t s = 0; s < count; ++s) to[s] = from[steps_[levelSteps[s]].firstAtom + atom];
-            }
-        }
-    }
-    for (std::size_t level = 0; level < levels_.size(); ++level)
-        for (std::size_t atom = 0; atom < LevelAtomCount(level); ++atom)
-            atomRanges_.push_back(AtomsSphere::Around(LevelCoordinates(level, atom, 0),
-                                                      LevelCoordinates(level, atom, 1),
-                                                      LevelCoordinates(level, atom, 2), LevelStepCount(level)));
 }
 
 void ConformationWalk::Continue(std::uint8_t levelIndex, std::int32_t parent, char const*& cursor,
@@ -196,15 +189,21 @@ void ConformationWalk::Continue(std::uint8_t levelIndex, std::int32_t parent, ch
     for (int s = level->sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = level->Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
-        std::uint32_t const first = static_cast<std::uint32_t>(coordinates_[0].size());
+        std::size_t const slots = LevelSlotCount(levelIndex);
+        std::size_t const levelSlot = freeSlots_[levelIndex]++;
+        double* const to = levelCoordinates_.data() + levelCoordinateStarts_[levelIndex] + levelSlot;
         for (std::size_t atom = 0; atom < atomCount; ++atom) {
             Atom::Vector position;
             std::memcpy(&position, cursor + positionPlaces_[firstParty + atom], sizeof position);
-            for (std::size_t axis = 0; axis < 3; ++axis) coordinates_[axis].push_back(position[axis]);
+            for (std::size_t axis = 0; axis < 3; ++axis) to[(axis * atomCount + atom) * slots] = position[axis];
         }
+        std::uint32_t const slot = static_cast<std::uint32_t>(levelSlots_[levelIndex] + levelSlot);
         std::int32_t const index = static_cast<std::int32_t>(steps_.size());
-        steps_.push_back(Step{first, static_cast<std::uint32_t>(cursor - chunk), static_cast<std::uint8_t>(atomCount),
-                              levelIndex, parent, 0, level->next == nullptr});
+        steps_.push_back(Step{atomCount_, static_cast<std::uint32_t>(cursor - chunk),
+                              static_cast<std::uint8_t>(atomCount), levelIndex, parent, slot, level->next == nullptr});
+        atomCount_ += static_cast<std::uint32_t>(atomCount);
+        stepsBySlot_[slot] = static_cast<std::uint32_t>(index);
+        if (level->next == nullptr) completeSlots_.push_back(slot);
         cursor += stateSize;
         if (level->next != nullptr)
             Continue(static_cast<std::uint8_t>(levelIndex + 1), index, cursor,

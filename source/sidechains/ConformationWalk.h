@@ -78,10 +78,14 @@ public:
     }
 
 private:
+    // The steps each level has on all paths, into levelStepCounts_.
+    void CountSteps(std::uint8_t levelIndex, std::uint8_t budget);
+    // Lists the steps in walk order, each in the next free slot of its level, with its
+    // positions laid out level by level.
     void Continue(std::uint8_t levelIndex, std::int32_t parent, char const*& cursor, std::uint8_t budget);
     Atom const& CopyAt(std::uint32_t place) const;
-    // Gives the steps their slots and lays out the positions level by level.
-    void ListByLevel();
+    // Gives every level its slots and room for its positions, all standing far away.
+    void LayOutLevels();
 
     FlexibleSideChain const* sideChain_ = nullptr;
     std::uint64_t generation_ = 0;
@@ -101,7 +105,8 @@ private:
     std::vector<Oxygen> oxygenCopies_;
     std::vector<std::uint32_t> copyPlaces_;
     std::vector<Atom const*> atoms_;
-    std::vector<double> coordinates_[3];  // of Atoms(), axis by axis
+    std::uint32_t atomCount_ = 0;            // of the steps listed so far
+    std::vector<std::size_t> freeSlots_;     // the next free slot of each level, from its first
     std::vector<std::uint32_t> stepsBySlot_;
     std::vector<std::size_t> levelSlots_;  // where each level's slots begin, and the end
     std::vector<std::size_t> levelStepCounts_;
