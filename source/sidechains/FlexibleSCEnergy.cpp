@@ -77,7 +77,27 @@ struct TermsSource {
         hydrogenReach = criterion.dc[3];
     }
 
-    bool operator==(TermsSource const&) const = default;
+    // Whether Describe would give exactly what this holds, worked out without a copy.
+    bool Matches(ConformationWalk const& enumerated, ConformationWalk const& partner,
+                 Atom::PwEnergyCalculator const* calc, HBondCriterion const& criterion) const {
+        if (calculator != calc || detect != criterion.detect || oxygenReach != criterion.dc[2] ||
+            hydrogenReach != criterion.dc[3] || enumeratedLevels != enumerated.Levels().size())
+            return false;
+        std::size_t party = 0;
+        std::size_t levelSize = 0;
+        for (ConformationWalk const* walk : {&enumerated, &partner})
+            for (std::size_t level = 0; level < walk->Levels().size(); ++level) {
+                AtomPairTerm::Party const* const levelParties = walk->LevelParties(level);
+                std::size_t const count = walk->LevelAtomCount(level);
+                if (levelSize == levelSizes.size() || levelSizes[levelSize++] != count) return false;
+                if (parties.size() - party < count) return false;
+                for (std::size_t i = 0; i < count; ++i) {
+                    AtomPairTerm::Party const& p = levelParties[i];
+                    if (!(parties[party++] == PartyKey{p.atom->type, p.kind, p.hydrogenElement})) return false;
+                }
+            }
+        return levelSize == levelSizes.size() && party == parties.size();
+    }
 
     std::vector<PartyKey> parties;
     std::vector<std::size_t> levelSizes;
@@ -147,9 +167,8 @@ struct PairScratch {
     std::unordered_map<FlexibleSideChain const*, std::list<Slot>::iterator> slotOf;
     PairwiseEnergyCalculator::Scratch room;
     std::vector<LevelPairing> pairings;
-    // What the terms in the pairings were resolved from, and what the next pairings would be.
+    // What the terms in the pairings were resolved from.
     TermsSource resolvedFrom;
-    TermsSource wanted;
 };
 
 PairScratch& ThreadPairScratch() {
@@ -164,9 +183,8 @@ void PreparePairings(ConformationWalk& enumerated, ConformationWalk& partner, Pa
     std::vector<FlexibleSideChain::Level*> const& partnerLevels = partner.Levels();
     HBondCriterion const& criterion = CurrentHBondCriterion();
     bool const detect = criterion.detect;
-    scratch.wanted.Describe(enumerated, partner, calc, criterion);
-    if (!(scratch.wanted == scratch.resolvedFrom)) {
-        std::swap(scratch.wanted, scratch.resolvedFrom);
+    if (!scratch.resolvedFrom.Matches(enumerated, partner, calc, criterion)) {
+        scratch.resolvedFrom.Describe(enumerated, partner, calc, criterion);
         for (LevelPairing& pairing : scratch.pairings)
             for (LevelPairing::WithPartnerLevel& with : pairing.partnerLevels) with.resolved = false;
     }
