@@ -30,19 +30,17 @@ kDOPsAtomCache::OwnedAtoms::~OwnedAtoms() {
 }
 
 kDOPsAtomCache::kDOPsAtomCache(std::uint8_t slot_count)
-    : slotCount_(slot_count), slots_(std::make_unique<AtomsSet[]>(slot_count)) {}
+    : slotCount_(slot_count) {}
 
 kDOPsAtomCache::kDOPsAtomCache(kDOPsAtomCache const& other)
-    : slotCount_(other.slotCount_),
-      slots_(std::make_unique<AtomsSet[]>(other.slotCount_)),
-      nextSequence_(other.nextSequence_) {
+    : slotCount_(other.slotCount_), nextSequence_(other.nextSequence_) {
     std::unordered_map<Member, Member> copies;
     for (auto const& entry : other.atoms_.entries)
         copies[&entry.second] = Insert(entry.second, std::unique_ptr<Atom>(entry.second.payload->Clone()));
     for (std::uint16_t s = 1; s < slotCount_; ++s) {
-        AtomsSet const& source = other.slots_[s];
+        AtomsSet const& source = other.GetSet(static_cast<std::uint8_t>(s));
         if (source.isEmpty()) continue;
-        AtomsSet& target = slots_[s];
+        AtomsSet& target = NewSlot(s);
         target.reset_capacity(static_cast<std::uint32_t>(source.size()), nullptr);
         for (Member member : source) target.push_back(copies.at(member));
         std::sort(target.begin(), target.end(), ByRank);
@@ -54,7 +52,6 @@ kDOPsAtomCache::kDOPsAtomCache(orv::deserlztn_stream& ds) {
     // Slot indices are single bytes, and every slot after slot 0 stores at least its count.
     ORV_ASSERT(slotCount_ <= 255 && (slotCount_ == 0 || std::size_t{slotCount_} - 1 <= ds.remaining() / 4),
                kAtomDOPsUnit, "Inconsistency in the deserialization stream");
-    slots_ = std::make_unique<AtomsSet[]>(slotCount_);
     ORV_EXPECT_TAG(ds, "kDOPsAtomCache", kAtomDOPsUnit);
 
     std::uint32_t kdops_size = 0;
@@ -81,7 +78,7 @@ kDOPsAtomCache::kDOPsAtomCache(orv::deserlztn_stream& ds) {
         ds >> k;
         if (k == 0) continue;
         ORV_ASSERT(k <= ds.remaining() / 4, kAtomDOPsUnit, "Inconsistency in the deserialization stream");
-        AtomsSet& set = slots_[s];
+        AtomsSet& set = NewSlot(s);
         set.reset_capacity(k, nullptr);
         for (std::uint32_t j = 0; j < k; ++j) {
             std::uint32_t index = 0;
@@ -91,6 +88,17 @@ kDOPsAtomCache::kDOPsAtomCache(orv::deserlztn_stream& ds) {
         }
         std::sort(set.begin(), set.end(), ByRank);
     }
+}
+
+kDOPsAtomCache::AtomsSet const& kDOPsAtomCache::GetSet(std::uint8_t slot) const {
+    static AtomsSet const empty;
+    return slot < slots_.size() && slots_[slot] ? *slots_[slot] : empty;
+}
+
+kDOPsAtomCache::AtomsSet& kDOPsAtomCache::NewSlot(std::uint16_t slot) {
+    if (slot >= slots_.size()) slots_.resize(slot + 1u);
+    slots_[slot] = std::make_unique<AtomsSet>();
+    return *slots_[slot];
 }
 
 kDOPsAtomCache::Member kDOPsAtomCache::Insert(CachedAtomShape const& shape, std::unique_ptr<Atom> atom) {
@@ -116,7 +124,7 @@ std::uint8_t kDOPsAtomCache::add_cache(Member const* members, std::uint16_t n) {
     if (n == 0) return 0;
     std::uint16_t free_slot = 0;
     for (std::uint16_t s = 1; s < slotCount_; ++s) {
-        AtomsSet const& set = slots_[s];
+        AtomsSet const& set = GetSet(static_cast<std::uint8_t>(s));
         if (set.isEmpty()) {
             if (free_slot == 0) free_slot = s;
         } else if (set.size() == n && std::equal(members, members + n, set.begin())) {
@@ -124,7 +132,7 @@ std::uint8_t kDOPsAtomCache::add_cache(Member const* members, std::uint16_t n) {
         }
     }
     ORV_ASSERT(free_slot > 0, kAtomDOPsUnit, "kDOPsAtomCache lacks a free slot to register a new atoms set");
-    AtomsSet& set = slots_[free_slot];
+    AtomsSet& set = NewSlot(free_slot);
     set.reset_capacity(n, nullptr);
     for (std::uint16_t i = 0; i < n; ++i) set.push_back(members[i]);
     return static_cast<std::uint8_t>(free_slot);
@@ -146,8 +154,8 @@ std::uint8_t kDOPsAtomCache::CacheAtoms(AtomMap const& aMap) {
 
 std::uint8_t kDOPsAtomCache::GenerateDifference(std::uint8_t a, std::uint8_t b) {
     if (a == b) return 0;
-    AtomsSet const& from = slots_[a];
-    AtomsSet const& without = slots_[b];
+    AtomsSet const& from = GetSet(a);
+    AtomsSet const& without = GetSet(b);
     Scratch<64> rest(static_cast<std::uint32_t>(std::max(from.size(), without.size())), 0);
     Member* const end = std::set_difference(from.begin(), from.end(), without.begin(), without.end(),
                                             rest.begin(), ByRank);
@@ -160,13 +168,13 @@ std::uint8_t kDOPsAtomCache::GenerateIntersection(std::uint8_t const* list, std:
     std::size_t largest = 0;
     for (std::uint16_t i = 0; i < n; ++i) {
         if (list[i] == 0) return 0;
-        largest = std::max(largest, slots_[list[i]].size());
+        largest = std::max(largest, GetSet(list[i]).size());
     }
     Scratch<256> common(static_cast<std::uint32_t>(largest), 0), next(static_cast<std::uint32_t>(largest), 0);
-    AtomsSet const& first = slots_[list[0]];
+    AtomsSet const& first = GetSet(list[0]);
     Member* end = std::copy(first.begin(), first.end(), common.begin());
     for (std::uint16_t i = 1; i < n; ++i) {
-        AtomsSet const& set = slots_[list[i]];
+        AtomsSet const& set = GetSet(list[i]);
         Member* const next_end = std::set_intersection(common.begin(), end, set.begin(), set.end(), next.begin(), ByRank);
         end = std::copy(next.begin(), next_end, common.begin());
         if (end == common.begin()) return 0;
@@ -175,7 +183,7 @@ std::uint8_t kDOPsAtomCache::GenerateIntersection(std::uint8_t const* list, std:
 }
 
 void kDOPsAtomCache::ReadAtoms(std::uint8_t slot, AtomMap& aMap) const {
-    AtomsSet const& set = slots_[slot];
+    AtomsSet const& set = GetSet(slot);
     for (auto const& [name, shape] : atoms_.entries)
         if (std::binary_search(set.begin(), set.end(), &shape, ByRank)) aMap[name] = shape.payload;
 }
@@ -225,7 +233,7 @@ void kDOPsAtomCache::Serialize(orv::serialztn_stream& ss) const {
     ss << "kDOPsAtomCache_2";
     std::unordered_map<Member, std::uint32_t> const adPos = Ordinals();
     for (std::uint16_t s = 1; s < slotCount_; ++s) {
-        AtomsSet const& set = slots_[s];
+        AtomsSet const& set = GetSet(static_cast<std::uint8_t>(s));
         ss << static_cast<std::uint32_t>(set.size());
         for (Member member : set) {
             auto const pos_iter = adPos.find(member);
@@ -247,10 +255,10 @@ void kDOPsAtomCache::Print(std::uint8_t slot) const {
     }
     print("\n============== CacheGroups ==============\n");
     std::unordered_map<Member, std::uint32_t> const ordinals = Ordinals();
-    for (std::uint16_t s = 1; s < slotCount_ && slots_[s].isNotEmpty(); ++s) {
+    for (std::uint16_t s = 1; s < slotCount_ && GetSet(static_cast<std::uint8_t>(s)).isNotEmpty(); ++s) {
         if (slot != 0 && s != slot) continue;
         print("\n%3u :", static_cast<unsigned>(s));
-        for (Member member : slots_[s]) print(" %u", ordinals.at(member));
+        for (Member member : GetSet(static_cast<std::uint8_t>(s))) print(" %u", ordinals.at(member));
     }
     print("\n\n======== End of kDOPsAtomCache =========\n\n");
 }

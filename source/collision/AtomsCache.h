@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // A cached atom's shape with the atom's name. Sets order their members by name, then by
 // `sequence`, the order in which atoms of that name entered the cache. This is the order
@@ -65,8 +66,9 @@ public:
     // Puts the atoms of the slot's set into the map under their names.
     void ReadAtoms(std::uint8_t slot, AtomMap& aMap) const;
 
-    SetRange GetCache(std::uint8_t slot) const { return {slots_[slot].begin(), slots_[slot].end()}; }
-    AtomsSet const& GetSet(std::uint8_t slot) const { return slots_[slot]; }
+    SetRange GetCache(std::uint8_t slot) const { return {GetSet(slot).begin(), GetSet(slot).end()}; }
+    // The set of the slot; an empty set for slot 0 and for slots not registered yet.
+    AtomsSet const& GetSet(std::uint8_t slot) const;
     std::uint16_t SlotCount() const { return slotCount_; }
     std::size_t AtomCount() const { return atoms_.entries.size(); }
 
@@ -99,13 +101,16 @@ private:
     };
 
     Member Insert(CachedAtomShape const& shape, std::unique_ptr<Chemistry::Atom> atom);
+    // The empty set of a slot below slotCount_, made on first use.
+    AtomsSet& NewSlot(std::uint16_t slot);
     // The position of every entry in the listing.
     std::unordered_map<Member, std::uint32_t> Ordinals() const;
     template <typename Change>
     void MoveAtoms(Change const& change);
 
     std::uint16_t slotCount_;
-    std::unique_ptr<AtomsSet[]> slots_;
+    // Sets are made as slots get registered: most residues use only a few of their slots.
+    std::vector<std::unique_ptr<AtomsSet>> slots_;
     OwnedAtoms atoms_;
     std::uint32_t nextSequence_ = 0;
 };

@@ -246,6 +246,37 @@ TEST(AtomCache, RecordRoundTripKeepsEverything) {
     }
 }
 
+// Only a record can leave an empty slot before a registered one: the gap reads as empty,
+// survives copies and records, and is the first slot a new set takes.
+TEST(AtomCache, EmptySlotBeforeARegisteredOne) {
+    AtomStore store;
+    kDOPsAtomCache cache(4);
+    cache.CacheAtoms(MapOf(store, {AtomId::CA}));
+    cache.CacheAtoms(MapOf(store, {AtomId::CB}));
+    std::vector<char> image = SerializedImage(cache);
+    // The record ends with slot 1 (count 1, one ordinal), slot 2 (the same) and slot 3 (count 0):
+    // slot 1 loses its member.
+    std::size_t const slot1 = image.size() - 20;
+    std::uint32_t const none = 0;
+    std::memcpy(image.data() + slot1, &none, 4);
+    image.erase(image.begin() + static_cast<std::ptrdiff_t>(slot1) + 4, image.begin() + static_cast<std::ptrdiff_t>(slot1) + 8);
+
+    orv::deserlztn_stream ds(image.data(), image.data() + image.size());
+    kDOPsAtomCache back(ds);
+    EXPECT_EQ(ds.remaining(), 0u);
+    EXPECT_TRUE(back.GetSet(1).isEmpty());
+    EXPECT_TRUE(back.GetSet(3).isEmpty());
+    EXPECT_EQ(NamesOf(back, 2), std::vector<std::string>{" CB "});
+    EXPECT_EQ(SerializedImage(back), image);
+
+    kDOPsAtomCache const copy(back);
+    EXPECT_EQ(SerializedImage(copy), image);
+    EXPECT_EQ(back.CacheAtoms(MapOf(store, {AtomId::CB})), 2);
+    EXPECT_EQ(back.CacheAtoms(MapOf(store, {AtomId::CA})), 1);
+    EXPECT_EQ(back.CacheAtoms(MapOf(store, {AtomId::N})), 3);
+    EXPECT_EQ(NamesOf(back, 1), std::vector<std::string>{" CA "});
+}
+
 // The record of a cache with two slots, one plain atom and one set, and its offsets.
 struct SmallRecord {
     static constexpr std::size_t first_tag = 2, count = 17, kind = 21 + 4 + 96, second_tag = kind + 32,
