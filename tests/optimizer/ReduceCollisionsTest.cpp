@@ -122,19 +122,27 @@ Problem TiedProblem(std::mt19937& random) {
     return problem;
 }
 
-// The choice among equal minima is part of the result: a fingerprint of the states
-// returned for a fixed series of tied problems must not change when the search does.
-TEST(ReduceCollisions, EqualMinimaAreResolvedAsRecorded) {
-    std::mt19937 random(7);
+// Solves a fixed series of tied problems, checks each solution's energy against `expected`
+// and folds the states returned into one fingerprint.
+template <class Make, class Expected>
+std::uint64_t TieFingerprint(unsigned seed, int rounds, Make make, Expected expected) {
+    std::mt19937 random(seed);
     std::uint64_t fingerprint = 1469598103934665603ull;
-    for (int round = 0; round < 200; ++round) {
-        Problem const problem = TiedProblem(random);
+    for (int round = 0; round < rounds; ++round) {
+        Problem const problem = make(random);
         Solved const solved = Solve(problem);
-        ASSERT_NEAR(solved.energy, problem.BruteForceMinimum(), 1e-3) << "round " << round;
+        EXPECT_NEAR(solved.energy, expected(problem, solved), 1e-3) << "round " << round;
         for (std::size_t i = 0; i < problem.objects.size(); ++i)
             fingerprint = (fingerprint ^ solved.solution[i]) * 1099511628211ull;
     }
-    EXPECT_EQ(fingerprint, 1661445306275263071ull);
+    return fingerprint;
+}
+
+// The choice among equal minima is part of the result: a fingerprint of the states
+// returned for a fixed series of tied problems must not change when the search does.
+TEST(ReduceCollisions, EqualMinimaAreResolvedAsRecorded) {
+    auto const minimum = [](Problem const& problem, Solved const&) { return problem.BruteForceMinimum(); };
+    EXPECT_EQ(TieFingerprint(7, 200, TiedProblem, minimum), 1661445306275263071ull);
 }
 
 // Two cliques of six objects sharing one, with seven states and energies of -1, 0 and
@@ -156,16 +164,8 @@ Problem TiedCliques(std::mt19937& random) {
 
 // Large searches must return the same minimum among equal ones as a full enumeration.
 TEST(ReduceCollisions, EqualMinimaOfLargeSearchesAreResolvedAsRecorded) {
-    std::mt19937 random(11);
-    std::uint64_t fingerprint = 1469598103934665603ull;
-    for (int round = 0; round < 30; ++round) {
-        Problem const problem = TiedCliques(random);
-        Solved const solved = Solve(problem);
-        ASSERT_NEAR(solved.energy, problem.Energy(solved.solution), 1e-3) << "round " << round;
-        for (std::size_t i = 0; i < problem.objects.size(); ++i)
-            fingerprint = (fingerprint ^ solved.solution[i]) * 1099511628211ull;
-    }
-    EXPECT_EQ(fingerprint, 1820612572745493942ull);
+    auto const own = [](Problem const& problem, Solved const& solved) { return problem.Energy(solved.solution); };
+    EXPECT_EQ(TieFingerprint(11, 30, TiedCliques, own), 1820612572745493942ull);
 }
 
 TEST(ReduceCollisions, AnEmptyListCallsNoCallback) {
