@@ -37,6 +37,24 @@ FlexibleSideChain::IAtomAccessor const* const FlexibleSideChain::FromAtomDOP = &
 SCMetrics FlexibleSideChain::Metrics{};
 std::atomic<std::uint32_t> FlexibleSideChain::subrotamer_ineractions_count{0};
 
+namespace {
+thread_local FlexibleSideChain::InteractionTally* liveTally = nullptr;
+}  // namespace
+
+FlexibleSideChain::InteractionTally::InteractionTally() : outer_(liveTally) { liveTally = this; }
+
+FlexibleSideChain::InteractionTally::~InteractionTally() {
+    liveTally = outer_;
+    subrotamer_ineractions_count += pending_;
+}
+
+void FlexibleSideChain::InteractionTally::Count(std::uint32_t pairs) {
+    if (liveTally != nullptr)
+        liveTally->pending_ += pairs;
+    else
+        subrotamer_ineractions_count += pairs;
+}
+
 FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
     using namespace FlexibleSideChain_Types;
     switch (type.Code) {

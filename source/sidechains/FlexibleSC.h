@@ -67,6 +67,24 @@ public:
     // several threads at once; wraps at 2^32.
     static std::atomic<std::uint32_t> subrotamer_ineractions_count;
 
+    // While a tally lives in a thread, the pair energies evaluated there are counted in it
+    // and added to subrotamer_ineractions_count once, when it ends: worker threads that
+    // evaluate many pairs each would otherwise contend for the shared counter at every pair.
+    class InteractionTally {
+    public:
+        InteractionTally();
+        ~InteractionTally();
+        InteractionTally(InteractionTally const&) = delete;
+        InteractionTally& operator=(InteractionTally const&) = delete;
+
+        // Counts the pairs in the thread's live tally, or straight into the counter.
+        static void Count(std::uint32_t pairs);
+
+    private:
+        std::uint32_t pending_ = 0;
+        InteractionTally* outer_;
+    };
+
     // The uninitialised side chain of the class for the type; the caller owns it.
     static FlexibleSideChain* CreateNew(ResidueType const& type);
 

@@ -484,7 +484,7 @@ double FlexibleSideChain::GetPairwiseEnergy(FlexibleSideChain const* other, Atom
     std::uint32_t const countA = static_cast<std::uint32_t>(selfEnergies_.size());
     std::uint32_t const countB = static_cast<std::uint32_t>(other->selfEnergies_.size());
     std::uint32_t const pairs = countA * countB;
-    subrotamer_ineractions_count += pairs;
+    InteractionTally::Count(pairs);
     PairScratch& scratch = ThreadPairScratch();
     double const freeA = scratch.FreeSelfEnergyOf(this, RT);
     double const freeB = scratch.FreeSelfEnergyOf(other, RT);

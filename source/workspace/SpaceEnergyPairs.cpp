@@ -183,6 +183,7 @@ void UpdateDirectPairs(TRotameric* const* objects, std::uint32_t n,
     }
     jobs.Run(OrderedPairJobs::Threads(), [&pairs](std::size_t k) {
         DirectPair const& pair = pairs[k];
+        Chemistry::FlexibleSideChain::InteractionTally const tally;
         UpdateEdge(pair.edge, pair.A, pair.B);
     });
     for (std::uint32_t i = 0; i < n; ++i)

@@ -104,7 +104,9 @@ TEST(OrderedPairJobs, InteractionGraphIsTheSameWithOneThreadAndWithSeveral) {
     OrderedPairJobs::SetThreads(0);
     ASSERT_GT(tables[0].size(), 100000u);
     EXPECT_TRUE(tables[0] == tables[1]);
+    // Counted on every thread: the worker threads' counts reach the total too.
     EXPECT_EQ(reports[0].substr(0, reports[0].find('\n')), reports[1].substr(0, reports[1].find('\n')));
+    EXPECT_EQ(reports[1].rfind("Total number of subrotamer interactions = 0", 0), std::string::npos);
 }
 
 }  // namespace
