@@ -365,8 +365,7 @@ void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double co
         else
             for (std::size_t j = 0; j < count; ++j) energies[j] = 0.0 + inherited[j];
         if (!step.complete) continue;
-        LogSumExp local;
-        for (std::size_t j = 0; j < count; ++j) local.Add(minusInverseRT * energies[j]);
+        ScaledExpSum const local = ScaledExpSum::Of(energies, count, minusInverseRT);
         accumulated.Merge(local.maximum + minusInverseRT * *selfEnergyCursor, local.sum);
         ++selfEnergyCursor;
     }

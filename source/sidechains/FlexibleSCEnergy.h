@@ -7,6 +7,7 @@
 #include "ClashHandler.h"
 #include "ConformationWalk.h"
 #include "FlexibleSCLevel.h"
+#include "ScaledExpSum.h"
 
 #include <cstdint>
 #include <vector>
@@ -89,7 +90,7 @@ struct LogSumExp {
             sum += t * Exp(a - maximum);
         }
     }
-    static constexpr double kNegligible = -37.5;  // exp(-37.5) = 5.2e-17
+    static constexpr double kNegligible = ScaledExpSum::kNegligible;
 
     // exp(x) of a difference to the maximum (never above 0). Below -746 the result rounds
     // to exactly 0, which the library's exp reaches only through its slow underflow path.
