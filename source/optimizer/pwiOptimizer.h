@@ -109,6 +109,11 @@ public:
     char const* tag;
 
 private:
+    // Builds the cluster's tree decomposition and solves the cluster when its search is
+    // small enough; false when it is not. The decomposition is released on return, so
+    // none stays alive while a cluster too large is reduced and processed again.
+    bool SolveCluster(VertexSet& cluster, int& counter);
+
     // Fixes every arc-less vertex of the set to its cheapest isomer and removes it
     // from the set and the graph; returns how many; adds their isomer counts to `fixed`.
     std::uint32_t RemoveIsolated(VertexSet& set, std::uint32_t* fixed);
