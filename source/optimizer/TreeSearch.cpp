@@ -512,15 +512,6 @@ Index CounterOver(std::uint16_t const* radices, std::uint32_t count) {
     return Index(static_cast<std::uint8_t>(count), sizes.data());
 }
 
-// Gives the holder a new table shaped by the key counter of the node's intersection.
-template <typename Table, typename Holder>
-Table* MakeTable(Holder& holder, NodeEvaluator const& evaluator) {
-    Table* const table = holder.New();
-    AddMemoryTrack(table, sizeof(Table), "source/pwiOptimizer", __LINE__);
-    table->Reshape(CounterOver<Optimizer::KeyIndex>(evaluator.KeyRadices(), evaluator.KeyCount()));
-    return table;
-}
-
 }  // namespace
 
 double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
@@ -571,12 +562,18 @@ void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
     NodeEvaluator evaluator(node);
     get_printf_ptr()(".");
     evaluator.PrepareTables();
-    ArgminTable* const argmin = MakeTable<ArgminTable>(node->argminTable, evaluator);
-    MinTable* const minimum = MakeTable<MinTable>(node->minTable, evaluator);
+    Optimizer::KeyIndex const keys = CounterOver<Optimizer::KeyIndex>(evaluator.KeyRadices(), evaluator.KeyCount());
+    double combinations = 1;
+    for (std::uint32_t k = 0; k < evaluator.ExclusionCount(); ++k) combinations *= evaluator.ExclusionRadices()[k];
+    ArgminTable* const argmin = node->argminTable.New();
+    argmin->Reshape(MinTable::ElementCount(keys), combinations);
+    MinTable* const minimum = node->minTable.New();
+    AddMemoryTrack(minimum, sizeof(MinTable), "source/pwiOptimizer", __LINE__);
+    minimum->Reshape(keys);
     std::int64_t index = 0;
     do {
         auto const [best, bestIndex] = evaluator.BestCombination();
-        argmin->data[index] = bestIndex;
+        argmin->Set(index, bestIndex);
         minimum->data[index] = best;
         ++index;
     } while (evaluator.NextKey());
@@ -625,7 +622,7 @@ double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
 
 void PairwiseInteractionsOptimizer::TopToBottom(TreeNode* node, std::int64_t key) {
     NodeEvaluator evaluator(node);
-    std::int64_t const combination = node->argminTable->data[key];
+    std::int64_t const combination = (*node->argminTable)[key];
     RequireCombination(combination);
     Decode(key, evaluator.KeyDigits(), evaluator.KeyRadices(), evaluator.KeyCount());
     Decode(combination, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());

@@ -3,6 +3,7 @@
 // dynamic programming over the tree (the bottom-to-top pass on worker threads).
 #pragma once
 
+#include "ArgminTable.h"
 #include "Arrays.h"
 #include "TreeDecomposition.h"
 #include "rc_ptr.h"
@@ -19,7 +20,6 @@ class PairwiseInteractionsOptimizer {
 public:
     using KeyIndex = Memory::MultyIndex<100, std::int64_t>;
     using MinTable = Memory::FlatArray<double, 100, std::int64_t>;
-    using ArgminTable = Memory::FlatArray<std::int64_t, 100, std::int64_t>;
     using ExclusionIndex = Memory::MultyIndex<100, std::uint64_t>;
 
     // The optimizer's part of every tree-decomposition node: for every combination of
