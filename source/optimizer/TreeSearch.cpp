@@ -600,6 +600,8 @@ double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
     lgPrint(combinations, "%g");
     evaluator.PrepareTables();
     auto const [best, bestIndex] = evaluator.BestCombination();
+    // The root's decision was the last reader of its children's minima.
+    for (std::size_t c = 0; c < evaluator.ChildCount(); ++c) evaluator.Child(c)->minTable.release(true);
     RequireCombination(bestIndex);
     Decode(bestIndex, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());
     Utilities::PrintStopWatch(watch, "Deciding_on_the_root_node");
@@ -623,6 +625,7 @@ double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
 void PairwiseInteractionsOptimizer::TopToBottom(TreeNode* node, std::int64_t key) {
     NodeEvaluator evaluator(node);
     std::int64_t const combination = (*node->argminTable)[key];
+    node->argminTable.release(true);  // each node is passed down once
     RequireCombination(combination);
     Decode(key, evaluator.KeyDigits(), evaluator.KeyRadices(), evaluator.KeyCount());
     Decode(combination, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());
