@@ -1,6 +1,8 @@
 // The optimizer's directed graph: vertices with numbered arc slots, in-lists and
 // per-id arc maps, ids recycled through a pool, and ordered vertex sets. A traits type
-// supplies what every vertex and arc carries, and the inline arc capacity.
+// supplies what every vertex and arc carries, the inline arc capacity, and whether a
+// vertex finds its arcs through a map over every id (`kIndexedArcs`) or, having only a
+// few out-arcs, by scanning them.
 #pragma once
 
 #include "CmnDef.h"
@@ -44,8 +46,9 @@ public:
               position(position_),
               arcSlots(static_cast<std::uint16_t>(arcCapacity)),
               inVertex(inCapacity, 0),
-              arcMap(TrackedArray<std::uint16_t>(std::size_t{idRange} + 1, kGraphSource,
-                                                 __LINE__)) {}
+              arcMap(Traits::kIndexedArcs
+                         ? TrackedArray<std::uint16_t>(std::size_t{idRange} + 1, kGraphSource, __LINE__)
+                         : nullptr) {}
         ~Vertex() { TrackedArrayDelete(arcMap); }
         Vertex(Vertex const&) = delete;
         Vertex& operator=(Vertex const&) = delete;
@@ -57,6 +60,7 @@ public:
         Memory::SetContainer<Memory::Allocator<Arc, false, false, true>, Traits::kInlineArcs> arcSlots;
         TrackedInlineList<Vertex*, Traits::kInlineArcs> inVertex;
         // Per vertex id: 0 without an arc to it, else the 1-based place in usedSlots.
+        // Null when the traits don't index arcs.
         std::uint16_t* arcMap;
 
         std::uint32_t OutDegree() const { return static_cast<std::uint32_t>(arcSlots.size()); }
@@ -66,13 +70,13 @@ public:
         // The k-th arc (from 0) in usedSlots order.
         Arc& OutArc(std::uint32_t k) const { return arcSlots.elements[arcSlots.used[k] - 1u]; }
         Arc* ArcTo(Vertex const* target) const {
-            std::uint16_t const place = arcMap[target->id];
+            std::uint16_t const place = PlaceOf(target);
             return place == 0 ? nullptr : &OutArc(place - 1u);
         }
-        bool HasArcTo(Vertex const* target) const { return arcMap[target->id] != 0; }
+        bool HasArcTo(Vertex const* target) const { return PlaceOf(target) != 0; }
 
         Arc& CreateArcTo(Vertex* target, ArcMode mode) {
-            if (std::uint16_t const place = arcMap[target->id]; place != 0) {
+            if (std::uint16_t const place = PlaceOf(target); place != 0) {
                 if (mode == ArcMode::kNew)
                     ORV_RAISE("Graph", "Arc already exists. Explicit parallel arcs are not allowed.");
                 return OutArc(place - 1u);
@@ -84,12 +88,16 @@ public:
             Arc& arc = arcSlots.slot(arcSlots.take());
             arc.target = target;
             arc.inIndex = inIndex;
-            arcMap[target->id] = static_cast<std::uint16_t>(arcSlots.size());
+            if constexpr (Traits::kIndexedArcs) arcMap[target->id] = static_cast<std::uint16_t>(arcSlots.size());
             return arc;
         }
 
         void delete_arc_to(Vertex* target, std::uint16_t targetId) {
-            std::uint16_t const place = arcMap[targetId];
+            std::uint16_t place = 0;
+            if constexpr (Traits::kIndexedArcs)
+                place = arcMap[targetId];
+            else
+                place = PlaceOf(target);
             if (place == 0) return;
             Arc& arc = OutArc(place - 1u);
             std::uint16_t const hole = arc.inIndex;
@@ -97,9 +105,11 @@ public:
             ORV_ASSERT_AS(target->inVertex.pop_back() == this, "pTarget->inVertex.pop_back() == this",
                           "Graph", "Logical contradiction in the internal graph representation");
             if (hole < target->inVertex.size()) target->inVertex[hole]->ArcTo(target)->inIndex = hole;
-            arcMap[targetId] = 0;
             arcSlots.release_at(place);
-            if (place <= arcSlots.size()) arcMap[OutArc(place - 1u).target->id] = place;
+            if constexpr (Traits::kIndexedArcs) {
+                arcMap[targetId] = 0;
+                if (place <= arcSlots.size()) arcMap[OutArc(place - 1u).target->id] = place;
+            }
         }
 
         // Deletes the outgoing arcs (last used slot first), then the incoming ones.
@@ -112,6 +122,17 @@ public:
         }
 
     private:
+        // The 1-based place in usedSlots of the arc to `target`, 0 without one.
+        std::uint16_t PlaceOf(Vertex const* target) const {
+            if constexpr (Traits::kIndexedArcs) {
+                return arcMap[target->id];
+            } else {
+                for (std::uint32_t k = 0; k < OutDegree(); ++k)
+                    if (OutArc(k).target == target) return static_cast<std::uint16_t>(k + 1);
+                return 0;
+            }
+        }
+
         // A full vertex doubles its arc storage: arcs are addressed by slot number, so
         // moving them keeps every reference valid. The new slots join the free numbers.
         void GrowArcSlots() {

@@ -45,6 +45,7 @@ struct PairwiseInteractions {
 
 struct InteractionGraphTraits : GraphTraits::PairwiseInteractions<50, double> {
     static constexpr unsigned kInlineArcs = 50;
+    static constexpr bool kIndexedArcs = true;
 
     struct arc_base {
         void const* data = nullptr;

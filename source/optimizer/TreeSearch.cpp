@@ -542,13 +542,8 @@ double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
                              "source/pwiOptimizer");
             return -100;
         }
-        std::vector<std::uint16_t> radices;
         long double search = 1;
-        for (Vertex const* v : node->exclusion) {
-            radices.push_back(static_cast<std::uint16_t>(v->iSet.size()));
-            search *= static_cast<long double>(v->iSet.size());
-        }
-        node->exclusionIndex = CounterOver<ExclusionIndex>(radices.data(), static_cast<std::uint32_t>(radices.size()));
+        for (Vertex const* v : node->exclusion) search *= static_cast<long double>(v->iSet.size());
         long double keys = 1;
         for (Vertex const* v : node->intersection) keys *= static_cast<long double>(v->iSet.size());
         node->search = static_cast<double>(search);

@@ -14,7 +14,8 @@ namespace orv::Graphs {
 namespace {
 
 // Product of the isomer counts of the set's vertices (1 for an empty set).
-double KeyCount(InteractionGraph::VertexSet const& set) {
+template <typename Set>
+double KeyCount(Set const& set) {
     double keys = 1;
     for (InteractionGraph::Vertex const* v : set) keys *= static_cast<double>(v->iSet.size());
     return keys;

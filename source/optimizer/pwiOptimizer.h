@@ -20,7 +20,6 @@ class PairwiseInteractionsOptimizer {
 public:
     using KeyIndex = Memory::MultyIndex<100, std::int64_t>;
     using MinTable = Memory::FlatArray<double, 100, std::int64_t>;
-    using ExclusionIndex = Memory::MultyIndex<100, std::uint64_t>;
 
     // The optimizer's part of every tree-decomposition node: for every combination of
     // the intersection's isomers (a key) the lowest energy of the node's subtree and
@@ -32,7 +31,6 @@ public:
         double search = 0;  // combinations of the exclusion's isomers
         std::recursive_mutex nodeMutex;
         std::uint32_t pendingChildren = 0;  // children whose tables are not finished
-        ExclusionIndex exclusionIndex;
     };
 
     using TreeDec = TreeDecomposition<tdVertexExtension>;

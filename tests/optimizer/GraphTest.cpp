@@ -1,4 +1,6 @@
 #include "GraphFixtures.h"
+#include "TreeDecomposition.h"
+#include "VertexBag.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@ namespace optimizer_test {
 namespace {
 
 using orv::Graphs::ArcMode;
+using TreeGraphTraits = orv::Graphs::GraphTraits::TreeDecomposition<InteractionGraph, orv::Graphs::EmptyClass>;
+using TreeGraph = orv::Graphs::Graph<TreeGraphTraits>;
 
 std::vector<std::int16_t> UsedSlots(Vertex const* v) {
     return {v->arcSlots.used.begin(), v->arcSlots.used.end()};
@@ -131,6 +135,66 @@ TEST(VertexSetTest, WritesTheUndirectedGraphOfItsMembers) {
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "graph G\n{\n2 -- 1;\n}");
     EXPECT_FALSE(set.WriteToFile("/nonexistent-dir/x.gv"));
+}
+
+// Tree nodes keep a few arcs inline, grow their child lists and find their one
+// out-arc without a map over every id.
+TEST(TreeGraphArcs, ChildListsGrowPastTheInlineRoom) {
+    constexpr std::uint16_t kNodes = 12;
+    TreeGraph tree(kNodes);
+    for (std::uint16_t i = 0; i < kNodes; ++i) tree.AddVertex(1, TreeGraphTraits::kInlineArcs);
+    auto* hub = tree.VertexById(1);
+    EXPECT_EQ(hub->arcMap, nullptr);
+    for (std::uint16_t id = 2; id <= kNodes; ++id) tree.VertexById(id)->CreateArcTo(hub, ArcMode::kNew);
+    ASSERT_EQ(hub->InDegree(), kNodes - 1u);
+    EXPECT_GT(hub->InDegree(), TreeGraphTraits::kInlineArcs);
+    for (std::uint16_t id = 2; id <= kNodes; ++id) {
+        auto* child = tree.VertexById(id);
+        ASSERT_EQ(child->ArcTo(hub)->target, hub);
+        EXPECT_EQ(hub->inVertex[child->ArcTo(hub)->inIndex], child);
+        EXPECT_FALSE(hub->HasArcTo(child));
+    }
+
+    auto* moved = tree.VertexById(3);  // its place in the hub's list goes to the last child
+    moved->delete_arc_to(hub, hub->id);
+    moved->CreateArcTo(tree.VertexById(2), ArcMode::kNew);
+    EXPECT_EQ(moved->OutDegree(), 1u);
+    EXPECT_EQ(moved->arcSlots.used[0], 1);  // the freed slot again
+    EXPECT_EQ(hub->InDegree(), kNodes - 2u);
+    EXPECT_EQ(hub->inVertex[1], tree.VertexById(kNodes));
+    EXPECT_EQ(tree.VertexById(kNodes)->ArcTo(hub)->inIndex, 1);
+    tree.RemoveVertex(hub);
+    for (std::uint16_t id = 4; id <= kNodes; ++id) EXPECT_EQ(tree.VertexById(id)->OutDegree(), 0u);
+}
+
+TEST(VertexBagTest, KeepsInsertionOrderAndFindsMembersById) {
+    auto graph = MakeGraph(std::vector<int>(6, 1), {});
+    orv::Graphs::VertexBag<Vertex> bag;
+    bag.Reshape(graph->IdRange(), 3);
+    for (std::uint16_t id : {5, 2, 5, 4}) bag.add(graph->VertexById(id));  // the second 5 is ignored
+    ASSERT_EQ(bag.size(), 3u);
+    EXPECT_EQ(bag[0]->id, 5);
+    EXPECT_EQ(bag[1]->id, 2);
+    EXPECT_EQ(bag[2]->id, 4);
+    for (std::uint16_t id = 1; id <= 6; ++id)
+        EXPECT_EQ(bag.contains(graph->VertexById(id)), id == 2 || id == 4 || id == 5) << id;
+
+    orv::Graphs::TrackedList<Vertex*> buffer(4, 0);
+    bag.Regrow(5, buffer);
+    bag.add(graph->VertexById(1));
+    bag.add(graph->VertexById(6));
+    EXPECT_EQ(bag.capacity(), 5u);
+    std::vector<int> ids;
+    for (Vertex* v : bag) ids.push_back(v->id);
+    EXPECT_EQ(ids, (std::vector<int>{5, 2, 4, 1, 6}));
+    EXPECT_TRUE(bag.contains(graph->VertexById(1)));
+    EXPECT_TRUE(bag.contains(graph->VertexById(4)));
+    EXPECT_FALSE(bag.contains(graph->VertexById(3)));
+    EXPECT_EQ(bag.IdRange(), 6);
+
+    bag.clear();
+    EXPECT_TRUE(bag.isEmpty());
+    EXPECT_FALSE(bag.contains(graph->VertexById(5)));
 }
 
 }  // namespace
