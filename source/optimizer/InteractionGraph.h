@@ -43,8 +43,10 @@ struct PairwiseInteractions {
 
 }  // namespace GraphTraits
 
+// A vertex's arcs take exactly the room its neighbours need, on the heap, rather than a
+// fixed room inline that most vertices would leave largely empty.
 struct InteractionGraphTraits : GraphTraits::PairwiseInteractions<50, double> {
-    static constexpr unsigned kInlineArcs = 50;
+    static constexpr unsigned kInlineArcs = 0;
     static constexpr bool kIndexedArcs = true;
 
     struct arc_base {
