@@ -47,7 +47,7 @@ struct PairwiseInteractions {
 // fixed room inline that most vertices would leave largely empty.
 struct InteractionGraphTraits : GraphTraits::PairwiseInteractions<50, double> {
     static constexpr unsigned kInlineArcs = 0;
-    static constexpr bool kIndexedArcs = true;
+    static constexpr ArcLookup kArcLookup = ArcLookup::kSortedIds;
 
     struct arc_base {
         void const* data = nullptr;

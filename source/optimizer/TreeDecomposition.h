@@ -25,7 +25,7 @@ namespace GraphTraits {
 template <typename G, typename Extension>
 struct TreeDecomposition {
     static constexpr unsigned kInlineArcs = 4;
-    static constexpr bool kIndexedArcs = false;
+    static constexpr ArcLookup kArcLookup = ArcLookup::kScan;
 
     class vertex_base : public Extension {
     public:

@@ -255,12 +255,21 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
 
 void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double threshold) {
     std::uint32_t removed = 0;
+    // The pairs (a, b) with an arc a -> b, a before b in the set, in the order of the
+    // set's pairs: per a, its arcs' targets that stand after it, by their place. Only
+    // the pair itself deletes its arcs, so every listed arc still exists when its turn comes.
+    std::vector<std::uint32_t> later;
     for (std::uint32_t ai = 0; ai < set.size(); ++ai) {
         Vertex* const a = set[ai];
-        for (std::uint32_t bi = ai + 1; bi < set.size(); ++bi) {
+        later.clear();
+        for (std::uint32_t k = 0; k < a->OutDegree(); ++k) {
+            std::uint16_t const place = set.PositionOf(a->OutArc(k).target);
+            if (place != VertexSet::kAbsent && place > ai) later.push_back(place);
+        }
+        std::sort(later.begin(), later.end());
+        for (std::uint32_t const bi : later) {
             Vertex* const b = set[bi];
             InteractionGraph::Arc const* const arc = a->ArcTo(b);
-            if (arc == nullptr) continue;
             ORV_ASSERT_AS(b->HasArcTo(a), "vu != NULL", "pwiOptimizer", "Assymetric edge detected");
             bool const tracked = !isomerListVersions.empty();
             std::uint32_t const edge = (std::uint32_t{a->id} << 16) | b->id;

@@ -31,9 +31,11 @@ TEST(InteractionGraphArcs, DeletingAnArcMovesTheLastIntoItsPlaceAndFreesItsSlot)
     a->delete_arc_to(b, b->id);
 
     EXPECT_EQ(UsedSlots(a), (std::vector<std::int16_t>{3, 2}));  // d's slot, then c's
-    EXPECT_EQ(a->arcMap[d->id], 1);
-    EXPECT_EQ(a->arcMap[c->id], 2);
-    EXPECT_EQ(a->arcMap[b->id], 0);
+    EXPECT_EQ(a->OutArc(0).target, d);
+    EXPECT_EQ(a->OutArc(1).target, c);
+    EXPECT_EQ(a->ArcTo(d), &a->OutArc(0));
+    EXPECT_EQ(a->ArcTo(c), &a->OutArc(1));
+    EXPECT_FALSE(a->HasArcTo(b));
     EXPECT_EQ(b->InDegree(), 0u);
 
     a->CreateArcTo(e, ArcMode::kNew);
