@@ -281,7 +281,8 @@ private:
     void Eliminate(ReferenceGraph& reference, RefVertex* v, std::uint32_t d0, std::uint16_t idCount) {
         reference.FillIn(v);
         Node* const node = this->AddVertex(1, Settings::kInlineArcs);
-        std::uint32_t const degreeRoom = 2 * (static_cast<std::uint32_t>(v->arcSlots.capacity()) + v->MaxInDegree()) + 1;
+        std::uint32_t const degreeRoom =
+            2 * (static_cast<std::uint32_t>(v->arcSlots.capacity()) + v->MaxInDegree()) + 1;
         node->childLimit = std::min(std::max({degreeRoom, d0, kMinChildLimit}), kMaxArcCapacity);
         node->vSet.Reshape(idCount, v->InDegree() + 1);
         node->vSet.add(v->referenced);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 
 namespace optimizer_test {
@@ -88,6 +90,45 @@ TEST(InteractionGraphArcs, AFullVertexGrowsItsStorageAndKeepsItsArcs) {
         EXPECT_EQ(hub->inVertex[v->ArcTo(hub)->inIndex], v);
     }
     EXPECT_TRUE(graph->isSymmetric());
+}
+
+// Arcs found by their targets' ids stay right through growth and any order of
+// creations and deletions.
+TEST(InteractionGraphArcs, LookupsFollowRandomCreationsAndDeletions) {
+    constexpr int kVertices = 30;
+    auto graph = MakeGraph(std::vector<int>(kVertices, 1), {}, 2);
+    std::set<std::pair<int, int>> arcs;
+    std::mt19937 random(7);
+    for (int step = 0; step < 4000; ++step) {
+        int const a = 1 + static_cast<int>(random() % kVertices);
+        int const b = 1 + static_cast<int>(random() % kVertices);
+        if (a == b) continue;
+        Vertex* from = graph->VertexById(static_cast<std::uint16_t>(a));
+        Vertex* to = graph->VertexById(static_cast<std::uint16_t>(b));
+        if (random() % 3 == 0) {
+            from->delete_arc_to(to, to->id);
+            arcs.erase({a, b});
+        } else {
+            from->CreateArcTo(to, ArcMode::kKeepExisting);
+            arcs.insert({a, b});
+        }
+    }
+    for (int a = 1; a <= kVertices; ++a) {
+        Vertex* from = graph->VertexById(static_cast<std::uint16_t>(a));
+        std::uint32_t out = 0;
+        for (int b = 1; b <= kVertices; ++b) {
+            Vertex* to = graph->VertexById(static_cast<std::uint16_t>(b));
+            bool const expected = arcs.count({a, b}) != 0;
+            ASSERT_EQ(from->HasArcTo(to), expected) << a << " -> " << b;
+            if (!expected) continue;
+            ++out;
+            ASSERT_EQ(from->ArcTo(to)->target, to);
+            EXPECT_EQ(to->inVertex[from->ArcTo(to)->inIndex], from);
+        }
+        EXPECT_EQ(from->OutDegree(), out);
+        for (std::uint32_t k = 0; k < from->OutDegree(); ++k)
+            EXPECT_EQ(from->ArcTo(from->OutArc(k).target), &from->OutArc(k));
+    }
 }
 
 TEST(InteractionGraphVertices, ARemovedVertexIdIsTheNextHandedOut) {
