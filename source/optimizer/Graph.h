@@ -1,7 +1,7 @@
-// The optimizer's directed graph: vertices with numbered arc slots, in-lists and
-// per-id arc maps, ids recycled through a pool, and ordered vertex sets. A traits type
-// supplies what every vertex and arc carries, the inline arc capacity, and how a vertex
-// finds its arc to another (`kArcLookup`).
+// The optimizer's directed graph: vertices with numbered arc slots, in-lists and a
+// lookup of their arcs by target, ids recycled through a pool, and ordered vertex sets.
+// A traits type supplies what every vertex and arc carries, the inline arc capacity,
+// and how a vertex finds its arc to another (`kArcLookup`).
 #pragma once
 
 #include "CmnDef.h"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orv::Graphs {
 
@@ -296,15 +297,43 @@ private:
         IVertexSet covered(idCount, k);
         possible_parents.reset_capacity(std::uint32_t{this->IdRange()} + 1, nullptr);
         for (IVertex* member : this->VertexAt(k - 1)->vSet) covered.add(member);
+        // Per vertex id, the positions of the nodes whose bags hold the vertex, ascending:
+        // a candidate holds every covered member of the node's bag, so it stands in the
+        // list of each of them, and the shortest list is the one to walk.
+        std::vector<std::uint32_t> holdersStart(std::size_t{idCount} + 2, 0);
+        for (std::uint32_t q = 0; q < k; ++q)
+            for (IVertex const* member : this->VertexAt(q)->vSet) ++holdersStart[member->id + 1u];
+        for (std::size_t id = 1; id < holdersStart.size(); ++id) holdersStart[id] += holdersStart[id - 1];
+        std::vector<std::uint32_t> holders(holdersStart.back());
+        {
+            std::vector<std::uint32_t> next(holdersStart.begin(), holdersStart.end() - 1);
+            for (std::uint32_t q = 0; q < k; ++q)
+                for (IVertex const* member : this->VertexAt(q)->vSet) holders[next[member->id]++] = q;
+        }
+        std::vector<IVertex*> coveredMembers;
         for (std::uint32_t p = k - 1; p-- > 0;) {
             Node* const node = this->VertexAt(p);
             possible_parents.clear();
-            for (std::uint32_t q = p + 1; q < k; ++q) {
-                Node* const candidate = this->VertexAt(q);
-                bool const holdsCovered = std::all_of(node->vSet.begin(), node->vSet.end(), [&](IVertex* m) {
-                    return !covered.contains(m) || candidate->vSet.contains(m);
-                });
-                if (holdsCovered) possible_parents.push_back(candidate);
+            coveredMembers.clear();
+            for (IVertex* member : node->vSet)
+                if (covered.contains(member)) coveredMembers.push_back(member);
+            if (coveredMembers.empty()) {
+                for (std::uint32_t q = p + 1; q < k; ++q) possible_parents.push_back(this->VertexAt(q));
+            } else {
+                auto const holdersOf = [&](IVertex const* m) {
+                    return holdersStart[m->id + 1u] - holdersStart[m->id];
+                };
+                IVertex const* const rarest = *std::min_element(
+                    coveredMembers.begin(), coveredMembers.end(),
+                    [&](IVertex const* a, IVertex const* b) { return holdersOf(a) < holdersOf(b); });
+                auto const first = holders.begin() + holdersStart[rarest->id];
+                auto const last = holders.begin() + holdersStart[rarest->id + 1u];
+                for (auto at = std::upper_bound(first, last, p); at != last; ++at) {
+                    Node* const candidate = this->VertexAt(*at);
+                    if (std::all_of(coveredMembers.begin(), coveredMembers.end(),
+                                    [&](IVertex const* m) { return candidate->vSet.contains(m); }))
+                        possible_parents.push_back(candidate);
+                }
             }
             std::uint32_t chosen = 0;
             if (settings_ != nullptr && settings_->selector != nullptr) {
