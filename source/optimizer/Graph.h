@@ -1,6 +1,7 @@
-// The optimizer's directed graph: vertices with numbered arc slots, in-lists and
-// per-id arc maps, ids recycled through a pool, and ordered vertex sets. A traits type
-// supplies what every vertex and arc carries, and the inline arc capacity.
+// The optimizer's directed graph: vertices with numbered arc slots, in-lists and a
+// lookup of their arcs by target, ids recycled through a pool, and ordered vertex sets.
+// A traits type supplies what every vertex and arc carries, the inline arc capacity,
+// and how a vertex finds its arc to another (`kArcLookup`).
 #pragma once
 
 #include "CmnDef.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 namespace orv::Graphs {
@@ -18,6 +20,11 @@ inline constexpr char kGraphSource[] = "source/Graph";
 
 // Modes of CreateArcTo: a new arc must not exist yet, or an existing one is kept.
 enum class ArcMode { kNew = 0, kKeepExisting = 3 };
+
+// How a vertex finds its arc to a given vertex: through a map over every id of the graph
+// (one read, room for every id), through its arcs' target ids kept sorted (a binary
+// search, room for its own arcs only), or by scanning its arcs (for one or two arcs).
+enum class ArcLookup { kIdMap, kSortedIds, kScan };
 
 // Slot numbers are signed 16-bit: no vertex holds more arcs than this.
 inline constexpr std::uint32_t kMaxArcCapacity = 0x7FFF;
@@ -44,8 +51,11 @@ public:
               position(position_),
               arcSlots(static_cast<std::uint16_t>(arcCapacity)),
               inVertex(inCapacity, 0),
-              arcMap(TrackedArray<std::uint16_t>(std::size_t{idRange} + 1, kGraphSource,
-                                                 __LINE__)) {}
+              arcMap(kLookup == ArcLookup::kIdMap
+                         ? TrackedArray<std::uint16_t>(std::size_t{idRange} + 1, kGraphSource, __LINE__)
+                         : nullptr) {
+            if constexpr (kLookup == ArcLookup::kSortedIds) arcKeys.reset_capacity(arcCapacity, nullptr);
+        }
         ~Vertex() { TrackedArrayDelete(arcMap); }
         Vertex(Vertex const&) = delete;
         Vertex& operator=(Vertex const&) = delete;
@@ -56,7 +66,8 @@ public:
         // in creation order (moved by removals); the free numbers lie beyond its end.
         Memory::SetContainer<Memory::Allocator<Arc, false, false, true>, Traits::kInlineArcs> arcSlots;
         TrackedInlineList<Vertex*, Traits::kInlineArcs> inVertex;
-        // Per vertex id: 0 without an arc to it, else the 1-based place in usedSlots.
+        // With ArcLookup::kIdMap, per vertex id: 0 without an arc to it, else the 1-based
+        // place in usedSlots. Null otherwise.
         std::uint16_t* arcMap;
 
         std::uint32_t OutDegree() const { return static_cast<std::uint32_t>(arcSlots.size()); }
@@ -66,30 +77,49 @@ public:
         // The k-th arc (from 0) in usedSlots order.
         Arc& OutArc(std::uint32_t k) const { return arcSlots.elements[arcSlots.used[k] - 1u]; }
         Arc* ArcTo(Vertex const* target) const {
-            std::uint16_t const place = arcMap[target->id];
-            return place == 0 ? nullptr : &OutArc(place - 1u);
+            if constexpr (kLookup == ArcLookup::kSortedIds) {
+                ArcKey const* const key = FindKey(target->id);
+                return key == nullptr ? nullptr : &arcSlots.elements[key->slot - 1];
+            } else {
+                std::uint16_t const place = PlaceOf(target);
+                return place == 0 ? nullptr : &OutArc(place - 1u);
+            }
         }
-        bool HasArcTo(Vertex const* target) const { return arcMap[target->id] != 0; }
+        bool HasArcTo(Vertex const* target) const {
+            if constexpr (kLookup == ArcLookup::kSortedIds)
+                return FindKey(target->id) != nullptr;
+            else
+                return PlaceOf(target) != 0;
+        }
 
         Arc& CreateArcTo(Vertex* target, ArcMode mode) {
-            if (std::uint16_t const place = arcMap[target->id]; place != 0) {
+            if (Arc* const existing = ArcTo(target)) {
                 if (mode == ArcMode::kNew)
                     ORV_RAISE("Graph", "Arc already exists. Explicit parallel arcs are not allowed.");
-                return OutArc(place - 1u);
+                return *existing;
             }
             if (arcSlots.size() == arcSlots.capacity()) GrowArcSlots();
             if (target->inVertex.size() == target->inVertex.max_size()) target->GrowInList();
             auto const inIndex = static_cast<std::uint16_t>(target->inVertex.size());
             target->inVertex.push_back(this);
-            Arc& arc = arcSlots.slot(arcSlots.take());
+            auto const slot = arcSlots.take();
+            Arc& arc = arcSlots.slot(slot);
             arc.target = target;
             arc.inIndex = inIndex;
-            arcMap[target->id] = static_cast<std::uint16_t>(arcSlots.size());
+            if constexpr (kLookup == ArcLookup::kIdMap)
+                arcMap[target->id] = static_cast<std::uint16_t>(arcSlots.size());
+            if constexpr (kLookup == ArcLookup::kSortedIds) InsertKey(target->id, slot);
             return arc;
         }
 
         void delete_arc_to(Vertex* target, std::uint16_t targetId) {
-            std::uint16_t const place = arcMap[targetId];
+            std::uint16_t place = 0;
+            if constexpr (kLookup == ArcLookup::kIdMap)
+                place = arcMap[targetId];
+            else if constexpr (kLookup == ArcLookup::kSortedIds)
+                place = PlaceOfKey(FindKey(targetId));
+            else
+                place = PlaceOf(target);
             if (place == 0) return;
             Arc& arc = OutArc(place - 1u);
             std::uint16_t const hole = arc.inIndex;
@@ -97,9 +127,12 @@ public:
             ORV_ASSERT_AS(target->inVertex.pop_back() == this, "pTarget->inVertex.pop_back() == this",
                           "Graph", "Logical contradiction in the internal graph representation");
             if (hole < target->inVertex.size()) target->inVertex[hole]->ArcTo(target)->inIndex = hole;
-            arcMap[targetId] = 0;
+            if constexpr (kLookup == ArcLookup::kSortedIds) EraseKey(targetId);
             arcSlots.release_at(place);
-            if (place <= arcSlots.size()) arcMap[OutArc(place - 1u).target->id] = place;
+            if constexpr (kLookup == ArcLookup::kIdMap) {
+                arcMap[targetId] = 0;
+                if (place <= arcSlots.size()) arcMap[OutArc(place - 1u).target->id] = place;
+            }
         }
 
         // Deletes the outgoing arcs (last used slot first), then the incoming ones.
@@ -112,6 +145,50 @@ public:
         }
 
     private:
+        static constexpr ArcLookup kLookup = Traits::kArcLookup;
+
+        // The target id and slot number of one arc; kept sorted by id.
+        struct ArcKey {
+            std::uint16_t id;
+            std::int16_t slot;
+        };
+        struct NoKeys {};
+        [[no_unique_address]] std::conditional_t<kLookup == ArcLookup::kSortedIds,
+                                                 TrackedInlineList<ArcKey, Traits::kInlineArcs>, NoKeys>
+            arcKeys;
+
+        static bool KeyBelow(ArcKey const& key, std::uint16_t targetId) { return key.id < targetId; }
+        ArcKey* FindKey(std::uint16_t targetId) const {
+            ArcKey* const at = std::lower_bound(arcKeys.begin(), arcKeys.end(), targetId, KeyBelow);
+            return at != arcKeys.end() && at->id == targetId ? at : nullptr;
+        }
+        void InsertKey(std::uint16_t targetId, std::int16_t slot) {
+            ArcKey* const at = std::lower_bound(arcKeys.begin(), arcKeys.end(), targetId, KeyBelow);
+            arcKeys.push_back({targetId, slot});
+            std::rotate(at, arcKeys.end() - 1, arcKeys.end());
+        }
+        void EraseKey(std::uint16_t targetId) {
+            ArcKey* const at = FindKey(targetId);
+            std::copy(at + 1, arcKeys.end(), at);
+            arcKeys.resize(arcKeys.size() - 1);
+        }
+        // The 1-based place in usedSlots of the keyed arc's slot, 0 without a key.
+        std::uint16_t PlaceOfKey(ArcKey const* key) const {
+            if (key == nullptr) return 0;
+            auto const& used = arcSlots.used;
+            return static_cast<std::uint16_t>(std::find(used.begin(), used.end(), key->slot) - used.begin() + 1);
+        }
+        // The 1-based place in usedSlots of the arc to `target`, 0 without one.
+        std::uint16_t PlaceOf(Vertex const* target) const {
+            if constexpr (kLookup == ArcLookup::kIdMap) {
+                return arcMap[target->id];
+            } else {
+                for (std::uint32_t k = 0; k < OutDegree(); ++k)
+                    if (OutArc(k).target == target) return static_cast<std::uint16_t>(k + 1);
+                return 0;
+            }
+        }
+
         // A full vertex doubles its arc storage: arcs are addressed by slot number, so
         // moving them keeps every reference valid. The new slots join the free numbers.
         void GrowArcSlots() {
@@ -127,6 +204,7 @@ public:
             used.resize(grown);
             for (std::uint32_t s = capacity; s < grown; ++s) used[s] = static_cast<std::int16_t>(s + 1);
             used.resize(inUse);
+            if constexpr (kLookup == ArcLookup::kSortedIds) GrowKeepingElements(arcKeys, grown);
         }
         void GrowInList() { GrowKeepingElements(inVertex, GrownCapacity(MaxInDegree())); }
         static std::uint32_t GrownCapacity(std::uint32_t capacity) {

@@ -43,8 +43,11 @@ struct PairwiseInteractions {
 
 }  // namespace GraphTraits
 
+// A vertex's arcs take exactly the room its neighbours need, on the heap, rather than a
+// fixed room inline that most vertices would leave largely empty.
 struct InteractionGraphTraits : GraphTraits::PairwiseInteractions<50, double> {
-    static constexpr unsigned kInlineArcs = 50;
+    static constexpr unsigned kInlineArcs = 0;
+    static constexpr ArcLookup kArcLookup = ArcLookup::kSortedIds;
 
     struct arc_base {
         void const* data = nullptr;

@@ -16,6 +16,7 @@ namespace GraphTraits {
 template <typename Referenced, unsigned Factor>
 struct Reference {
     static constexpr unsigned kInlineArcs = 250;
+    static constexpr ArcLookup kArcLookup = ArcLookup::kIdMap;
     static constexpr unsigned kCapacityFactor = Factor;
 
     struct vertex_base {

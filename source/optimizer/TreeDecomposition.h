@@ -5,10 +5,12 @@
 #pragma once
 
 #include "ReferenceGraph.h"
+#include "VertexBag.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orv::Graphs {
 
@@ -18,16 +20,22 @@ namespace GraphTraits {
 
 // Traits of the tree graph and the settings that steer its construction. Each node
 // carries the caller's `Extension`, its bag `vSet` (interaction-graph vertices), the
-// members shared with its parent (`intersection`) and the others (`exclusion`).
+// members shared with its parent (`intersection`) and the others (`exclusion`). A node
+// has at most one out-arc (to its parent) and few children: room for a few arcs lives
+// in the node, more children grow its list, and its one arc is found without a map.
 template <typename G, typename Extension>
 struct TreeDecomposition {
-    static constexpr unsigned kInlineArcs = 200;
+    static constexpr unsigned kInlineArcs = 4;
+    static constexpr ArcLookup kArcLookup = ArcLookup::kScan;
 
     class vertex_base : public Extension {
     public:
-        typename G::VertexSet vSet;
-        typename G::VertexSet intersection;
+        VertexBag<typename G::Vertex> vSet;
+        VertexBag<typename G::Vertex> intersection;
         TrackedList<typename G::Vertex*> exclusion;
+        // The number of children the node may take, fixed when it is made; its child
+        // list grows on demand up to it.
+        std::uint32_t childLimit = 0;
     };
     struct arc_base {};
 
@@ -164,7 +172,7 @@ public:
     // Merges node v into its parent: the parent's bag gains v's exclusion and v's
     // children become the parent's. `buffer` must have room for the parent's bag.
     void collapse_onto_the_parent(Node* v, Node* parent, VertexBuffer& buffer) {
-        ORV_ASSERT_AS(v->InDegree() + parent->InDegree() < parent->MaxInDegree(),
+        ORV_ASSERT_AS(v->InDegree() + parent->InDegree() < parent->childLimit,
                       "p->InDegree() + v->InDegree() < p->MaxInDegree()", "GraphTools",
                       "Tree-decomposition connectivity overflow");
         std::uint32_t const bag = std::min<std::uint32_t>(
@@ -184,7 +192,7 @@ public:
 private:
     static constexpr std::uint32_t kDegreeLimit = 400;
     static constexpr std::uint32_t kFillLimit = 16384;
-    static constexpr std::uint32_t kMinNodeCapacity = 200;
+    static constexpr std::uint32_t kMinChildLimit = 200;
     using RefVertex = ReferenceGraph::Vertex;
 
     // The tree needs one id per cluster vertex; the pool holds half as many again.
@@ -273,10 +281,10 @@ private:
 
     void Eliminate(ReferenceGraph& reference, RefVertex* v, std::uint32_t d0, std::uint16_t idCount) {
         reference.FillIn(v);
-        std::uint32_t capacity = std::max(
-            2 * (static_cast<std::uint32_t>(v->arcSlots.capacity()) + v->MaxInDegree()) + 1, d0);
-        capacity = std::max(capacity, kMinNodeCapacity);
-        Node* const node = this->AddVertex(kMinNodeCapacity, capacity);
+        Node* const node = this->AddVertex(1, Settings::kInlineArcs);
+        std::uint32_t const degreeRoom =
+            2 * (static_cast<std::uint32_t>(v->arcSlots.capacity()) + v->MaxInDegree()) + 1;
+        node->childLimit = std::min(std::max({degreeRoom, d0, kMinChildLimit}), kMaxArcCapacity);
         node->vSet.Reshape(idCount, v->InDegree() + 1);
         node->vSet.add(v->referenced);
         for (std::size_t i = v->inVertex.size(); i-- > 0;) node->vSet.add(v->inVertex[i]->referenced);
@@ -289,15 +297,43 @@ private:
         IVertexSet covered(idCount, k);
         possible_parents.reset_capacity(std::uint32_t{this->IdRange()} + 1, nullptr);
         for (IVertex* member : this->VertexAt(k - 1)->vSet) covered.add(member);
+        // Per vertex id, the positions of the nodes whose bags hold the vertex, ascending:
+        // a candidate holds every covered member of the node's bag, so it stands in the
+        // list of each of them, and the shortest list is the one to walk.
+        std::vector<std::uint32_t> holdersStart(std::size_t{idCount} + 2, 0);
+        for (std::uint32_t q = 0; q < k; ++q)
+            for (IVertex const* member : this->VertexAt(q)->vSet) ++holdersStart[member->id + 1u];
+        for (std::size_t id = 1; id < holdersStart.size(); ++id) holdersStart[id] += holdersStart[id - 1];
+        std::vector<std::uint32_t> holders(holdersStart.back());
+        {
+            std::vector<std::uint32_t> next(holdersStart.begin(), holdersStart.end() - 1);
+            for (std::uint32_t q = 0; q < k; ++q)
+                for (IVertex const* member : this->VertexAt(q)->vSet) holders[next[member->id]++] = q;
+        }
+        std::vector<IVertex*> coveredMembers;
         for (std::uint32_t p = k - 1; p-- > 0;) {
             Node* const node = this->VertexAt(p);
             possible_parents.clear();
-            for (std::uint32_t q = p + 1; q < k; ++q) {
-                Node* const candidate = this->VertexAt(q);
-                bool const holdsCovered = std::all_of(node->vSet.begin(), node->vSet.end(), [&](IVertex* m) {
-                    return !covered.contains(m) || candidate->vSet.contains(m);
-                });
-                if (holdsCovered) possible_parents.push_back(candidate);
+            coveredMembers.clear();
+            for (IVertex* member : node->vSet)
+                if (covered.contains(member)) coveredMembers.push_back(member);
+            if (coveredMembers.empty()) {
+                for (std::uint32_t q = p + 1; q < k; ++q) possible_parents.push_back(this->VertexAt(q));
+            } else {
+                auto const holdersOf = [&](IVertex const* m) {
+                    return holdersStart[m->id + 1u] - holdersStart[m->id];
+                };
+                IVertex const* const rarest = *std::min_element(
+                    coveredMembers.begin(), coveredMembers.end(),
+                    [&](IVertex const* a, IVertex const* b) { return holdersOf(a) < holdersOf(b); });
+                auto const first = holders.begin() + holdersStart[rarest->id];
+                auto const last = holders.begin() + holdersStart[rarest->id + 1u];
+                for (auto at = std::upper_bound(first, last, p); at != last; ++at) {
+                    Node* const candidate = this->VertexAt(*at);
+                    if (std::all_of(coveredMembers.begin(), coveredMembers.end(),
+                                    [&](IVertex const* m) { return candidate->vSet.contains(m); }))
+                        possible_parents.push_back(candidate);
+                }
             }
             std::uint32_t chosen = 0;
             if (settings_ != nullptr && settings_->selector != nullptr) {
@@ -345,7 +381,7 @@ private:
             l->CreateArcTo(grandparent, ArcMode::kNew);
         }
         SplitBag(l, grandparent);
-        ORV_ASSERT_AS(l->InDegree() + parent->InDegree() <= l->MaxInDegree(),
+        ORV_ASSERT_AS(l->InDegree() + parent->InDegree() <= l->childLimit,
                       "p->InDegree() + v->InDegree() <= v->MaxInDegree()", "GraphTools",
                       "Tree-decomposition connectivity overflow");
         MoveChildren(parent, l);
@@ -354,7 +390,7 @@ private:
 
     // The child's bag lies inside its parent's: the child's children move up.
     void MergeChildIntoParent(Node* l, Node* parent) {
-        ORV_ASSERT_AS(l->InDegree() + parent->InDegree() <= parent->MaxInDegree(),
+        ORV_ASSERT_AS(l->InDegree() + parent->InDegree() <= parent->childLimit,
                       "p->InDegree() + v->InDegree() <= p->MaxInDegree()", "GraphTools",
                       "Tree-decomposition connectivity overflow");
         l->delete_arc_to(parent, parent->id);

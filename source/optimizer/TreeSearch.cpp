@@ -512,15 +512,6 @@ Index CounterOver(std::uint16_t const* radices, std::uint32_t count) {
     return Index(static_cast<std::uint8_t>(count), sizes.data());
 }
 
-// Gives the holder a new table shaped by the key counter of the node's intersection.
-template <typename Table, typename Holder>
-Table* MakeTable(Holder& holder, NodeEvaluator const& evaluator) {
-    Table* const table = holder.New();
-    AddMemoryTrack(table, sizeof(Table), "source/pwiOptimizer", __LINE__);
-    table->Reshape(CounterOver<Optimizer::KeyIndex>(evaluator.KeyRadices(), evaluator.KeyCount()));
-    return table;
-}
-
 }  // namespace
 
 double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
@@ -551,13 +542,8 @@ double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
                              "source/pwiOptimizer");
             return -100;
         }
-        std::vector<std::uint16_t> radices;
         long double search = 1;
-        for (Vertex const* v : node->exclusion) {
-            radices.push_back(static_cast<std::uint16_t>(v->iSet.size()));
-            search *= static_cast<long double>(v->iSet.size());
-        }
-        node->exclusionIndex = CounterOver<ExclusionIndex>(radices.data(), static_cast<std::uint32_t>(radices.size()));
+        for (Vertex const* v : node->exclusion) search *= static_cast<long double>(v->iSet.size());
         long double keys = 1;
         for (Vertex const* v : node->intersection) keys *= static_cast<long double>(v->iSet.size());
         node->search = static_cast<double>(search);
@@ -571,12 +557,18 @@ void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
     NodeEvaluator evaluator(node);
     get_printf_ptr()(".");
     evaluator.PrepareTables();
-    ArgminTable* const argmin = MakeTable<ArgminTable>(node->argminTable, evaluator);
-    MinTable* const minimum = MakeTable<MinTable>(node->minTable, evaluator);
+    Optimizer::KeyIndex const keys = CounterOver<Optimizer::KeyIndex>(evaluator.KeyRadices(), evaluator.KeyCount());
+    double combinations = 1;
+    for (std::uint32_t k = 0; k < evaluator.ExclusionCount(); ++k) combinations *= evaluator.ExclusionRadices()[k];
+    ArgminTable* const argmin = node->argminTable.New();
+    argmin->Reshape(MinTable::ElementCount(keys), combinations);
+    MinTable* const minimum = node->minTable.New();
+    AddMemoryTrack(minimum, sizeof(MinTable), "source/pwiOptimizer", __LINE__);
+    minimum->Reshape(keys);
     std::int64_t index = 0;
     do {
         auto const [best, bestIndex] = evaluator.BestCombination();
-        argmin->data[index] = bestIndex;
+        argmin->Set(index, bestIndex);
         minimum->data[index] = best;
         ++index;
     } while (evaluator.NextKey());
@@ -603,6 +595,8 @@ double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
     lgPrint(combinations, "%g");
     evaluator.PrepareTables();
     auto const [best, bestIndex] = evaluator.BestCombination();
+    // The root's decision was the last reader of its children's minima.
+    for (std::size_t c = 0; c < evaluator.ChildCount(); ++c) evaluator.Child(c)->minTable.release(true);
     RequireCombination(bestIndex);
     Decode(bestIndex, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());
     Utilities::PrintStopWatch(watch, "Deciding_on_the_root_node");
@@ -625,7 +619,8 @@ double PairwiseInteractionsOptimizer::ProcessTree(TreeDec& tree) {
 
 void PairwiseInteractionsOptimizer::TopToBottom(TreeNode* node, std::int64_t key) {
     NodeEvaluator evaluator(node);
-    std::int64_t const combination = node->argminTable->data[key];
+    std::int64_t const combination = (*node->argminTable)[key];
+    node->argminTable.release(true);  // each node is passed down once
     RequireCombination(combination);
     Decode(key, evaluator.KeyDigits(), evaluator.KeyRadices(), evaluator.KeyCount());
     Decode(combination, evaluator.ExclusionDigits(), evaluator.ExclusionRadices(), evaluator.ExclusionCount());

@@ -15,7 +15,6 @@ using orv::Graphs::TrackedList;
 
 constexpr std::size_t kMaxObjects = 0xFFFF;
 constexpr std::uint32_t kRotamerIndices = 0x10000;
-constexpr std::uint32_t kMinArcCapacity = 50;
 
 // An object with exactly one active rotamer.
 struct Singlet {
@@ -124,8 +123,7 @@ float ReduceCollisions(void* const* objects, SelfEnergyFn selfEnergy, PairLookup
         std::uint32_t neighbours = 0;
         for (Partner const& partner : partners[i])
             if (partner.index != i) ++neighbours;
-        std::uint32_t const capacity = std::max(neighbours, kMinArcCapacity);
-        InteractionGraph::Vertex* const v = graph.AddVertex(capacity, capacity);
+        InteractionGraph::Vertex* const v = graph.AddVertex(neighbours, neighbours);
         ORV_ASSERT_AS(graph.VertexById(static_cast<std::uint16_t>(i + 1)) == v, "iGraph[i] == v", "Vumi",
                       "Vertex indexing fault");
         v->iSet.reset_capacity(a.count, nullptr);

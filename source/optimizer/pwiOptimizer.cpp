@@ -14,7 +14,8 @@ namespace orv::Graphs {
 namespace {
 
 // Product of the isomer counts of the set's vertices (1 for an empty set).
-double KeyCount(InteractionGraph::VertexSet const& set) {
+template <typename Set>
+double KeyCount(Set const& set) {
     double keys = 1;
     for (InteractionGraph::Vertex const* v : set) keys *= static_cast<double>(v->iSet.size());
     return keys;
@@ -254,12 +255,21 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
 
 void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double threshold) {
     std::uint32_t removed = 0;
+    // The pairs (a, b) with an arc a -> b, a before b in the set, in the order of the
+    // set's pairs: per a, its arcs' targets that stand after it, by their place. Only
+    // the pair itself deletes its arcs, so every listed arc still exists when its turn comes.
+    std::vector<std::uint32_t> later;
     for (std::uint32_t ai = 0; ai < set.size(); ++ai) {
         Vertex* const a = set[ai];
-        for (std::uint32_t bi = ai + 1; bi < set.size(); ++bi) {
+        later.clear();
+        for (std::uint32_t k = 0; k < a->OutDegree(); ++k) {
+            std::uint16_t const place = set.PositionOf(a->OutArc(k).target);
+            if (place != VertexSet::kAbsent && place > ai) later.push_back(place);
+        }
+        std::sort(later.begin(), later.end());
+        for (std::uint32_t const bi : later) {
             Vertex* const b = set[bi];
             InteractionGraph::Arc const* const arc = a->ArcTo(b);
-            if (arc == nullptr) continue;
             ORV_ASSERT_AS(b->HasArcTo(a), "vu != NULL", "pwiOptimizer", "Assymetric edge detected");
             bool const tracked = !isomerListVersions.empty();
             std::uint32_t const edge = (std::uint32_t{a->id} << 16) | b->id;
@@ -318,6 +328,58 @@ void PairwiseInteractionsOptimizer::RemoveRedundantEdges(VertexSet& set, double 
                   "Asymmetricity found in the interaction graph");
 }
 
+bool PairwiseInteractionsOptimizer::SolveCluster(VertexSet& cluster, int& counter) {
+    auto const print = get_printf_ptr();
+    TreeDecTraits traits;
+    TreeDec tree(cluster, &traits);
+    std::uint32_t largestBag = 0;
+    double bagSum = 0;
+    std::uint32_t maxDegree = 0;
+    for (std::uint32_t p = 0; p < tree.VertexCount(); ++p) {
+        TreeNode const* const node = tree.VertexAt(p);
+        largestBag = std::max(largestBag, node->vSet.size());
+        bagSum += node->vSet.size();
+        maxDegree = std::max(maxDegree, node->InDegree() + node->OutDegree());
+    }
+    auto const width = static_cast<std::uint16_t>(largestBag - 1);
+    print("\nTree-decomposition has been built. Width+1 = %u\n", static_cast<unsigned>(width));
+    double const estimate = width <= 40 ? PrepareTree(tree) : width * 0.30103;
+    if (!(estimate >= 0 && estimate < 8)) return false;
+    print("\nTotal combinations to search = ");
+    {
+        Color::Scope colour(165);
+        lgPrint(estimate, "%g");
+    }
+    {
+        Color::Scope colour(35);
+        for (std::uint32_t p = tree.VertexCount(); p-- > 0;) {
+            TreeNode const* const node = tree.VertexAt(p);
+            print("\n%4i", static_cast<int>(node->position));
+            if (TreeNode const* const parent = TreeDec::Parent(node))
+                print("( %3i )", static_cast<int>(parent->position));
+            else
+                print("       ");
+            print(" : ");
+            for (Vertex const* v : node->intersection) print(" %3i", static_cast<int>(v->id));
+            print("  -> ");
+            for (Vertex const* v : node->exclusion) print(" %3i", static_cast<int>(v->id));
+        }
+    }
+    double const averageBag = tree.VertexCount() == 0 ? 0 : bagSum / tree.VertexCount();
+    print("\n\nArtPts = %2i\tMaxDegree = %2i\tMaxBag = %2i\tAvgBag = %g\n",
+          static_cast<int>(tree.ArticulationCount()), static_cast<int>(maxDegree), static_cast<int>(width),
+          averageBag);
+    double const energy = ProcessTree(tree);
+    ++counter;
+    print("\nEnergy of this cluster = ");
+    {
+        Color::Scope colour(165);
+        print("%g\n", energy);
+    }
+    accumulatedEnergy += energy;
+    return true;
+}
+
 void PairwiseInteractionsOptimizer::ProcessSubgraph(VertexSet& set, int& counter, double threshold) {
     auto const print = get_printf_ptr();
     {
@@ -332,65 +394,16 @@ void PairwiseInteractionsOptimizer::ProcessSubgraph(VertexSet& set, int& counter
             Color::Scope colour(161);
             print("\n\nProcessing cluster of %i vertices\n", static_cast<int>(cluster.size()));
         }
-        TreeDecTraits traits;
-        TreeDec tree(cluster, &traits);
-        std::uint32_t largestBag = 0;
-        double bagSum = 0;
-        std::uint32_t maxDegree = 0;
-        for (std::uint32_t p = 0; p < tree.VertexCount(); ++p) {
-            TreeNode const* const node = tree.VertexAt(p);
-            largestBag = std::max(largestBag, node->vSet.size());
-            bagSum += node->vSet.size();
-            maxDegree = std::max(maxDegree, node->InDegree() + node->OutDegree());
+        if (SolveCluster(cluster, counter)) continue;
+        double const doubled = 2 * threshold;
+        ORV_ASSERT(std::isfinite(doubled), "pwiOptimizer", "Edge decomposition threshold is no longer finite");
+        {
+            Color::Scope colour(163);
+            print("\nWarning! Edge decomposition thresold has been increased to %g\n"
+                  "in order to make the task solvable",
+                  doubled);
         }
-        auto const width = static_cast<std::uint16_t>(largestBag - 1);
-        print("\nTree-decomposition has been built. Width+1 = %u\n", static_cast<unsigned>(width));
-        double const estimate = width <= 40 ? PrepareTree(tree) : width * 0.30103;
-        if (estimate >= 0 && estimate < 8) {
-            print("\nTotal combinations to search = ");
-            {
-                Color::Scope colour(165);
-                lgPrint(estimate, "%g");
-            }
-            {
-                Color::Scope colour(35);
-                for (std::uint32_t p = tree.VertexCount(); p-- > 0;) {
-                    TreeNode const* const node = tree.VertexAt(p);
-                    print("\n%4i", static_cast<int>(node->position));
-                    if (TreeNode const* const parent = TreeDec::Parent(node))
-                        print("( %3i )", static_cast<int>(parent->position));
-                    else
-                        print("       ");
-                    print(" : ");
-                    for (Vertex const* v : node->intersection) print(" %3i", static_cast<int>(v->id));
-                    print("  -> ");
-                    for (Vertex const* v : node->exclusion) print(" %3i", static_cast<int>(v->id));
-                }
-            }
-            double const averageBag = tree.VertexCount() == 0 ? 0 : bagSum / tree.VertexCount();
-            print("\n\nArtPts = %2i\tMaxDegree = %2i\tMaxBag = %2i\tAvgBag = %g\n",
-                  static_cast<int>(tree.ArticulationCount()), static_cast<int>(maxDegree), static_cast<int>(width),
-                  averageBag);
-            double const energy = ProcessTree(tree);
-            ++counter;
-            print("\nEnergy of this cluster = ");
-            {
-                Color::Scope colour(165);
-                print("%g\n", energy);
-            }
-            accumulatedEnergy += energy;
-        } else {
-            double const doubled = 2 * threshold;
-            ORV_ASSERT(std::isfinite(doubled), "pwiOptimizer",
-                       "Edge decomposition threshold is no longer finite");
-            {
-                Color::Scope colour(163);
-                print("\nWarning! Edge decomposition thresold has been increased to %g\n"
-                      "in order to make the task solvable",
-                      doubled);
-            }
-            ProcessSubgraph(cluster, counter, doubled);
-        }
+        ProcessSubgraph(cluster, counter, doubled);
     }
 }
 

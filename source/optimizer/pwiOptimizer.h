@@ -3,6 +3,7 @@
 // dynamic programming over the tree (the bottom-to-top pass on worker threads).
 #pragma once
 
+#include "ArgminTable.h"
 #include "Arrays.h"
 #include "TreeDecomposition.h"
 #include "rc_ptr.h"
@@ -19,8 +20,6 @@ class PairwiseInteractionsOptimizer {
 public:
     using KeyIndex = Memory::MultyIndex<100, std::int64_t>;
     using MinTable = Memory::FlatArray<double, 100, std::int64_t>;
-    using ArgminTable = Memory::FlatArray<std::int64_t, 100, std::int64_t>;
-    using ExclusionIndex = Memory::MultyIndex<100, std::uint64_t>;
 
     // The optimizer's part of every tree-decomposition node: for every combination of
     // the intersection's isomers (a key) the lowest energy of the node's subtree and
@@ -32,7 +31,6 @@ public:
         double search = 0;  // combinations of the exclusion's isomers
         std::recursive_mutex nodeMutex;
         std::uint32_t pendingChildren = 0;  // children whose tables are not finished
-        ExclusionIndex exclusionIndex;
     };
 
     using TreeDec = TreeDecomposition<tdVertexExtension>;
@@ -109,6 +107,11 @@ public:
     char const* tag;
 
 private:
+    // Builds the cluster's tree decomposition and solves the cluster when its search is
+    // small enough; false when it is not. The decomposition is released on return, so
+    // none stays alive while a cluster too large is reduced and processed again.
+    bool SolveCluster(VertexSet& cluster, int& counter);
+
     // Fixes every arc-less vertex of the set to its cheapest isomer and removes it
     // from the set and the graph; returns how many; adds their isomer counts to `fixed`.
     std::uint32_t RemoveIsolated(VertexSet& set, std::uint32_t* fixed);

@@ -299,6 +299,29 @@ TEST(TreeDecompositionTest, MergingEndsWhenOnlyAnOverflowingRootIsLeft) {
     ExpectValidDecomposition(tree, *cluster);
 }
 
+// The number of children a node may take is fixed when it is made, however its list grows.
+TEST(TreeDecompositionTest, CollapsingBeyondTheChildLimitIsRefused) {
+    auto graph = MakeGraph({2, 3, 2}, {{0, 1}, {1, 2}});
+    auto cluster = AllVertices(*graph);
+    ConsoleCapture console;
+    MarkedTree tree(*cluster, nullptr);
+    ASSERT_EQ(tree.VertexCount(), 2u);
+    auto* root = tree.Root();
+    EXPECT_GE(root->childLimit, 200u);
+    root->childLimit = 1;
+    MarkedTree::VertexBuffer buffer(graph->IdRange(), 0);
+    try {
+        tree.collapse_onto_the_parent(root->inVertex[0], root, buffer);
+        FAIL();
+    } catch (char const* text) {
+        EXPECT_NE(std::string(text).find("Tree-decomposition connectivity overflow"), std::string::npos);
+    }
+    root->childLimit = 2;
+    tree.collapse_onto_the_parent(root->inVertex[0], root, buffer);
+    EXPECT_EQ(tree.VertexCount(), 1u);
+    EXPECT_EQ(Ids(root->vSet), (std::set<int>{1, 2, 3}));
+}
+
 TEST(TreeDecompositionTest, TheDefaultLimiterMergesNothing) {
     struct DefaultLimiter : MarkedTree::Settings, MarkedTree::Settings::IIntersectionLimiter {
         DefaultLimiter() { limiter = this; }
