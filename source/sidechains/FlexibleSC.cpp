@@ -288,13 +288,26 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
         pConfChunk_ = chunk;
         static std::atomic<std::uint64_t> generations{0};
         chunkGeneration_ = ++generations;
+        if (holdWhenComputed_) {
+            holdWhenComputed_ = false;
+            ++chunkRefCount_;
+        }
     }
     chunkRefCount_ += n;
     return chunkRefCount_;
 }
 
+void FlexibleSideChain::ConfChunk_HoldWhenComputed() const {
+    std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    if (chunkRefCount_ > 0)
+        ++chunkRefCount_;
+    else
+        holdWhenComputed_ = true;
+}
+
 std::uint32_t FlexibleSideChain::ConfChunk_Release(bool force) const {
     std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    if (force) holdWhenComputed_ = false;
     std::uint32_t const before = chunkRefCount_;
     if (before == 0) return 0;
     chunkRefCount_ = force ? 0 : before - 1;

@@ -130,7 +130,12 @@ public:
 
     // Makes sure the coordinates of all conformations exist when n > 0 and adds n holders.
     std::uint32_t ConfChunk_Compute(std::uint32_t n) const;
-    // Drops one holder (all with force) and frees the block at none; returns the old count.
+    // Adds a holder once the coordinates exist: at once if they do, else when they are
+    // first computed. A computation that needs the coordinates for a while thus keeps them
+    // until it is done, and computes only those it uses.
+    void ConfChunk_HoldWhenComputed() const;
+    // Drops one holder (all with force, and a pending hold) and frees the block at none;
+    // returns the old count.
     std::uint32_t ConfChunk_Release(bool force) const;
     char const* ConfChunk() const { return pConfChunk_; }
     // The bytes the walk over the conformations writes into the chunk: each level's states
@@ -196,6 +201,7 @@ private:
     mutable std::recursive_mutex chunkMutex_;
     mutable char* pConfChunk_ = nullptr;
     mutable std::uint32_t chunkRefCount_ = 0;
+    mutable bool holdWhenComputed_ = false;
     mutable std::uint64_t chunkGeneration_ = 0;
     orv::Memory::StaticContainer<orv::Memory::Allocator<Level*, false, false>, 8> levels_;
     orv::ChainBuilder seed_;

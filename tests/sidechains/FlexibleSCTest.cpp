@@ -123,6 +123,31 @@ TEST(FlexibleSC, ChunkReferenceCounting) {
     EXPECT_EQ(sc->ConfChunk_Release(false), 0u);
 }
 
+TEST(FlexibleSC, AHoldWhenComputedWaitsForTheFirstComputationAndEndsWithAForcedRelease) {
+    SideChainPtr sc = MakeSideChain(ResidueType::LYS, kChi, kSigma);
+    // Pending: nothing is computed until a user of the coordinates asks for them, whose
+    // release then leaves them in place.
+    sc->ConfChunk_HoldWhenComputed();
+    EXPECT_EQ(sc->ConfChunk(), nullptr);
+    EXPECT_EQ(sc->ConfChunk_Compute(1), 2u);
+    EXPECT_EQ(sc->ConfChunk_Release(false), 2u);
+    EXPECT_NE(sc->ConfChunk(), nullptr);
+    EXPECT_EQ(sc->ConfChunk_Release(true), 1u);
+    EXPECT_EQ(sc->ConfChunk(), nullptr);
+    // With the coordinates there, the hold is taken at once.
+    sc->ConfChunk_Compute(1);
+    sc->ConfChunk_HoldWhenComputed();
+    EXPECT_EQ(sc->ConfChunk_Release(false), 2u);
+    EXPECT_EQ(sc->ConfChunk_Release(false), 1u);
+    EXPECT_EQ(sc->ConfChunk(), nullptr);
+    // A forced release also drops a hold still pending.
+    sc->ConfChunk_HoldWhenComputed();
+    EXPECT_EQ(sc->ConfChunk_Release(true), 0u);
+    EXPECT_EQ(sc->ConfChunk_Compute(1), 1u);
+    EXPECT_EQ(sc->ConfChunk_Release(false), 1u);
+    EXPECT_EQ(sc->ConfChunk(), nullptr);
+}
+
 TEST(FlexibleSC, ChunkWalkLeavesTheMainConformationAndStoresEveryVisit) {
     SideChainPtr sc = MakeSideChain(ResidueType::ILE, kChi, kSigma);
     std::vector<Vector3D> const main = LevelPositions(*sc);
