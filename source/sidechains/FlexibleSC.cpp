@@ -30,7 +30,8 @@ bool IsEmptyBox(orv::kDOPs::Box const& box) {
 }  // namespace
 
 Atom* FlexibleSideChain::IAtomAccessor::GetAtom(orv::kDOPs::ShapeInfoT<4> const* shape) const {
-    return static_cast<Level::ShapeRecord const*>(shape)->payload;
+    using AtomShape = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
+    return static_cast<AtomShape const*>(shape)->payload;
 }
 
 FlexibleSideChain::IAtomAccessor const* const FlexibleSideChain::FromAtomDOP = &kAtomAccessor;
@@ -103,7 +104,7 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
     levels_.clear();
     GetLevels(levels_);
     std::size_t atomCapacity = 0;
-    for (Level const* level : levels_) atomCapacity += level->records.max_size();
+    for (Level const* level : levels_) atomCapacity += level->Capacity();
     levelAtoms_.reserve(atomCapacity);
     Level* previous = nullptr;
     for (Level* level : levels_) {
@@ -182,7 +183,7 @@ FlexibleSideChain::Box const& FlexibleSideChain::GetBoundingBox() const {
         level->BuildMainConformation(builder);
         if (level->GetAtomsNumber() > 0) {
             level->update_bounds();
-            box_ << *level->get_BoundingBox();
+            box_ << level->BoundingBox();
         }
     }
     (*levels_.begin())->extend_bounding_box(mainSeed_, box_, 1);

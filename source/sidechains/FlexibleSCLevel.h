@@ -1,42 +1,28 @@
-// One chi level of a flexible side chain: the atoms its chi angle moves, kept as atom
-// shapes of its own hierarchy, its dihedral samples (chi, chi - sigma, chi + sigma) with
-// their penalties, and the walks that enumerate conformations level by level.
+// One chi level of a flexible side chain: the atoms its chi angle moves with the box
+// around them in all its conformations, its dihedral samples (chi, chi - sigma,
+// chi + sigma) with their penalties, and the walks that enumerate conformations level
+// by level.
 #pragma once
 
 #include "FlexibleSC.h"
-#include "HierarchyBase.h"
-#include "ShapeInfo.h"
 #include "TrigInfo.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace Chemistry {
 
-// Every rotamer has its levels, most of them of one or two atoms. A level is the
-// hierarchy over its atom shapes, whose records and shape list lie in room of exactly
-// its atom count that the concrete level holds. The root node of the tree lives in the
-// level, as the pair energies read only the root's box; the nodes of a split come from
-// a heap block taken when the first split asks for one.
-class FlexibleSideChain::Level : public orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral> {
+// Every rotamer has its levels, most of them of one or two atoms, and the workspace holds
+// tens of thousands of rotamers at once: a level keeps only its atoms, in registration
+// order, in room of exactly its atom count that the concrete level holds, and one box
+// around them in every conformation it is built in. The pair energies read only that box
+// and the atoms, so no per-atom shapes or tree are kept.
+class FlexibleSideChain::Level {
 public:
-    using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
-
-    // The level's atom shapes in registration order.
-    struct RecordRun {
-        ShapeRecord* first;
-        std::uint8_t count;
-        std::uint8_t capacity;
-
-        ShapeRecord* begin() const { return first; }
-        ShapeRecord* end() const { return first + count; }
-        std::size_t size() const { return count; }
-        std::size_t max_size() const { return capacity; }
-    };
-
-    // Room for `capacity` records and as many shape entries, which the caller owns.
-    Level(ShapeRecord* recordRoom, Shape const** shapeRoom, std::uint8_t capacity);
+    // Room for `capacity` atom pointers, which the caller owns.
+    Level(Atom** atomRoom, std::uint8_t capacity);
+    Level(Level const&) = delete;
+    Level& operator=(Level const&) = delete;
 
     // Registers the atoms and computes the samples; returns the sample count.
     virtual std::int16_t Initialize(ChiVector const& chi, ChiVector const& sigma,
@@ -45,32 +31,34 @@ public:
     virtual void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) = 0;
     virtual void BuildMainConformation(orv::ChainBuilder& builder) { BuildConformation(builder, 0); }
 
-    // Lists the atom as a shape of this level and enters it in the owner's level-atom map.
+    // Lists the atom as one of this level's and enters it in the owner's level-atom map.
     void RegisterAtom(AtomId name, Atom& atom);
-    Atom* GetAtom(std::uint8_t i) const { return records.begin()[i].payload; }
-    std::uint8_t GetAtomsNumber() const { return records.count; }
-    // Forgets the tree and the atoms.
+    Atom* GetAtom(std::uint8_t i) const { return atoms_[i]; }
+    std::uint8_t GetAtomsNumber() const { return count_; }
+    // The atoms in registration order.
+    Atom* const* begin() const { return atoms_; }
+    Atom* const* end() const { return atoms_ + count_; }
+    std::uint8_t Capacity() const { return capacity_; }
+    // Forgets the atoms and the box.
     void Clear();
 
     // Spatial states of the level atoms in registration order.
     void SaveConformation(orv::Memory::MStream& ms) const;
     void LoadConformation(orv::Memory::MStream& ms);
-    // Writes the level's states for each accepted sample, each followed by the deeper levels'.
     // The bytes ContinueConformationsSaving writes with this budget.
     std::size_t ConformationsSavingSize(std::uint8_t budget) const;
+    // Writes the level's states for each accepted sample, each followed by the deeper levels'.
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
                                      std::uint8_t budget);
 
-    // Hands out the level's own root slot first, then nodes of the heap block.
-    NodeAllocator* get_InitializedBHVAllocator() override;
-    ShapesRange get_ShapesPtrRange() const override { return {shapes_, shapes_ + records.count}; }
-
-    // Box upkeep: refit to the current atoms, or grow to enclose them as well.
+    // Encloses the atom spheres (interaction radius) of every conformation the level was
+    // built in since the last update_bounds; empty without atoms.
+    Box const& BoundingBox() const { return box_; }
+    // Box upkeep: fit to the atoms as they stand, or grow to enclose them as well.
     void update_bounds();
     void extend_bounds();
     void extend_bounding_box(orv::ChainBuilder const& builder, Box& box, std::uint8_t budget);
 
-    RecordRun records;
     FlexibleSideChain* owner = nullptr;
     Level* next = nullptr;
     std::uint8_t sampleCount = 0;
@@ -82,33 +70,10 @@ protected:
     ~Level() = default;
 
 private:
-    // The root slot, then a heap block for the nodes below the root: a tree over n shapes
-    // has at most 2n - 2 of them. The block only grows when a new tree starts, so nodes
-    // handed out never move.
-    class NodePool final : public orv::Memory::ICustomAllocator<BVHierarchy> {
-    public:
-        NodePool() = default;
-        NodePool(NodePool const&) = delete;
-        NodePool& operator=(NodePool const&) = delete;
-        ~NodePool() { std::free(below_); }
-
-        // Starts a tree over the number of shapes.
-        void Reset(std::uint32_t shapes);
-        BVHierarchy* allocate() override;
-
-    private:
-        alignas(BVHierarchy) unsigned char root_[sizeof(BVHierarchy)];
-        BVHierarchy* below_ = nullptr;
-        std::uint32_t used_ = 0;
-        std::uint32_t capacity_ = 0;
-        std::uint32_t needed_ = 0;
-        bool rootTaken_ = false;
-    };
-
-    void refresh_shapes();
-
-    Shape const** shapes_;
-    NodePool pool_;
+    Atom** atoms_;
+    std::uint8_t count_ = 0;
+    std::uint8_t capacity_;
+    Box box_;
 };
 
 // Conformations of the chain of levels from this one on within the budget (0 or 1,
@@ -137,7 +102,7 @@ class Level_ATI : public FlexibleSideChain::Level {
 public:
     static constexpr int chi_index = chi - 1;
 
-    Level_ATI() : Level(recordRoom_, shapeRoom_, atoms) {}
+    Level_ATI() : Level(atomRoom_, atoms) {}
 
     std::int16_t Initialize(ChiVector const& chiAngles, ChiVector const& chiSigmas,
                             FlexibleSideChain::InitializationInfo const* info) override {
@@ -178,8 +143,7 @@ public:
 
 private:
     static_assert(samples == 3, "every level samples chi and one sigma to either side");
-    ShapeRecord recordRoom_[atoms];
-    Shape const* shapeRoom_[atoms];
+    Atom* atomRoom_[atoms];
     orv::TrigInfo mainDihedral_{};
     orv::TrigInfo deviations_[2]{};
     bool spread_ = false;
