@@ -149,7 +149,8 @@ public:
     InitializationInfo const& GetInitializationInfo() const { return initInfo_; }
     double const* SelfEnergies() const { return selfEnergies_.begin(); }
     std::size_t ProfileCount() const { return profiles_.size(); }
-    Level* FirstLevel() const { return levels_.isEmpty() ? nullptr : *levels_.begin(); }
+    // The levels in chi order follow one another through their `next`.
+    Level* FirstLevel() const { return firstLevel_; }
 
 protected:
     explicit FlexibleSideChain(ResidueType const& type);
@@ -171,20 +172,24 @@ private:
     // Computes the chunk of the current conformations again for the holders it has; none: nothing.
     std::uint32_t RecomputeChunk();
 
+    // The lock of the conformation chunk and its holder count. Side chains share a small
+    // table of locks, picked by address, as one lock each would cost more than the chunk
+    // bookkeeping itself; a lock is only held while one chunk is computed or counted.
+    std::recursive_mutex& ChunkLock() const;
+
     AtomMap levelAtoms_;
-    ResidueType resType_;
     mutable std::vector<signed char*> profiles_;
     mutable Box box_;
-    mutable std::recursive_mutex chunkMutex_;
     mutable char* pConfChunk_ = nullptr;
-    mutable std::uint32_t chunkRefCount_ = 0;
     mutable std::uint64_t chunkGeneration_ = 0;
-    orv::Memory::StaticContainer<orv::Memory::Allocator<Level*, false, false>, 8> levels_;
+    Level* firstLevel_ = nullptr;
     orv::ChainBuilder seed_;
     orv::ChainBuilder mainSeed_;
     ChiVector chi_{};
     ChiVector sigma_{};
     InitializationInfo initInfo_{5.0};
+    mutable std::uint32_t chunkRefCount_ = 0;
+    ResidueType resType_;
     // Conformations within the starting budget, counted when the levels are initialised.
     std::int16_t conformationCount_ = 1;
     orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;

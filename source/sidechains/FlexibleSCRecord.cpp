@@ -63,7 +63,7 @@ void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
 
     std::uint32_t holders = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
         holders = chunkRefCount_;
     }
     ss << holders << "FlexSC_END";
