@@ -3,7 +3,7 @@
 namespace Chemistry {
 
 FlexibleSideChain::Level::Level(Atom** atomRoom, std::uint8_t capacity)
-    : atoms_(atomRoom), capacity_(capacity), box_(*Box::Empty) {}
+    : capacity_(capacity), atoms_(atomRoom), box_(*Box::Empty) {}
 
 void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
     ORV_ASSERT_AS(count_ < capacity_, "count < capacity", kFlexibleSCUnit, "Level capacity exceeded");

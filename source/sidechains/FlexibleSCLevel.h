@@ -69,10 +69,17 @@ public:
 protected:
     ~Level() = default;
 
+    // The side chain's chi angle and sigma at the index, in radians.
+    double OwnerChi(int index) const { return owner->chi_[index]; }
+    double OwnerSigma(int index) const { return owner->sigma_[index]; }
+
+    // Whether the level also takes the deviations to either side of its chi.
+    bool spread_ = false;
+
 private:
-    Atom** atoms_;
     std::uint8_t count_ = 0;
     std::uint8_t capacity_;
+    Atom** atoms_;
     Box box_;
 };
 
@@ -115,38 +122,42 @@ public:
 
     using Level::BuildConformation;
     void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) override {
-        BuildConformation(builder, spread_ && sample > 0 ? deviations_[sample - 1] : mainDihedral_);
+        BuildConformation(builder, spread_ && sample > 0 ? Deviation(sample) : MainDihedral());
     }
-    void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, mainDihedral_); }
+    void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, MainDihedral()); }
 
     virtual void InitializeAtoms(FlexibleSideChain::InitializationInfo const* info) = 0;
-    // Samples chi (sample 0), chi - sigma (1) and chi + sigma (2); a sigma that is not
-    // above 0 leaves chi alone.
+    // Checks the level's chi and sigma; a sigma that is not above 0 leaves chi alone, one
+    // above 0 gives the three samples chi (0), chi - sigma (1) and chi + sigma (2).
     virtual std::int16_t InitializeAngles(ChiVector const& chiAngles, ChiVector const& chiSigmas) {
-        double const d = chiAngles[chi_index];
-        ORV_ASSERT_AS(orv::isDefined(d), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
+        ORV_ASSERT_AS(orv::isDefined(chiAngles[chi_index]), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
                       "Invalid dihedral angle value");
-        mainDihedral_ = {std::cos(d), std::sin(d)};
         double const s = chiSigmas[chi_index];
         ORV_ASSERT_AS(orv::isDefined(s), "orv::isDefined( Sigma[ chi_index ] )", kFlexibleSCUnit,
                       "Invalid dihedral angle value");
         spread_ = s > 0;
-        if (!spread_) return 1;
-        deviations_[0] = {std::cos(d - s), std::sin(d - s)};
-        deviations_[1] = {std::cos(d + s), std::sin(d + s)};
-        return 3;
+        return spread_ ? 3 : 1;
     }
     // Places the level's atoms for the dihedral and moves the builder where the next level starts.
     virtual void BuildConformation(orv::ChainBuilder& builder, orv::TrigInfo const& dihedral) = 0;
 
-    orv::TrigInfo const& MainDihedral() const { return mainDihedral_; }
+    // The samples are worked out from the side chain's angles whenever a level is built,
+    // rather than kept: a few cosines cost less than room in every level of every rotamer.
+    orv::TrigInfo MainDihedral() const {
+        double const d = OwnerChi(chi_index);
+        return {std::cos(d), std::sin(d)};
+    }
 
 private:
     static_assert(samples == 3, "every level samples chi and one sigma to either side");
+    orv::TrigInfo Deviation(std::int16_t sample) const {
+        double const d = OwnerChi(chi_index);
+        double const s = OwnerSigma(chi_index);
+        double const a = sample == 1 ? d - s : d + s;
+        return {std::cos(a), std::sin(a)};
+    }
+
     Atom* atomRoom_[atoms];
-    orv::TrigInfo mainDihedral_{};
-    orv::TrigInfo deviations_[2]{};
-    bool spread_ = false;
 };
 
 }  // namespace Chemistry
