@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace Chemistry {
 
@@ -108,9 +109,11 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
     for (Level const* level : levels) atomCapacity += level->Capacity();
     levelAtoms_.reserve(atomCapacity);
     Level* previous = nullptr;
+    std::uint8_t index = 0;
     for (Level* level : levels) {
         level->Clear();
         level->owner = this;
+        level->index = index++;
         level->sampleCount = static_cast<std::uint8_t>(level->Initialize(chi_, sigma_, info));
         level->next = nullptr;
         if (previous != nullptr) previous->next = level;
@@ -180,14 +183,7 @@ void FlexibleSideChain::Print(char const*) const {
 FlexibleSideChain::Box const& FlexibleSideChain::GetBoundingBox() const {
     if (!IsEmptyBox(box_) || firstLevel_ == nullptr) return box_;
     box_ = *Box::Empty;
-    orv::ChainBuilder builder = mainSeed_;
-    for (Level* level = firstLevel_; level != nullptr; level = level->next) {
-        level->BuildMainConformation(builder);
-        if (level->GetAtomsNumber() > 0) {
-            level->update_bounds();
-            box_ << level->BoundingBox();
-        }
-    }
+    // The walk visits the main conformation last: the atoms are left standing in it.
     firstLevel_->extend_bounding_box(mainSeed_, box_, 1);
     return box_;
 }
@@ -249,7 +245,7 @@ std::recursive_mutex& FlexibleSideChain::ChunkLock() const {
 }
 
 void FlexibleSideChain::FreeChunk() const {
-    std::free(pConfChunk_);
+    if (pConfChunk_ != nullptr) std::free(ChunkLevelBoxes());
     pConfChunk_ = nullptr;
 }
 
@@ -262,17 +258,24 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
     if (chunkRefCount_ == 0 && n > 0) {
         ORV_ASSERT_AS(pConfChunk_ == nullptr, "pConfChunk == NULL", kFlexibleSCUnit, "Integrity fault");
         std::size_t const bytes = ConfChunkSize();
-        // At least one byte, so that a side chain without level atoms still holds a block.
-        char* const chunk = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
-        ORV_ASSERT_AS(chunk != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
+        std::uint64_t levelCount = 0;
+        for (Level const* level = firstLevel_; level != nullptr; level = level->next) ++levelCount;
+        // The level boxes, then their count, then the states: the chunk proper.
+        std::size_t const head = levelCount * sizeof(Box) + sizeof levelCount;
+        char* const block = static_cast<char*>(std::calloc(head + bytes, 1));
+        ORV_ASSERT_AS(block != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
+        Box* const boxes = reinterpret_cast<Box*>(block);
+        std::uninitialized_fill_n(boxes, levelCount, *Box::Empty);
+        std::memcpy(block + head - sizeof levelCount, &levelCount, sizeof levelCount);
+        char* const chunk = block + head;
         if (firstLevel_ != nullptr) {
             orv::Memory::MStream ms(chunk, chunk + bytes);
             try {
-                firstLevel_->ContinueConformationsSaving(mainSeed_, ms, 1);
+                firstLevel_->ContinueConformationsSaving(mainSeed_, ms, 1, boxes);
                 ORV_ASSERT_AS(ms.position() == chunk + bytes, "ms.position() == chunk + bytes", kFlexibleSCUnit,
                               "Integrity fault");
             } catch (...) {
-                std::free(chunk);
+                std::free(block);
                 throw;
             }
         }

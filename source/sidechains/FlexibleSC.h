@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -151,6 +152,13 @@ public:
     std::size_t ProfileCount() const { return profiles_.size(); }
     // The levels in chi order follow one another through their `next`.
     Level* FirstLevel() const { return firstLevel_; }
+    // The box of every level, in level order, kept with the conformation chunk (which must
+    // be held): each encloses its level's atom spheres in every conformation.
+    Box const* LevelBoxes() const {
+        ORV_ASSERT_AS(pConfChunk_ != nullptr, "pConfChunk != NULL", kFlexibleSCUnit,
+                      "The level box is only kept with the conformation chunk");
+        return ChunkLevelBoxes();
+    }
 
 protected:
     explicit FlexibleSideChain(ResidueType const& type);
@@ -168,6 +176,16 @@ private:
                                      Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor,
                                      bool add);
     void FreeChunk() const;
+    // The chunk's block holds the box of every level, in level order, and their count
+    // before the states that ConfChunk() points at.
+    std::size_t ChunkLevelCount() const {
+        std::uint64_t count = 0;
+        std::memcpy(&count, pConfChunk_ - sizeof count, sizeof count);
+        return static_cast<std::size_t>(count);
+    }
+    Box* ChunkLevelBoxes() const {
+        return reinterpret_cast<Box*>(pConfChunk_ - sizeof(std::uint64_t)) - ChunkLevelCount();
+    }
     static std::uint64_t NewSelfEnergiesVersion();
     // Computes the chunk of the current conformations again for the holders it has; none: nothing.
     std::uint32_t RecomputeChunk();

@@ -190,6 +190,9 @@ void PreparePairings(ConformationWalk& enumerated, ConformationWalk& partner, Pa
     }
     std::size_t used = 0;
     bool readsAtoms = false;
+    // Both side chains' chunks are held: their level boxes are there.
+    FlexibleSideChain::Box const* const partnerBoxes =
+        partnerLevels.empty() ? nullptr : partnerLevels.front()->owner->LevelBoxes();
     for (std::size_t levelIndex = 0; levelIndex < enumerated.Levels().size(); ++levelIndex) {
         FlexibleSideChain::Level* const level = enumerated.Levels()[levelIndex];
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
@@ -198,11 +201,11 @@ void PreparePairings(ConformationWalk& enumerated, ConformationWalk& partner, Pa
         AtomPairTerm::Party const* const mine = enumerated.LevelParties(levelIndex);
         std::size_t const mineCount = enumerated.LevelAtomCount(levelIndex);
         pairing.partnerLevels.resize(partnerLevels.size());
+        FlexibleSideChain::Box const& levelBox = level->BoundingBox();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
             LevelPairing::WithPartnerLevel& with = pairing.partnerLevels[k];
-            FlexibleSideChain::Level const* const partnerLevel = partnerLevels[k];
-            with.overlap = level->GetAtomsNumber() > 0 && partnerLevel->GetAtomsNumber() > 0 &&
-                           orv::kDOPs::Overlap(partnerLevel->BoundingBox(), level->BoundingBox());
+            with.overlap = level->GetAtomsNumber() > 0 && partnerLevels[k]->GetAtomsNumber() > 0 &&
+                           orv::kDOPs::Overlap(partnerBoxes[k], levelBox);
             if (!with.overlap) continue;
             if (with.resolved) {
                 readsAtoms = readsAtoms || with.readsAtoms;

@@ -3,7 +3,7 @@
 namespace Chemistry {
 
 FlexibleSideChain::Level::Level(Atom** atomRoom, std::uint8_t capacity)
-    : capacity_(capacity), atoms_(atomRoom), box_(*Box::Empty) {}
+    : capacity_(capacity), atoms_(atomRoom) {}
 
 void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
     ORV_ASSERT_AS(count_ < capacity_, "count < capacity", kFlexibleSCUnit, "Level capacity exceeded");
@@ -11,10 +11,7 @@ void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
     owner->levelAtoms_.assign(name, &atom);
 }
 
-void FlexibleSideChain::Level::Clear() {
-    count_ = 0;
-    box_ = *Box::Empty;
-}
+void FlexibleSideChain::Level::Clear() { count_ = 0; }
 
 void FlexibleSideChain::Level::SaveConformation(orv::Memory::MStream& ms) const {
     for (Atom const* atom : *this) atom->SaveSpatialState(ms);
@@ -38,14 +35,17 @@ std::size_t FlexibleSideChain::Level::ConformationsSavingSize(std::uint8_t budge
 }
 
 void FlexibleSideChain::Level::ContinueConformationsSaving(orv::ChainBuilder const& builder,
-                                                           orv::Memory::MStream& ms, std::uint8_t budget) {
+                                                           orv::Memory::MStream& ms, std::uint8_t budget,
+                                                           Box* boxes) {
     for (int s = sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
         orv::ChainBuilder copy = builder;
         BuildConformation(copy, static_cast<std::int16_t>(s));
         SaveConformation(ms);
-        if (next != nullptr) next->ContinueConformationsSaving(copy, ms, static_cast<std::uint8_t>(budget - penalty));
+        extend_bounds(boxes[index]);
+        if (next != nullptr)
+            next->ContinueConformationsSaving(copy, ms, static_cast<std::uint8_t>(budget - penalty), boxes);
     }
 }
 
@@ -60,13 +60,8 @@ FlexibleSideChain::Box SphereBox(Atom const& atom) {
 
 }  // namespace
 
-void FlexibleSideChain::Level::update_bounds() {
-    box_ = *Box::Empty;
-    extend_bounds();
-}
-
-void FlexibleSideChain::Level::extend_bounds() {
-    for (Atom const* atom : *this) box_ << SphereBox(*atom);
+void FlexibleSideChain::Level::extend_bounds(Box& box) const {
+    for (Atom const* atom : *this) box << SphereBox(*atom);
 }
 
 void FlexibleSideChain::Level::extend_bounding_box(orv::ChainBuilder const& builder, Box& box,
@@ -76,8 +71,7 @@ void FlexibleSideChain::Level::extend_bounding_box(orv::ChainBuilder const& buil
         if (penalty > budget) continue;
         orv::ChainBuilder copy = builder;
         BuildConformation(copy, static_cast<std::int16_t>(s));
-        extend_bounds();
-        box << box_;
+        extend_bounds(box);
         if (next != nullptr) next->extend_bounding_box(copy, box, static_cast<std::uint8_t>(budget - penalty));
     }
 }

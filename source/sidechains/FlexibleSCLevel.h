@@ -14,9 +14,9 @@ namespace Chemistry {
 
 // Every rotamer has its levels, most of them of one or two atoms, and the workspace holds
 // tens of thousands of rotamers at once: a level keeps only its atoms, in registration
-// order, in room of exactly its atom count that the concrete level holds, and one box
-// around them in every conformation it is built in. The pair energies read only that box
-// and the atoms, so no per-atom shapes or tree are kept.
+// order, in room of exactly its atom count that the concrete level holds. The pair
+// energies read the atoms and one box around them in all conformations, so no per-atom
+// shapes or tree are kept, and the box lives with the conformation chunk.
 class FlexibleSideChain::Level {
 public:
     // Room for `capacity` atom pointers, which the caller owns.
@@ -39,7 +39,7 @@ public:
     Atom* const* begin() const { return atoms_; }
     Atom* const* end() const { return atoms_ + count_; }
     std::uint8_t Capacity() const { return capacity_; }
-    // Forgets the atoms and the box.
+    // Forgets the atoms.
     void Clear();
 
     // Spatial states of the level atoms in registration order.
@@ -47,20 +47,25 @@ public:
     void LoadConformation(orv::Memory::MStream& ms);
     // The bytes ContinueConformationsSaving writes with this budget.
     std::size_t ConformationsSavingSize(std::uint8_t budget) const;
-    // Writes the level's states for each accepted sample, each followed by the deeper levels'.
+    // Writes the level's states for each accepted sample, each followed by the deeper levels',
+    // and grows each level's box in `boxes` (by position) to enclose its atoms there.
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
-                                     std::uint8_t budget);
+                                     std::uint8_t budget, Box* boxes);
 
-    // Encloses the atom spheres (interaction radius) of every conformation the level was
-    // built in since the last update_bounds; empty without atoms.
-    Box const& BoundingBox() const { return box_; }
-    // Box upkeep: fit to the atoms as they stand, or grow to enclose them as well.
-    void update_bounds();
-    void extend_bounds();
+    // Encloses the atom spheres (interaction radius) of the level in every conformation of
+    // the side chain; empty without atoms. Only the pair energies read it, so it is kept
+    // with the conformation chunk, which must be held.
+    Box const& BoundingBox() const { return owner->LevelBoxes()[index]; }
+    // Grows the box to enclose the atom spheres as the atoms stand.
+    void extend_bounds(Box& box) const;
+    // Grows the box to enclose the level's atoms and the deeper levels' in every
+    // conformation built from the builder within the budget.
     void extend_bounding_box(orv::ChainBuilder const& builder, Box& box, std::uint8_t budget);
 
     FlexibleSideChain* owner = nullptr;
     Level* next = nullptr;
+    // Position among the side chain's levels.
+    std::uint8_t index = 0;
     std::uint8_t sampleCount = 0;
     // Conformations of the chain from this level on within a budget of 0 and of 1,
     // counted once when the side chain is initialised, deepest level first.
@@ -80,7 +85,6 @@ private:
     std::uint8_t count_ = 0;
     std::uint8_t capacity_;
     Atom** atoms_;
-    Box box_;
 };
 
 // Conformations of the chain of levels from this one on within the budget (0 or 1,

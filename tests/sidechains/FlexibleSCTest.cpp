@@ -202,8 +202,8 @@ TEST(FlexibleSC, CloneCarriesEnergiesAndProfiles) {
 }
 
 // A level's box is exactly the union of its atoms' interaction spheres over every
-// conformation of the side chain, and it is fitted anew (not grown) when the side chain
-// is initialised again or moved.
+// conformation of the side chain; it is kept with the conformation chunk and fitted anew
+// (not grown) when the side chain is initialised again or moved while the chunk is held.
 TEST(FlexibleSC, LevelBoxesEncloseEveryConformation) {
     auto const sphere = [](Chemistry::Atom const& atom) {
         orv::kDOPs::ShapeInfoT<4> shape;
@@ -212,6 +212,7 @@ TEST(FlexibleSC, LevelBoxesEncloseEveryConformation) {
     };
     for (int code : {ResidueType::ARG, ResidueType::TRP, ResidueType::LYS, ResidueType::TYR}) {
         SideChainPtr sc = MakeSideChain(code, kChi, kSigma);
+        sc->ConfChunk_Compute(1);
         for (int round = 0; round < 3; ++round) {
             std::vector<FlexibleSideChain::Box> expected;
             for (FlexibleSideChain::Level* level = sc->FirstLevel(); level != nullptr; level = level->next)
@@ -233,6 +234,9 @@ TEST(FlexibleSC, LevelBoxesEncloseEveryConformation) {
             else
                 sc->Translate({2.5, -1.0, 0.5});
         }
+        sc->ConfChunk_Release(true);
+        std::string const text = CaughtErrorText([&] { sc->FirstLevel()->BoundingBox(); });
+        EXPECT_NE(text.find("The level box is only kept with the conformation chunk"), std::string::npos) << text;
     }
 }
 
