@@ -124,7 +124,11 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
         for (std::uint8_t budget = 0; budget < 2; ++budget)
             level->conformationsWithin[budget] = CountConformations(level, budget);
     }
-    conformationCount_ = firstLevel_ == nullptr ? 1 : firstLevel_->conformationsWithin[1];
+    std::int16_t const conformationCount = firstLevel_ == nullptr ? 1 : firstLevel_->conformationsWithin[1];
+    // Profiles are compared byte for byte over the conformations: those of another number of
+    // conformations cannot be told apart from the new ones, so they are given up.
+    if (conformationCount != conformationCount_) ReleaseEnergiesHashcodes();
+    conformationCount_ = conformationCount;
     GetBoundingBox();
     // A chunk that holders keep follows the new conformations, as after a movement.
     RecomputeChunk();
@@ -226,11 +230,10 @@ FlexibleSideChain* FlexibleSideChain::Clone(orv::Math::SpatialMovement3D const* 
         std::int16_t const conf_count = GetNumberOfConformations();
         ORV_ASSERT(clone->GetNumberOfConformations() == conf_count, kFlexibleSCUnit, "Cloning failed");
         clone->LoadSelfEnergies(selfEnergies_.begin());
-        for (std::size_t i = clone->profiles_.size(); i < profiles_.size(); ++i) {
-            signed char* const copy = new signed char[static_cast<std::size_t>(conf_count)];
-            std::memcpy(copy, profiles_[i], static_cast<std::size_t>(conf_count));
-            clone->profiles_.push_back(copy);
-        }
+        if (clone->profiles_.size() < profiles_.size())
+            clone->profiles_.insert(clone->profiles_.end(),
+                                    profiles_.begin() + static_cast<std::ptrdiff_t>(clone->profiles_.size()),
+                                    profiles_.end());
     } catch (...) {
         delete clone;
         throw;

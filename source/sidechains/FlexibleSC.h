@@ -149,7 +149,7 @@ public:
     AtomMap const& LevelAtoms() const { return levelAtoms_; }
     InitializationInfo const& GetInitializationInfo() const { return initInfo_; }
     double const* SelfEnergies() const { return selfEnergies_.begin(); }
-    std::size_t ProfileCount() const { return profiles_.size(); }
+    std::size_t ProfileCount() const { return profiles_.size() / static_cast<std::size_t>(conformationCount_); }
     // The levels in chi order follow one another through their `next`.
     Level* FirstLevel() const { return firstLevel_; }
     // The box of every level, in level order, kept with the conformation chunk (which must
@@ -196,7 +196,9 @@ private:
     std::recursive_mutex& ChunkLock() const;
 
     AtomMap levelAtoms_;
-    mutable std::vector<signed char*> profiles_;
+    // The cached profiles one after the other, one byte per conformation each: profile id
+    // i + 1 begins at byte i N.
+    mutable std::vector<signed char> profiles_;
     mutable Box box_;
     mutable char* pConfChunk_ = nullptr;
     mutable std::uint64_t chunkGeneration_ = 0;

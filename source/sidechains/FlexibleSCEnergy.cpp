@@ -629,19 +629,18 @@ std::uint8_t FlexibleSideChain::GetInternalEnergiesHash() const {
                   kFlexibleSCUnit, "Integrity fault in the flexible sidechain");
     signed char profile[kMaxProfileLength];
     for (std::size_t i = 0; i < count; ++i) profile[i] = ProfileByte(selfEnergies_.begin()[i]);
-    for (std::size_t i = 0; i < profiles_.size(); ++i)
-        if (std::memcmp(profiles_[i], profile, count) == 0) return static_cast<std::uint8_t>(i + 1);
-    std::size_t const ret = profiles_.size() + 1;
+    std::size_t const cached = profiles_.size() / count;
+    for (std::size_t i = 0; i < cached; ++i)
+        if (std::memcmp(profiles_.data() + i * count, profile, count) == 0) return static_cast<std::uint8_t>(i + 1);
+    std::size_t const ret = cached + 1;
     ORV_ASSERT(ret <= 255, kFlexibleSCUnit, "Overflow of the internal cache capacity");
-    signed char* const copy = new signed char[count];
-    std::memcpy(copy, profile, count);
-    profiles_.push_back(copy);
+    profiles_.insert(profiles_.end(), profile, profile + count);
     return static_cast<std::uint8_t>(ret);
 }
 
 void FlexibleSideChain::ReleaseEnergiesHashcodes() const {
-    for (signed char* profile : profiles_) delete[] profile;
     profiles_.clear();
+    profiles_.shrink_to_fit();
 }
 
 }  // namespace Chemistry

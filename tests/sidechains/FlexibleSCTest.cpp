@@ -201,6 +201,27 @@ TEST(FlexibleSC, CloneCarriesEnergiesAndProfiles) {
     }
 }
 
+// Initialising again with sigmas that change the number of conformations starts the
+// profile cache over: profiles of the old length cannot be compared with the new ones.
+TEST(FlexibleSC, InitializeWithAnotherConformationCountStartsTheProfilesOver) {
+    SideChainPtr sc = MakeSideChain(ResidueType::VAL, kChi, Chi(0, 0, 0, 0));
+    ASSERT_EQ(sc->GetNumberOfConformations(), 1);
+    double const one[] = {2.0};
+    sc->LoadSelfEnergies(one);
+    EXPECT_EQ(sc->GetInternalEnergiesHash(), 2);
+    sc->Initialize(kN, kCA, kC, kChi, kSigma, nullptr);
+    ASSERT_EQ(sc->GetNumberOfConformations(), 3);
+    EXPECT_EQ(sc->ProfileCount(), 1u);
+    double const three[] = {2.0, 0.5, -1.0};
+    sc->LoadSelfEnergies(three);
+    EXPECT_EQ(sc->GetInternalEnergiesHash(), 2);
+    // The same number of conformations keeps the profiles and their ids.
+    sc->Initialize(kN, kCA, kC, Chi(60, -65, 180, 90), kSigma, nullptr);
+    EXPECT_EQ(sc->ProfileCount(), 2u);
+    sc->LoadSelfEnergies(three);
+    EXPECT_EQ(sc->GetInternalEnergiesHash(), 2);
+}
+
 // A level's box is exactly the union of its atoms' interaction spheres over every
 // conformation of the side chain; it is kept with the conformation chunk and fitted anew
 // (not grown) when the side chain is initialised again or moved while the chunk is held.
