@@ -75,8 +75,8 @@ protected:
     ~Level() = default;
 
     // The side chain's chi angle and sigma at the index, in radians.
-    double OwnerChi(int index) const { return owner->chi_[index]; }
-    double OwnerSigma(int index) const { return owner->sigma_[index]; }
+    double OwnerChi(int i) const { return owner->chi_[i]; }
+    double OwnerSigma(int i) const { return owner->sigma_[i]; }
 
     // Whether the level also takes the deviations to either side of its chi.
     bool spread_ = false;
