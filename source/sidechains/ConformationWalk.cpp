@@ -46,17 +46,17 @@ Atom const& ConformationWalk::CopyAt(std::uint32_t place) const {
 
 bool ConformationWalk::IsOf(FlexibleSideChain const* sideChain) const {
     if (sideChain != sideChain_ || sideChain->ChunkGeneration() != generation_) return false;
-    auto order = shapeOrder_.begin();
+    auto order = atomOrder_.begin();
     for (FlexibleSideChain::Level* level : levels_)
-        for (auto const* shape : level->get_ShapesPtrRange())
-            if (order == shapeOrder_.end() || *order++ != shape) return false;
-    return order == shapeOrder_.end();
+        for (Atom const* atom : *level)
+            if (order == atomOrder_.end() || *order++ != atom) return false;
+    return order == atomOrder_.end();
 }
 
 void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     sideChain_ = sideChain;
     generation_ = sideChain->ChunkGeneration();
-    shapeOrder_.clear();
+    atomOrder_.clear();
     levels_.clear();
     steps_.clear();
     plainCopies_.clear();
@@ -83,22 +83,15 @@ void ConformationWalk::Load(FlexibleSideChain const* sideChain) {
     for (FlexibleSideChain::Level* level : levels_) {
         partyStarts_.push_back(parties_.size());
         // The chunk holds the level's atoms in the order they were registered, each with
-        // its position first; they are listed in shape order, which may differ.
-        thread_local std::vector<std::uint32_t> registeredPlaces;
-        registeredPlaces.clear();
+        // its position first.
         std::uint32_t stateSize = 0;
-        for (auto const& record : level->records) {
-            registeredPlaces.push_back(stateSize);
-            stateSize += record.payload->SpatialStateSize();
+        for (Atom const* atom : *level) {
+            atomOrder_.push_back(atom);
+            parties_.push_back(AtomPairTerm::Party::Of(*atom));
+            positionPlaces_.push_back(stateSize);
+            stateSize += atom->SpatialStateSize();
         }
         levelStateSizes_.push_back(stateSize);
-        auto const* const records = level->records.begin();
-        for (auto const* shape : level->get_ShapesPtrRange()) {
-            auto const* const record = static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape);
-            shapeOrder_.push_back(shape);
-            parties_.push_back(AtomPairTerm::Party::Of(*record->payload));
-            positionPlaces_.push_back(registeredPlaces[static_cast<std::size_t>(record - records)]);
-        }
     }
     partyStarts_.push_back(parties_.size());
     if (levels_.empty()) return;
@@ -119,30 +112,23 @@ void ConformationWalk::MakeAtomCopies() {
     if (copiesMade_) return;
     copiesMade_ = true;
     char* const chunk = const_cast<char*>(sideChain_->ConfChunk());
-    thread_local std::vector<std::uint32_t> registered;
     for (Step const& step : steps_) {
         FlexibleSideChain::Level* const level = levels_[step.level];
         orv::Memory::MStream reader(chunk + step.chunkPlace, chunk + step.chunkPlace + levelStateSizes_[step.level]);
-        registered.clear();
-        for (auto const& record : level->records) {
-            Atom const& atom = *record.payload;
+        for (Atom const* atom : *level) {
             Atom* copy = nullptr;
-            if (Hydrogen const* hydrogen = atom.AsHydrogen()) {
-                registered.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
+            if (Hydrogen const* hydrogen = atom->AsHydrogen()) {
+                copyPlaces_.push_back(kHydrogen | static_cast<std::uint32_t>(hydrogenCopies_.size()));
                 copy = &hydrogenCopies_.emplace_back(*hydrogen);
-            } else if (Oxygen const* oxygen = atom.AsOxygen()) {
-                registered.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
+            } else if (Oxygen const* oxygen = atom->AsOxygen()) {
+                copyPlaces_.push_back(kOxygen | static_cast<std::uint32_t>(oxygenCopies_.size()));
                 copy = &oxygenCopies_.emplace_back(*oxygen);
             } else {
-                registered.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
-                copy = &plainCopies_.emplace_back(atom);
+                copyPlaces_.push_back(kPlain | static_cast<std::uint32_t>(plainCopies_.size()));
+                copy = &plainCopies_.emplace_back(*atom);
             }
             copy->LoadSpatialState(reader);
         }
-        auto const* const records = level->records.begin();
-        for (auto const* shape : level->get_ShapesPtrRange())
-            copyPlaces_.push_back(registered[static_cast<std::size_t>(
-                static_cast<FlexibleSideChain::Level::ShapeRecord const*>(shape) - records)]);
     }
     // Copies are only listed once they have all been made: the lists of copies grow on the way.
     for (std::uint32_t const place : copyPlaces_) atoms_.push_back(&CopyAt(place));

@@ -1,7 +1,7 @@
 // The conformations of a side chain laid out for the pair energy, which reads every step of
 // one side chain against every step of the other: the steps of the walk that wrote the
 // conformation chunk (one per level and accepted sample on every path), with the positions
-// of its level's atoms, listed in the order of the level's shapes, side by side and axis by
+// of its level's atoms, in the order the level registered them, side by side and axis by
 // axis. The positions are also laid out level by level, so that one atom of a level stands
 // side by side in all the level's steps. Copies of the atoms standing where the chunk puts
 // them (with their directions) are made only when asked for: only the pairs whose term is a
@@ -41,19 +41,19 @@ public:
     // without levels gives no steps.
     void Load(FlexibleSideChain const* sideChain);
     // Whether this is the walk of the side chain as it stands: loaded from its current chunk,
-    // with its levels' shapes still in the same order.
+    // with its levels' atoms still the same.
     bool IsOf(FlexibleSideChain const* sideChain) const;
 
     std::vector<Step> const& Steps() const { return steps_; }
     // The number of whole conformations: 1 for a side chain without levels.
     std::size_t ConformationCount() const { return conformationCount_; }
     std::vector<FlexibleSideChain::Level*> const& Levels() const { return levels_; }
-    // What the pair terms need of the atoms of the level at this position, in shape order.
+    // What the pair terms need of the atoms of the level at this position, in registration order.
     AtomPairTerm::Party const* LevelParties(std::size_t level) const { return parties_.data() + partyStarts_[level]; }
     std::size_t LevelAtomCount(std::size_t level) const { return partyStarts_[level + 1] - partyStarts_[level]; }
     // Makes the atom copies, once per load; the side chain's chunk must be held, as for Load.
     void MakeAtomCopies();
-    // The atom copies of every step, in shape order from the step's firstAtom on; empty
+    // The atom copies of every step, in registration order from the step's firstAtom on; empty
     // until MakeAtomCopies.
     Atom const* const* Atoms() const { return atoms_.data(); }
     // The steps of the level at this position, in walk order: they take the slots from
@@ -67,11 +67,11 @@ public:
     std::uint32_t const* LevelSteps(std::size_t level) const { return stepsBySlot_.data() + levelSlots_[level]; }
     // The slots of the last level's steps, in conformation-index order.
     std::uint32_t const* CompleteSlots() const { return completeSlots_.data(); }
-    // Around the places one of the level's atoms (in shape order) takes in the level's steps.
+    // Around the places one of the level's atoms (in registration order) takes in the level's steps.
     AtomsSphere const& AtomRange(std::size_t level, std::size_t atom) const {
         return atomRanges_[partyStarts_[level] + atom];
     }
-    // One axis of one of the level's atoms (in shape order) in each of the level's slots.
+    // One axis of one of the level's atoms (in registration order) in each of the level's slots.
     double const* LevelCoordinates(std::size_t level, std::size_t atom, std::size_t axis) const {
         return levelCoordinates_.data() + levelCoordinateStarts_[level] +
                (axis * LevelAtomCount(level) + atom) * LevelSlotCount(level);
@@ -89,7 +89,7 @@ private:
 
     FlexibleSideChain const* sideChain_ = nullptr;
     std::uint64_t generation_ = 0;
-    std::vector<orv::kDOPs::Shape const*> shapeOrder_;  // of all levels, level after level
+    std::vector<Atom const*> atomOrder_;  // of all levels, level after level
     std::vector<FlexibleSideChain::Level*> levels_;
     std::vector<AtomPairTerm::Party> parties_;  // of all levels, level after level
     std::vector<std::size_t> partyStarts_;      // where each level's parties begin, and the end

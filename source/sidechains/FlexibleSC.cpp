@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace Chemistry {
 
@@ -30,7 +31,8 @@ bool IsEmptyBox(orv::kDOPs::Box const& box) {
 }  // namespace
 
 Atom* FlexibleSideChain::IAtomAccessor::GetAtom(orv::kDOPs::ShapeInfoT<4> const* shape) const {
-    return static_cast<Level::ShapeRecord const*>(shape)->payload;
+    using AtomShape = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
+    return static_cast<AtomShape const*>(shape)->payload;
 }
 
 FlexibleSideChain::IAtomAccessor const* const FlexibleSideChain::FromAtomDOP = &kAtomAccessor;
@@ -88,11 +90,11 @@ FlexibleSideChain* FlexibleSideChain::CreateNew(ResidueType const& type) {
                                                               << "\" has not been implemented yet");
 }
 
-FlexibleSideChain::FlexibleSideChain(ResidueType const& type) : resType_(type), box_(*Box::Empty) {}
+FlexibleSideChain::FlexibleSideChain(ResidueType const& type) : box_(*Box::Empty), resType_(type) {}
 
 FlexibleSideChain::~FlexibleSideChain() {
     {
-        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
         FreeChunk();
         chunkRefCount_ = 0;
     }
@@ -118,26 +120,33 @@ void FlexibleSideChain::Initialize(orv::ChainBuilder const& seed, ChiVector cons
     levelAtoms_.clear();
     mainSeed_ = seed_;
     BuildFixedAtoms(mainSeed_);
-    levels_.clear();
-    GetLevels(levels_);
+    orv::Memory::StaticContainer<orv::Memory::Allocator<Level*, false, false>, 8> levels;
+    GetLevels(levels);
+    firstLevel_ = levels.isEmpty() ? nullptr : *levels.begin();
     std::size_t atomCapacity = 0;
-    for (Level const* level : levels_) atomCapacity += level->records.max_size();
+    for (Level const* level : levels) atomCapacity += level->Capacity();
     levelAtoms_.reserve(atomCapacity);
     Level* previous = nullptr;
-    for (Level* level : levels_) {
+    std::uint8_t index = 0;
+    for (Level* level : levels) {
         level->Clear();
         level->owner = this;
+        level->index = index++;
         level->sampleCount = static_cast<std::uint8_t>(level->Initialize(chi_, sigma_, info));
         level->next = nullptr;
         if (previous != nullptr) previous->next = level;
         previous = level;
     }
-    for (Level* const* it = levels_.end(); it != levels_.begin();) {
+    for (Level* const* it = levels.end(); it != levels.begin();) {
         Level* const level = *--it;
         for (std::uint8_t budget = 0; budget < 2; ++budget)
             level->conformationsWithin[budget] = CountConformations(level, budget);
     }
-    conformationCount_ = levels_.isEmpty() ? 1 : (*levels_.begin())->conformationsWithin[1];
+    std::int16_t const conformationCount = firstLevel_ == nullptr ? 1 : firstLevel_->conformationsWithin[1];
+    // Profiles are compared byte for byte over the conformations: those of another number of
+    // conformations cannot be told apart from the new ones, so they are given up.
+    if (conformationCount != conformationCount_) ReleaseEnergiesHashcodes();
+    conformationCount_ = conformationCount;
     GetBoundingBox();
     // A chunk that holders keep follows the new conformations, as after a movement.
     RecomputeChunk();
@@ -162,12 +171,13 @@ std::int16_t FlexibleSideChain::GetNumberOfConformations() const { return confor
 void FlexibleSideChain::BuildConformation(int index, orv::ChainBuilder* out) {
     orv::ChainBuilder builder = mainSeed_;
     if (index < 0) {
-        for (Level* level : levels_) level->BuildMainConformation(builder);
-    } else if (levels_.isNotEmpty()) {
+        for (Level* level = firstLevel_; level != nullptr; level = level->next) level->BuildMainConformation(builder);
+    } else if (firstLevel_ != nullptr) {
         std::uint8_t samples[8] = {};
-        DecodeConformation(*levels_.begin(), 1, static_cast<std::int16_t>(index), samples);
+        DecodeConformation(firstLevel_, 1, static_cast<std::int16_t>(index), samples);
         std::uint8_t const* sample = samples;
-        for (Level* level : levels_) level->BuildConformation(builder, *sample++);
+        for (Level* level = firstLevel_; level != nullptr; level = level->next)
+            level->BuildConformation(builder, *sample++);
     }
     if (out != nullptr) *out = builder;
 }
@@ -193,17 +203,10 @@ void FlexibleSideChain::Print(char const*) const {
 }
 
 FlexibleSideChain::Box const& FlexibleSideChain::GetBoundingBox() const {
-    if (!IsEmptyBox(box_) || levels_.isEmpty()) return box_;
+    if (!IsEmptyBox(box_) || firstLevel_ == nullptr) return box_;
     box_ = *Box::Empty;
-    orv::ChainBuilder builder = mainSeed_;
-    for (Level* level : levels_) {
-        level->BuildMainConformation(builder);
-        if (level->GetAtomsNumber() > 0) {
-            level->update_bounds();
-            box_ << *level->get_BoundingBox();
-        }
-    }
-    (*levels_.begin())->extend_bounding_box(mainSeed_, box_, 1);
+    // The walk visits the main conformation last: the atoms are left standing in it.
+    firstLevel_->extend_bounding_box(mainSeed_, box_, 1);
     return box_;
 }
 
@@ -220,7 +223,7 @@ std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& moveme
 std::uint32_t FlexibleSideChain::RecomputeChunk() {
     std::uint32_t holders = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
         holders = chunkRefCount_;
         if (holders > 0) {
             chunkRefCount_ = 0;
@@ -245,11 +248,10 @@ FlexibleSideChain* FlexibleSideChain::Clone(orv::Math::SpatialMovement3D const* 
         std::int16_t const conf_count = GetNumberOfConformations();
         ORV_ASSERT(clone->GetNumberOfConformations() == conf_count, kFlexibleSCUnit, "Cloning failed");
         clone->LoadSelfEnergies(selfEnergies_.begin());
-        for (std::size_t i = clone->profiles_.size(); i < profiles_.size(); ++i) {
-            signed char* const copy = new signed char[static_cast<std::size_t>(conf_count)];
-            std::memcpy(copy, profiles_[i], static_cast<std::size_t>(conf_count));
-            clone->profiles_.push_back(copy);
-        }
+        if (clone->profiles_.size() < profiles_.size())
+            clone->profiles_.insert(clone->profiles_.end(),
+                                    profiles_.begin() + static_cast<std::ptrdiff_t>(clone->profiles_.size()),
+                                    profiles_.end());
     } catch (...) {
         delete clone;
         throw;
@@ -257,31 +259,44 @@ FlexibleSideChain* FlexibleSideChain::Clone(orv::Math::SpatialMovement3D const* 
     return clone;
 }
 
+std::recursive_mutex& FlexibleSideChain::ChunkLock() const {
+    static std::recursive_mutex locks[64];
+    // Side chains are hundreds of bytes apart: the low address bits say little.
+    return locks[(reinterpret_cast<std::uintptr_t>(this) >> 8) % 64];
+}
+
 void FlexibleSideChain::FreeChunk() const {
-    std::free(pConfChunk_);
+    if (pConfChunk_ != nullptr) std::free(ChunkLevelBoxes());
     pConfChunk_ = nullptr;
 }
 
 std::size_t FlexibleSideChain::ConfChunkSize() const {
-    return levels_.isEmpty() ? 0 : (*levels_.begin())->ConformationsSavingSize(1);
+    return firstLevel_ == nullptr ? 0 : firstLevel_->ConformationsSavingSize(1);
 }
 
 std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
-    std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    std::lock_guard<std::recursive_mutex> lock(ChunkLock());
     if (chunkRefCount_ == 0 && n > 0) {
         ORV_ASSERT_AS(pConfChunk_ == nullptr, "pConfChunk == NULL", kFlexibleSCUnit, "Integrity fault");
         std::size_t const bytes = ConfChunkSize();
-        // At least one byte, so that a side chain without level atoms still holds a block.
-        char* const chunk = static_cast<char*>(std::calloc(bytes > 0 ? bytes : 1, 1));
-        ORV_ASSERT_AS(chunk != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
-        if (levels_.isNotEmpty()) {
+        std::uint64_t levelCount = 0;
+        for (Level const* level = firstLevel_; level != nullptr; level = level->next) ++levelCount;
+        // The level boxes, then their count, then the states: the chunk proper.
+        std::size_t const head = levelCount * sizeof(Box) + sizeof levelCount;
+        char* const block = static_cast<char*>(std::calloc(head + bytes, 1));
+        ORV_ASSERT_AS(block != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
+        Box* const boxes = reinterpret_cast<Box*>(block);
+        std::uninitialized_fill_n(boxes, levelCount, *Box::Empty);
+        std::memcpy(block + head - sizeof levelCount, &levelCount, sizeof levelCount);
+        char* const chunk = block + head;
+        if (firstLevel_ != nullptr) {
             orv::Memory::MStream ms(chunk, chunk + bytes);
             try {
-                (*levels_.begin())->ContinueConformationsSaving(mainSeed_, ms, 1);
+                firstLevel_->ContinueConformationsSaving(mainSeed_, ms, 1, boxes);
                 ORV_ASSERT_AS(ms.position() == chunk + bytes, "ms.position() == chunk + bytes", kFlexibleSCUnit,
                               "Integrity fault");
             } catch (...) {
-                std::free(chunk);
+                std::free(block);
                 throw;
             }
         }
@@ -298,7 +313,7 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
 }
 
 void FlexibleSideChain::ConfChunk_HoldWhenComputed() const {
-    std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    std::lock_guard<std::recursive_mutex> lock(ChunkLock());
     if (chunkRefCount_ > 0)
         ++chunkRefCount_;
     else
@@ -306,7 +321,7 @@ void FlexibleSideChain::ConfChunk_HoldWhenComputed() const {
 }
 
 std::uint32_t FlexibleSideChain::ConfChunk_Release(bool force) const {
-    std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    std::lock_guard<std::recursive_mutex> lock(ChunkLock());
     if (force) holdWhenComputed_ = false;
     std::uint32_t const before = chunkRefCount_;
     if (before == 0) return 0;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -171,8 +172,16 @@ public:
     AtomMap const& LevelAtoms() const { return levelAtoms_; }
     InitializationInfo const& GetInitializationInfo() const { return initInfo_; }
     double const* SelfEnergies() const { return selfEnergies_.begin(); }
-    std::size_t ProfileCount() const { return profiles_.size(); }
-    Level* FirstLevel() const { return levels_.isEmpty() ? nullptr : *levels_.begin(); }
+    std::size_t ProfileCount() const { return profiles_.size() / static_cast<std::size_t>(conformationCount_); }
+    // The levels in chi order follow one another through their `next`.
+    Level* FirstLevel() const { return firstLevel_; }
+    // The box of every level, in level order, kept with the conformation chunk (which must
+    // be held): each encloses its level's atom spheres in every conformation.
+    Box const* LevelBoxes() const {
+        ORV_ASSERT_AS(pConfChunk_ != nullptr, "pConfChunk != NULL", kFlexibleSCUnit,
+                      "The level box is only kept with the conformation chunk");
+        return ChunkLevelBoxes();
+    }
 
 protected:
     explicit FlexibleSideChain(ResidueType const& type);
@@ -190,25 +199,41 @@ private:
                                      Atom::PwEnergyCalculator const* calc, IAtomAccessor const* accessor,
                                      bool add);
     void FreeChunk() const;
+    // The chunk's block holds the box of every level, in level order, and their count
+    // before the states that ConfChunk() points at.
+    std::size_t ChunkLevelCount() const {
+        std::uint64_t count = 0;
+        std::memcpy(&count, pConfChunk_ - sizeof count, sizeof count);
+        return static_cast<std::size_t>(count);
+    }
+    Box* ChunkLevelBoxes() const {
+        return reinterpret_cast<Box*>(pConfChunk_ - sizeof(std::uint64_t)) - ChunkLevelCount();
+    }
     static std::uint64_t NewSelfEnergiesVersion();
     // Computes the chunk of the current conformations again for the holders it has; none: nothing.
     std::uint32_t RecomputeChunk();
 
+    // The lock of the conformation chunk and its holder count. Side chains share a small
+    // table of locks, picked by address, as one lock each would cost more than the chunk
+    // bookkeeping itself; a lock is only held while one chunk is computed or counted.
+    std::recursive_mutex& ChunkLock() const;
+
     AtomMap levelAtoms_;
-    ResidueType resType_;
-    mutable std::vector<signed char*> profiles_;
+    // The cached profiles one after the other, one byte per conformation each: profile id
+    // i + 1 begins at byte i N.
+    mutable std::vector<signed char> profiles_;
     mutable Box box_;
-    mutable std::recursive_mutex chunkMutex_;
     mutable char* pConfChunk_ = nullptr;
-    mutable std::uint32_t chunkRefCount_ = 0;
-    mutable bool holdWhenComputed_ = false;
     mutable std::uint64_t chunkGeneration_ = 0;
-    orv::Memory::StaticContainer<orv::Memory::Allocator<Level*, false, false>, 8> levels_;
+    Level* firstLevel_ = nullptr;
     orv::ChainBuilder seed_;
     orv::ChainBuilder mainSeed_;
     ChiVector chi_{};
     ChiVector sigma_{};
     InitializationInfo initInfo_{5.0};
+    mutable std::uint32_t chunkRefCount_ = 0;
+    ResidueType resType_;
+    mutable bool holdWhenComputed_ = false;
     // Conformations within the starting budget, counted when the levels are initialised.
     std::int16_t conformationCount_ = 1;
     orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;

@@ -190,6 +190,9 @@ void PreparePairings(ConformationWalk& enumerated, ConformationWalk& partner, Pa
     }
     std::size_t used = 0;
     bool readsAtoms = false;
+    // Both side chains' chunks are held: their level boxes are there.
+    FlexibleSideChain::Box const* const partnerBoxes =
+        partnerLevels.empty() ? nullptr : partnerLevels.front()->owner->LevelBoxes();
     for (std::size_t levelIndex = 0; levelIndex < enumerated.Levels().size(); ++levelIndex) {
         FlexibleSideChain::Level* const level = enumerated.Levels()[levelIndex];
         if (scratch.pairings.size() == used) scratch.pairings.emplace_back();
@@ -198,12 +201,11 @@ void PreparePairings(ConformationWalk& enumerated, ConformationWalk& partner, Pa
         AtomPairTerm::Party const* const mine = enumerated.LevelParties(levelIndex);
         std::size_t const mineCount = enumerated.LevelAtomCount(levelIndex);
         pairing.partnerLevels.resize(partnerLevels.size());
-        auto* const root = level->GetBVHRoot();
+        FlexibleSideChain::Box const& levelBox = level->BoundingBox();
         for (std::size_t k = 0; k < partnerLevels.size(); ++k) {
             LevelPairing::WithPartnerLevel& with = pairing.partnerLevels[k];
-            auto* const partnerRoot = partnerLevels[k]->GetBVHRoot();
-            with.overlap =
-                root != nullptr && partnerRoot != nullptr && orv::kDOPs::Overlap(partnerRoot->box, root->box);
+            with.overlap = level->GetAtomsNumber() > 0 && partnerLevels[k]->GetAtomsNumber() > 0 &&
+                           orv::kDOPs::Overlap(partnerBoxes[k], levelBox);
             if (!with.overlap) continue;
             if (with.resolved) {
                 readsAtoms = readsAtoms || with.readsAtoms;
@@ -273,8 +275,9 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     }
     calculator_ = calc;
     ChunkHold const hold(sideChain);
-    // Every pair of a level's atom and a hierarchy atom counts once their trees' root boxes
-    // overlap, level atom first, each side in the order of its tree's shape list.
+    // Every pair of a level's atom and a hierarchy atom counts once the level's box and the
+    // tree's root box overlap, level atom first, the level's atoms in registration order and
+    // the hierarchy's in the order of its tree's shape list.
     auto* const theirs = hierarchy->GetBVHRoot();
     thread_local std::vector<AtomPairTerm::Party> theirParties;
     theirParties.clear();
@@ -289,10 +292,10 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
         if (pairsByLevel.size() == levelIndex) pairsByLevel.emplace_back();
         std::vector<AtomPair>& pairs = pairsByLevel[levelIndex];
         pairs.clear();
-        auto* const mine = level->GetBVHRoot();
-        if (mine == nullptr || theirs == nullptr || !orv::kDOPs::Overlap(mine->box, theirs->box)) continue;
-        for (auto const** shape = mine->shapesBegin; shape != mine->shapesEnd; ++shape) {
-            AtomPairTerm::Party const ours = AtomPairTerm::Party::Of(*FlexibleSideChain::FromAtomDOP->GetAtom(*shape));
+        if (level->GetAtomsNumber() == 0 || theirs == nullptr) continue;
+        if (!orv::kDOPs::Overlap(level->BoundingBox(), theirs->box)) continue;
+        for (Atom const* atom : *level) {
+            AtomPairTerm::Party const ours = AtomPairTerm::Party::Of(*atom);
             for (AtomPairTerm::Party const& other : theirParties) {
                 AtomPairTerm const term = AtomPairTerm::Resolve(ours, other, calc, detect);
                 if (term.SquaredReach() >= 0.0) pairs.push_back(AtomPair{ours.atom, other.atom, term});
@@ -344,8 +347,7 @@ void PairwiseEnergyCalculator::Run(ConformationWalk const& enumerated, double co
     if (!partnerWalk->Steps().empty())
         for (std::size_t level = 0; level < enumerated.Levels().size(); ++level) {
             LevelPairing const& pairing = (*pairings)[level];
-            auto const* const levelBox = pairing.level->get_BoundingBox();
-            if (levelBox == nullptr || !orv::kDOPs::Overlap(partnerBox, *levelBox)) continue;
+            if (!orv::kDOPs::Overlap(partnerBox, pairing.level->BoundingBox())) continue;
             // A level none of whose atom pairs comes within reach gives exactly what a level
             // outside the box gives: +0 with every partner conformation.
             if (!LevelEnergies(pairing, enumerated, level)) continue;
@@ -626,19 +628,18 @@ std::uint8_t FlexibleSideChain::GetInternalEnergiesHash() const {
                   kFlexibleSCUnit, "Integrity fault in the flexible sidechain");
     signed char profile[kMaxProfileLength];
     for (std::size_t i = 0; i < count; ++i) profile[i] = ProfileByte(selfEnergies_.begin()[i]);
-    for (std::size_t i = 0; i < profiles_.size(); ++i)
-        if (std::memcmp(profiles_[i], profile, count) == 0) return static_cast<std::uint8_t>(i + 1);
-    std::size_t const ret = profiles_.size() + 1;
+    std::size_t const cached = profiles_.size() / count;
+    for (std::size_t i = 0; i < cached; ++i)
+        if (std::memcmp(profiles_.data() + i * count, profile, count) == 0) return static_cast<std::uint8_t>(i + 1);
+    std::size_t const ret = cached + 1;
     ORV_ASSERT(ret <= 255, kFlexibleSCUnit, "Overflow of the internal cache capacity");
-    signed char* const copy = new signed char[count];
-    std::memcpy(copy, profile, count);
-    profiles_.push_back(copy);
+    profiles_.insert(profiles_.end(), profile, profile + count);
     return static_cast<std::uint8_t>(ret);
 }
 
 void FlexibleSideChain::ReleaseEnergiesHashcodes() const {
-    for (signed char* profile : profiles_) delete[] profile;
     profiles_.clear();
+    profiles_.shrink_to_fit();
 }
 
 }  // namespace Chemistry

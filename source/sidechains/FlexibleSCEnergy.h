@@ -100,8 +100,8 @@ struct LogSumExp {
 };
 
 // What a level of the enumerated side chain meets of each of the partner's levels: for every
-// partner level whose box overlaps its own, the term of every pair of their atoms in shape
-// order (partner atom first, as the clash search reports them).
+// partner level whose box overlaps its own, the term of every pair of their atoms in
+// registration order (partner atom first, as the clash search reports them).
 struct LevelPairing {
     // One atom pair that can give energy, as the inner loop reads it: the table of the pair,
     // or null when its term decides (a hydrogen bond or the calculator), and the distance
@@ -115,7 +115,7 @@ struct LevelPairing {
         bool overlap;
         bool resolved = false;  // terms, pairs and reach hold the pairs of the atoms met last
         bool readsAtoms = false;  // some pair's term reads whole atoms (no table)
-        // The pairs of each partner atom in turn, each with the level's atoms in shape order;
+        // The pairs of each partner atom in turn, each with the level's atoms in registration order;
         // pairs that never give energy (no term) are left out.
         std::vector<AtomPairTerm> terms;
         std::vector<Pair> pairs;                // the same pairs in the same order

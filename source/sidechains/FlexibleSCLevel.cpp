@@ -2,62 +2,28 @@
 
 namespace Chemistry {
 
-FlexibleSideChain::Level::Level(ShapeRecord* recordRoom, Shape const** shapeRoom, std::uint8_t capacity)
-    : records{recordRoom, 0, capacity}, shapes_(shapeRoom) {}
+FlexibleSideChain::Level::Level(Atom** atomRoom, std::uint8_t capacity)
+    : capacity_(capacity), atoms_(atomRoom) {}
 
 void FlexibleSideChain::Level::RegisterAtom(AtomId name, Atom& atom) {
-    ORV_ASSERT_AS(records.count < records.capacity, "count < capacity", kFlexibleSCUnit,
-                  "Level capacity exceeded");
-    ShapeRecord& record = records.first[records.count];
-    record = ShapeRecord{};
-    record.payload = &atom;
-    shapes_[records.count++] = &record;
-    invalidate();
+    ORV_ASSERT_AS(count_ < capacity_, "count < capacity", kFlexibleSCUnit, "Level capacity exceeded");
+    atoms_[count_++] = &atom;
     owner->levelAtoms_.assign(name, &atom);
 }
 
-void FlexibleSideChain::Level::Clear() {
-    invalidate();
-    records.count = 0;
-}
-
-FlexibleSideChain::Level::NodeAllocator* FlexibleSideChain::Level::get_InitializedBHVAllocator() {
-    pool_.Reset(records.count);
-    return &pool_;
-}
-
-void FlexibleSideChain::Level::NodePool::Reset(std::uint32_t shapes) {
-    rootTaken_ = false;
-    used_ = 0;
-    needed_ = shapes > 1 ? 2 * shapes - 2 : 0;
-}
-
-FlexibleSideChain::Level::BVHierarchy* FlexibleSideChain::Level::NodePool::allocate() {
-    if (!rootTaken_) {
-        rootTaken_ = true;
-        return reinterpret_cast<BVHierarchy*>(root_);
-    }
-    if (used_ == 0 && capacity_ < needed_) {
-        auto* const block = static_cast<BVHierarchy*>(std::realloc(below_, needed_ * sizeof(BVHierarchy)));
-        ORV_ASSERT_AS(block != nullptr, "block != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
-        below_ = block;
-        capacity_ = needed_;
-    }
-    ORV_ASSERT_AS(used_ < capacity_, "used < capacity", kFlexibleSCUnit, "Container capacity exceeded");
-    return below_ + used_++;
-}
+void FlexibleSideChain::Level::Clear() { count_ = 0; }
 
 void FlexibleSideChain::Level::SaveConformation(orv::Memory::MStream& ms) const {
-    for (ShapeRecord const& record : records) record.payload->SaveSpatialState(ms);
+    for (Atom const* atom : *this) atom->SaveSpatialState(ms);
 }
 
 void FlexibleSideChain::Level::LoadConformation(orv::Memory::MStream& ms) {
-    for (ShapeRecord& record : records) record.payload->LoadSpatialState(ms);
+    for (Atom* atom : *this) atom->LoadSpatialState(ms);
 }
 
 std::size_t FlexibleSideChain::Level::ConformationsSavingSize(std::uint8_t budget) const {
     std::size_t stateSize = 0;
-    for (ShapeRecord const& record : records) stateSize += record.payload->SpatialStateSize();
+    for (Atom const* atom : *this) stateSize += atom->SpatialStateSize();
     std::size_t bytes = 0;
     for (int s = sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = Penalty(static_cast<std::int16_t>(s));
@@ -69,49 +35,33 @@ std::size_t FlexibleSideChain::Level::ConformationsSavingSize(std::uint8_t budge
 }
 
 void FlexibleSideChain::Level::ContinueConformationsSaving(orv::ChainBuilder const& builder,
-                                                           orv::Memory::MStream& ms, std::uint8_t budget) {
+                                                           orv::Memory::MStream& ms, std::uint8_t budget,
+                                                           Box* boxes) {
     for (int s = sampleCount - 1; s >= 0; --s) {
         std::uint8_t const penalty = Penalty(static_cast<std::int16_t>(s));
         if (penalty > budget) continue;
         orv::ChainBuilder copy = builder;
         BuildConformation(copy, static_cast<std::int16_t>(s));
         SaveConformation(ms);
-        if (next != nullptr) next->ContinueConformationsSaving(copy, ms, static_cast<std::uint8_t>(budget - penalty));
+        extend_bounds(boxes[index]);
+        if (next != nullptr)
+            next->ContinueConformationsSaving(copy, ms, static_cast<std::uint8_t>(budget - penalty), boxes);
     }
 }
 
-void FlexibleSideChain::Level::refresh_shapes() {
-    for (ShapeRecord& record : records)
-        orv::kDOPs::AssignSphere(record, record.payload->position, record.payload->InteractionRadius());
+namespace {
+
+// The box of the atom's sphere of interaction, as an atom shape of a hierarchy has it.
+FlexibleSideChain::Box SphereBox(Atom const& atom) {
+    orv::kDOPs::ShapeInfoT<4> shape;
+    orv::kDOPs::AssignSphere(shape, atom.position, atom.InteractionRadius());
+    return static_cast<FlexibleSideChain::Box const&>(shape);
 }
 
-void FlexibleSideChain::Level::update_bounds() {
-    refresh_shapes();
-    if (root == nullptr) return;
-    if (root->hasChildren()) {
-        root->left->UpdateBounds();
-        root->right->UpdateBounds();
-        root->box = root->left->box;
-        root->box << root->right->box;
-    } else if (root->shapeCount == 1) {
-        root->box = static_cast<Box const&>(**root->shapesBegin);
-    } else {
-        root->box = *Box::Empty;
-        for (Shape const** s = root->shapesBegin; s != root->shapesEnd; ++s) root->box << **s;
-    }
-}
+}  // namespace
 
-void FlexibleSideChain::Level::extend_bounds() {
-    refresh_shapes();
-    if (root == nullptr) return;
-    if (root->hasChildren()) {
-        root->left->ExtendBoundingBox();
-        root->right->ExtendBoundingBox();
-        root->box = root->left->box;
-        root->box << root->right->box;
-    } else {
-        for (Shape const** s = root->shapesBegin; s != root->shapesEnd; ++s) root->box << **s;
-    }
+void FlexibleSideChain::Level::extend_bounds(Box& box) const {
+    for (Atom const* atom : *this) box << SphereBox(*atom);
 }
 
 void FlexibleSideChain::Level::extend_bounding_box(orv::ChainBuilder const& builder, Box& box,
@@ -121,8 +71,7 @@ void FlexibleSideChain::Level::extend_bounding_box(orv::ChainBuilder const& buil
         if (penalty > budget) continue;
         orv::ChainBuilder copy = builder;
         BuildConformation(copy, static_cast<std::int16_t>(s));
-        extend_bounds();
-        box << *get_BoundingBox();
+        extend_bounds(box);
         if (next != nullptr) next->extend_bounding_box(copy, box, static_cast<std::uint8_t>(budget - penalty));
     }
 }

@@ -1,42 +1,28 @@
-// One chi level of a flexible side chain: the atoms its chi angle moves, kept as atom
-// shapes of its own hierarchy, its dihedral samples (chi, chi - sigma, chi + sigma) with
-// their penalties, and the walks that enumerate conformations level by level.
+// One chi level of a flexible side chain: the atoms its chi angle moves with the box
+// around them in all its conformations, its dihedral samples (chi, chi - sigma,
+// chi + sigma) with their penalties, and the walks that enumerate conformations level
+// by level.
 #pragma once
 
 #include "FlexibleSC.h"
-#include "HierarchyBase.h"
-#include "ShapeInfo.h"
 #include "TrigInfo.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace Chemistry {
 
-// Every rotamer has its levels, most of them of one or two atoms. A level is the
-// hierarchy over its atom shapes, whose records and shape list lie in room of exactly
-// its atom count that the concrete level holds. The root node of the tree lives in the
-// level, as the pair energies read only the root's box; the nodes of a split come from
-// a heap block taken when the first split asks for one.
-class FlexibleSideChain::Level : public orv::kDOPs::HierarchyBase<orv::kDOPs::Geometry::Tetrahedral> {
+// Every rotamer has its levels, most of them of one or two atoms, and the workspace holds
+// tens of thousands of rotamers at once: a level keeps only its atoms, in registration
+// order, in room of exactly its atom count that the concrete level holds. The pair
+// energies read the atoms and one box around them in all conformations, so no per-atom
+// shapes or tree are kept, and the box lives with the conformation chunk.
+class FlexibleSideChain::Level {
 public:
-    using ShapeRecord = orv::kDOPs::ExtendedShapeInfoTT<orv::kDOPs::Geometry::Tetrahedral, Atom*>;
-
-    // The level's atom shapes in registration order.
-    struct RecordRun {
-        ShapeRecord* first;
-        std::uint8_t count;
-        std::uint8_t capacity;
-
-        ShapeRecord* begin() const { return first; }
-        ShapeRecord* end() const { return first + count; }
-        std::size_t size() const { return count; }
-        std::size_t max_size() const { return capacity; }
-    };
-
-    // Room for `capacity` records and as many shape entries, which the caller owns.
-    Level(ShapeRecord* recordRoom, Shape const** shapeRoom, std::uint8_t capacity);
+    // Room for `capacity` atom pointers, which the caller owns.
+    Level(Atom** atomRoom, std::uint8_t capacity);
+    Level(Level const&) = delete;
+    Level& operator=(Level const&) = delete;
 
     // Registers the atoms and computes the samples; returns the sample count.
     virtual std::int16_t Initialize(ChiVector const& chi, ChiVector const& sigma,
@@ -45,34 +31,41 @@ public:
     virtual void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) = 0;
     virtual void BuildMainConformation(orv::ChainBuilder& builder) { BuildConformation(builder, 0); }
 
-    // Lists the atom as a shape of this level and enters it in the owner's level-atom map.
+    // Lists the atom as one of this level's and enters it in the owner's level-atom map.
     void RegisterAtom(AtomId name, Atom& atom);
-    Atom* GetAtom(std::uint8_t i) const { return records.begin()[i].payload; }
-    std::uint8_t GetAtomsNumber() const { return records.count; }
-    // Forgets the tree and the atoms.
+    Atom* GetAtom(std::uint8_t i) const { return atoms_[i]; }
+    std::uint8_t GetAtomsNumber() const { return count_; }
+    // The atoms in registration order.
+    Atom* const* begin() const { return atoms_; }
+    Atom* const* end() const { return atoms_ + count_; }
+    std::uint8_t Capacity() const { return capacity_; }
+    // Forgets the atoms.
     void Clear();
 
     // Spatial states of the level atoms in registration order.
     void SaveConformation(orv::Memory::MStream& ms) const;
     void LoadConformation(orv::Memory::MStream& ms);
-    // Writes the level's states for each accepted sample, each followed by the deeper levels'.
     // The bytes ContinueConformationsSaving writes with this budget.
     std::size_t ConformationsSavingSize(std::uint8_t budget) const;
+    // Writes the level's states for each accepted sample, each followed by the deeper levels',
+    // and grows each level's box in `boxes` (by position) to enclose its atoms there.
     void ContinueConformationsSaving(orv::ChainBuilder const& builder, orv::Memory::MStream& ms,
-                                     std::uint8_t budget);
+                                     std::uint8_t budget, Box* boxes);
 
-    // Hands out the level's own root slot first, then nodes of the heap block.
-    NodeAllocator* get_InitializedBHVAllocator() override;
-    ShapesRange get_ShapesPtrRange() const override { return {shapes_, shapes_ + records.count}; }
-
-    // Box upkeep: refit to the current atoms, or grow to enclose them as well.
-    void update_bounds();
-    void extend_bounds();
+    // Encloses the atom spheres (interaction radius) of the level in every conformation of
+    // the side chain; empty without atoms. Only the pair energies read it, so it is kept
+    // with the conformation chunk, which must be held.
+    Box const& BoundingBox() const { return owner->LevelBoxes()[index]; }
+    // Grows the box to enclose the atom spheres as the atoms stand.
+    void extend_bounds(Box& box) const;
+    // Grows the box to enclose the level's atoms and the deeper levels' in every
+    // conformation built from the builder within the budget.
     void extend_bounding_box(orv::ChainBuilder const& builder, Box& box, std::uint8_t budget);
 
-    RecordRun records;
     FlexibleSideChain* owner = nullptr;
     Level* next = nullptr;
+    // Position among the side chain's levels.
+    std::uint8_t index = 0;
     std::uint8_t sampleCount = 0;
     // Conformations of the chain from this level on within a budget of 0 and of 1,
     // counted once when the side chain is initialised, deepest level first.
@@ -81,34 +74,17 @@ public:
 protected:
     ~Level() = default;
 
+    // The side chain's chi angle and sigma at the index, in radians.
+    double OwnerChi(int i) const { return owner->chi_[i]; }
+    double OwnerSigma(int i) const { return owner->sigma_[i]; }
+
+    // Whether the level also takes the deviations to either side of its chi.
+    bool spread_ = false;
+
 private:
-    // The root slot, then a heap block for the nodes below the root: a tree over n shapes
-    // has at most 2n - 2 of them. The block only grows when a new tree starts, so nodes
-    // handed out never move.
-    class NodePool final : public orv::Memory::ICustomAllocator<BVHierarchy> {
-    public:
-        NodePool() = default;
-        NodePool(NodePool const&) = delete;
-        NodePool& operator=(NodePool const&) = delete;
-        ~NodePool() { std::free(below_); }
-
-        // Starts a tree over the number of shapes.
-        void Reset(std::uint32_t shapes);
-        BVHierarchy* allocate() override;
-
-    private:
-        alignas(BVHierarchy) unsigned char root_[sizeof(BVHierarchy)];
-        BVHierarchy* below_ = nullptr;
-        std::uint32_t used_ = 0;
-        std::uint32_t capacity_ = 0;
-        std::uint32_t needed_ = 0;
-        bool rootTaken_ = false;
-    };
-
-    void refresh_shapes();
-
-    Shape const** shapes_;
-    NodePool pool_;
+    std::uint8_t count_ = 0;
+    std::uint8_t capacity_;
+    Atom** atoms_;
 };
 
 // Conformations of the chain of levels from this one on within the budget (0 or 1,
@@ -137,7 +113,7 @@ class Level_ATI : public FlexibleSideChain::Level {
 public:
     static constexpr int chi_index = chi - 1;
 
-    Level_ATI() : Level(recordRoom_, shapeRoom_, atoms) {}
+    Level_ATI() : Level(atomRoom_, atoms) {}
 
     std::int16_t Initialize(ChiVector const& chiAngles, ChiVector const& chiSigmas,
                             FlexibleSideChain::InitializationInfo const* info) override {
@@ -150,39 +126,42 @@ public:
 
     using Level::BuildConformation;
     void BuildConformation(orv::ChainBuilder& builder, std::int16_t sample) override {
-        BuildConformation(builder, spread_ && sample > 0 ? deviations_[sample - 1] : mainDihedral_);
+        BuildConformation(builder, spread_ && sample > 0 ? Deviation(sample) : MainDihedral());
     }
-    void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, mainDihedral_); }
+    void BuildMainConformation(orv::ChainBuilder& builder) override { BuildConformation(builder, MainDihedral()); }
 
     virtual void InitializeAtoms(FlexibleSideChain::InitializationInfo const* info) = 0;
-    // Samples chi (sample 0), chi - sigma (1) and chi + sigma (2); a sigma that is not
-    // above 0 leaves chi alone.
+    // Checks the level's chi and sigma; a sigma that is not above 0 leaves chi alone, one
+    // above 0 gives the three samples chi (0), chi - sigma (1) and chi + sigma (2).
     virtual std::int16_t InitializeAngles(ChiVector const& chiAngles, ChiVector const& chiSigmas) {
-        double const d = chiAngles[chi_index];
-        ORV_ASSERT_AS(orv::isDefined(d), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
+        ORV_ASSERT_AS(orv::isDefined(chiAngles[chi_index]), "orv::isDefined( Dihe[ chi_index ] )", kFlexibleSCUnit,
                       "Invalid dihedral angle value");
-        mainDihedral_ = {std::cos(d), std::sin(d)};
         double const s = chiSigmas[chi_index];
         ORV_ASSERT_AS(orv::isDefined(s), "orv::isDefined( Sigma[ chi_index ] )", kFlexibleSCUnit,
                       "Invalid dihedral angle value");
         spread_ = s > 0;
-        if (!spread_) return 1;
-        deviations_[0] = {std::cos(d - s), std::sin(d - s)};
-        deviations_[1] = {std::cos(d + s), std::sin(d + s)};
-        return 3;
+        return spread_ ? 3 : 1;
     }
     // Places the level's atoms for the dihedral and moves the builder where the next level starts.
     virtual void BuildConformation(orv::ChainBuilder& builder, orv::TrigInfo const& dihedral) = 0;
 
-    orv::TrigInfo const& MainDihedral() const { return mainDihedral_; }
+    // The samples are worked out from the side chain's angles whenever a level is built,
+    // rather than kept: a few cosines cost less than room in every level of every rotamer.
+    orv::TrigInfo MainDihedral() const {
+        double const d = OwnerChi(chi_index);
+        return {std::cos(d), std::sin(d)};
+    }
 
 private:
     static_assert(samples == 3, "every level samples chi and one sigma to either side");
-    ShapeRecord recordRoom_[atoms];
-    Shape const* shapeRoom_[atoms];
-    orv::TrigInfo mainDihedral_{};
-    orv::TrigInfo deviations_[2]{};
-    bool spread_ = false;
+    orv::TrigInfo Deviation(std::int16_t sample) const {
+        double const d = OwnerChi(chi_index);
+        double const s = OwnerSigma(chi_index);
+        double const a = sample == 1 ? d - s : d + s;
+        return {std::cos(a), std::sin(a)};
+    }
+
+    Atom* atomRoom_[atoms];
 };
 
 }  // namespace Chemistry

@@ -56,14 +56,13 @@ void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
     ss << conf_count << static_cast<std::uint32_t>(selfEnergies_.size());
     ss.write(selfEnergies_.begin(), selfEnergies_.size() * sizeof(double));
 
-    std::vector<signed char*> const& cache = profiles_;
-    ORV_ASSERT_AS(!cache.empty(), "! cache.empty()", kFlexibleSCUnit, "Violation of internal cache asumption");
-    ss << static_cast<std::uint16_t>(cache.size() - 1);
-    for (std::size_t i = 1; i < cache.size(); ++i) ss.write(cache[i], conf_count);
+    ORV_ASSERT_AS(!profiles_.empty(), "! cache.empty()", kFlexibleSCUnit, "Violation of internal cache asumption");
+    ss << static_cast<std::uint16_t>(ProfileCount() - 1);
+    ss.write(profiles_.data() + conf_count, profiles_.size() - conf_count);
 
     std::uint32_t holders = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
         holders = chunkRefCount_;
     }
     ss << holders << "FlexSC_END";
@@ -95,17 +94,14 @@ FlexibleSideChain* FlexibleSideChain::Deserialize(orv::deserlztn_stream& ds) {
     ds.read(self_energies.data(), conf_count * sizeof(double));
     sc->LoadSelfEnergies(self_energies.data());
 
-    ORV_ASSERT_AS(sc->profiles_.size() == 1, "sc->cache.size() == 1", kFlexibleSCUnit, "Cache assumption failed");
+    ORV_ASSERT_AS(sc->ProfileCount() == 1, "sc->cache.size() == 1", kFlexibleSCUnit, "Cache assumption failed");
     std::uint16_t stored_profiles = 0;
     ds >> stored_profiles;
     // More profiles would wrap their one-byte ids onto others.
     ORV_ASSERT(stored_profiles <= kMaxStoredProfiles, kFlexibleSCUnit, "Deserialization failed");
-    for (std::uint16_t k = 0; k < stored_profiles; ++k) {
-        std::unique_ptr<signed char[]> profile(new signed char[conf_count]);
-        ds.read(profile.get(), conf_count);
-        sc->profiles_.push_back(profile.get());
-        profile.release();
-    }
+    std::size_t const known = sc->profiles_.size();
+    sc->profiles_.resize(known + std::size_t{stored_profiles} * conf_count);
+    ds.read(sc->profiles_.data() + known, std::size_t{stored_profiles} * conf_count);
 
     std::uint32_t holders = 0;
     ds >> holders;

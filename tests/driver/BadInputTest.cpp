@@ -239,8 +239,10 @@ std::vector<Case> const& Cases() {
                  pairs.insert(line.substr(15, 7) + "-" + line.substr(29, 7));
              EXPECT_EQ(pairs.count("A   39A-A    3 ") + pairs.count("A    3 -A   39A"), 1u) << ReadText(model);
          }},
+        // The largest development structure takes about 165 MB of address space on one
+        // thread and more with several; below 140 MB the run cannot finish on any number.
         {"MemoryRunsOut", [] { return ReadText(DevStructure("2ISK.pdb")); }, nullptr, nullptr, 2,
-         "\n\nError: Memory ran out", Output::NewFile, {}, nullptr, 300000ul * 1024ul},
+         "\n\nError: Memory ran out", Output::NewFile, {}, nullptr, 140000ul * 1024ul},
 
         {"WordThatIsNoOption", nullptr, nullptr, nullptr, 1, "\n\"b.pdb\" is not an option", Output::NewFile,
          {"b.pdb"}},

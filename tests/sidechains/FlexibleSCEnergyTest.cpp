@@ -218,7 +218,7 @@ TEST(FlexibleSCEnergy, PairEnergyFollowsChangedSelfEnergies) {
 
 // The partner's conformations are read once and kept while its chunk is held, as the
 // workspace holds every chunk while it computes energies; what they were read from may change.
-TEST(FlexibleSCEnergy, PairEnergyFollowsThePartnersShapeOrderAndPlace) {
+TEST(FlexibleSCEnergy, PairEnergyFollowsThePartnersPlace) {
     SideChainPtr a = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
     SideChainPtr b = MakeSideChain(ResidueType::TRP, Chi(180, 65, -60, 170), Chi(15, 9, 0, 12), {1.0, 1.0, 1.5});
     ASSERT_LT(b->GetNumberOfConformations(), a->GetNumberOfConformations());
@@ -228,17 +228,7 @@ TEST(FlexibleSCEnergy, PairEnergyFollowsThePartnersShapeOrderAndPlace) {
     double const before = a->GetPairwiseEnergy(b.get(), calc, RT);
     ASSERT_NE(before, 0.0);
 
-    // A split hierarchy lists a level's shapes in another order than its atoms were registered.
-    bool reordered = false;
-    for (FlexibleSideChain::Level* level = b->FirstLevel(); level != nullptr; level = level->next) {
-        auto* const root = level->GetBVHRoot();
-        if (root == nullptr || !root->create_subnodes()) continue;
-        auto const* record = level->records.begin();
-        for (auto const* shape : level->get_ShapesPtrRange()) reordered = reordered || shape != record++;
-    }
-    ASSERT_TRUE(reordered);
-    double const reorderedEnergy = a->GetPairwiseEnergy(b.get(), calc, RT);
-    EXPECT_NEAR(reorderedEnergy, before, 1e-9 * (1.0 + std::fabs(before)));
+    EXPECT_EQ(a->GetPairwiseEnergy(b.get(), calc, RT), before);
 
     // Moving the held side chain computes its chunk anew.
     b->Translate({0.4, -0.3, 0.2});
@@ -246,7 +236,7 @@ TEST(FlexibleSCEnergy, PairEnergyFollowsThePartnersShapeOrderAndPlace) {
     b->ConfChunk_Release(true);
     SideChainPtr const copy(b->Clone(nullptr));
     double const fresh = a->GetPairwiseEnergy(copy.get(), calc, RT);
-    EXPECT_GT(std::fabs(moved - reorderedEnergy), 1e-3);
+    EXPECT_GT(std::fabs(moved - before), 1e-3);
     EXPECT_NEAR(moved, fresh, 1e-9 * (1.0 + std::fabs(fresh)));
 }
 

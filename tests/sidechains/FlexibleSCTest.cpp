@@ -226,30 +226,63 @@ TEST(FlexibleSC, CloneCarriesEnergiesAndProfiles) {
     }
 }
 
-// A level's root is built for its box when the side chain is initialised; a query that
-// splits the tree down to single shapes still finds every shape once, with the root's
-// box left as it was, and so does a tree built again after the side chain is reinitialised.
-TEST(FlexibleSC, LevelTreesSplitDownToSingleShapes) {
+// Initialising again with sigmas that change the number of conformations starts the
+// profile cache over: profiles of the old length cannot be compared with the new ones.
+TEST(FlexibleSC, InitializeWithAnotherConformationCountStartsTheProfilesOver) {
+    SideChainPtr sc = MakeSideChain(ResidueType::VAL, kChi, Chi(0, 0, 0, 0));
+    ASSERT_EQ(sc->GetNumberOfConformations(), 1);
+    double const one[] = {2.0};
+    sc->LoadSelfEnergies(one);
+    EXPECT_EQ(sc->GetInternalEnergiesHash(), 2);
+    sc->Initialize(kN, kCA, kC, kChi, kSigma, nullptr);
+    ASSERT_EQ(sc->GetNumberOfConformations(), 3);
+    EXPECT_EQ(sc->ProfileCount(), 1u);
+    double const three[] = {2.0, 0.5, -1.0};
+    sc->LoadSelfEnergies(three);
+    EXPECT_EQ(sc->GetInternalEnergiesHash(), 2);
+    // The same number of conformations keeps the profiles and their ids.
+    sc->Initialize(kN, kCA, kC, Chi(60, -65, 180, 90), kSigma, nullptr);
+    EXPECT_EQ(sc->ProfileCount(), 2u);
+    sc->LoadSelfEnergies(three);
+    EXPECT_EQ(sc->GetInternalEnergiesHash(), 2);
+}
+
+// A level's box is exactly the union of its atoms' interaction spheres over every
+// conformation of the side chain; it is kept with the conformation chunk and fitted anew
+// (not grown) when the side chain is initialised again or moved while the chunk is held.
+TEST(FlexibleSC, LevelBoxesEncloseEveryConformation) {
+    auto const sphere = [](Chemistry::Atom const& atom) {
+        orv::kDOPs::ShapeInfoT<4> shape;
+        orv::kDOPs::AssignSphere(shape, atom.position, atom.InteractionRadius());
+        return static_cast<FlexibleSideChain::Box const&>(shape);
+    };
     for (int code : {ResidueType::ARG, ResidueType::TRP, ResidueType::LYS, ResidueType::TYR}) {
         SideChainPtr sc = MakeSideChain(code, kChi, kSigma);
-        for (int round = 0; round < 2; ++round) {
-            for (FlexibleSideChain::Level* level = sc->FirstLevel(); level != nullptr; level = level->next) {
-                auto* const root = level->GetBVHRoot();
-                ASSERT_NE(root, nullptr);
-                FlexibleSideChain::Box const box = root->box;
-                auto const shapes = level->get_ShapesPtrRange();
-                std::vector<FlexibleSideChain::Level::Shape const*> found(level->GetAtomsNumber() + 1u, nullptr);
-                auto const** const end = root->CollectClashes(&box, found.data());
-                std::vector<FlexibleSideChain::Level::Shape const*> listed(shapes.begin(), shapes.end());
-                found.resize(static_cast<std::size_t>(end - found.data()));
-                std::sort(found.begin(), found.end());
-                std::sort(listed.begin(), listed.end());
-                EXPECT_EQ(found, listed) << "type " << code << " round " << round;
-                EXPECT_EQ(level->GetBVHRoot(), root);
-                EXPECT_EQ(std::memcmp(&root->box, &box, sizeof box), 0);
+        sc->ConfChunk_Compute(1);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<FlexibleSideChain::Box> expected;
+            for (FlexibleSideChain::Level* level = sc->FirstLevel(); level != nullptr; level = level->next)
+                expected.push_back(*FlexibleSideChain::Box::Empty);
+            for (int i = 0; i < sc->GetNumberOfConformations(); ++i) {
+                sc->BuildConformation(i);
+                std::size_t k = 0;
+                for (FlexibleSideChain::Level* level = sc->FirstLevel(); level != nullptr; level = level->next, ++k)
+                    for (Chemistry::Atom const* atom : *level) expected[k] << sphere(*atom);
             }
-            sc->Initialize(kN, kCA, kC, Chi(60, -65, 180, 90), kSigma, nullptr);
+            std::size_t k = 0;
+            for (FlexibleSideChain::Level* level = sc->FirstLevel(); level != nullptr; level = level->next, ++k) {
+                EXPECT_GT(level->GetAtomsNumber(), 0) << "type " << code;
+                EXPECT_EQ(std::memcmp(&level->BoundingBox(), &expected[k], sizeof expected[k]), 0)
+                    << "type " << code << " round " << round << " level " << k;
+            }
+            if (round == 0)
+                sc->Initialize(kN, kCA, kC, Chi(60, -65, 180, 90), kSigma, nullptr);
+            else
+                sc->Translate({2.5, -1.0, 0.5});
         }
+        sc->ConfChunk_Release(true);
+        std::string const text = CaughtErrorText([&] { sc->FirstLevel()->BoundingBox(); });
+        EXPECT_NE(text.find("The level box is only kept with the conformation chunk"), std::string::npos) << text;
     }
 }
 
