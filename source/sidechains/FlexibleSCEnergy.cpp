@@ -111,9 +111,11 @@ struct TermsSource {
 // What the side-chain pair energy reuses from call to call, so that it allocates only
 // while the lists grow: the side chains' walks, the step totals and the level pairings. The
 // pairs of two residues meet the same few dozen side chains again and again, so the walks
-// of the side chains met last are kept, the one unused longest giving way to a new one.
+// of the side chains met last are kept, the one unused longest giving way to a new one
+// (half as many walks cost 9 % more work in reloads; twice as many, 8 MB more per large
+// structure with eight threads, for a quarter of a percent less work).
 struct PairScratch {
-    static constexpr std::size_t kWalks = 128;
+    static constexpr std::size_t kWalks = 64;
 
     // The side chain's free self energy at the temperature, worked out again only when the
     // self energies or the temperature changed since it was last asked for.
