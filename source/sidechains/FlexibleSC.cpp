@@ -260,9 +260,14 @@ FlexibleSideChain* FlexibleSideChain::Clone(orv::Math::SpatialMovement3D const* 
 }
 
 std::recursive_mutex& FlexibleSideChain::ChunkLock() const {
-    static std::recursive_mutex locks[64];
+    // Each lock on a cache line of its own: threads taking different locks would otherwise
+    // pass the line back and forth at every pair energy.
+    struct alignas(64) Lock {
+        std::recursive_mutex mutex;
+    };
+    static Lock locks[64];
     // Side chains are hundreds of bytes apart: the low address bits say little.
-    return locks[(reinterpret_cast<std::uintptr_t>(this) >> 8) % 64];
+    return locks[(reinterpret_cast<std::uintptr_t>(this) >> 8) % 64].mutex;
 }
 
 void FlexibleSideChain::FreeChunk() const {
