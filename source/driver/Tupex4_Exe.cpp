@@ -10,7 +10,6 @@
 #include "InputLoading.h"
 #include "ModelFile.h"
 #include "OptimisationRounds.h"
-#include "OrderedPairJobs.h"
 #include "OutputModel.h"
 #include "ParameterFileSearch.h"
 #include "Paths.h"
@@ -22,8 +21,6 @@
 #include "TupexParams.h"
 #include "Usage.h"
 #include "pdbIO.h"
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -204,10 +201,6 @@ bool SideFileRefused(RunSettings const& settings, std::string const& parameters)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // With worker threads, large blocks go straight to the system and back. Left to adjust
-    // itself, the allocator serves them from the workers' own heaps once the first one is
-    // freed, and keeps them there after they are freed, out of reach of the other threads.
-    if (OrderedPairJobs::Threads() > 1) mallopt(M_MMAP_THRESHOLD, 128 << 10);
     RunSettings settings;
     if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
     if (settings.input.empty()) {
