@@ -9,6 +9,7 @@
 #include "Residue.h"
 #include "SymmetryClashes.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -181,7 +182,9 @@ void UpdateDirectPairs(TRotameric* const* objects, std::uint32_t n,
         pairs.push_back({objects[i], objects[j], CreateInteractionEdge(objects[i], objects[j])});
         jobs.Add(i, j);
     }
-    jobs.Run(OrderedPairJobs::Threads(), [&pairs](std::size_t k) {
+    // Between persistent objects nothing is computed, only checked: not worth the threads.
+    bool const anyAltered = std::any_of(objects, objects + n, [](TRotameric const* o) { return o->isAltered(); });
+    jobs.Run(anyAltered ? OrderedPairJobs::Threads() : 1u, [&pairs](std::size_t k) {
         DirectPair const& pair = pairs[k];
         Chemistry::FlexibleSideChain::InteractionTally const tally;
         UpdateEdge(pair.edge, pair.A, pair.B);
