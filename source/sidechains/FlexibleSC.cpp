@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <memory>
 
 namespace Chemistry {
@@ -94,7 +95,7 @@ FlexibleSideChain::FlexibleSideChain(ResidueType const& type) : box_(*Box::Empty
 
 FlexibleSideChain::~FlexibleSideChain() {
     {
-        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
+        std::lock_guard<ChunkLatch> lock(chunkLatch_);
         FreeChunk();
         chunkRefCount_ = 0;
     }
@@ -223,7 +224,7 @@ std::uint32_t FlexibleSideChain::Move(orv::Math::SpatialMovement3D const& moveme
 std::uint32_t FlexibleSideChain::RecomputeChunk() {
     std::uint32_t holders = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
+        std::lock_guard<ChunkLatch> lock(chunkLatch_);
         holders = chunkRefCount_;
         if (holders > 0) {
             chunkRefCount_ = 0;
@@ -259,17 +260,6 @@ FlexibleSideChain* FlexibleSideChain::Clone(orv::Math::SpatialMovement3D const* 
     return clone;
 }
 
-std::recursive_mutex& FlexibleSideChain::ChunkLock() const {
-    // Each lock on a cache line of its own: threads taking different locks would otherwise
-    // pass the line back and forth at every pair energy.
-    struct alignas(64) Lock {
-        std::recursive_mutex mutex;
-    };
-    static Lock locks[64];
-    // Side chains are hundreds of bytes apart: the low address bits say little.
-    return locks[(reinterpret_cast<std::uintptr_t>(this) >> 8) % 64].mutex;
-}
-
 void FlexibleSideChain::FreeChunk() const {
     if (pConfChunk_ != nullptr) std::free(ChunkLevelBoxes());
     pConfChunk_ = nullptr;
@@ -280,7 +270,7 @@ std::size_t FlexibleSideChain::ConfChunkSize() const {
 }
 
 std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
-    std::lock_guard<std::recursive_mutex> lock(ChunkLock());
+    std::lock_guard<ChunkLatch> lock(chunkLatch_);
     if (chunkRefCount_ == 0 && n > 0) {
         ORV_ASSERT_AS(pConfChunk_ == nullptr, "pConfChunk == NULL", kFlexibleSCUnit, "Integrity fault");
         std::size_t const bytes = ConfChunkSize();
@@ -318,7 +308,7 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
 }
 
 void FlexibleSideChain::ConfChunk_HoldWhenComputed() const {
-    std::lock_guard<std::recursive_mutex> lock(ChunkLock());
+    std::lock_guard<ChunkLatch> lock(chunkLatch_);
     if (chunkRefCount_ > 0)
         ++chunkRefCount_;
     else
@@ -326,7 +316,7 @@ void FlexibleSideChain::ConfChunk_HoldWhenComputed() const {
 }
 
 std::uint32_t FlexibleSideChain::ConfChunk_Release(bool force) const {
-    std::lock_guard<std::recursive_mutex> lock(ChunkLock());
+    std::lock_guard<ChunkLatch> lock(chunkLatch_);
     if (force) holdWhenComputed_ = false;
     std::uint32_t const before = chunkRefCount_;
     if (before == 0) return 0;

@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Chemistry {
@@ -213,10 +213,22 @@ private:
     // Computes the chunk of the current conformations again for the holders it has; none: nothing.
     std::uint32_t RecomputeChunk();
 
-    // The lock of the conformation chunk and its holder count. Side chains share a small
-    // table of locks, picked by address, as one lock each would cost more than the chunk
-    // bookkeeping itself; a lock is only held while one chunk is computed or counted.
-    std::recursive_mutex& ChunkLock() const;
+    // The lock of the conformation chunk and its holder count: one byte of the side chain's
+    // own, held only while its chunk is computed or counted. Threads share a side chain
+    // rarely (pair energies of one residue run on one thread at a time), so a taker that
+    // finds it held lets other threads run until it is free; a lock shared by several side
+    // chains would pass its cache line between the threads at every pair energy.
+    class ChunkLatch {
+    public:
+        void lock() {
+            while (taken_.exchange(true, std::memory_order_acquire))
+                while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+        void unlock() { taken_.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> taken_{false};
+    };
 
     AtomMap levelAtoms_;
     // The cached profiles one after the other, one byte per conformation each: profile id
@@ -234,6 +246,7 @@ private:
     mutable std::uint32_t chunkRefCount_ = 0;
     ResidueType resType_;
     mutable bool holdWhenComputed_ = false;
+    mutable ChunkLatch chunkLatch_;
     // Conformations within the starting budget, counted when the levels are initialised.
     std::int16_t conformationCount_ = 1;
     orv::Memory::DynamicContainer<orv::Memory::Allocator<double, false, false>> selfEnergies_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Chemistry {
@@ -62,7 +63,7 @@ void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
 
     std::uint32_t holders = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(ChunkLock());
+        std::lock_guard<ChunkLatch> lock(chunkLatch_);
         holders = chunkRefCount_;
     }
     ss << holders << "FlexSC_END";
