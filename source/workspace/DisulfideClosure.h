@@ -21,7 +21,9 @@ inline constexpr double kShortestDisulfide = 1.9;
 inline constexpr double kLongestDisulfide = 2.2;
 
 // Whether some chi1 of each cysteine gives a bond geometry: sulfurs within the distances
-// above and both CB-SG-SG angles within 15 degrees of 104.
+// above and both CB-SG-SG angles within 15 degrees of 104, both on the exact positions
+// and on the positions as a model file holds them (coordinates rounded to 0.001 A), so
+// that a bond written at the edge of the window still reads inside it.
 bool DisulfideClosable(CysteineSulfur const& a, CysteineSulfur const& b);
 
 // Moves both SG atoms to the bond geometry closest to the ideal one (sulfurs 2.04 A
