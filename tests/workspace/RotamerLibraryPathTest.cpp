@@ -48,6 +48,11 @@ TEST(RotamerLibraryPath, TheWorkingFolderFirstThenBesideTheParameterFile) {
                              "params/sub/deep.bin", "params/Tupex4.ini"})
         scratch.Write(file, "x");
     std::string const absoluteParameters = scratch / "params/Tupex4.ini";
+    // A parameter file reached through a link in another folder, and in the working folder.
+    std::filesystem::create_directories(scratch / "linked");
+    std::filesystem::create_symlink(absoluteParameters, scratch / "linked/Tupex4.ini");
+    std::filesystem::create_symlink(absoluteParameters, scratch / "work/Tupex4.ini");
+    std::string const realBeside = (std::filesystem::canonical(scratch / "params") / "beside.bin").string();
     WorkingFolder const inside(scratch / "work");
 
     struct Case {
@@ -62,6 +67,9 @@ TEST(RotamerLibraryPath, TheWorkingFolderFirstThenBesideTheParameterFile) {
         {"sub/deep.bin", "../params/Tupex4.ini", "../params/sub/deep.bin"},
         {"beside.bin", absoluteParameters.c_str(), scratch / "params/beside.bin"},
         {"./beside.bin", absoluteParameters.c_str(), scratch / "params/./beside.bin"},
+        {"both.bin", "../linked/Tupex4.ini", "both.bin"},
+        {"beside.bin", "../linked/Tupex4.ini", realBeside},
+        {"beside.bin", "Tupex4.ini", realBeside},
         // Nothing there either: the path as the parameters give it.
         {"missing.bin", "../params/Tupex4.ini", "missing.bin"},
         {"folder.bin", "../params/Tupex4.ini", "folder.bin"},
@@ -70,7 +78,7 @@ TEST(RotamerLibraryPath, TheWorkingFolderFirstThenBesideTheParameterFile) {
         // No folder of a parameter file to look in.
         {"beside.bin", nullptr, "beside.bin"},
         {"beside.bin", "", "beside.bin"},
-        {"beside.bin", "Tupex4.ini", "beside.bin"},
+        {"beside.bin", "missing.ini", "beside.bin"},
     };
     for (Case const& c : cases)
         EXPECT_EQ(TUPEX::RotamerLibraryPath(c.filePath, c.parameterFile), c.expected)
