@@ -1,7 +1,9 @@
 # The programming interface for outside programs, as an installed package: one static
 # library holding every subsystem a workspace needs, the header TupexEx.h with the headers
-# it includes under <prefix>/include/Tupex4, and the CMake package files, so that a client
-# writes find_package(Tupex4) and links to Tupex4::Tupex4.
+# it includes under <prefix>/include/Tupex4, the CMake package files with their version,
+# so that a client writes find_package(Tupex4 4.0) and links to Tupex4::Tupex4, and a
+# pkg-config file, tupex4.pc, for builds without CMake. All of it forms the install
+# component Interface, with the parameter file and the rotamer library (data/).
 set(TUPEX_INTERFACE_SUBSYSTEMS orv optimizer chemistry collision sidechains crystal workspace)
 foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
   if(NOT TARGET ${sub})
@@ -37,14 +39,20 @@ target_link_libraries(tupex4_interface PUBLIC Threads::Threads)
 # TupexEx.h and every header it includes, directly or through another one.
 set(TUPEX_INTERFACE_HEADERS
   ${CMAKE_SOURCE_DIR}/source/workspace/TupexEx.h
-  ${CMAKE_SOURCE_DIR}/source/workspace/SideChainFitting.h
   ${CMAKE_SOURCE_DIR}/source/workspace/SubrotamerDerivation.h
   ${CMAKE_SOURCE_DIR}/source/chemistry/aaResType.h
   ${CMAKE_SOURCE_DIR}/source/chemistry/AtomID.h
   ${CMAKE_SOURCE_DIR}/source/orv/Serialization.h
   ${CMAKE_SOURCE_DIR}/source/orv/CmnDef.h)
 
-install(TARGETS tupex4_interface EXPORT Tupex4Targets ARCHIVE DESTINATION lib)
-install(FILES ${TUPEX_INTERFACE_HEADERS} DESTINATION include/Tupex4)
-install(EXPORT Tupex4Targets NAMESPACE Tupex4:: DESTINATION lib/cmake/Tupex4)
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/Tupex4Config.cmake DESTINATION lib/cmake/Tupex4)
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/Tupex4ConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/tupex4.pc.in "${CMAKE_CURRENT_BINARY_DIR}/tupex4.pc" @ONLY)
+
+install(TARGETS tupex4_interface EXPORT Tupex4Targets ARCHIVE DESTINATION lib COMPONENT Interface)
+install(FILES ${TUPEX_INTERFACE_HEADERS} DESTINATION include/Tupex4 COMPONENT Interface)
+install(EXPORT Tupex4Targets NAMESPACE Tupex4:: DESTINATION lib/cmake/Tupex4 COMPONENT Interface)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/Tupex4Config.cmake "${CMAKE_CURRENT_BINARY_DIR}/Tupex4ConfigVersion.cmake"
+        DESTINATION lib/cmake/Tupex4 COMPONENT Interface)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/tupex4.pc" DESTINATION lib/pkgconfig COMPONENT Interface)

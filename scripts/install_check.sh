@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix, then configures, builds and runs the
-# example interface client against that prefix alone. Everything it makes lies in one
-# temporary folder, removed at the end.
+# example interface client against that prefix alone. Also checks the package around it:
+# its version, the pkg-config file with a client built by plain compiler commands that
+# defines helpers under names the library uses inside, the install component of the
+# interface alone, and the installation moved elsewhere (Tupex4 and a client run from
+# another folder). Everything it makes lies in one temporary folder, removed at the end.
 # Usage: scripts/install_check.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +12,13 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+structure=$(realpath ../shared/data/bench/dev/1CRN.pdb)
+version=$(sed -n 's/^Version: //p' "$build/tupex4.pc")
+
+fail() {
+    echo "install check: $*" >&2
+    exit 1
+}
 
 cmake --install "$build" --prefix "$scratch/prefix"
 cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -16,3 +26,57 @@ cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$scratch/client"
 "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/1CRN.workspace"
+
+# find_package with a version: the installed one and an earlier minor version are
+# accepted, another major version is refused.
+for wanted in "$version" 4.0 5.0 3.0; do
+    mkdir -p "$scratch/version-$wanted"
+    printf 'cmake_minimum_required(VERSION 3.25)\nproject(version_probe LANGUAGES CXX)\nfind_package(Tupex4 %s REQUIRED)\n' \
+        "$wanted" > "$scratch/version-$wanted/CMakeLists.txt"
+    if cmake -S "$scratch/version-$wanted" -B "$scratch/version-$wanted/build" \
+             -DCMAKE_PREFIX_PATH="$scratch/prefix" > "$scratch/version-$wanted.log" 2>&1; then
+        found=yes
+    else
+        found=no
+    fi
+    case "$wanted" in
+        4.*) [[ $found == yes ]] || fail "find_package(Tupex4 $wanted) failed for version $version" ;;
+        *) [[ $found == no ]] || fail "find_package(Tupex4 $wanted) accepted version $version" ;;
+    esac
+done
+
+# Plain compiler commands from the pkg-config file; the client's own trim and the other
+# helpers it defines do not clash with the library's.
+export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
+[[ $(pkg-config --modversion tupex4) == "$version" ]] || fail "tupex4.pc does not give version $version"
+# shellcheck disable=SC2046
+g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/install/OwnNamesClient.cpp \
+    $(pkg-config --libs tupex4) -o "$scratch/own_names_client"
+"$scratch/own_names_client" "$scratch/prefix/bin/Tupex4.ini" "$structure"
+
+# The interface alone: header, library, package files, parameter file and rotamer
+# library, and nothing of the programs.
+cmake --install "$build" --prefix "$scratch/interface" --component Interface
+for file in include/Tupex4/TupexEx.h lib/libtupex4.a lib/cmake/Tupex4/Tupex4Config.cmake \
+            lib/cmake/Tupex4/Tupex4ConfigVersion.cmake lib/pkgconfig/tupex4.pc bin/Tupex4.ini \
+            bin/bbDepRotLib.bin; do
+    [[ -f "$scratch/interface/$file" ]] || fail "the Interface component lacks $file"
+done
+for file in bin/Tupex4 bin/qova lib/qova include/Tupex4/SideChainFitting.h; do
+    [[ ! -e "$scratch/interface/$file" ]] || fail "the Interface component installs $file"
+done
+
+# The installation moved elsewhere: Tupex4 finds its parameter file and library beside
+# it, and a client configured against the moved prefix packs a structure with the moved
+# parameter file, each run from a folder of its own.
+mv "$scratch/prefix" "$scratch/moved"
+mkdir "$scratch/elsewhere"
+(cd "$scratch/elsewhere" && "$scratch/moved/bin/Tupex4" -i "$structure" -o model.pdb > tupex4.log) ||
+    fail "the moved Tupex4 failed: $(tail -n 5 "$scratch/elsewhere/tupex4.log")"
+grep -q '^ATOM' "$scratch/elsewhere/model.pdb" || fail "the moved Tupex4 wrote no model"
+cmake -S examples/interface_client -B "$scratch/moved-client" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$scratch/moved"
+cmake --build "$scratch/moved-client"
+(cd "$scratch/elsewhere" && "$scratch/moved-client/interface_client" "$scratch/moved/bin/Tupex4.ini" \
+    "$structure" moved.workspace)
+echo "install check: passed"

@@ -5,6 +5,7 @@
 #include "Elements.h"
 #include "Paths.h"
 #include "RecordAtomName.h"
+#include "SideChainFitting.h"
 #include "SymmetryOperatorsFile.h"
 
 #include <cctype>

@@ -15,7 +15,7 @@ std::string StoredKey(std::string const& section, std::string const& key) {
 
 }  // namespace
 
-std::string trim(std::string const& text, std::string const& characters) {
+std::string orv::trim(std::string const& text, std::string const& characters) {
     std::size_t const first = text.find_first_not_of(characters);
     if (first == std::string::npos) return {};
     std::size_t const last = text.find_last_not_of(characters);
@@ -40,13 +40,13 @@ void ConfigFile::Init(std::istream& stream) {
         if (line[0] == '[') {
             std::size_t const close = line.find(']');
             std::size_t const count = close == std::string::npos ? std::string::npos : close - 1;
-            section = trim(line.substr(1, count), kBlanks);
+            section = orv::trim(line.substr(1, count), kBlanks);
             continue;
         }
         std::size_t const equals = line.find('=');
-        std::string const name = trim(line.substr(0, equals), kBlanks);
+        std::string const name = orv::trim(line.substr(0, equals), kBlanks);
         std::string value =
-            equals == std::string::npos ? name : trim(line.substr(equals + 1), kBlanks);
+            equals == std::string::npos ? name : orv::trim(line.substr(equals + 1), kBlanks);
         content_.insert_or_assign(StoredKey(section, name), Chameleon(std::move(value)));
     }
 }

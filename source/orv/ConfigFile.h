@@ -32,5 +32,9 @@ private:
     std::map<std::string, Chameleon> content_;
 };
 
+namespace orv {
+
 // The text without its leading and trailing characters that belong to `characters`.
 std::string trim(std::string const& text, std::string const& characters);
+
+}  // namespace orv

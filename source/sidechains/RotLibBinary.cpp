@@ -104,10 +104,10 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
                                              double psi, std::int16_t* pCount,
                                              double maxProbSum) const {
     std::uint16_t const n = NumberOfRotamers(type);
-    int const phi_index = NearestBinIndex(phi);
-    int const psi_index = NearestBinIndex(psi);
+    int const phi_index = Chemistry::NearestBinIndex(phi);
+    int const psi_index = Chemistry::NearestBinIndex(psi);
     int const b = phi_index * 36 + psi_index;
-    std::uint8_t const code = TypeCode(type);
+    std::uint8_t const code = Chemistry::TypeCode(type);
     if (!file_state->loaded[code][b]) {
         if (file_state->offset[code] == 0) {
             if (pCount) *pCount = 0;

@@ -96,7 +96,7 @@ std::int16_t RotLibMemo::InterpolateRotamers(RotamerInfo* out, std::uint16_t cap
     double const corner_phi[4] = {phi0, phi0 + 10.0, phi0 + 10.0, phi0};
     double const corner_psi[4] = {psi0, psi0, psi0 + 10.0, psi0 + 10.0};
 
-    Chemistry::ResidueType const plain(TypeCode(type), 0);
+    Chemistry::ResidueType const plain(Chemistry::TypeCode(type), 0);
     std::int16_t n = 0;
     RotamerInfo const* bin = GetRotamers(plain, corner_phi[0], corner_psi[0], &n, -1.0);
     if (n <= 0) return 0;

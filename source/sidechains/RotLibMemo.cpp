@@ -9,7 +9,7 @@ namespace {
 constexpr char kUnit[] = "RotLib";
 }
 
-std::uint8_t TypeCode(Chemistry::ResidueType type) { return static_cast<std::uint8_t>(type.Code); }
+std::uint8_t Chemistry::TypeCode(Chemistry::ResidueType type) { return static_cast<std::uint8_t>(type.Code); }
 
 RotLibMemo::RotLibMemo() : rotamers_number{}, rotamers_chunk{}, id(0), date{} { Clear(); }
 
@@ -31,15 +31,15 @@ RotamerInfo* RotLibMemo::AllocateChunk(std::size_t records) {
 }
 
 std::uint16_t RotLibMemo::NumberOfRotamers(Chemistry::ResidueType type) const {
-    return rotamers_number[TypeCode(type)];
+    return rotamers_number[Chemistry::TypeCode(type)];
 }
 
 RotamerInfo const* RotLibMemo::GetRotamers(Chemistry::ResidueType type, double phi, double psi,
                                            std::int16_t* pCount, double maxProbSum) const {
     std::uint16_t const n = NumberOfRotamers(type);
-    int const psi_index = NearestBinIndex(psi);
-    int const phi_index = NearestBinIndex(phi);
-    RotamerInfo const* const chunk = rotamers_chunk[TypeCode(type)];
+    int const psi_index = Chemistry::NearestBinIndex(psi);
+    int const phi_index = Chemistry::NearestBinIndex(phi);
+    RotamerInfo const* const chunk = rotamers_chunk[Chemistry::TypeCode(type)];
     if (chunk == nullptr) {
         if (pCount) *pCount = 0;
         return nullptr;

@@ -60,5 +60,9 @@ private:
     void CloseTextGroup(RotamerInfo* group, int count);
 };
 
+namespace Chemistry {
+
 // Code 0 to 19 of a residue type, its variant ignored.
-std::uint8_t TypeCode(Chemistry::ResidueType type);
+std::uint8_t TypeCode(ResidueType type);
+
+}  // namespace Chemistry

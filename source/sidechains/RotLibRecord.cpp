@@ -177,7 +177,7 @@ int NumberOfRotLibDihedrals(char code) {
     return kDihedrals[static_cast<unsigned char>(code)];
 }
 
-std::int16_t NearestBinIndex(double angle) {
+std::int16_t Chemistry::NearestBinIndex(double angle) {
     ORV_ASSERT_AS(std::isfinite(angle), "std::isfinite( angle )", kUnit,
                   "Backbone angle is undefined");
     // The sum is formed with a 64-bit significand and only then rounded to double, so

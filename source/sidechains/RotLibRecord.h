@@ -86,8 +86,12 @@ std::int16_t count_rotamers(RotamerInfo const* rotamers, double p);
 // Library dihedrals per residue-type code, the hydroxyl dihedrals included.
 int NumberOfRotLibDihedrals(char code);
 
+namespace Chemistry {
+
 // Index 0 to 35 of the 10-degree bin nearest to an angle in degrees.
 std::int16_t NearestBinIndex(double angle);
+
+}  // namespace Chemistry
 
 // Angle in degrees of bin index 0 to 35: 0 to 170, then -180 to -10.
 inline int BinAngle(int index) { return index <= 17 ? 10 * index : 10 * index - 360; }

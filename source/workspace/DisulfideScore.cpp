@@ -72,7 +72,7 @@ bool DisulfideBondPossible(orv::ChainBuilder const& sg1, orv::ChainBuilder const
 
 }  // namespace Chemistry
 
-float DisulfideBondEnergy(double score) {
+float Chemistry::DisulfideBondEnergy(double score) {
     static long double const fourth_root_of_fifth = std::pow(0.2L, 0.25L);
     double const x = (score - 50.0) * -0.02;
     long double energy = -50.0L;  // the limit of the formula for scores of 50 and more

@@ -104,7 +104,7 @@ void CConformationalSpace::ResolveDisulfideBonds() {
             double const mean = (r1->GetSelfEnergy() + r2->GetSelfEnergy()) * 0.5;
             double const score = Chemistry::ScoreDisulfideBond(later.frame, earlier.frame, 50.0 - mean);
             if (!(score > 0)) continue;
-            candidates.push_back({r1, r2, DisulfideBondEnergy(score)});
+            candidates.push_back({r1, r2, Chemistry::DisulfideBondEnergy(score)});
         }
 
     std::vector<void*> list;

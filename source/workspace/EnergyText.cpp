@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-std::string EnergyText(char const* format, double value) {
+std::string TUPEX::EnergyText(char const* format, double value) {
     int const length = std::snprintf(nullptr, 0, format, value);
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
     std::snprintf(text.data(), text.size() + 1, format, value);

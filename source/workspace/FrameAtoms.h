@@ -12,7 +12,7 @@
 #include <vector>
 
 // The unit name that the error texts of frame atoms carry.
-inline constexpr char kFrameAtomsUnit[] = "FrameAtoms";
+constexpr char kFrameAtomsUnit[] = "FrameAtoms";
 
 class CFrameAtoms : public CObject, public virtual TUPEX::IFrameAtoms, public orv::ISerializable {
 public:

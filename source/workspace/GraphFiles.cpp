@@ -66,7 +66,7 @@ void CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotam
         listed.push_back(ListedRotamers(objects[i], allRotamers));
         std::fprintf(file.get(), "%-11s", objects[i]->IdString());
         for (unsigned short const r : listed[i])
-            std::fputs(EnergyText(" %7.3f", objects[i]->rotamers[r]->GetSelfEnergy()).c_str(), file.get());
+            std::fputs(TUPEX::EnergyText(" %7.3f", objects[i]->rotamers[r]->GetSelfEnergy()).c_str(), file.get());
         std::fputs("\n", file.get());
     }
 
@@ -84,7 +84,7 @@ void CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotam
             for (unsigned short const r : listed[i]) {
                 std::fputs("\n\t", file.get());
                 for (unsigned short const s : listed[j])
-                    std::fputs(EnergyText(" %6.3f", E(data, r, s)).c_str(), file.get());
+                    std::fputs(TUPEX::EnergyText(" %6.3f", E(data, r, s)).c_str(), file.get());
             }
             std::fputs("\n}", file.get());
         }

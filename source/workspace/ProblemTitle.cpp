@@ -1,6 +1,6 @@
 #include "ProblemTitle.h"
 
-std::string ProblemTitle(std::string const& workspaceName) {
+std::string TUPEX::ProblemTitle(std::string const& workspaceName) {
     std::size_t const slash = workspaceName.rfind('/');
     std::string title = slash == std::string::npos ? workspaceName : workspaceName.substr(slash + 1);
     std::size_t const dot = title.rfind('.');
@@ -9,4 +9,4 @@ std::string ProblemTitle(std::string const& workspaceName) {
     return title;
 }
 
-std::string LeakReportName(std::string const& title) { return "MemoryLeaks_Vumi.dll_Release_" + title + ".txt"; }
+std::string TUPEX::LeakReportName(std::string const& title) { return "MemoryLeaks_Vumi.dll_Release_" + title + ".txt"; }

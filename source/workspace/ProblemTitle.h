@@ -7,7 +7,11 @@
 // At most this many characters.
 inline constexpr std::size_t kMaxProblemTitle = 199;
 
+namespace TUPEX {
+
 std::string ProblemTitle(std::string const& workspaceName);
 
 // "MemoryLeaks_Vumi.dll_Release_" + title + ".txt".
 std::string LeakReportName(std::string const& title);
+
+}  // namespace TUPEX

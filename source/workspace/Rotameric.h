@@ -23,7 +23,7 @@ class CWaterRotamer;
 class TRotamer;
 
 // The unit name that the error texts of these bases carry.
-inline constexpr char kRotamericUnit[] = "Rotameric";
+constexpr char kRotamericUnit[] = "Rotameric";
 
 class CObject {
 public:

@@ -24,7 +24,7 @@ class CWater;
 class TRotameric;
 
 // The unit name that the error texts of the workspace carry.
-inline constexpr char kSpaceUnit[] = "Space";
+constexpr char kSpaceUnit[] = "Space";
 
 class CConformationalSpace final : public TUPEX::IConformationalSpace, public orv::ISerializable {
 public:

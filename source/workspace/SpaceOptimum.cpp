@@ -45,7 +45,7 @@ float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints con
     std::vector<void*> list(n + 1, nullptr);
     for (std::uint32_t k = 0; k < n; ++k) list[k] = objects[k];
     std::vector<unsigned short> solution(n + 1, 0xFFFF);
-    std::string const title = ProblemTitle(name);
+    std::string const title = TUPEX::ProblemTitle(name);
 
     orv::Utilities::StopWatchC watch;
     float const energy = Vumi::ReduceCollisions(list.data(), GetSelfEnergy, GetInteractionTableView<TRotameric>,
@@ -54,7 +54,7 @@ float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints con
 
     for (std::uint32_t k = 0; k < n; ++k) objects[k]->FixSolution(static_cast<short>(solution[k]), false);
 
-    std::string const report = LeakReportName(title);
+    std::string const report = TUPEX::LeakReportName(title);
     std::uint32_t const leaks = Vumi::DumpUnfreedMemory(report.c_str(), true, true);
     if (leaks != 0) {
         orv::Color::Scope colour(159);

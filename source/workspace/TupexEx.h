@@ -276,5 +276,4 @@ char ObjectTypeSymbol(int objectType);
 // cut to six characters.
 TUPEX::AtomInfo MakeAtomInfo(Chemistry::Atom const& atom, char const* name);
 
-#include "SideChainFitting.h"
 #include "SubrotamerDerivation.h"

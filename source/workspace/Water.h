@@ -10,7 +10,7 @@
 #include <cstdint>
 
 // The unit name that the error texts of waters carry.
-inline constexpr char kWaterUnit[] = "Water";
+constexpr char kWaterUnit[] = "Water";
 
 class CWater : public TRotameric, public virtual TUPEX::IWater {
 public:

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-RotRotInteraction const default_cell = {{0, 0, 0, 0}, 0.0f};
-
 RotRotInteraction** EView::GetData() {
     return e_tab.p != nullptr ? e_tab.p->rows : nullptr;
 }

@@ -35,7 +35,7 @@ struct RotRotInteraction {
 static_assert(sizeof(RotRotInteraction) == 8 && offsetof(RotRotInteraction, E) == 4);
 
 // A pair never computed and without interaction; new tables and cleared lines hold it.
-extern RotRotInteraction const default_cell;
+constexpr RotRotInteraction default_cell = {{0, 0, 0, 0}, 0.0f};
 
 using InteractionTable = orv::Memory::Table<RotRotInteraction, unsigned short>;
 

@@ -119,9 +119,9 @@ TEST(Chameleon, NumbersAsDefaultStreamTextAndTextAsNumbers) {
 }
 
 TEST(ConfigFile, TrimRemovesOnlyTheGivenCharactersAtBothEnds) {
-    EXPECT_EQ(trim("\t a b \r\n", " \t\r\n"), "a b");
-    EXPECT_EQ(trim(" \t ", " \t"), "");
-    EXPECT_EQ(trim("xxaxx", "x"), "a");
+    EXPECT_EQ(orv::trim("\t a b \r\n", " \t\r\n"), "a b");
+    EXPECT_EQ(orv::trim(" \t ", " \t"), "");
+    EXPECT_EQ(orv::trim("xxaxx", "x"), "a");
 }
 
 }  // namespace

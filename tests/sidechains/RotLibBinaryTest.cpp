@@ -142,7 +142,7 @@ TEST(BinaryRotamerLibrary, BinIsReadFromTheFileOnce) {
     binary->GetRotamers(kVal, 170, 170, &count, -1);
     std::filesystem::resize_file(file.path(), 280);
     EXPECT_EQ(binary->GetRotamers(kAsn, -60, 30, &count, -1), first);
-    ExpectSameBin(*text, *binary, kAsn, NearestBinIndex(-60) * 36 + NearestBinIndex(30));
+    ExpectSameBin(*text, *binary, kAsn, Chemistry::NearestBinIndex(-60) * 36 + Chemistry::NearestBinIndex(30));
 }
 
 TEST(BinaryRotamerLibrary, WriterRefusesAnUnwritablePath) {

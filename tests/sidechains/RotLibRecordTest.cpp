@@ -68,12 +68,12 @@ TEST(RotamerRecord, NearestBinIndex) {
     } const cases[] = {{180.0, 18}, {-180.0, 18}, {175.0, 18},  {-175.0, 19}, {-175.01, 18},
                        {174.99, 17}, {-4.99, 0},   {-5.0, 35},   {-5.01, 35},  {5.0, 1},
                        {0.0, 0},     {355.0, 0},   {720.0, 0}};
-    for (Case const& c : cases) EXPECT_EQ(NearestBinIndex(c.angle), c.index) << c.angle;
+    for (Case const& c : cases) EXPECT_EQ(Chemistry::NearestBinIndex(c.angle), c.index) << c.angle;
 }
 
 TEST(RotamerRecord, NonFiniteBackboneAngleIsRefused) {
     for (double angle : {NAN, INFINITY, -INFINITY})
-        EXPECT_NE(CaughtErrorText([&] { NearestBinIndex(angle); }).find("Backbone angle is undefined"),
+        EXPECT_NE(CaughtErrorText([&] { Chemistry::NearestBinIndex(angle); }).find("Backbone angle is undefined"),
                   std::string::npos);
 }
 

@@ -72,22 +72,22 @@ TEST(DisulfideScore, DeviationsCostTheirWeights) {
 }
 
 TEST(DisulfideScore, BondEnergyOfAScore) {
-    EXPECT_EQ(DisulfideBondEnergy(40.0), -25.0f);
-    EXPECT_EQ(DisulfideBondEnergy(std::nextafter(40.0, 0.0)), -25.0f);
-    EXPECT_FLOAT_EQ(DisulfideBondEnergy(20.0), -12.5f);
-    float const small = DisulfideBondEnergy(1e-6);
+    EXPECT_EQ(Chemistry::DisulfideBondEnergy(40.0), -25.0f);
+    EXPECT_EQ(Chemistry::DisulfideBondEnergy(std::nextafter(40.0, 0.0)), -25.0f);
+    EXPECT_FLOAT_EQ(Chemistry::DisulfideBondEnergy(20.0), -12.5f);
+    float const small = Chemistry::DisulfideBondEnergy(1e-6);
     EXPECT_LT(small, 0.0f);
     EXPECT_GT(small, -1e-4f);
-    EXPECT_NEAR(DisulfideBondEnergy(49.999999), -50.0f, 0.5f);
+    EXPECT_NEAR(Chemistry::DisulfideBondEnergy(49.999999), -50.0f, 0.5f);
     // At 50 and beyond the formula has no value; its limit stands in.
     for (double const score : {50.0, 50.5, 75.0}) {
         SCOPED_TRACE(score);
-        EXPECT_EQ(DisulfideBondEnergy(score), -50.0f);
+        EXPECT_EQ(Chemistry::DisulfideBondEnergy(score), -50.0f);
     }
     // The energy falls as the score rises.
     float previous = 0.0f;
     for (double score = 1.0; score < 50.0; score += 1.0) {
-        float const energy = DisulfideBondEnergy(score);
+        float const energy = Chemistry::DisulfideBondEnergy(score);
         EXPECT_LT(energy, previous) << score;
         previous = energy;
     }

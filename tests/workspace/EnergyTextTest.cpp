@@ -16,7 +16,7 @@ TEST(EnergyText, NegativeZeroLosesItsSign) {
         {" %6.3f", 123.4567, " 123.457"}, {" %6.3f", -0.0005001, " -0.001"}, {" %7.3f", 0.0, "   0.000"},
         {" %6.3f", -100.0, " -100.000"},
     };
-    for (Case const& c : cases) EXPECT_EQ(EnergyText(c.format, c.value), c.text) << c.format << " " << c.value;
+    for (Case const& c : cases) EXPECT_EQ(TUPEX::EnergyText(c.format, c.value), c.text) << c.format << " " << c.value;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ TEST(ProblemTitle, FileNameWithoutItsLastExtension) {
         {"", ""},
         {"dir/" + std::string(250, 'q') + ".pdb", std::string(199, 'q')},
     };
-    for (Case const& c : cases) EXPECT_EQ(ProblemTitle(c.name), c.title) << c.name;
-    EXPECT_EQ(LeakReportName(ProblemTitle("dir/sample.final.pdb")), "MemoryLeaks_Vumi.dll_Release_sample.final.txt");
+    for (Case const& c : cases) EXPECT_EQ(TUPEX::ProblemTitle(c.name), c.title) << c.name;
+    EXPECT_EQ(TUPEX::LeakReportName(TUPEX::ProblemTitle("dir/sample.final.pdb")), "MemoryLeaks_Vumi.dll_Release_sample.final.txt");
 }
 
 }  // namespace
