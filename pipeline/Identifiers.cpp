@@ -17,6 +17,11 @@ bool is_safe_identifier(std::string_view id)
     return true;
 }
 
+bool is_file_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 bool refuse_unsafe_identifier(std::string_view id)
 {
     if (is_safe_identifier(id))
