@@ -90,9 +90,8 @@ bool usable_names(const Arguments& a)
         std::cout << "the target identifier is not given: the argument is empty\n";
         return false;
     }
-    if (!is_safe_identifier(a.targetID)) {
-        std::cout << "the target identifier is not a plain name (letters, digits, \"_\", \"-\" and \".\"): "
-                  << a.targetID << '\n';
+    if (const auto fault = identifier_fault(a.targetID, "target identifier")) {
+        std::cout << *fault << '\n';
         return false;
     }
     return true;

@@ -69,7 +69,7 @@ TEST(QovaDriver, NinthArgumentAndUnsafeTargetAreRefused)
                        out / "log.txt"),
               qova::kRunFailed);
     EXPECT_EQ(read_file(out / "log.txt"),
-              "the target identifier is not a plain name (letters, digits, \"_\", \"-\" and \".\"): ../1yeb_\n");
+              "the target identifier is not a plain name: ../1yeb_\n");
     EXPECT_EQ(files_under(out.path()).size(), 1u) << "only the log";
 }
 

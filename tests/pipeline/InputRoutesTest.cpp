@@ -212,7 +212,18 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
         {"target empty", "zinc_finger", nullptr, with(kZinc, 2, ""), qova::kRunFailed,
          {"the target identifier is not given: the argument is empty"}, ""},
         {"target not a plain name", "zinc_finger", nullptr, with(kZinc, 2, "../1zaaB"), qova::kRunFailed,
-         {"the target identifier is not a plain name (letters, digits, \"_\", \"-\" and \".\"): ../1zaaB"}, ""},
+         {"the target identifier is not a plain name: ../1zaaB"}, ""},
+        {"target identifier too long for file names", "zinc_finger", nullptr, with(kZinc, 2, std::string(101, 'T')),
+         qova::kRunFailed,
+         {"the target identifier is longer than 100 characters, too long for the names of the run's files: " +
+          std::string(101, 'T')},
+         ""},
+        {"template identifier too long for file names", "zinc_finger",
+         [](Layout& l) { l.edit("1zaaB.pir", ">P1;2drpF", ">P1;2drpF" + std::string(96, 'x')); }, kZinc,
+         qova::kRunFailed,
+         {"the identifier is longer than 100 characters, too long for the names of the run's files: 2drpF" +
+          std::string(96, 'x') + " (alignment <in>1zaaB.pir)"},
+         ""},
         {"target missing from the alignment", "zinc_finger", without_target_record, kZinc, qova::kRunFailed,
          {"the alignment has no record of the target 1zaaB: its last record is 2drpF (line 6) "
           "(alignment <in>1zaaB.pir)"},
