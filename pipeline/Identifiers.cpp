@@ -5,7 +5,9 @@
 
 namespace qova {
 
-bool is_safe_identifier(std::string_view id)
+namespace {
+
+bool is_plain_name(std::string_view id)
 {
     if (id.empty() || id == "." || id == "..")
         return false;
@@ -17,11 +19,35 @@ bool is_safe_identifier(std::string_view id)
     return true;
 }
 
+}  // namespace
+
+bool is_safe_identifier(std::string_view id)
+{
+    return is_plain_name(id) && id.size() <= kLongestIdentifier;
+}
+
+std::optional<std::string> identifier_fault(std::string_view id, std::string_view role)
+{
+    const std::string name(role);
+    if (!is_plain_name(id))
+        return "the " + name + " is not a plain name: " + std::string(id);
+    if (id.size() > kLongestIdentifier)
+        return "the " + name + " is longer than " + std::to_string(kLongestIdentifier) +
+               " characters, too long for the names of the run's files: " + std::string(id);
+    return std::nullopt;
+}
+
+bool is_file_name(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 bool refuse_unsafe_identifier(std::string_view id)
 {
-    if (is_safe_identifier(id))
+    const auto fault = identifier_fault(id);
+    if (!fault)
         return false;
-    std::cout << "the identifier is not a plain name: " << id << '\n';
+    std::cout << *fault << '\n';
     return true;
 }
 

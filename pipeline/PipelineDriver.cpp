@@ -1,8 +1,10 @@
 #include "PipelineDriver.h"
 
+#include "AlignmentCheck.h"
 #include "DomainDivision.h"
 #include "DomainJoining.h"
 #include "FileSystem.h"
+#include "Identifiers.h"
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
 #include "OutputLock.h"
@@ -12,6 +14,8 @@
 #include "TemplatePreparation.h"
 #include "TextInput.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -56,6 +60,66 @@ struct Arguments {
     int num_iterations = 0;
     std::string variance;
 };
+
+// A number of decimal digits and nothing else: no sign, blank, exponent or base.
+bool plain_decimal(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The alignment and the target name files: the alignment one inside the input
+// folder, which the run only reads (its working copy takes the same name in a folder
+// of the run), the target the files the run writes.
+bool usable_names(const Arguments& a)
+{
+    if (a.aln_file.empty()) {
+        std::cout << "the alignment file is not given: the argument is empty\n";
+        return false;
+    }
+    if (!is_file_name(a.aln_file)) {
+        std::cout << "the alignment must be a file name inside the input folder, without \"/\": " << a.aln_file
+                  << '\n';
+        return false;
+    }
+    if (a.aln_file.size() >= 4 && a.aln_file.compare(a.aln_file.size() - 4, 4, ".atm") == 0) {
+        std::cout << "the alignment's name must not end in \".atm\", the ending of the template structure files: "
+                  << a.aln_file << '\n';
+        return false;
+    }
+    if (a.targetID.empty()) {
+        std::cout << "the target identifier is not given: the argument is empty\n";
+        return false;
+    }
+    if (const auto fault = identifier_fault(a.targetID, "target identifier")) {
+        std::cout << *fault << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Reads the alignment and compares it and the template structures it names with each
+// other before anything is written: a wrong input is refused, naming the fault.
+bool inputs_agree(const Arguments& a)
+{
+    const std::string path = a.input_dir + a.aln_file;
+    const auto lines = read_lines(path);
+    if (!lines) {
+        std::cout << "cannot open the alignment file " << path << ": " << why_unreadable(path) << '\n';
+        return false;
+    }
+    if (const auto fault = alignment_fault(*lines, a.targetID)) {
+        std::cout << *fault << " (alignment " << path << ")\n";
+        return false;
+    }
+    const TemplateFindings found = compare_templates(*lines, a.input_dir);
+    for (const auto& warning : found.warnings)
+        std::cout << warning << '\n';
+    if (found.refusal) {
+        std::cout << *found.refusal << '\n';
+        return false;
+    }
+    return true;
+}
 
 // The programs the stages cannot do without; PULCHRA and Tupex4 have fall-backs.
 bool outside_programs_present(const Arguments& a)
@@ -136,16 +200,33 @@ int run_pipeline(int argc, const char* const argv[])
         print_usage();
         return kRunFailed;
     }
-    Arguments a{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], leading_int(argv[7]), argv[8]};
-    if (a.num_iterations < 0 || a.num_iterations > 500) {
+    if (argc > 9) {
+        std::cout << "too many arguments: qova takes eight, and the first extra one is \"" << argv[9] << "\"\n";
+        return kRunFailed;
+    }
+    Arguments a{argv[1], argv[2], argv[3], argv[4], argv[5], argv[6], 0, argv[8]};
+    // A plain decimal number, or one with a minus sign, which is out of range.
+    const std::string iterations = argv[7];
+    const bool negative = !iterations.empty() && iterations[0] == '-';
+    const std::string magnitude = negative ? iterations.substr(1) : iterations;
+    if (!plain_decimal(magnitude)) {
+        std::cout << "The parameter setting the number of iterations should be a plain decimal number between 0 and "
+                     "500, not \""
+                  << iterations << "\"\n";
+        return kRunFailed;
+    }
+    const std::size_t significant = magnitude.find_first_not_of('0');
+    const std::string digits = significant == std::string::npos ? "0" : magnitude.substr(significant);
+    if (negative || digits.size() > 3 || std::stoi(digits) > 500) {
         std::cout << "The parameter setting the number of iterations should be between 0 and 500!\n";
         return kRunFailed;
     }
+    a.num_iterations = std::stoi(digits);
     if (a.variance != "d" && a.variance != "s") {
         std::cout << "The parameter setting the variance should be \"d\" or \"s\"!\n";
         return kRunFailed;
     }
-    if (!usable_folders(a))
+    if (!usable_names(a) || !usable_folders(a))
         return kRunFailed;
     const OutputLock lock(a.output_dir);
     if (!lock.held())
@@ -155,6 +236,12 @@ int run_pipeline(int argc, const char* const argv[])
         std::cout << *refusal << '\n';
         return kRunFailed;
     }
+    if (const auto refusal = foreign_entry_in_output(a.output_dir, a.targetID)) {
+        std::cout << *refusal << '\n';
+        return kRunFailed;
+    }
+    if (!inputs_agree(a))
+        return kRunFailed;
     // Outside programs run from the installation folder; when it cannot be
     // entered the run goes on where it is, since every path it uses is absolute.
     [[maybe_unused]] const int entered = chdir(a.app_dir.c_str());

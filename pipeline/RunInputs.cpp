@@ -75,4 +75,44 @@ std::optional<std::string> input_written_by_run(const std::vector<std::string>& 
     return std::nullopt;
 }
 
+std::optional<std::string> foreign_entry_in_output(const std::string& output_dir, const std::string& targetID)
+{
+    auto refusal = [&](const std::string& path, const std::string& what) {
+        return "the output folder holds " + path + ", " + what +
+               " where the run writes: remove it or choose another output folder";
+    };
+    // What is wrong with an entry where the run writes a file, if anything.
+    auto file_fault = [](const std::string& path) -> std::optional<std::string> {
+        struct stat entry {};
+        if (lstat(path.c_str(), &entry) != 0)
+            return std::nullopt;
+        if (S_ISLNK(entry.st_mode))
+            return std::string("a symbolic link");
+        if (S_ISDIR(entry.st_mode))
+            return std::string("a folder");
+        if (!S_ISREG(entry.st_mode))
+            return std::string("a FIFO, device or socket");
+        if (entry.st_nlink > 1)
+            return "a file with " + std::to_string(entry.st_nlink) + " names (hard links)";
+        return std::nullopt;
+    };
+    for (const auto& name : files_written(targetID))
+        if (const auto fault = file_fault(output_dir + name))
+            return refusal(output_dir + name, *fault);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(output_dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!folder_filled(name, targetID))
+            continue;
+        const std::string path = entry.path().string();
+        if (!entry.is_directory(error) || entry.is_symlink(error))
+            return refusal(path, entry.is_symlink(error) ? "a symbolic link" : "a file");
+        for (const auto& inner : fs::recursive_directory_iterator(path, error))
+            if (!inner.is_directory(error) || inner.is_symlink(error))
+                if (const auto fault = file_fault(inner.path().string()))
+                    return refusal(inner.path().string(), *fault);
+    }
+    return std::nullopt;
+}
+
 }  // namespace qova

@@ -1,5 +1,6 @@
 #include "TemplatePreparation.h"
 
+#include "AlignmentCheck.h"
 #include "FileSystem.h"
 #include "Identifiers.h"
 #include "ResidueTables.h"
@@ -37,48 +38,6 @@ int template_residue_number(const std::string& line)
 bool is_template_id_line(const std::string& line)
 {
     return line.size() > 4 && starts_with(line, ">P1;");
-}
-
-// The aligned sequence lines must all span the same columns (trailing "*" aside) and
-// hold only the twenty residue codes and "-": a residue of another letter would get no
-// name and be lost from the model. Prints the first fault, and whether there is one.
-bool refuse_malformed_rows(const std::vector<std::string>& lines)
-{
-    auto columns_of = [](std::string row) {
-        while (!row.empty() && row.back() == '*')
-            row.pop_back();
-        return row.size();
-    };
-    std::size_t target = 0, target_line = 0;
-    for (std::size_t n = 1; n <= lines.size(); ++n)
-        if (role_of(n) == PirRole::sequence) {
-            target = columns_of(lines[n - 1]);
-            target_line = n;
-        }
-    if (target_line == 0) {
-        std::cout << "the alignment has no aligned sequence\n";
-        return true;
-    }
-    for (std::size_t n = 1; n < target_line; ++n)
-        if (role_of(n) == PirRole::sequence && columns_of(lines[n - 1]) != target) {
-            std::cout << "the aligned sequences differ in length: line " << n << " has "
-                      << columns_of(lines[n - 1]) << " columns, the target's line " << target_line << " has "
-                      << target << '\n';
-            return true;
-        }
-    static const std::string kCodes = "ACDEFGHIKLMNPQRSTVWY-";
-    for (std::size_t n = 1; n <= target_line; ++n) {
-        if (role_of(n) != PirRole::sequence)
-            continue;
-        const std::string& row = lines[n - 1];
-        for (std::size_t c = 0; c < columns_of(row); ++c)
-            if (kCodes.find(row[c]) == std::string::npos) {
-                std::cout << "the alignment has a character that is no residue code: '" << row[c] << "' in line "
-                          << n << ", column " << c + 1 << '\n';
-                return true;
-            }
-    }
-    return false;
 }
 
 std::size_t count_templates(const std::vector<std::string>& lines)
@@ -135,6 +94,11 @@ int handle_templates::handle_temp(std::string input_dir, std::string aln_file, s
 {
     if (refuse_unsafe_identifier(targetID))
         return 0;
+    // The alignment is only read where it is; its working copy takes its name.
+    if (!is_file_name(aln_file)) {
+        std::cout << "the alignment must be a file name inside the input folder, without \"/\": " << aln_file << '\n';
+        return 0;
+    }
     const std::string work_dir = output_dir + targetID + "_temp/";
     make_dir(work_dir);
 
@@ -168,14 +132,18 @@ int handle_templates::handle_temp(std::string input_dir, std::string aln_file, s
 int handle_templates::check_template(std::string aln_file, std::string input_dir, std::string work_dir,
                                      std::string targetID)
 {
-    std::ofstream out(work_dir + aln_file);
-    const auto lines = read_lines(input_dir + aln_file);
-    if (!lines) {
+    // The alignment is read and checked whole before its working copy is written.
+    const auto read = read_lines(input_dir + aln_file);
+    if (!read) {
         std::cout << kNoAlignment << '\n';
         return 0;
     }
-    if (refuse_malformed_rows(*lines))
+    if (const auto fault = alignment_fault(*read, targetID)) {
+        std::cout << *fault << '\n';
         return 0;
+    }
+    const auto lines = alignment_records(*read);
+    std::ofstream out(work_dir + aln_file);
     std::set<std::string> used;
     // A template whose structure file is missing ends the stage here, naming the file.
     auto copy_structure = [&](const std::string& id) {
@@ -185,8 +153,8 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
         std::cout << kNoTemplate << ' ' << structure << '\n';
         return false;
     };
-    for (std::size_t n = 1; n <= lines->size(); ++n) {
-        const std::string& line = (*lines)[n - 1];
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+        const std::string& line = lines[n - 1];
         if (role_of(n) != PirRole::identifier) {
             out << line << '\n';
             continue;
@@ -272,8 +240,7 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
         }
         if (!starts_with(line, "structure"))
             continue;
-        const std::string start_field = line.size() > 17 ? line.substr(17, line.find(':', 17) - 17) : "";
-        const int start = truncate_to_int(leading_double(start_field));
+        const int start = structure_start(line);
         std::cout << id << '\n';
         const auto atoms = read_lines(work_dir + id + ".atm");
         if (!atoms) {
@@ -327,6 +294,12 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
         write_lines(named_dir + "/" + id + "_info.txt", files.info);
     }
     return 1;
+}
+
+int structure_start(const std::string& line)
+{
+    const std::string field = line.size() > 17 ? line.substr(17, line.find(':', 17) - 17) : "";
+    return truncate_to_int(leading_double(field));
 }
 
 std::vector<std::string> cut_template_lines(const std::vector<std::string>& atoms, int start)

@@ -8,6 +8,10 @@
 
 namespace qova {
 
+// The start residue of a template's PIR structure line: the field that begins at its
+// 18th character, read as a leading decimal ("structureX:1abcA:5: ..." gives 5).
+int structure_start(const std::string& line);
+
 // A template's lines from its PIR start residue on, the residue numbers (chain and
 // number columns read as one decimal) renumbered from 1; reading stops at the first
 // line of four characters or fewer.

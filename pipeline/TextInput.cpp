@@ -4,23 +4,49 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace qova {
 
 std::optional<std::vector<std::string>> read_lines(const std::string& path)
 {
+    // Only regular files: a folder cannot be read, and a FIFO or device would be
+    // read once only, or wait for a writer without end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (in.eof())  // no line break after it
-            break;
+        // A file written with CRLF line breaks reads as one written with LF.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string why_unreadable(const std::string& path)
+{
+    std::error_code error;
+    const auto kind = std::filesystem::status(path, error).type();
+    if (kind == std::filesystem::file_type::directory)
+        return "it is a folder";
+    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found &&
+        kind != std::filesystem::file_type::none)
+        return "it is not a regular file";
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return std::strerror(errno);
+    close(descriptor);
+    return "it cannot be read";
 }
 
 std::string columns(std::string_view line, std::size_t first, std::size_t last)

@@ -1,6 +1,7 @@
 // Line and column reading shared by every qova stage: files are read whole,
-// a last line without a line break is ignored, columns are cut safely from
-// short lines and numbers are read leniently, never by throwing conversions.
+// a last line without a line break counts like the others and a line break
+// "\r\n" like "\n", columns are cut safely from short lines and numbers are read
+// leniently, never by throwing conversions.
 #pragma once
 
 #include <optional>
@@ -10,8 +11,13 @@
 
 namespace qova {
 
-// The complete lines of a text file, or nothing when it cannot be opened.
+// The lines of a text file, or nothing when it is missing, cannot be opened or is
+// not a regular file (a folder, FIFO or device).
 std::optional<std::vector<std::string>> read_lines(const std::string& path);
+
+// Why read_lines gives nothing for the path, in the system's words where it has them
+// (as "No such file or directory").
+std::string why_unreadable(const std::string& path);
 
 // Columns first..last (1-based, inclusive) of a line; what lies past its end is missing.
 std::string columns(std::string_view line, std::size_t first, std::size_t last);

@@ -39,7 +39,9 @@ TEST(QovaDriver, IterationsAndVarianceAreChecked)
         {"-1", "d", "The parameter setting the number of iterations should be between 0 and 500!"},
         {"501", "s", "The parameter setting the number of iterations should be between 0 and 500!"},
         {"0", "D", "The parameter setting the variance should be \"d\" or \"s\"!"},
-        {"abc", "d", nullptr},
+        {"abc", "d",
+         "The parameter setting the number of iterations should be a plain decimal number between 0 and 500, not "
+         "\"abc\""},
         {"500", "s", nullptr},
     };
     for (const auto& c : cases) {
@@ -54,17 +56,21 @@ TEST(QovaDriver, IterationsAndVarianceAreChecked)
     }
 }
 
-TEST(QovaDriver, NinthArgumentIsIgnoredAndUnsafeTargetRefused)
+TEST(QovaDriver, NinthArgumentAndUnsafeTargetAreRefused)
 {
     ScratchDir out, app;
     lay_out_app_dir(app.path());
     const std::string input = fixture_input_dir();
-    EXPECT_EQ(run_qova({input, "cytc.pir", "../1yeb_", out.path(), app.path(), "/usr/bin/", "0", "d", "extra"},
+    EXPECT_EQ(run_qova({input, "cytc.pir", "1yeb_", out.path(), app.path(), "/usr/bin/", "0", "d", "extra"},
                        out / "log.txt"),
               qova::kRunFailed);
-    const std::string printed = read_file(out / "log.txt");
-    EXPECT_NE(printed.find("the identifier is not a plain name: ../1yeb_\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("something wrong in the templates!"), std::string::npos);
+    EXPECT_EQ(read_file(out / "log.txt"), "too many arguments: qova takes eight, and the first extra one is \"extra\"\n");
+    EXPECT_EQ(run_qova({input, "cytc.pir", "../1yeb_", out.path(), app.path(), "/usr/bin/", "0", "d"},
+                       out / "log.txt"),
+              qova::kRunFailed);
+    EXPECT_EQ(read_file(out / "log.txt"),
+              "the target identifier is not a plain name: ../1yeb_\n");
+    EXPECT_EQ(files_under(out.path()).size(), 1u) << "only the log";
 }
 
 TEST(QovaDriver, MissingTemplateEndsTheRun)
@@ -72,8 +78,9 @@ TEST(QovaDriver, MissingTemplateEndsTheRun)
     QovaRun run;
     run.qova(fixture_input_dir(), "missing_template.pir", "1yeb_");
     EXPECT_EQ(run.status, qova::kRunFailed);
-    EXPECT_TRUE(run.said("cannot open the template file " + fixture_input_dir() + "9xyzA.atm")) << run.printed;
-    EXPECT_TRUE(run.said("something wrong in the templates! please check templates!"));
+    EXPECT_TRUE(run.said("cannot open the template file " + fixture_input_dir() + "9xyzA.atm: No such file or directory"))
+        << run.printed;
+    EXPECT_FALSE(exists(run.out / "1yeb__align.pir")) << "the missing template is found before the stages";
 }
 
 TEST(QovaDriver, MissingOutsideProgramsEndTheRunClearly)

@@ -12,14 +12,19 @@
 using namespace qova;
 using namespace qova_test;
 
-TEST(QovaText, LastLineWithoutLineBreakIsIgnored)
+TEST(QovaText, LastLineWithoutLineBreakAndCrlfAreRead)
 {
     ScratchDir dir;
     write_file(dir / "a.txt", "one\n\nthree\nunfinished");
     const auto lines = read_lines(dir / "a.txt");
     ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines, (std::vector<std::string>{"one", "", "three"}));
+    EXPECT_EQ(*lines, (std::vector<std::string>{"one", "", "three", "unfinished"}));
+    write_file(dir / "crlf.txt", "one\r\n\r\nthree\r\n");
+    EXPECT_EQ(*read_lines(dir / "crlf.txt"), (std::vector<std::string>{"one", "", "three"}));
     EXPECT_FALSE(read_lines(dir / "missing.txt"));
+    EXPECT_FALSE(read_lines(dir.path())) << "a folder";
+    EXPECT_EQ(why_unreadable(dir / "missing.txt"), "No such file or directory");
+    EXPECT_EQ(why_unreadable(dir.path()), "it is a folder");
 }
 
 TEST(QovaText, NumbersAreReadLeniently)

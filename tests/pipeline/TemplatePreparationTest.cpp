@@ -1,9 +1,12 @@
 // Template preparation: unique identifiers, gap-column removal, cutting and
 // renumbering, files in target numbering, and refusal of unsafe identifiers.
+#include "AlignmentCheck.h"
 #include "QovaTestSupport.h"
 #include "TemplatePreparation.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace qova;
 using namespace qova_test;
@@ -174,4 +177,36 @@ TEST(QovaTemplates, MalformedAlignedRowsAreRefused)
     empty.run("", "T1");
     EXPECT_EQ(empty.result, 0);
     EXPECT_EQ(empty.printed, "before check templates\nthe alignment has no aligned sequence\nafter check templates\n");
+}
+
+// The stage reads the alignment where the input folder holds it and writes its copy
+// under the same name in its own folder: a name that leads elsewhere is refused.
+TEST(QovaTemplates, AlignmentPathIsRefusedAndLeftAsItWas)
+{
+    Prepared p;
+    std::filesystem::create_directory(p.in / "sub");
+    write_file(p.in / "1abcA.atm", template_atoms("ACD", 1));
+    const std::string alignment = pir_record("1abcA", structure("1abcA", 1), "ACD*") + target_record("T1", "ACD*");
+    write_file(p.in / "aln.pir", alignment);
+    testing::internal::CaptureStdout();
+    const int result = handle_templates().handle_temp(p.in / "sub/", "../aln.pir", "T1", p.in / "sub/", "/nowhere/");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(printed, "the alignment must be a file name inside the input folder, without \"/\": ../aln.pir\n");
+    EXPECT_EQ(read_file(p.in / "aln.pir"), alignment);
+    EXPECT_FALSE(exists(p.in / "sub/T1_temp"));
+}
+
+TEST(QovaTemplates, ModifiedAndUnknownResiduesFitTheirCodes)
+{
+    EXPECT_TRUE(residue_fits_letter("ALA", 'A'));
+    EXPECT_FALSE(residue_fits_letter("ALA", 'G'));
+    EXPECT_TRUE(residue_fits_letter("MSE", 'M'));
+    EXPECT_FALSE(residue_fits_letter("MSE", 'K'));
+    EXPECT_TRUE(residue_fits_letter("HIE", 'H'));
+    EXPECT_TRUE(residue_fits_letter("PCA", 'Q'));
+    EXPECT_TRUE(residue_fits_letter("PCA", 'E'));
+    EXPECT_FALSE(residue_fits_letter("PCA", 'A'));
+    EXPECT_TRUE(residue_fits_letter("UNK", 'W'));
+    EXPECT_TRUE(residue_fits_letter(" XY", 'A'));
 }
