@@ -5,7 +5,6 @@
 #include "ResidueTables.h"
 #include "TextInput.h"
 
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -168,7 +167,7 @@ int handle_templates::handle_temp(std::string input_dir, std::string aln_file, s
 int handle_templates::check_template(std::string aln_file, std::string input_dir, std::string work_dir,
                                      std::string targetID)
 {
-    std::ofstream out(work_dir + aln_file);
+    std::ostringstream out;
     const auto lines = read_lines(input_dir + aln_file);
     if (!lines) {
         std::cout << kNoAlignment << '\n';
@@ -214,6 +213,7 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
             }
         }
     }
+    write_text(work_dir + aln_file, out.str());
     return 1;
 }
 
@@ -230,7 +230,7 @@ int handle_templates::gen_alignment(std::string aln_file, std::string work_dir, 
         if (role_of(n) == PirRole::sequence)
             target = (*lines)[n - 1];
 
-    std::ofstream out(output_dir + targetID + "_align.pir");
+    std::ostringstream out;
     for (std::size_t n = 1; n <= lines->size(); ++n) {
         const std::string& line = (*lines)[n - 1];
         if (role_of(n) != PirRole::sequence) {
@@ -243,6 +243,7 @@ int handle_templates::gen_alignment(std::string aln_file, std::string work_dir, 
                 kept += line[m];
         out << kept << '\n';
     }
+    write_text(output_dir + targetID + "_align.pir", out.str());
     return 1;
 }
 
@@ -280,10 +281,7 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
             std::cout << kNoTemplate << ' ' << work_dir + id + ".atm" << '\n';
             return 0;
         }
-        if (!write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start))) {
-            std::cout << "cannot write the template file " << cut_dir + id + ".atm" << '\n';
-            return 0;
-        }
+        write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start));
         ++done;
     }
     return 1;
