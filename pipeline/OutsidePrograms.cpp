@@ -21,6 +21,7 @@ constexpr int kForwardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How much of a program's error output is looked at for its last lines.
 constexpr off_t kErrorTailBytes = 4096;
 constexpr std::size_t kErrorTailLines = 3;
+constexpr std::size_t kErrorTailCharacters = 300;
 
 // The program qova waits for, 0 when none runs.
 volatile sig_atomic_t running_child = 0;
@@ -177,9 +178,13 @@ std::string error_output_end(const std::string& errors)
             end = errors.size();
         std::string line = errors.substr(start, end - start);
         start = end + 1;
-        for (char& c : line)
-            if (static_cast<unsigned char>(c) < 32)
+        for (char& c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 32 || byte == 127)
                 c = ' ';
+            else if (byte > 127)
+                c = '?';
+        }
         if (line.find("Backtrace") != std::string::npos)
             break;
         if (line.find_first_not_of(' ') != std::string::npos)
@@ -188,6 +193,8 @@ std::string error_output_end(const std::string& errors)
     std::string joined;
     for (std::size_t i = lines.size() > kErrorTailLines ? lines.size() - kErrorTailLines : 0; i < lines.size(); ++i)
         joined += (joined.empty() ? "" : " / ") + lines[i];
+    if (joined.size() > kErrorTailCharacters)
+        joined = "..." + joined.substr(joined.size() - kErrorTailCharacters);
     return joined;
 }
 
@@ -264,8 +271,10 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     result.started = true;
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.status = 128 + WTERMSIG(status);
+    else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+        result.status = 128 + result.signal;
+    }
     if (io.capture_output)
         result.output = read_from(output.get(), 0);
     result.errors = error_output_end(tail_of(errors.get()));
@@ -284,7 +293,9 @@ std::string program_failure(const std::string& program, const ProgramResult& res
             return "cannot run " + program + ": the program is missing or not executable";
         return "cannot run " + program + ": " + result.errors;
     }
-    std::string text = program + " ended with status " + std::to_string(result.status);
+    std::string text = result.signal != 0 ? program + " was ended by signal " + std::to_string(result.signal) + " (" +
+                                                strsignal(result.signal) + ")"
+                                          : program + " ended with status " + std::to_string(result.status);
     if (!result.errors.empty())
         text += ": " + result.errors;
     return text;

@@ -28,6 +28,7 @@ inline constexpr int kCannotStart = 127;
 struct ProgramResult {
     bool started = false;  // the program itself ran (its status may still be kCannotStart)
     int status = kCannotStart;
+    int signal = 0;      // the signal that ended it, 0 when it exited
     std::string output;  // standard output, when it was captured
     std::string errors;  // the last lines of its error output (or why it could not start), on one line
 };
@@ -52,8 +53,10 @@ std::string program_failure(const std::string& program, const ProgramResult& res
 ProgramResult run_required_program(const std::string& context, const std::vector<std::string>& argv,
                                    const Redirection& io = {}, const std::string& working_dir = {});
 
-// The last lines of a program's error output as one line: a Fortran runtime's
-// backtrace after its message is left out, lines are joined by " / ".
+// The last lines of a program's error output as one line of at most a few hundred
+// printable characters: a Fortran runtime's backtrace after its message is left
+// out, lines are joined by " / ", control characters and bytes beyond ASCII become
+// blanks and "?".
 std::string error_output_end(const std::string& errors);
 
 }  // namespace qova

@@ -222,6 +222,10 @@ int run_stages(const Arguments& a)
     if (!outside_programs_present(a))
         return kRunFailed;
 
+    // Models of an earlier run in the folder must not pass for this run's, should this one fail.
+    for (const char* suffix : {".pdb", "_complete.rebuilt.pdb", "_complete_Tupex.pdb"})
+        remove_file(a.output_dir + a.targetID + suffix);
+
     std::cout << "before handle templates\n";
     if (handle_templates().handle_temp(a.input_dir, a.aln_file, a.targetID, a.output_dir, a.app_dir) == 0) {
         std::cout << "something wrong in the templates! please check templates!\n";
@@ -256,9 +260,6 @@ int run_stages(const Arguments& a)
     const std::string completed = a.output_dir + a.targetID + "_complete_Tupex.pdb";
     const std::string final_model = a.output_dir + a.targetID + ".pdb";
 
-    // Models of an earlier run in the folder must not pass for this run's.
-    remove_file(rebuilt);
-    remove_file(completed);
 
     const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
     const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});

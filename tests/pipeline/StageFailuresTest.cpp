@@ -3,6 +3,7 @@
 // killed outright. Each case names its real cause once and stops there, with the
 // status the README gives, and leaves every file that was there before the run as
 // it was. Stand-ins of the outside programs provide the failures.
+#include "OutsidePrograms.h"
 #include "PipelineDriver.h"
 #include "QovaTestSupport.h"
 
@@ -167,6 +168,15 @@ const StageFailure kFailures[] = {
      qova::kRunFailed,
      {"the structures cannot be compared: <app>/tools/TMscore ended with status 1: Cannot open file\n"},
      wrong_blame_and({"Template 1cih_ score: 0\n"}),
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"TMscore crashing", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/TMscore", "kill -SEGV $$\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the structures cannot be compared: <app>/tools/TMscore was ended by signal 11 (Segmentation fault)\n"},
+     kWrongBlame,
      [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
     {"calRW failing", "cytc.pir",
      [](FolderRun& run, auto&) {
@@ -339,6 +349,22 @@ TEST(QovaStageFailures, EachFailureNamesItsCauseAndStopsThere)
             EXPECT_EQ(now->second, content) << c.name << ": " << path << " changed";
         }
     }
+}
+
+// What a failure message keeps of a program's error output: its last lines, without
+// a Fortran runtime's backtrace, in printable characters and of bounded length.
+TEST(QovaStageFailures, EndOfErrorOutput)
+{
+    EXPECT_EQ(qova::error_output_end(""), "");
+    EXPECT_EQ(qova::error_output_end("one\n\ntwo\nthree\nfour\n"), "two / three / four");
+    EXPECT_EQ(qova::error_output_end("At line 194 of file TMscore.f (unit = 10)\n"
+                                     "Fortran runtime error: Cannot open file 'x.pdb': No such file or directory\n\n"
+                                     "Error termination. Backtrace:\n#0  0x7f9bb5a218c2 in ???\n"),
+              "At line 194 of file TMscore.f (unit = 10) / Fortran runtime error: Cannot open file 'x.pdb': No "
+              "such file or directory");
+    EXPECT_EQ(qova::error_output_end("a\tb\x01\xc3\xa9\n"), "a b ??");
+    const std::string end = qova::error_output_end(std::string(5000, 'x') + "\n");
+    EXPECT_EQ(end, "..." + std::string(300, 'x'));
 }
 
 // An output folder whose path is far longer than TMscore can open still gives a
