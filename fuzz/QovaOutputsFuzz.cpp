@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         if (const auto lines = qova::read_lines(path))
             (void)qova::energy_from_output(*lines);
         break;
-    case 3: {
-        float score = 0;
-        qova::read_tm_score(path, score);
-        if (const auto lines = qova::read_lines(path))
+    case 3:
+        if (const auto lines = qova::read_lines(path)) {
+            (void)qova::read_tm_score(*lines);
             (void)qova::reports_no_common_residues(*lines);
+        }
         break;
-    }
     default:
-        qova::write_superposed(path, fuzz::ScratchFolder::Instance().File("superposed.atm"));
+        if (const auto lines = qova::read_lines(path))
+            (void)qova::superposed_atoms(*lines);
         break;
     }
     return 0;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <optional>
 
 namespace qova {
 
@@ -89,18 +88,13 @@ DrawSpread draw_spread(const std::vector<point1>& row, const std::string& varian
     return spread;
 }
 
-bool refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed)
+void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed)
 {
     const int n = annealing_iterations(job.iterations, static_cast<int>(unfixed.size()));
     int temperature = n;
     std::cout << "the number of iterations: " << n << '\n';
     const std::string accepted = job.model("_complete_unfixed1.pdb"), working = job.model("_complete_unfixed3.pdb");
-    const std::optional<float> start = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed1.pdb");
-    if (!start) {
-        std::cout << "refining unfixed residues is skipped: the consensus positions stand\n";
-        return true;
-    }
-    float old_energy = *start;
+    float old_energy = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed1.pdb");
     std::cout << "global_quality_old: " << old_energy << '\n';
     copy_file(accepted, job.model("_model_0.pdb"));
 
@@ -113,24 +107,15 @@ bool refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
     }
     const std::string samples = job.model("_samples.txt");
     for (int i = 1; i <= n && temperature >= 1; ++i) {
-        const auto drawn = draw_sample_batch(requests, job.R_dir, job.model("_MASS.R"), job.model("_R.out"));
-        if (!drawn)
-            return false;
+        const auto drawn = draw_sample_batch(requests, job.R_dir, job.model("_MASS.R"));
         for (std::size_t u = 0; u < unfixed.size(); ++u) {
-            write_lines(samples, (*drawn)[u]);
+            write_lines(samples, drawn[u]);
             const int checked = check_sampled_points().check_sampled_point(
                 samples, working, job.s + static_cast<int>(unfixed[u]) + 1);
             std::cout << (checked != 0 ? "checking sampleds is done\n" : "checking sampleds failed!\n");
             remove_file(samples);
         }
-        const std::optional<float> energy =
-            model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed3.pdb");
-        if (!energy) {
-            copy_file(accepted, working);
-            std::cout << "refining unfixed residues ends early: the last accepted model stands\n";
-            return true;
-        }
-        const float new_energy = *energy;
+        const float new_energy = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed3.pdb");
         copy_file(working, job.model("_model_" + std::to_string(i) + ".pdb"));
 
         const AnnealingStep step = anneal_step(old_energy, new_energy, temperature, n, i);
@@ -148,7 +133,6 @@ bool refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
             copy_file(accepted, working);
         }
     }
-    return true;
 }
 
 }  // namespace qova

@@ -39,8 +39,8 @@ struct DrawSpread {
 DrawSpread draw_spread(const std::vector<point1>& row, const std::string& variance);
 
 // Refines the unfixed positions of the working model D/targetID_complete_unfixed3.pdb,
-// leaving the last accepted model there; snapshots go to _model_<i>.pdb. False when R
-// failed: the refinement stops at once and the domain cannot be built.
-bool refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed);
+// leaving the last accepted model there; snapshots go to _model_<i>.pdb. A failing R
+// or calRW stops the run (RunStopped): the domain cannot be built without them.
+void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std::vector<std::size_t>& unfixed);
 
 }  // namespace qova

@@ -3,15 +3,15 @@
 #include "Coordinates.h"
 #include "FileSystem.h"
 #include "ModelAtoms.h"
-#include "OutsidePrograms.h"
 #include "ResidueTables.h"
 #include "TmScoreOutput.h"
+#include "TmScoreRun.h"
 #include "TextInput.h"
 
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 
 namespace qova {
 
@@ -33,14 +33,32 @@ std::size_t residues_of(const std::string& aligned)
     return count;
 }
 
-// Template i stays in its own frame: it is superposed onto itself.
-bool keep_own_frame(const DomainJob& job, const std::string& id, const std::string& superposition)
+std::optional<std::string> text_of(const std::string& path)
 {
-    const std::string own = job.templates_folder() + "/" + id + ".atm";
-    run_program({job.tmscore(), own, own, "-o", superposition});
-    const bool written = write_superposed(superposition, job.superposed_folder() + "/" + id + ".atm");
-    remove_file(superposition);
-    return written;
+    std::string text;
+    if (!read_whole(path, text)) {
+        std::cout << "cannot open the structure\n";
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Writes the superposed atoms of a TMscore run as the template's superposed structure.
+bool write_superposed(const DomainJob& job, const std::string& id, const TmScoreRun& run)
+{
+    if (run.superposition.empty()) {
+        std::cout << "cannot open the temp file\n";
+        return false;
+    }
+    write_lines(job.superposed_folder() + "/" + id + ".atm", superposed_atoms(run.superposition));
+    return true;
+}
+
+// Template i stays in its own frame: it is superposed onto itself.
+bool keep_own_frame(const DomainJob& job, const std::string& id)
+{
+    const auto own = text_of(job.templates_folder() + "/" + id + ".atm");
+    return own && write_superposed(job, id, run_tmscore(job.tmscore(), job.folder + "/", *own, *own, true, false));
 }
 
 // Places every template in the frame of the centre, each onto a placed reference.
@@ -66,28 +84,18 @@ bool superpose(const DomainJob& job, const TmTable& tm)
             placed.insert(i);
             placed_any = true;
             const std::string& id = ids[i];
-            const std::string& ref = ids[*reference];
-            const std::string stem = job.superposed_folder() + "/" + id + "_" + ref;
-            const std::string superposition = stem + ".txt", report = stem + "_2.txt";
-            run_program({job.tmscore(), job.templates_folder() + "/" + id + ".atm",
-                         job.superposed_folder() + "/" + ref + ".atm", "-o", superposition, "-a"},
-                        {"", report, true});
-            const auto report_lines = read_lines(report);
-            if (!report_lines) {
-                std::cout << "cannot open the temp file\n";
+            const auto moving = text_of(job.templates_folder() + "/" + id + ".atm");
+            const auto fixed = text_of(job.superposed_folder() + "/" + ids[*reference] + ".atm");
+            if (!moving || !fixed)
                 return false;
-            }
-            if (reports_no_common_residues(*report_lines)) {
-                remove_file(superposition);
-                if (!keep_own_frame(job, id, superposition))
+            const TmScoreRun run = run_tmscore(job.tmscore(), job.folder + "/", *moving, *fixed, true, true);
+            if (reports_no_common_residues(run.report)) {
+                if (!keep_own_frame(job, id))
                     return false;
-                remove_file(report);
                 continue;
             }
-            remove_file(report);
-            if (!write_superposed(superposition, job.superposed_folder() + "/" + id + ".atm"))
+            if (!write_superposed(job, id, run))
                 return false;
-            remove_file(superposition);
             std::cout << id << " has been superimposed\n";
             break;  // a new scan from the first template
         }
@@ -99,7 +107,7 @@ bool superpose(const DomainJob& job, const TmTable& tm)
                 continue;
             std::cout << ids[i] << " has no reference template and keeps its own frame\n";
             placed.insert(i);
-            if (!keep_own_frame(job, ids[i], job.superposed_folder() + "/" + ids[i] + "_" + ids[i] + ".txt"))
+            if (!keep_own_frame(job, ids[i]))
                 return false;
         }
     }
@@ -125,18 +133,15 @@ bool mask_templates(const DomainJob& job, const TmTable& tm, const WeightList& o
             std::cout << "cannot open the structure\n";
             return false;
         }
-        const std::string scratch = job.folder + "/temp_a.pdb";
-        {
-            std::ofstream out(scratch);
-            for (const auto& line : *lines) {
-                const long long p = static_cast<long long>(atom_residue(line)) - job.s - 1;
-                const bool inside = p >= 0 && p < static_cast<long long>(job.length());
-                if (line.size() >= 5 && is_atom_record(line) && inside && hidden[static_cast<std::size_t>(p)])
-                    continue;
-                out << line << '\n';
-            }
+        std::vector<std::string> kept;
+        for (const auto& line : *lines) {
+            const long long p = static_cast<long long>(atom_residue(line)) - job.s - 1;
+            const bool inside = p >= 0 && p < static_cast<long long>(job.length());
+            if (line.size() >= 5 && is_atom_record(line) && inside && hidden[static_cast<std::size_t>(p)])
+                continue;
+            kept.push_back(line);
         }
-        move_file(scratch, file);
+        write_lines(file, kept);
     }
     return true;
 }
@@ -176,7 +181,7 @@ void list_coverage(const std::vector<std::string>& ids, const std::vector<std::s
 
 void write_model(const DomainJob& job, const ConsensusTable& table)
 {
-    std::ofstream out(job.model("_complete_unfixed1.pdb"));
+    std::ostringstream out;
     const std::size_t n = table.templates();
     for (std::size_t p = 0; p < table.rows.size(); ++p) {
         if (table.counts[p] <= 0)
@@ -188,7 +193,7 @@ void write_model(const DomainJob& job, const ConsensusTable& table)
         out << "ATOM" << std::setw(7) << number << "  CA  " << residue_name_transfer(letter) << "  " << std::setw(4)
             << number << "    " << coordinate_fields({c.x, c.y, c.z}) << "  1.00  0.00              \n";
     }
-    out.close();
+    write_text(job.model("_complete_unfixed1.pdb"), out.str());
     copy_file(job.model("_complete_unfixed1.pdb"), job.model("_complete_unfixed3.pdb"));
 }
 

@@ -6,13 +6,12 @@
 #include "GapFilling.h"
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
-#include "OutsidePrograms.h"
 #include "Tables.h"
 #include "TemplateWeighting.h"
 #include "TextInput.h"
 #include "TmScoreOutput.h"
+#include "TmScoreRun.h"
 
-#include <fstream>
 #include <iostream>
 #include <set>
 
@@ -43,17 +42,18 @@ bool build_from_single_template(const DomainJob& job, const std::string& temp1_d
 {
     const std::string& id = job.ids->front();
     std::cout << "single template: " << id << '\n';
-    std::ofstream out(job.folder + "/d" + std::to_string(job.number) + ".pdb");
     const auto lines = read_lines(temp1_dir + id + ".atm");
     if (!lines) {
         std::cout << "cannot open the template structure\n";
         return false;
     }
+    std::vector<std::string> model;
     for (const auto& line : *lines) {
         const int residue = atom_residue(line);
         if (long_atom_record(line) && is_backbone(line) && residue >= job.s + 1 && residue <= job.e + 1)
-            out << line << '\n';
+            model.push_back(line);
     }
+    write_lines(job.folder + "/d" + std::to_string(job.number) + ".pdb", model);
     return true;
 }
 
@@ -66,31 +66,32 @@ bool copy_domain_templates(const DomainJob& job, const std::string& temp1_dir)
             std::cout << "cannot open the template structure\n";
             return false;
         }
-        std::ofstream out(job.templates_folder() + "/" + id + ".atm");
+        std::vector<std::string> copy;
         for (const auto& line : *lines) {
             const int residue = atom_residue(line);
             if (long_atom_record(line) && (residue < job.s + 1 || residue > job.e + 1))
                 continue;
-            out << line << '\n';
+            copy.push_back(line);
         }
+        write_lines(job.templates_folder() + "/" + id + ".atm", copy);
     }
     std::cout << "Copying templates is done\n";
     std::cout << "# of templates: " << job.ids->size() << '\n' << "# of residues: " << job.length() << '\n';
     return true;
 }
 
-// Writes the template's lines, keeping only the ATOM lines of the given residues.
-bool write_restricted(const std::string& from, const std::string& to, const std::set<int>& residues)
+// The template's lines, keeping only the ATOM lines of the given residues; false
+// (after a message) when the template cannot be read.
+bool restricted_text(const std::string& from, const std::set<int>& residues, std::string& text)
 {
     const auto lines = read_lines(from);
     if (!lines) {
         std::cout << "cannot open the structure\n";
         return false;
     }
-    std::ofstream out(to);
     for (const auto& line : *lines)
         if (!long_atom_record(line) || residue_in(line, residues))
-            out << line << '\n';
+            text += line + '\n';
     return true;
 }
 
@@ -110,19 +111,12 @@ bool score_pair(const DomainJob& job, std::size_t a, std::size_t b, TmTable& tm)
         tm.rows[a][b] = tm.rows[b][a] = 0.0f;
         return true;
     }
-    const std::string first = job.folder + "/temp_a.pdb", second = job.folder + "/temp_b.pdb";
-    if (!write_restricted(job.templates_folder() + "/" + ids[a] + ".atm", first, common) ||
-        !write_restricted(job.templates_folder() + "/" + ids[b] + ".atm", second, common))
+    std::string first, second;
+    if (!restricted_text(job.templates_folder() + "/" + ids[a] + ".atm", common, first) ||
+        !restricted_text(job.templates_folder() + "/" + ids[b] + ".atm", common, second))
         return false;
-    const std::string report = job.templates_folder() + "/tm_score.txt";
-    run_program({job.tmscore(), first, second, "-a"}, {"", report, true});
-    remove_file(first);
-    remove_file(second);
-    float score = 0.0f;
-    if (!read_tm_score(report, score))
-        return false;
-    remove_file(report);
-    tm.rows[a][b] = tm.rows[b][a] = score;
+    const TmScoreRun run = run_tmscore(job.tmscore(), job.folder + "/", first, second, false, true);
+    tm.rows[a][b] = tm.rows[b][a] = read_tm_score(run.report);
     return true;
 }
 
@@ -191,8 +185,8 @@ bool build_from_templates(const DomainJob& job, const std::string& temp1_dir)
         return false;
     const auto unfixed = unfixed_positions(table);
     std::cout << "the number of unfixed residues: " << unfixed.size() << '\n';
-    if (!unfixed.empty() && !refine_unfixed(job, table, unfixed))
-        return false;
+    if (!unfixed.empty())
+        refine_unfixed(job, table, unfixed);
     move_file(job.model("_complete_unfixed3.pdb"), job.folder + "/d" + std::to_string(job.number) + ".pdb");
     return true;
 }
@@ -275,8 +269,6 @@ int divide_domains::divide_domain(std::string output_dir, std::string targetID, 
         const int filled = gen_gap().gen_gaps(output_dir + number, "d" + number + ".pdb", target_sequence,
                                               t.domain_regions[k][0], t.domain_regions[k][1], app_dir, R_dir);
         std::cout << (filled > 0 ? "generating small gaps is done\n" : "generating small gaps failed!\n");
-        if (filled == kGapDrawsFailed)
-            return 0;
     }
     std::cout << "after generating small gaps\n";
     return static_cast<int>(t.domain_regions.size());

@@ -1,14 +1,15 @@
 #include "DomainDivision.h"
 
 #include "Coordinates.h"
+#include "FileSystem.h"
 #include "Identifiers.h"
 #include "ResidueTables.h"
 #include "Tables.h"
 #include "TextInput.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace qova {
 
@@ -239,7 +240,7 @@ void attach_gap_domains(ModelTables& t)
     }
 }
 
-void write_domains(std::ofstream& out, const ModelTables& t)
+void write_domains(std::ostringstream& out, const ModelTables& t)
 {
     for (std::size_t d = 0; d < t.domain_regions.size(); ++d) {
         out << t.domain_regions[d][0] << '-' << t.domain_regions[d][1] << '\n';
@@ -344,7 +345,7 @@ int divide_domains::divide(std::string output_dir, std::string targetID, std::st
     if (!records.ids.empty())
         Divider(records, t).run();
 
-    std::ofstream out(output_dir + "/" + targetID + ".txt");
+    std::ostringstream out;
     for (std::size_t i = 0; i < templates; ++i)
         out << records.ids[i] << '\n' << records.sequences[i] << '\n';
     out << '\n';
@@ -355,6 +356,7 @@ int divide_domains::divide(std::string output_dir, std::string targetID, std::st
     merge_across_gaps(t);
     attach_gap_domains(t);
     write_domains(out, t);
+    write_text(output_dir + "/" + targetID + ".txt", out.str());
     return 1;
 }
 

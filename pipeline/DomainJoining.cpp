@@ -5,10 +5,10 @@
 #include "TextInput.h"
 
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 namespace qova {
 
@@ -219,7 +219,7 @@ int combine2models::combine2model(std::string /*output_dir*/, std::string /*targ
         }
     }
 
-    std::ofstream out(output);
+    std::ostringstream out;
     int last_serial = 0, last_residue = 0;
     for (const auto& line : *one) {
         if (!is_atom_record(line))
@@ -236,6 +236,7 @@ int combine2models::combine2model(std::string /*output_dir*/, std::string /*targ
             << residue << ' ' << columns(pad_right(line, 30), 28, 30) << coordinate_fields(two[i].position)
             << from_column(line, 55) << '\n';
     }
+    write_text(output, out.str());
     return 0;
 }
 

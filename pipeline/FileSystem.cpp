@@ -1,32 +1,85 @@
 #include "FileSystem.h"
 
-#include <filesystem>
+#include "RunStopped.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qova {
 
-namespace fs = std::filesystem;
+namespace {
 
-bool make_dir(const std::string& path)
+[[noreturn]] void cannot_write(const std::string& path, int error)
 {
-    std::error_code error;
-    fs::create_directory(path, error);
-    return !error && fs::is_directory(path, error);
+    throw RunStopped("cannot write " + path + ": " + std::strerror(error));
+}
+
+// Writes all of the text to the descriptor; the system's error number when it cannot.
+int write_all(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void make_dir(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0755) == 0)
+        return;
+    const int error = errno;
+    struct stat existing {};
+    if (error == EEXIST && stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return;
+    throw RunStopped("cannot create the folder " + path + ": " + std::strerror(error));
+}
+
+bool read_whole(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad())
+        return false;
+    text = contents.str();
+    return true;
 }
 
 bool copy_file(const std::string& from, const std::string& to)
 {
-    std::error_code error;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+    std::string text;
+    if (!read_whole(from, text))
+        return false;
+    write_text(to, text);
+    return true;
 }
 
 bool move_file(const std::string& from, const std::string& to)
 {
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (!error)
+    if (std::rename(from.c_str(), to.c_str()) == 0)
         return true;
+    const int error = errno;
+    if (access(from.c_str(), F_OK) != 0)
+        return false;
     // A rename across file systems fails; copy and remove instead.
+    if (error != EXDEV)
+        cannot_write(to, error);
     if (!copy_file(from, to))
         return false;
     return remove_file(from);
@@ -34,16 +87,32 @@ bool move_file(const std::string& from, const std::string& to)
 
 bool remove_file(const std::string& path)
 {
-    std::error_code error;
-    return fs::remove(path, error) && !error;
+    return unlink(path.c_str()) == 0;
 }
 
-bool write_lines(const std::string& path, const std::vector<std::string>& lines)
+void write_text(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::trunc);
+    const std::string part = path + ".part";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        cannot_write(path, errno);
+    int error = write_all(fd, text);
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(part.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(part.c_str());
+        cannot_write(path, error);
+    }
+}
+
+void write_lines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string text;
     for (const auto& line : lines)
-        out << line << '\n';
-    return static_cast<bool>(out.flush());
+        text += line + '\n';
+    write_text(path, text);
 }
 
 }  // namespace qova

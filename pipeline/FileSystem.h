@@ -1,6 +1,9 @@
-// Folder and file operations of the stages, done in-process. Like the rest of
-// the pipeline they report failure by their result and never throw; most
-// callers go on regardless and notice a missing file when they open it.
+// Folder and file operations of the stages, done in-process. Reading reports
+// failure by its result: a missing source is for the caller to judge. Writing
+// never fails silently: a file that cannot be written (a full disk, a folder
+// without write permission) stops the run (RunStopped) with a line naming the file
+// and the system's reason. Every file is written whole: into a temporary file
+// beside it, then renamed over it, so a reader never sees a file cut short.
 #pragma once
 
 #include <string>
@@ -8,10 +11,14 @@
 
 namespace qova {
 
-bool make_dir(const std::string& path);  // one level, as "mkdir" does; an existing folder is fine
-bool copy_file(const std::string& from, const std::string& to);  // overwrites
-bool move_file(const std::string& from, const std::string& to);  // replaces the destination
+void make_dir(const std::string& path);  // one level, as "mkdir" does; an existing folder is fine
+bool copy_file(const std::string& from, const std::string& to);  // false when `from` cannot be read
+bool move_file(const std::string& from, const std::string& to);  // false when `from` is missing
 bool remove_file(const std::string& path);
-bool write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
+void write_text(const std::string& path, const std::string& text);
+void write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
+
+// The contents of a file, or nothing when it cannot be read.
+bool read_whole(const std::string& path, std::string& text);
 
 }  // namespace qova

@@ -98,7 +98,7 @@ std::string print_position(const Position& p)
     return text.str();
 }
 
-std::optional<Position> fill_inner_residue(const AtomList& atoms, Position pA, Position pB, int c, int b,
+Position fill_inner_residue(const AtomList& atoms, Position pA, Position pB, int c, int b,
                                            const std::string& D, const std::string& F, const std::string& R_dir)
 {
     const float dAB = distance(pA, pB);
@@ -113,11 +113,7 @@ std::optional<Position> fill_inner_residue(const AtomList& atoms, Position pA, P
     bool found = false;
     BestSeen best_seen;
     for (int round = 0; round < kInnerGapRounds && !found; ++round) {
-        const bool drawn = draw_samples({pA, 6.0f, 6.0f, 6.0f, 900}, R_dir, script, samples_file);
-        if (!drawn) {
-            remove_file(samples_file);
-            return std::nullopt;
-        }
+        draw_samples({pA, 6.0f, 6.0f, 6.0f, 900}, R_dir, script, samples_file);
         const auto samples = read_samples(samples_file, gap_sample);
         remove_file(samples_file);
         if (!samples) {
@@ -315,11 +311,9 @@ int gen_gap::gen_gaps(std::string D, std::string F, std::string target_sequence,
         Position pA = *reference_atom(atoms, a - 1, true);
         const Position pB = *reference_atom(atoms, b + 1, true);
         for (int c = a; c <= b; ++c) {
-            const std::optional<Position> q = fill_inner_residue(atoms, pA, pB, c, b, D, F, R_dir);
-            if (!q)
-                return kGapDrawsFailed;
-            insert_at(ins++, c, *q);
-            pA = *q;
+            const Position q = fill_inner_residue(atoms, pA, pB, c, b, D, F, R_dir);
+            insert_at(ins++, c, q);
+            pA = q;
         }
     }
     if (gaps.front()[0] == s + 1) {
@@ -356,17 +350,8 @@ int gen_gap::gen_gaps(std::string D, std::string F, std::string target_sequence,
         atom.at = {rndup(atom.at.x), rndup(atom.at.y), rndup(atom.at.z)};
 
     const auto merged = merged_model(*model, atoms, new_names);
-    if (!write_lines(D + "/tmp.pdb", merged)) {
-        std::cout << "cannot open the model file\n";
-        return 0;
-    }
-    // The model is replaced only once its rewrite is complete.
-    const std::string scratch = path + ".part";
-    if (!write_lines(scratch, renumbered_model(merged)) || !move_file(scratch, path)) {
-        remove_file(scratch);
-        std::cout << "cannot open the model file\n";
-        return 0;
-    }
+    write_lines(D + "/tmp.pdb", merged);
+    write_lines(path, renumbered_model(merged));
     return 1;
 }
 

@@ -39,15 +39,11 @@ bool is_chain_step(float d);
 constexpr int kInnerGapRounds = 20;
 constexpr int kEndGapDraws = 20000;
 
-// The result of gen_gaps when R failed: an inner gap cannot be filled without its
-// draws, so the model cannot be completed.
-constexpr int kGapDrawsFailed = -1;
-
 class gen_gap {
 public:
     // Fills the gaps of D + "/" + F (residues s + 1 to e + 1 of the target) and renumbers
-    // it from 1; 1 when it had no gap or was rewritten, 0 when it could not be read,
-    // kGapDrawsFailed when R failed (the model is left as it was).
+    // it from 1; 1 when it had no gap or was rewritten, 0 when it could not be read.
+    // A failing R stops the run (RunStopped) and leaves the model as it was.
     int gen_gaps(std::string D, std::string F, std::string target_sequence, int s, int e, std::string app_dir,
                  std::string R_dir);
 };

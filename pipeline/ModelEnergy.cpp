@@ -1,10 +1,9 @@
 #include "ModelEnergy.h"
 
-#include "FileSystem.h"
 #include "OutsidePrograms.h"
 #include "TextInput.h"
+#include "TmScoreRun.h"
 
-#include <iostream>
 
 namespace qova {
 
@@ -23,23 +22,17 @@ float energy_from_output(const std::vector<std::string>& lines)
     return static_cast<float>(leading_double(line.substr(at, end == std::string::npos ? end : end - at)));
 }
 
-std::optional<float> model_energy(const std::string& app_dir, const std::string& folder, const std::string& name,
-                                  const std::string& suffix)
+float model_energy(const std::string& app_dir, const std::string& folder, const std::string& name,
+                   const std::string& suffix)
 {
-    const std::string program = app_dir + "/tools/calRW/calRW";
-    const std::string model = folder + "/" + name + suffix, output = folder + "/" + name + "_rw.txt";
-    const int status = run_program({program, model}, {"", output, true});
-    const auto lines = read_lines(output);
-    remove_file(output);
-    if (status != 0) {
-        std::cout << "the energy of " << model << " cannot be computed: " << program << " failed\n";
-        return std::nullopt;
-    }
-    if (!lines) {
-        std::cout << "cannot open the temp file\n";
-        return std::nullopt;
-    }
-    return energy_from_output(*lines);
+    const std::string model = folder + "/" + name + suffix;
+    const ProgramResult result = run_required_program("the energy of " + model + " cannot be computed: ",
+                                                      {app_dir + "/tools/calRW/calRW", model}, {"", "", false, true});
+    auto lines = output_lines(result.output);
+    // Only a line that a line break ends is read.
+    if (!result.output.empty() && result.output.back() != '\n')
+        lines.pop_back();
+    return energy_from_output(lines);
 }
 
 }  // namespace qova

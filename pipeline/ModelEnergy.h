@@ -1,9 +1,7 @@
-// The energy of a C-alpha model from the calRW program (lower is better): its
-// output is appended to a file in the model's folder, and the value after the
-// first "=" of the first complete line is the energy.
+// The energy of a C-alpha model from the calRW program (lower is better): the
+// value after the first "=" of the first complete line it prints is the energy.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +12,10 @@ namespace qova {
 // line, no "=" or no text.
 float energy_from_output(const std::vector<std::string>& lines);
 
-// Runs app_dir + "/tools/calRW/calRW" on folder + "/" + name + suffix, appending its
-// output to folder + "/" + name + "_rw.txt", which is read and removed. Nothing (after
-// a message) when the program cannot run or fails, so that no made-up energy is used.
-std::optional<float> model_energy(const std::string& app_dir, const std::string& folder, const std::string& name,
-                                  const std::string& suffix);
+// Runs app_dir + "/tools/calRW/calRW" on folder + "/" + name + suffix and reads the
+// energy from what it prints. A calRW that cannot run or fails stops the run
+// (RunStopped), so that no made-up energy is used.
+float model_energy(const std::string& app_dir, const std::string& folder, const std::string& name,
+                   const std::string& suffix);
 
 }  // namespace qova

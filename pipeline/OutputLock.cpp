@@ -12,8 +12,9 @@ namespace qova {
 OutputLock::OutputLock(const std::string& folder)
 {
     const std::string path = folder + "qova.lock";
-    // Not passed on to the outside programs, so the lock ends with qova itself.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Passed on to the outside programs: the folder stays locked while any of them
+    // still runs, even after qova itself was killed.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT, 0644);
     if (descriptor < 0) {
         std::cout << "cannot create the lock file " << path << ": " << std::strerror(errno) << '\n';
         return;

@@ -1,8 +1,9 @@
 // One run at a time per output folder: the stages share scratch files there, so a
 // second run on the same folder would spoil the first. A run holds an exclusive
-// lock on the file "qova.lock" in the folder for as long as it lives; the system
-// releases it when the run ends, however it ends. The file is created empty when
-// missing, never written and never removed.
+// lock on the file "qova.lock" in the folder for as long as it lives, and so does
+// every program it starts (they inherit the lock), for as long as they live: the
+// system releases it once qova and all its programs have ended, however they end.
+// The file is created empty when missing, never written and never removed.
 #pragma once
 
 #include <string>

@@ -1,19 +1,27 @@
 #include "OutsidePrograms.h"
 
+#include "RunStopped.h"
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace qova {
 
 namespace {
 
 constexpr int kForwardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// How much of a program's error output is looked at for its last lines.
+constexpr off_t kErrorTailBytes = 4096;
+constexpr std::size_t kErrorTailLines = 3;
+constexpr std::size_t kErrorTailCharacters = 300;
 
 // The program qova waits for, 0 when none runs.
 volatile sig_atomic_t running_child = 0;
@@ -74,75 +82,179 @@ private:
     sigset_t previous_;
 };
 
-class SpawnActions {
+// A file descriptor closed when the object goes.
+class Descriptor {
 public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
-    void redirect(const Redirection& io)
+    int get() const { return fd_; }
+    void reset(int fd = -1)
     {
-        if (!io.input.empty())
-            posix_spawn_file_actions_addopen(&actions_, 0, io.input.c_str(), O_RDONLY, 0);
-        if (!io.output.empty()) {
-            const int mode = O_WRONLY | O_CREAT | (io.append_output ? O_APPEND : O_TRUNC);
-            posix_spawn_file_actions_addopen(&actions_, 1, io.output.c_str(), mode, 0644);
-        }
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
     }
-    void change_folder(const std::string& folder)
-    {
-        if (!folder.empty())
-            posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
-    }
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
 
 private:
-    posix_spawn_file_actions_t actions_;
+    int fd_ = -1;
 };
 
-// The program starts with qova's signal mask of before the blocking.
-class SpawnAttributes {
-public:
-    explicit SpawnAttributes(const sigset_t& mask)
-    {
-        posix_spawnattr_init(&attributes_);
-        posix_spawnattr_setsigmask(&attributes_, &mask);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+// Everything the child needs, made before the fork: between fork and exec the
+// child may only make async-signal-safe calls.
+struct ChildSetup {
+    std::vector<char*> argv;
+    const char* working_dir = nullptr;
+    int input = -1, output = -1, errors = -1;
+    int report = -1;  // the write end of the pipe on which a failure before exec is reported
+    pid_t parent = 0;
+    const sigset_t* mask = nullptr;
+};
+
+[[noreturn]] void fail_in_child(int report)
+{
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(report, &error, sizeof error);
+    _exit(kCannotStart);
+}
+
+[[noreturn]] void become_program(const ChildSetup& s)
+{
+    // The system kills the program when qova ends; if qova ended before this
+    // call, the program must not start at all.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != s.parent)
+        _exit(kCannotStart);
+    if ((s.input >= 0 && dup2(s.input, 0) < 0) || (s.output >= 0 && dup2(s.output, 1) < 0) ||
+        dup2(s.errors, 2) < 0)
+        fail_in_child(s.report);
+    if (s.working_dir && chdir(s.working_dir) != 0)
+        fail_in_child(s.report);
+    sigprocmask(SIG_SETMASK, s.mask, nullptr);
+    execv(s.argv[0], s.argv.data());
+    fail_in_child(s.report);
+}
+
+std::string read_from(int fd, off_t from)
+{
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = pread(fd, buffer, sizeof buffer, from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+        from += got;
     }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+}
 
-    const posix_spawnattr_t* get() const { return &attributes_; }
+std::string tail_of(int fd)
+{
+    const off_t size = lseek(fd, 0, SEEK_END);
+    return size <= 0 ? std::string() : read_from(fd, size > kErrorTailBytes ? size - kErrorTailBytes : 0);
+}
 
-private:
-    posix_spawnattr_t attributes_;
-};
+int open_redirection(const std::string& path, int flags, std::string& why)
+{
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0)
+        why = "cannot open " + path + ": " + std::strerror(errno);
+    return fd;
+}
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& argv, const Redirection& io, const std::string& working_dir)
+std::string error_output_end(const std::string& errors)
 {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < errors.size()) {
+        std::size_t end = errors.find('\n', start);
+        if (end == std::string::npos)
+            end = errors.size();
+        std::string line = errors.substr(start, end - start);
+        start = end + 1;
+        for (char& c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 32 || byte == 127)
+                c = ' ';
+            else if (byte > 127)
+                c = '?';
+        }
+        if (line.find("Backtrace") != std::string::npos)
+            break;
+        if (line.find_first_not_of(' ') != std::string::npos)
+            lines.push_back(line.substr(line.find_first_not_of(' ')));
+    }
+    std::string joined;
+    for (std::size_t i = lines.size() > kErrorTailLines ? lines.size() - kErrorTailLines : 0; i < lines.size(); ++i)
+        joined += (joined.empty() ? "" : " / ") + lines[i];
+    if (joined.size() > kErrorTailCharacters)
+        joined = "..." + joined.substr(joined.size() - kErrorTailCharacters);
+    return joined;
+}
+
+ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io,
+                                  const std::string& working_dir)
+{
+    ProgramResult result;
     if (argv.empty())
-        return kCannotStart;
-    std::vector<char*> args;
+        return result;
+    ChildSetup setup;
     for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
+        setup.argv.push_back(const_cast<char*>(arg.c_str()));
+    setup.argv.push_back(nullptr);
+    setup.working_dir = working_dir.empty() ? nullptr : working_dir.c_str();
+
+    Descriptor input, output, errors(memfd_create("qova-errors", MFD_CLOEXEC));
+    if (!io.input.empty())
+        input.reset(open_redirection(io.input, O_RDONLY, result.errors));
+    if (io.capture_output)
+        output.reset(memfd_create("qova-output", MFD_CLOEXEC));
+    else if (!io.output.empty())
+        output.reset(open_redirection(io.output, O_WRONLY | O_CREAT | (io.append_output ? O_APPEND : O_TRUNC),
+                                      result.errors));
+    if (!result.errors.empty())
+        return result;
+    if (errors.get() < 0 || (io.capture_output && output.get() < 0)) {
+        result.errors = std::string("cannot keep its output: ") + std::strerror(errno);
+        return result;
+    }
+    int report_pipe[2];
+    if (pipe2(report_pipe, O_CLOEXEC) != 0) {
+        result.errors = std::string("cannot start it: ") + std::strerror(errno);
+        return result;
+    }
+    Descriptor report_read(report_pipe[0]), report_write(report_pipe[1]);
+    setup.input = input.get();
+    setup.output = output.get();
+    setup.errors = errors.get();
+    setup.report = report_write.get();
+    setup.parent = getpid();
 
     install_forwarding();
-    SpawnActions actions;
-    actions.redirect(io);
-    actions.change_folder(working_dir);
     std::cout.flush();  // the child shares standard output
     pid_t child = 0;
     {
         const ForwardedSignalsBlocked blocked;
-        const SpawnAttributes attributes(blocked.previous());
-        if (posix_spawn(&child, args[0], actions.get(), attributes.get(), args.data(), environ) != 0)
-            return kCannotStart;
+        setup.mask = &blocked.previous();
+        child = fork();
+        if (child == 0)
+            become_program(setup);
+        if (child < 0) {
+            result.errors = std::string("cannot start it: ") + std::strerror(errno);
+            return result;
+        }
         running_child = child;
+    }
+    report_write.reset();
+    int start_error = 0;
+    ssize_t reported = 0;
+    while ((reported = read(report_read.get(), &start_error, sizeof start_error)) < 0 && errno == EINTR) {
     }
 
     int status = 0;
@@ -150,13 +262,52 @@ int run_program(const std::vector<std::string>& argv, const Redirection& io, con
     while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
     running_child = 0;
+    if (reported == static_cast<ssize_t>(sizeof start_error)) {
+        result.errors = std::strerror(start_error);
+        return result;
+    }
     if (waited < 0)
-        return kCannotStart;
+        return result;
+    result.started = true;
     if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return kCannotStart;
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+        result.status = 128 + result.signal;
+    }
+    if (io.capture_output)
+        result.output = read_from(output.get(), 0);
+    result.errors = error_output_end(tail_of(errors.get()));
+    return result;
+}
+
+int run_program(const std::vector<std::string>& argv, const Redirection& io, const std::string& working_dir)
+{
+    return run_outside_program(argv, io, working_dir).status;
+}
+
+std::string program_failure(const std::string& program, const ProgramResult& result)
+{
+    if (!result.started) {
+        if (access(program.c_str(), X_OK) != 0)
+            return "cannot run " + program + ": the program is missing or not executable";
+        return "cannot run " + program + ": " + result.errors;
+    }
+    std::string text = result.signal != 0 ? program + " was ended by signal " + std::to_string(result.signal) + " (" +
+                                                strsignal(result.signal) + ")"
+                                          : program + " ended with status " + std::to_string(result.status);
+    if (!result.errors.empty())
+        text += ": " + result.errors;
+    return text;
+}
+
+ProgramResult run_required_program(const std::string& context, const std::vector<std::string>& argv,
+                                   const Redirection& io, const std::string& working_dir)
+{
+    ProgramResult result = run_outside_program(argv, io, working_dir);
+    if (result.status != 0)
+        throw RunStopped(context + program_failure(argv.front(), result));
+    return result;
 }
 
 }  // namespace qova

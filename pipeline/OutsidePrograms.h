@@ -1,9 +1,13 @@
 // Starting the outside programs of the pipeline (R, calRW, TMscore, PULCHRA, Tupex4)
 // without a shell: the program and its arguments are passed as a vector, and
-// standard input and output can be redirected to files as "<", ">" and ">>" do.
-// While a program runs, a SIGTERM, SIGINT or SIGHUP sent to qova is passed on to it;
-// qova waits for it to end and then ends by the same signal, so that no program
-// started by a run outlives it.
+// standard input and output can be redirected to files as "<", ">" and ">>" do, or
+// the output kept in memory. What a program writes to standard error is kept in
+// memory too, so that a failure can be reported with the end of it.
+// No program outlives qova: each one is ended by the system as soon as qova ends,
+// however qova ends (SIGKILL included), and while it runs it holds the output
+// folder's lock with qova (see OutputLock.h), so that no second run starts there
+// before it is gone. A SIGTERM, SIGINT or SIGHUP sent to qova is passed on to the
+// running program; qova waits for it to end and then ends by the same signal.
 #pragma once
 
 #include <string>
@@ -15,16 +19,44 @@ struct Redirection {
     std::string input;         // standard input from this file when not empty
     std::string output;        // standard output to this file when not empty
     bool append_output = false;
+    bool capture_output = false;  // standard output kept in ProgramResult::output instead
 };
 
 // The status of a program that could not be started.
 inline constexpr int kCannotStart = 127;
 
+struct ProgramResult {
+    bool started = false;  // the program itself ran (its status may still be kCannotStart)
+    int status = kCannotStart;
+    int signal = 0;      // the signal that ended it, 0 when it exited
+    std::string output;  // standard output, when it was captured
+    std::string errors;  // the last lines of its error output (or why it could not start), on one line
+};
+
 // Runs argv[0] with the arguments and waits for it; it starts in `working_dir`
-// when that is not empty. Returns its exit status; a program that cannot be started
-// (or a redirection or working folder that cannot be opened) gives kCannotStart, a program
-// ended by a signal 128 plus the signal number.
+// when that is not empty. Its status is its exit status; a program that cannot be
+// started (or a redirection or working folder that cannot be opened) gives
+// kCannotStart, a program ended by a signal 128 plus the signal number.
+ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io = {},
+                                  const std::string& working_dir = {});
+
+// The status alone.
 int run_program(const std::vector<std::string>& argv, const Redirection& io = {},
                 const std::string& working_dir = {});
+
+// One line naming the program and what went wrong: that it cannot be run, or its
+// status and the end of its error output.
+std::string program_failure(const std::string& program, const ProgramResult& result);
+
+// The result of a program that ended with status 0; otherwise the run stops
+// (RunStopped) with `context` followed by program_failure().
+ProgramResult run_required_program(const std::string& context, const std::vector<std::string>& argv,
+                                   const Redirection& io = {}, const std::string& working_dir = {});
+
+// The last lines of a program's error output as one line of at most a few hundred
+// printable characters: a Fortran runtime's backtrace after its message is left
+// out, lines are joined by " / ", control characters and bytes beyond ASCII become
+// blanks and "?".
+std::string error_output_end(const std::string& errors);
 
 }  // namespace qova

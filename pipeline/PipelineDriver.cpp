@@ -11,14 +11,19 @@
 #include "OutsidePrograms.h"
 #include "RunFolders.h"
 #include "RunInputs.h"
+#include "RunStopped.h"
 #include "TemplatePreparation.h"
 #include "TextInput.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,30 +177,74 @@ bool usable_folders(Arguments& a)
     return true;
 }
 
-// Why an outside program gave no model, from its exit status.
-std::string why_no_model(const std::string& program, int status)
+// Why an outside program gave no model.
+std::string why_no_model(const std::string& program, const ProgramResult& result)
 {
-    if (status == kCannotStart)
-        return "cannot run " + program + ": the program is missing or not executable";
-    if (status != 0)
-        return program + " ended with status " + std::to_string(status);
-    return program + " wrote no model";
+    return result.status != 0 ? program_failure(program, result) : program + " wrote no model";
 }
 
-// Copies the model to the final model; the run ends with `status`, or fails when
-// the final model cannot be written.
+std::uintmax_t alpha_atoms(const std::string& model)
+{
+    std::uintmax_t count = 0;
+    if (const auto lines = read_lines(model))
+        for (const auto& line : *lines)
+            count += line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA";
+    return count;
+}
+
+// Writes the model whole as the final model; the run ends with `status`.
 int deliver(const std::string& model, const std::string& final_model, int status)
 {
     if (copy_file(model, final_model))
         return status;
-    std::cout << "cannot write the final model " << final_model << '\n';
+    std::cout << "cannot read the model " << model << ": no final model is written\n";
     return kRunFailed;
 }
+
+// Standard input, output and error that are closed when qova starts are opened on
+// the null device: otherwise the first file the run opens would take one of their
+// numbers, and messages (qova's or a program's) would be written into that file.
+void keep_standard_streams_open()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+}
+
+// A folder the run cannot write into is refused before anything else happens there.
+bool writable_output(const std::string& folder)
+{
+    if (access(folder.c_str(), W_OK) == 0)
+        return true;
+    std::cout << "the output folder cannot be written: " << folder << ": " << std::strerror(errno) << '\n';
+    return false;
+}
+
+// A program that could not write its model on a full disk failed because of the
+// disk: the run stops there, naming the model and the reason, and blames neither the
+// program nor anything else. The disk counts as full when it has less room left
+// than the least the program's model takes (`needed` bytes).
+void stop_if_disk_full(const std::string& folder, std::uintmax_t needed, const std::string& output)
+{
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) != 0 || static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize >= needed)
+        return;
+    remove_file(output);
+    throw RunStopped("cannot write " + output + ": " + std::strerror(ENOSPC));
+}
+
+int run_stages(const Arguments& a);
 
 }  // namespace
 
 int run_pipeline(int argc, const char* const argv[])
 {
+    keep_standard_streams_open();
     if (argc < 9) {
         print_usage();
         return kRunFailed;
@@ -226,11 +275,23 @@ int run_pipeline(int argc, const char* const argv[])
         std::cout << "The parameter setting the variance should be \"d\" or \"s\"!\n";
         return kRunFailed;
     }
-    if (!usable_names(a) || !usable_folders(a))
+    if (!usable_names(a) || !usable_folders(a) || !writable_output(a.output_dir))
         return kRunFailed;
     const OutputLock lock(a.output_dir);
     if (!lock.held())
         return kRunFailed;
+    try {
+        return run_stages(a);
+    } catch (const RunStopped& stop) {
+        std::cout << stop.what() << '\n';
+        return kRunFailed;
+    }
+}
+
+namespace {
+
+int run_stages(const Arguments& a)
+{
     if (const auto refusal = input_written_by_run(run_inputs(a.input_dir, a.aln_file, a.targetID), a.output_dir,
                                                   a.targetID)) {
         std::cout << *refusal << '\n';
@@ -247,6 +308,10 @@ int run_pipeline(int argc, const char* const argv[])
     [[maybe_unused]] const int entered = chdir(a.app_dir.c_str());
     if (!outside_programs_present(a))
         return kRunFailed;
+
+    // Models of an earlier run in the folder must not pass for this run's, should this one fail.
+    for (const char* suffix : {".pdb", "_complete.rebuilt.pdb", "_complete_Tupex.pdb"})
+        remove_file(a.output_dir + a.targetID + suffix);
 
     std::cout << "before handle templates\n";
     if (handle_templates().handle_temp(a.input_dir, a.aln_file, a.targetID, a.output_dir, a.app_dir) == 0) {
@@ -282,14 +347,18 @@ int run_pipeline(int argc, const char* const argv[])
     const std::string completed = a.output_dir + a.targetID + "_complete_Tupex.pdb";
     const std::string final_model = a.output_dir + a.targetID + ".pdb";
 
-    // Models of an earlier run in the folder must not pass for this run's.
-    remove_file(rebuilt);
-    remove_file(completed);
 
     const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
-    const int rebuilding = run_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
-    if (rebuilding != 0 || !std::filesystem::exists(rebuilt)) {
+    const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
+    if (rebuilding.status != 0 || !std::filesystem::exists(rebuilt)) {
+        // The backbone has four atom lines of some 60 characters for each C-alpha atom.
+        stop_if_disk_full(a.output_dir, alpha_atoms(model) * 4 * 60, rebuilt);
+        remove_file(rebuilt);
         std::cout << "the missing backbone can not be built\n" << why_no_model(pulchra, rebuilding) << '\n';
+        if (alpha_atoms(model) == 0) {
+            std::cout << "the C-alpha model " << model << " has no C-alpha atom: no final model is written\n";
+            return kRunFailed;
+        }
         return deliver(model, final_model, kOnlyCalphaModel);
     }
     std::cout << "the missing backbone has been built\n";
@@ -298,17 +367,23 @@ int run_pipeline(int argc, const char* const argv[])
     // relative to the folder Tupex4 runs in: so any copy of the program folder works.
     const std::string tupex_dir = a.app_dir + "tools/tupex/";
     const std::string tupex = tupex_dir + "Tupex4";
-    const int packing =
-        run_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
-    if (packing != 0 || !std::filesystem::exists(completed)) {
+    const ProgramResult packing =
+        run_outside_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
+    if (packing.status != 0 || !std::filesystem::exists(completed)) {
+        // The side chains with their hydrogen atoms at least double the backbone.
+        std::error_code unknown;
+        stop_if_disk_full(a.output_dir, 2 * std::filesystem::file_size(rebuilt, unknown), completed);
+        // No side-chain model is written under a name that claims side chains.
+        remove_file(completed);
         std::cout << "the missing sidechain can not be built\n"
                   << why_no_model(tupex, packing) << '\n'
                   << "the final model is the rebuilt backbone without side chains\n";
-        copy_file(rebuilt, completed);
-        return deliver(completed, final_model, kOnlyBackboneModel);
+        return deliver(rebuilt, final_model, kOnlyBackboneModel);
     }
     std::cout << "the missing sidechain has been built\n";
     return deliver(completed, final_model, kRunComplete);
 }
+
+}  // namespace
 
 }  // namespace qova

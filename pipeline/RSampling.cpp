@@ -4,9 +4,8 @@
 #include "FileSystem.h"
 #include "OutsidePrograms.h"
 #include "TextInput.h"
+#include "TmScoreRun.h"
 
-#include <fstream>
-#include <iostream>
 #include <sstream>
 
 namespace qova {
@@ -16,6 +15,15 @@ namespace {
 float read_rounded(const std::string& text)
 {
     return rndup(static_cast<float>(leading_double(text)));
+}
+
+// The lines of R's output that a line break ends, as they were read from its output file.
+std::vector<std::string> complete_lines(const std::string& output)
+{
+    auto lines = output_lines(output);
+    if (!output.empty() && output.back() != '\n')
+        lines.pop_back();
+    return lines;
 }
 
 const std::string kLibraryLine = "library(MASS)\n";
@@ -30,27 +38,20 @@ std::string draw_lines(const SampleRequest& r)
     return s.str();
 }
 
-void write_script(const std::string& path, const std::string& text)
+// Writes the script, runs R with it as input and removes it; what R printed. A failing
+// R stops the run.
+std::string run_r(const std::string& R_dir, const std::string& script, const std::string& text)
 {
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
-
-// Runs R with the script as input and `printed` as output, then removes the script;
-// whether R ended with status 0, and if not, says so.
-bool run_r(const std::string& R_dir, const std::string& script, const std::string& printed)
-{
-    const std::string program = R_dir + "R";
-    const int status = run_program({program, "--vanilla"}, {script, printed, false});
-    remove_file(script);
-    if (status == 0)
-        return true;
-    if (status == kCannotStart)
-        std::cout << "R failed: cannot run " << program << ": the program is missing or not executable\n";
-    else
-        std::cout << "R failed: " << program << " ended with status " << status
-                  << " (its messages are on standard error); the positions cannot be drawn\n";
-    return false;
+    write_text(script, text);
+    try {
+        const ProgramResult result = run_required_program("R failed, the positions cannot be drawn: ",
+                                                          {R_dir + "R", "--vanilla"}, {script, "", false, true});
+        remove_file(script);
+        return result.output;
+    } catch (...) {
+        remove_file(script);
+        throw;
+    }
 }
 
 }  // namespace
@@ -60,36 +61,26 @@ std::string mass_script(const SampleRequest& r)
     return kLibraryLine + draw_lines(r);
 }
 
-bool draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
+void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples)
 {
-    write_script(script, mass_script(request));
-    return run_r(R_dir, script, samples);
+    write_text(samples, run_r(R_dir, script, mass_script(request)));
 }
 
-std::optional<std::vector<std::vector<std::string>>> draw_sample_batch(const std::vector<SampleRequest>& requests,
-                                                                       const std::string& R_dir,
-                                                                       const std::string& script,
-                                                                       const std::string& printed)
+std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
+                                                        const std::string& R_dir, const std::string& script)
 {
     std::string text = kLibraryLine;
     for (const auto& request : requests)
         text += draw_lines(request);
-    write_script(script, text);
-    const bool ran = run_r(R_dir, script, printed);
-    const auto lines = read_lines(printed);
-    remove_file(printed);
-    if (!ran)
-        return std::nullopt;
+    const auto lines = complete_lines(run_r(R_dir, script, text));
 
     std::vector<std::vector<std::string>> parts(requests.size());
-    if (!lines)
-        return parts;
     // R echoes every line of the script after its prompt "> " (continuations after "+ ");
     // what a draw prints lies between the echo of its mvrnorm line and the next echo.
     std::size_t echoed = 0;
     std::vector<std::string>* part = nullptr;
-    for (const auto& line : *lines) {
+    for (const auto& line : lines) {
         if (starts_with(line, kDrawEcho)) {
             part = echoed < parts.size() ? &parts[echoed] : nullptr;
             ++echoed;

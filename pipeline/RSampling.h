@@ -24,22 +24,21 @@ struct SampleRequest {
 // The script: "library(MASS)", the covariance matrix and the mvrnorm call, numbers as a stream writes floats.
 std::string mass_script(const SampleRequest& request);
 
-// Writes the script to `script`, runs R_dir + "R --vanilla" with it as input and the
-// samples file as output, and removes the script. False, after printing that R failed
-// and how, when R did not end with status 0: its draws are missing, and a model
-// built without them would not be the model asked for.
-bool draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
+// Writes the script to `script`, runs R_dir + "R --vanilla" with it as input, writes
+// what R printed as the samples file and removes the script. When R does not end with
+// status 0 the run stops (RunStopped), naming R, its status and the end of its error
+// output: its draws are missing, and a model built without them would not be the
+// model asked for.
+void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples);
 
 // Writes one script for all the draws ("library(MASS)" once, then the covariance and
 // mvrnorm lines of each draw in order), runs R once with it and removes it. Returns,
 // per draw, the part of R's output that follows R's echo of its mvrnorm line, as the
 // lines R would print for that draw alone after the echo; a draw R printed nothing
-// for gets no lines. Nothing, after printing that R failed and how, when R did not
-// end with status 0.
-std::optional<std::vector<std::vector<std::string>>> draw_sample_batch(const std::vector<SampleRequest>& requests,
-                                                        const std::string& R_dir, const std::string& script,
-                                                        const std::string& printed);
+// for gets no lines. A failing R stops the run as above.
+std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
+                                                        const std::string& R_dir, const std::string& script);
 
 // Whether a printed line is a row of the matrix: longer than 2 characters with "[" among its first three.
 bool is_sample_row(const std::string& line);

@@ -6,7 +6,6 @@
 #include "TextInput.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -36,22 +35,6 @@ ClashCounts clashes_of(const std::vector<std::string>& lines)
     return count_clashes(clash_report(alpha_carbons(lines)));
 }
 
-// Replaces the model by the lines: written beside it first, then moved over it.
-bool replace_model(const std::string& model, const std::vector<std::string>& lines)
-{
-    const std::string scratch = model + ".part";
-    {
-        std::ofstream out(scratch, std::ios::trunc);
-        for (const auto& line : lines)
-            out << line << '\n';
-        if (!out.flush()) {
-            remove_file(scratch);
-            return false;
-        }
-    }
-    return move_file(scratch, model);
-}
-
 }  // namespace
 
 std::vector<std::string> with_alpha_carbon_at(const std::vector<std::string>& lines, int residue, const Position& at)
@@ -72,9 +55,7 @@ int check_sampled_points::clash_check_broken(std::string model, std::string repo
         std::cout << "cannot open the model file\n";
         return 0;
     }
-    std::ofstream out(report, std::ios::trunc);
-    for (const auto& line : clash_report(alpha_carbons(*lines)))
-        out << line << '\n';
+    write_lines(report, clash_report(alpha_carbons(*lines)));
     return 1;
 }
 
@@ -107,10 +88,8 @@ int check_sampled_points::check_sampled_point(std::string samples, std::string m
             std::cout << "accept clash and broken: " << counts.all << '\n';
         }
     }
-    if (changed && !replace_model(model, *lines)) {
-        std::cout << "cannot open the model file\n";
-        return 0;
-    }
+    if (changed)
+        write_lines(model, *lines);
     return 1;
 }
 

@@ -6,7 +6,6 @@
 #include "ResidueTables.h"
 #include "TextInput.h"
 
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -143,7 +142,7 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
         return 0;
     }
     const auto lines = alignment_records(*read);
-    std::ofstream out(work_dir + aln_file);
+    std::ostringstream out;
     std::set<std::string> used;
     // A template whose structure file is missing ends the stage here, naming the file.
     auto copy_structure = [&](const std::string& id) {
@@ -182,6 +181,7 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
             }
         }
     }
+    write_text(work_dir + aln_file, out.str());
     return 1;
 }
 
@@ -198,7 +198,7 @@ int handle_templates::gen_alignment(std::string aln_file, std::string work_dir, 
         if (role_of(n) == PirRole::sequence)
             target = (*lines)[n - 1];
 
-    std::ofstream out(output_dir + targetID + "_align.pir");
+    std::ostringstream out;
     for (std::size_t n = 1; n <= lines->size(); ++n) {
         const std::string& line = (*lines)[n - 1];
         if (role_of(n) != PirRole::sequence) {
@@ -211,6 +211,7 @@ int handle_templates::gen_alignment(std::string aln_file, std::string work_dir, 
                 kept += line[m];
         out << kept << '\n';
     }
+    write_text(output_dir + targetID + "_align.pir", out.str());
     return 1;
 }
 
@@ -247,10 +248,7 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
             std::cout << kNoTemplate << ' ' << work_dir + id + ".atm" << '\n';
             return 0;
         }
-        if (!write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start))) {
-            std::cout << "cannot write the template file " << cut_dir + id + ".atm" << '\n';
-            return 0;
-        }
+        write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start));
         ++done;
     }
     return 1;

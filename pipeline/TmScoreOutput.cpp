@@ -3,24 +3,16 @@
 #include "TextInput.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 
 namespace qova {
 
-bool read_tm_score(const std::string& report, float& score)
+float read_tm_score(const std::vector<std::string>& report)
 {
-    const auto lines = read_lines(report);
-    if (!lines) {
-        std::cout << "cannot open the TM-score output file\n";
-        return false;
-    }
     float t = 0.0f;
-    for (const auto& line : *lines)
+    for (const auto& line : report)
         if (line.size() > 19 && starts_with(line, "TM-score"))
             std::sscanf(line.substr(14, 6).c_str(), "%f", &t);
-    score = t;
-    return true;
+    return t;
 }
 
 bool reports_no_common_residues(const std::vector<std::string>& report)
@@ -30,23 +22,18 @@ bool reports_no_common_residues(const std::vector<std::string>& report)
     return first.size() > 51 && first.compare(1, 51, kNoCommonResidues) == 0;
 }
 
-bool write_superposed(const std::string& superposition, const std::string& destination)
+std::vector<std::string> superposed_atoms(const std::vector<std::string>& superposition)
 {
-    const auto lines = read_lines(superposition);
-    if (!lines) {
-        std::cout << "cannot open the temp file\n";
-        return false;
-    }
-    std::ofstream out(destination);
-    for (const auto& line : *lines) {
+    std::vector<std::string> atoms;
+    for (const auto& line : superposition) {
         if (line.size() >= 4 && starts_with(line, "ATOM"))
-            out << line << '\n';
+            atoms.push_back(line);
         else if (line.size() >= 3 && starts_with(line, "TER")) {
-            out << line << '\n';
+            atoms.push_back(line);
             break;
         }
     }
-    return true;
+    return atoms;
 }
 
 }  // namespace qova

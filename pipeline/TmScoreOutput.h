@@ -8,15 +8,13 @@
 
 namespace qova {
 
-// The score of the report's last line that begins with "TM-score" (columns 15-20), 0
-// without one; false (after a message) when the report cannot be opened.
-bool read_tm_score(const std::string& report, float& score);
+// The score of the report's last line that begins with "TM-score" (columns 15-20), 0 without one.
+float read_tm_score(const std::vector<std::string>& report);
 
 // Whether the report's first line says the two structures have no residue in common.
 bool reports_no_common_residues(const std::vector<std::string>& report);
 
-// Copies the ATOM lines of a superposition file up to its first "TER" line (included);
-// false (after a message) when it cannot be opened.
-bool write_superposed(const std::string& superposition, const std::string& destination);
+// The ATOM lines of a superposition file up to its first "TER" line (included).
+std::vector<std::string> superposed_atoms(const std::vector<std::string>& superposition);
 
 }  // namespace qova

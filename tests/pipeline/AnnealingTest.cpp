@@ -7,6 +7,7 @@
 #include "ModelEnergy.h"
 #include "QovaTestSupport.h"
 #include "RSampling.h"
+#include "RunStopped.h"
 #include "SampledPoints.h"
 
 #include <gtest/gtest.h>
@@ -134,9 +135,7 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
     ScratchDir dir;
     for (const std::string& R_dir : {real_r_dir(), fake_r_dir()}) {
         ASSERT_TRUE(exists(R_dir + "R")) << "R is missing: install r-base-core and r-cran-mass (./test.sh does)";
-        const auto drawn = draw_sample_batch(requests, R_dir, dir / "batch.R", dir / "batch.out");
-        ASSERT_TRUE(drawn) << R_dir;
-        const auto& parts = *drawn;
+        const auto parts = draw_sample_batch(requests, R_dir, dir / "batch.R");
         ASSERT_EQ(parts.size(), requests.size()) << R_dir;
         for (std::size_t k = 0; k < requests.size(); ++k) {
             write_lines(dir / "part.txt", parts[k]);
@@ -146,21 +145,28 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
             for (const auto& row : *rows)
                 EXPECT_LT(distance(row, requests[k].centre), 10.0f) << R_dir << " draw " << k;
             if (R_dir == fake_r_dir()) {
-                EXPECT_TRUE(draw_samples(requests[k], R_dir, dir / "single.R", dir / "single.txt"));
+                draw_samples(requests[k], R_dir, dir / "single.R", dir / "single.txt");
                 const auto alone = read_samples(dir / "single.txt", refinement_sample);
                 ASSERT_TRUE(alone && alone->size() == rows->size()) << "draw " << k;
                 for (std::size_t r = 0; r < rows->size(); ++r)
                     EXPECT_EQ(distance((*alone)[r], (*rows)[r]), 0.0f) << "draw " << k << " row " << r;
             }
         }
-        // The script and R's output are gone.
+        // The script is gone.
         EXPECT_FALSE(exists(dir / "batch.R"));
-        EXPECT_FALSE(exists(dir / "batch.out"));
     }
-    // Without R, or with an R that fails, there are no draws.
-    EXPECT_FALSE(draw_sample_batch(requests, dir / "no_r/", dir / "batch.R", dir / "batch.out"));
-    EXPECT_FALSE(draw_samples(requests[0], dir / "no_r/", dir / "single.R", dir / "single.txt"));
+    // Without R, or with an R that fails, there are no draws: the run stops, naming R.
+    EXPECT_THROW(draw_sample_batch(requests, dir / "no_r/", dir / "batch.R"), RunStopped);
+    std::filesystem::remove(dir / "single.txt");
+    try {
+        draw_samples(requests[0], dir / "no_r/", dir / "single.R", dir / "single.txt");
+        ADD_FAILURE() << "no R, and yet draws";
+    } catch (const RunStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()), "R failed, the positions cannot be drawn: cannot run " + dir /
+                                                "no_r/R: the program is missing or not executable");
+    }
     EXPECT_FALSE(exists(dir / "batch.R"));
+    EXPECT_FALSE(exists(dir / "single.txt"));
 }
 
 TEST(QovaAnnealing, EnergyFromTheEnergyProgram)
@@ -181,13 +187,17 @@ TEST(QovaAnnealing, EnergyFromTheEnergyProgram)
     lay_out_app_dir(app.path());
     write_file(dir / "T_model.pdb", atom_line(1, "CA", "ALA", 1, 0, 0, 0) + "\n" +
                                         atom_line(2, "CA", "LEU", 2, 3.8f, 0, 0) + "\n");
-    const auto energy = model_energy(app.path(), dir.path(), "T", "_model.pdb");
-    ASSERT_TRUE(energy);
-    EXPECT_FLOAT_EQ(*energy, 0.0f);  // an ideal bond and no contact
-    EXPECT_FALSE(exists(dir / "T_rw.txt"));
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(model_energy(app.path(), dir.path(), "T", "_missing.pdb"));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot be computed"), std::string::npos);
+    EXPECT_FLOAT_EQ(model_energy(app.path(), dir.path(), "T", "_model.pdb"), 0.0f);  // an ideal bond and no contact
+    EXPECT_EQ(files_under(dir.path()).size(), 1u) << "the energy program's output is kept in memory";
+    // A failing energy program stops the run, naming the program, its status and its message.
+    try {
+        model_energy(app.path(), dir.path(), "T", "_missing.pdb");
+        ADD_FAILURE() << "an energy without the energy program";
+    } catch (const RunStopped& stop) {
+        const std::string model = dir.path() + "/T_missing.pdb";
+        EXPECT_EQ(std::string(stop.what()), "the energy of " + model + " cannot be computed: " + app.path() +
+                                                "/tools/calRW/calRW ended with status 1: calRW: cannot read " + model);
+    }
 }
 
 namespace {

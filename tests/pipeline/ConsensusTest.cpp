@@ -5,6 +5,7 @@
 #include "DomainDivision.h"
 #include "ModelAtoms.h"
 #include "QovaTestSupport.h"
+#include "RunStopped.h"
 #include "Tables.h"
 
 #include <gtest/gtest.h>
@@ -158,8 +159,13 @@ protected:
         tables.aligned_seq = {aligned};
         tables.target_seq = target;
         testing::internal::CaptureStdout();
-        const int built = divide_domains().gen_domain(dir.path(), "T1", dir / "T1_temp1/", "", dir / "app", "",
-                                                      target, 0, "d");
+        int built = 0;
+        try {
+            built = divide_domains().gen_domain(dir.path(), "T1", dir / "T1_temp1/", "", dir / "app", "", target, 0,
+                                                "d");
+        } catch (const RunStopped& stop) {
+            ADD_FAILURE() << stop.what();
+        }
         printed = testing::internal::GetCapturedStdout();
         return built;
     }
@@ -175,11 +181,14 @@ TEST_F(QovaDomainBuilding, ScoresWeighsSuperposesAndAverages)
 
     const auto calls = lines_of(dir / "app/tools/calls.txt");
     ASSERT_EQ(calls.size(), 4u);  // pairs t0-t1 and t1-t2, then two superpositions
-    EXPECT_NE(calls[0].find("/1/temp_a.pdb"), std::string::npos) << calls[0];
+    // TMscore runs in the domain folder on copies under short names, which it can always open.
+    EXPECT_EQ(calls[0], "tm_first.pdb tm_second.pdb -a");
+    EXPECT_EQ(calls[3], "tm_first.pdb tm_second.pdb -o tm_superposed.txt -a");
     EXPECT_NE(printed.find("Template t0 score: 0.75\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Template t1 score: 1.5\n"), std::string::npos);
     EXPECT_NE(printed.find("The center: t1\n"), std::string::npos);
-    EXPECT_FALSE(exists(dir / "1/temp_a.pdb"));
+    for (const auto& [path, content] : files_under(dir / "1"))
+        EXPECT_EQ(path.find("/tm_"), std::string::npos) << path << " is left over";
 
     const auto model = lines_of(dir / "1/d1.pdb");
     ASSERT_EQ(model.size(), 8u);
@@ -195,9 +204,9 @@ TEST_F(QovaDomainBuilding, TemplateWithoutReferenceKeepsItsOwnFrame)
     EXPECT_EQ(lines_of(dir / "1/d1.pdb").size(), 6u);
 }
 
-TEST_F(QovaDomainBuilding, DomainThatCannotBeBuiltFailsTheStage)
+TEST_F(QovaDomainBuilding, FailingTmscoreStopsTheRun)
 {
-    // Without TMscore the second template cannot be superposed onto the first.
+    // Without TMscore the templates cannot be compared: no score of 0 is made up for them.
     std::filesystem::remove(dir / "app/tools/TMscore");
     const std::vector<std::string> ids{"t0", "t1"}, aligned{"AAAA--", "--AAAA"};
     std::string alignment;
@@ -208,10 +217,14 @@ TEST_F(QovaDomainBuilding, DomainThatCannotBeBuiltFailsTheStage)
     alignment += pir_record("T1", "sequence:T1:1: :6: :x::-1.00:-1.00", "AAAAAA");
     write_file(dir / "T1_align.pir", alignment);
     testing::internal::CaptureStdout();
-    const int domains = divide_domains().divide_domain(dir.path(), "T1", dir / "T1_temp1/", dir / "T1_align.pir",
-                                                       dir / "app", "", 0, "d");
+    try {
+        divide_domains().divide_domain(dir.path(), "T1", dir / "T1_temp1/", dir / "T1_align.pir", dir / "app", "", 0,
+                                       "d");
+        ADD_FAILURE() << "templates compared without TMscore";
+    } catch (const RunStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()), "the structures cannot be compared: cannot run " + dir / "app" +
+                                                "/tools/TMscore: the program is missing or not executable");
+    }
     printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(domains, 0);
-    EXPECT_NE(printed.find("cannot open the temp file\nafter generate domains\n"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("before checking domains"), std::string::npos);
+    EXPECT_EQ(printed.find("after generate domains"), std::string::npos) << printed;
 }

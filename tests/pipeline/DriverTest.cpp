@@ -263,7 +263,7 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
         {"Tupex4 missing", Tupex::missing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "cannot run <app>tools/tupex/Tupex4: the program is missing or not executable"},
         {"Tupex4 failing", Tupex::failing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
-         "<app>tools/tupex/Tupex4 ended with status 3"},
+         "<app>tools/tupex/Tupex4 ended with status 3: cannot read the input"},
         {"library missing", Tupex::copied, false, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "<app>tools/tupex/Tupex4 ended with status 2"},
         {"backbone builder missing", Tupex::missing, true, false, qova::kOnlyCalphaModel, "_complete.pdb",

@@ -3,6 +3,7 @@
 // and the final rewrite that renumbers from 1.
 #include "GapFilling.h"
 #include "QovaTestSupport.h"
+#include "RunStopped.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,14 @@ protected:
         std::filesystem::create_directory(out / "1");
         write_file(out / "1/d1.pdb", model);
         testing::internal::CaptureStdout();
-        const int result = gen_gap().gen_gaps(out / "1", "d1.pdb", sequence, s, e, "", R_dir);
-        printed = testing::internal::GetCapturedStdout();
-        return result;
+        try {
+            const int result = gen_gap().gen_gaps(out / "1", "d1.pdb", sequence, s, e, "", R_dir);
+            printed = testing::internal::GetCapturedStdout();
+            return result;
+        } catch (...) {
+            printed = testing::internal::GetCapturedStdout();
+            throw;
+        }
     }
     std::string model() const { return out / "1/d1.pdb"; }
 
@@ -195,15 +201,20 @@ TEST_F(GapFilling, DrawsAreBoundedWhenNothingFits)
 }
 
 // Without R (or with an R that fails) an inner gap cannot be filled: the model stays
-// as it was and the result tells the caller that R failed.
+// as it was and the run stops, naming R.
 TEST_F(GapFilling, InnerGapWithoutRLeavesTheModel)
 {
     std::string broken = straight_model({1, 2});
     broken.resize(broken.size() - 4);  // without END
     broken += atom_line(3, "CA", "ALA", 4, 3.8f * 4, 0, 0) + "\nEND\n";
-    EXPECT_EQ(fill(broken, 0, 3, out / "no_r/"), kGapDrawsFailed);
+    try {
+        fill(broken, 0, 3, out / "no_r/");
+        ADD_FAILURE() << "an inner gap filled without R";
+    } catch (const RunStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()), "R failed, the positions cannot be drawn: cannot run " + out /
+                                                "no_r/R: the program is missing or not executable");
+    }
     EXPECT_EQ(read_file(model()), broken);
-    EXPECT_NE(printed.find("R failed: cannot run " + out / "no_r/R: the program is missing or not executable"), std::string::npos) << printed;
 }
 
 TEST_F(GapFilling, RewriteRenumbersFromOneAndKeepsStandardResidues)
@@ -230,9 +241,15 @@ TEST_F(GapFilling, ModelIsReplacedOnlyWhenItsRewriteSucceeds)
 {
     std::filesystem::create_directories(out / "1/tmp.pdb");  // the scratch file cannot be written
     const std::string gapped = straight_model({3, 4, 5});
-    EXPECT_EQ(fill(gapped, 0, 4), 0);
-    EXPECT_NE(printed.find("cannot open the model file"), std::string::npos);
+    try {
+        fill(gapped, 0, 4);
+        ADD_FAILURE() << "a model filled without its scratch file";
+    } catch (const RunStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()), "cannot write " + out / "1/tmp.pdb: Is a directory");
+    }
     EXPECT_EQ(read_file(model()), gapped);
+    for (const auto& [path, content] : files_under(out / "1"))
+        EXPECT_EQ(path.find(".part"), std::string::npos) << path;
 
     EXPECT_EQ(gen_gap().gen_gaps(out / "1", "none.pdb", sequence, 0, 4, "", fake_r_dir()), 0);
 }

@@ -176,7 +176,8 @@ TEST(QovaRunBoundaries, InputsAreNeverWrittenOver)
 }
 
 // An R that fails (here as Debian's R does without the MASS package) fails the run
-// at its first draw, whether the refinement or the gap filling draws first.
+// at its first draw, whether the refinement or the gap filling draws first, naming
+// R, its status and its message, and nothing else.
 TEST(QovaRunBoundaries, FailingRFailsTheRun)
 {
     for (const char* aln : {"cytc.pir", "inner_gap.pir"}) {
@@ -188,13 +189,13 @@ TEST(QovaRunBoundaries, FailingRFailsTheRun)
         fs::permissions(run.R_dir + "R", fs::perms::owner_all);
         run.qova(fixture_input_dir(), aln, "1yeb_");
         EXPECT_EQ(run.status, qova::kRunFailed) << aln << "\n" << run.printed;
-        const std::string failure = "R failed: " + run.R_dir +
-                                    "R ended with status 1 (its messages are on standard error); "
-                                    "the positions cannot be drawn\n";
+        const std::string failure = "R failed, the positions cannot be drawn: " + run.R_dir +
+                                    "R ended with status 1: Error in library(MASS) : there is no package called "
+                                    "'MASS'\n";
         const auto first = run.printed.find(failure);
         EXPECT_NE(first, std::string::npos) << aln << "\n" << run.printed;
         EXPECT_EQ(run.printed.find(failure, first + 1), std::string::npos) << aln << ": R ran again";
-        EXPECT_TRUE(run.said("dividing domains failed! please check alignment file!")) << aln;
+        EXPECT_EQ(run.printed.substr(first), failure) << aln << ": the failure is the last line";
         EXPECT_FALSE(exists(run.out / "1yeb_.pdb")) << aln;
     }
 }

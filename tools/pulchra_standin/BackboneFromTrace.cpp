@@ -17,8 +17,10 @@
 #include "AtomColumns.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -311,5 +313,10 @@ int main(int argc, char* argv[])
     }
     write_atom(out, serial, " OXT", residues.back(), residues.back().oxt, 'O');
     std::fprintf(out, "TER\nEND\n");
-    return std::fclose(out) == 0 ? 0 : 1;
+    const bool written = std::ferror(out) == 0;
+    if (std::fclose(out) != 0 || !written) {
+        std::cerr << "pulchra: cannot write " << output << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return 0;
 }
