@@ -92,8 +92,11 @@ bool remove_file(const std::string& path)
 
 void write_text(const std::string& path, const std::string& text)
 {
+    // The temporary name is made anew, never followed: whatever stands there (a link
+    // left in the folder included) is removed, not written through.
     const std::string part = path + ".part";
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    unlink(part.c_str());
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         cannot_write(path, errno);
     int error = write_all(fd, text);
