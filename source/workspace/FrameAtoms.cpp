@@ -36,7 +36,7 @@ CFrameAtoms::CFrameAtoms(RecordSizes sizes, orv::deserlztn_stream& ds) : atoms(s
 }
 
 void CFrameAtoms::DeleteObject() {
-    InterfaceCall const call(space);
+    TUPEX::InterfaceCall const call(space);
     if (fresh == 0) space->ConsiderFrame(&shapes, -1, false, nullptr);
     space->fMap.erase(id);
     delete this;

@@ -3,6 +3,8 @@
 #include "HBond.h"
 #include "Space.h"
 
+namespace TUPEX {
+
 namespace {
 
 std::recursive_mutex& InterfaceMutex() {
@@ -19,3 +21,5 @@ InterfaceCall::InterfaceCall(CConformationalSpace const* space) : lock_(Interfac
     TupexParams const& cfg = space->Params();
     Chemistry::SetupHBondCriterion(cfg.qq_Boost, cfg.OptDistance, cfg.OptDistVar, cfg.Max_H_angle, cfg.Max_O_angle);
 }
+
+}  // namespace TUPEX

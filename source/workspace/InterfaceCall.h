@@ -14,6 +14,8 @@
 
 class CConformationalSpace;
 
+namespace TUPEX {
+
 class InterfaceCall {
 public:
     // Takes the lock.
@@ -26,3 +28,5 @@ public:
 private:
     std::lock_guard<std::recursive_mutex> lock_;
 };
+
+}  // namespace TUPEX

@@ -44,7 +44,7 @@ void CreateFittedRotamers(CResidue& residue, Chemistry::ResidueRotamer const& sc
 }  // namespace
 
 unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) {
-    InterfaceCall const call(this);
+    TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') return 0;
     Chemistry::pdbData const pdb(path, nullptr, false);
     if (pdb.InputResIdSeq.empty()) return 0;

@@ -35,6 +35,8 @@ bool isAtomRecord(std::string_view line) { return line.starts_with("ATOM  ") || 
 
 }  // namespace
 
+namespace TUPEX {
+
 std::string ParameterFileProblem(char const* path) {
     struct stat info {};
     if (stat(path, &info) != 0) return std::strerror(errno);
@@ -53,3 +55,5 @@ std::string ParameterFileProblem(char const* path) {
     if (atomRecords) return "it is a PDB file";
     return "it has none of the sections of a parameter file";
 }
+
+}  // namespace TUPEX

@@ -10,4 +10,8 @@
 // gives no parameters: the system's reason why it cannot be read, "it is a directory",
 // "the file is empty", "it is a PDB file" or "it has none of the sections of a
 // parameter file".
+namespace TUPEX {
+
 std::string ParameterFileProblem(char const* path);
+
+}  // namespace TUPEX

@@ -78,7 +78,7 @@ TUPEX::IRotamer* TRotameric::Rotamer(std::uint16_t index) { return rotamers.at(i
 TUPEX::IRotamer const* TRotameric::Rotamer(std::uint16_t index) const { return rotamers.at(index); }
 
 void TRotameric::EraseAllRotamers() {
-    InterfaceCall const call(space);
+    TUPEX::InterfaceCall const call(space);
     for (TRotamer* r : rotamers) delete r;
     rotamers.clear();
     EraseAllInteractions();
@@ -342,7 +342,7 @@ short TRotamer::index() const {
 }
 
 void TRotamer::Erase() {
-    InterfaceCall const call(owner != nullptr ? owner->space : nullptr);
+    TUPEX::InterfaceCall const call(owner != nullptr ? owner->space : nullptr);
     short i = -1;
     if (owner != nullptr) {
         short k = 0;

@@ -154,7 +154,7 @@ unsigned short MakeRotamersInfo(ResRotInfo* rri_buffer, RotLibEntry const& entry
 }
 
 void SetupConsoleOutput(void* printFunction, void* stream) {
-    InterfaceCall const call;
+    TUPEX::InterfaceCall const call;
     if (printFunction != nullptr)
         orv::set_printf_ptr(reinterpret_cast<orv::PrintFunction>(printFunction));
     orv::set_cout_ptr(static_cast<std::ostream*>(stream));
@@ -162,13 +162,13 @@ void SetupConsoleOutput(void* printFunction, void* stream) {
 }
 
 std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear) {
-    InterfaceCall const call;
+    TUPEX::InterfaceCall const call;
     return orv::DumpUnfreedMemory(path != nullptr ? path : "MemoryLeaks_Tupex4.dll_Release.txt",
                                   append, clear);
 }
 
 bool ResetAtomRadius(unsigned char element, double radius) {
-    InterfaceCall const call;
+    TUPEX::InterfaceCall const call;
     if (!allow_radii_change) return false;
     if (element >= Chemistry::ElementInfo::kTagCount) return false;
     Chemistry::ElementInfo const* info = Chemistry::ElementInfo::FromTag(element);

@@ -6,7 +6,7 @@
 namespace TUPEX {
 
 IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name) {
-    InterfaceCall const call;
+    TUPEX::InterfaceCall const call;
     // A failed construction has released what it built; its error text reaches the caller.
     auto* const space = new CConformationalSpace(parameterFile, name);
     allow_radii_change = 0;
@@ -15,7 +15,7 @@ IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char 
 
 void DeleteConformationalSpace(IConformationalSpace* space) {
     if (space == nullptr) return;
-    InterfaceCall const call;
+    TUPEX::InterfaceCall const call;
     if (auto* const workspace = dynamic_cast<CConformationalSpace*>(space)) delete workspace;
 }
 

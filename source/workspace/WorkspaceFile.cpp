@@ -123,7 +123,7 @@ void CConformationalSpace::Serialize(orv::serialztn_stream& ss) const {
 }
 
 bool CConformationalSpace::SaveWorkspace(char const* path) const {
-    InterfaceCall const call(this);
+    TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') return false;
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
@@ -258,7 +258,7 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
 namespace TUPEX {
 
 IConformationalSpace* RestoreWorkspace(char const* path) {
-    InterfaceCall const call;
+    TUPEX::InterfaceCall const call;
     if (path == nullptr) return nullptr;
     std::uint32_t const size = orv::GetFileSize(path);
     if (size == 0) return nullptr;

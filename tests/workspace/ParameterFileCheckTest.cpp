@@ -31,7 +31,7 @@ TEST(ParameterFileCheck, NamesWhyAFileGivesNoParameters) {
          "it has none of the sections of a parameter file"},
         {folder / "", "it is a directory"},
     };
-    for (Case const& c : cases) EXPECT_EQ(ParameterFileProblem(c.path.c_str()), c.problem) << c.path;
+    for (Case const& c : cases) EXPECT_EQ(TUPEX::ParameterFileProblem(c.path.c_str()), c.problem) << c.path;
 
     ConsoleCapture console;
     std::string const mistyped = folder / "Tupex4.ni";
