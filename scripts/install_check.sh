@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs a built tree into a temporary prefix, then configures, builds and runs the
-# example interface client against that prefix alone. Also checks the package around it:
-# its version, the pkg-config file with a client built by plain compiler commands that
-# defines helpers under names the library uses inside, the install component of the
-# interface alone, and the installation moved elsewhere (Tupex4 and a client run from
-# another folder). Everything it makes lies in one temporary folder, removed at the end.
+# Installs a built tree into a temporary prefix, then configures, builds and runs two
+# clients of the programming interface against that prefix alone: the example client,
+# and one that holds workspaces of different parameter files at once and uses them from
+# several threads. Also checks the package around them: its version, the pkg-config file
+# with a client built by plain compiler commands that defines helpers under names the
+# library uses inside, the install component of the interface alone, and the
+# installation moved elsewhere (Tupex4 and a client run from another folder).
+# Everything it makes lies in one temporary folder, removed at the end.
 # Usage: scripts/install_check.sh [build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +28,12 @@ cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$scratch/client"
 "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/1CRN.workspace"
+cmake -S tests/installed/separate_workspaces -B "$scratch/separate" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$scratch/prefix"
+cmake --build "$scratch/separate"
+mkdir "$scratch/separate_run"
+"$scratch/separate/separate_workspaces" "$scratch/prefix/bin/Tupex4.ini" \
+    ../shared/data/bench/dev/1CRN.pdb "$scratch/separate_run"
 
 # find_package with a version: the installed one and an earlier minor version are
 # accepted, another major version is refused.

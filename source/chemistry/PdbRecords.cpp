@@ -1,6 +1,7 @@
 #include "pdbIO.h"
 
 #include "CmnDef.h"
+#include "InputWarning.h"
 #include "UndefinedNumbers.h"
 #include "Vectorized.h"
 
@@ -61,7 +62,9 @@ void CopyField(std::string const& field, char* destination, std::size_t capacity
     destination[n] = '\0';
 }
 
-void Warn(char const* warning, char const* line) { std::cerr << warning << line << "\n"; }
+void Warn(char const* warning, char const* line) {
+    PrintInputWarning(std::string(warning) + line + "\n");
+}
 
 // A position character of 0 is written as the blank that stands for "none" in PDB
 // text, so no NUL byte ever enters a written line.
@@ -134,9 +137,8 @@ bool pdbData::ATOM::Read(char const* raw) {
         CopyField(line.Columns(kExtraTextColumn, kExtraTextColumn + MAX_EXTRA_TEXT_LENGTH - 2),
                   extraText, sizeof extraText);
     if (line.length > kLongestLine) {
-        std::cerr << "\nWarning: The following PDB ATOM record is too long. Symbols after "
-                  << kLongestLine << "'th position will be ignored:\n"
-                  << raw << "\n";
+        PrintInputWarning("\nWarning: The following PDB ATOM record is too long. Symbols after " +
+                               std::to_string(kLongestLine) + "'th position will be ignored:\n" + raw + "\n");
     }
     return valid;
 }

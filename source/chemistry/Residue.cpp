@@ -1,11 +1,12 @@
 #include "Residue.h"
 
 #include "CmnDef.h"
+#include "InputWarning.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <iostream>
+#include <sstream>
 #include <memory>
 
 namespace Chemistry {
@@ -74,8 +75,10 @@ std::uint16_t Residue::Init(pdbData::RESIDUE const& source, char, ICustomAtomsFi
             if (backboneCopied) ResidueAtomsContainer::OnAtomsChange();
         }
         if (conformation.type.Code == ResidueType::Unknown) {
-            std::cerr << "\n'" << main->resName << "' is unknown residue type (residue " << pdbPos
-                      << " alternate location '" << main->altLoc << "')\n";
+            std::ostringstream warning;
+            warning << "\n'" << main->resName << "' is unknown residue type (residue " << pdbPos
+                    << " alternate location '" << main->altLoc << "')\n";
+            PrintInputWarning(warning.str());
         }
         return placed;
     }

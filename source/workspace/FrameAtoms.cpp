@@ -3,6 +3,7 @@
 
 #include "CmnDef.h"
 #include "Elements.h"
+#include "InterfaceCall.h"
 #include "Space.h"
 #include "Substance.h"
 
@@ -35,6 +36,7 @@ CFrameAtoms::CFrameAtoms(RecordSizes sizes, orv::deserlztn_stream& ds) : atoms(s
 }
 
 void CFrameAtoms::DeleteObject() {
+    TUPEX::InterfaceCall const call(space);
     if (fresh == 0) space->ConsiderFrame(&shapes, -1, false, nullptr);
     space->fMap.erase(id);
     delete this;

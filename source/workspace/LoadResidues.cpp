@@ -4,6 +4,7 @@
 #include "Space.h"
 
 #include "CmnDef.h"
+#include "InterfaceCall.h"
 #include "Residue.h"
 #include "SideChainFitting.h"
 
@@ -43,6 +44,7 @@ void CreateFittedRotamers(CResidue& residue, Chemistry::ResidueRotamer const& sc
 }  // namespace
 
 unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) {
+    TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') return 0;
     Chemistry::pdbData const pdb(path, nullptr, false);
     if (pdb.InputResIdSeq.empty()) return 0;

@@ -3,6 +3,7 @@
 #include "CmnDef.h"
 #include "Elements.h"
 #include "FlexibleSCEnergy.h"
+#include "InterfaceCall.h"
 #include "Residue.h"
 #include "Space.h"
 #include "Substance.h"
@@ -211,6 +212,7 @@ std::uint8_t CResidueRotamer::GetAngles(float* chi, float* sigma) const {
 
 std::uint16_t CResidueRotamer::GetAtoms(TUPEX::AtomInfo* out) const {
     CResidue const* const residue = OwnerResidue();
+    TUPEX::InterfaceCall const call(residue != nullptr ? residue->space : nullptr);
     ORV_ASSERT_AS(residue != nullptr, "owner != NULL", kResidueUnit, "Owner is missing");
     kDOPsAtomCache const& cache = residue->cache;
     std::uint8_t const shared = residue->bb.Hash();

@@ -2,6 +2,7 @@
 // their hydroxyl and phosphate variants, their expansion into rotamer records, and the
 // rotamers made from them or from explicit chi angles.
 #include "CmnDef.h"
+#include "InterfaceCall.h"
 #include "Residue.h"
 #include "RotLib.h"
 #include "Space.h"
@@ -37,6 +38,7 @@ bool isKnown(TUPEX::ResidueType type) { return type.Code >= 0 && type.Code < Tup
 }  // namespace
 
 std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, TUPEX::ResidueType type, float maxProbSum) const {
+    TUPEX::InterfaceCall const call(space);
     return ReadRotamerLibrary(out, kLibraryRoom, type, maxProbSum);
 }
 
@@ -127,6 +129,7 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
 
 std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, TUPEX::ResidueType type, float maxProbSum,
                                             bool flips) const {
+    TUPEX::InterfaceCall const call(space);
     return GetStandardRotamers(out, static_cast<std::uint16_t>((kLibraryRoom - 1) * kMostRecordsPerEntry), type,
                                maxProbSum, flips);
 }
@@ -155,6 +158,7 @@ std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, std::uint16_
 }
 
 std::uint16_t CResidue::CreateDefaultRotamers(TUPEX::ResidueType type, float maxProbSum, float topProbability) {
+    TUPEX::InterfaceCall const call(space);
     auto const records = std::make_unique<TUPEX::ResRotInfo[]>(kStandardRoom);
     for (std::uint16_t i = 0; i < kStandardRoom; ++i) records[i].type = TUPEX::ResidueType(-1, 0);
     std::uint16_t const rotamers_count = GetStandardRotamers(records.get(), kStandardRoom, type, maxProbSum, false);
@@ -175,10 +179,12 @@ TUPEX::IRotamer* CResidue::CreateRotamer(TUPEX::ResRotInfo const& info) {
 
 TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType type, float const* chi,
                                          float const* variance, std::uint32_t rotamerClass) {
+    TUPEX::InterfaceCall const call(space);
     Chemistry::ChiVector chiVector{};
     Chemistry::ChiVector sigmaVector{};
+    // A null chi array gives four undefined angles, as SetRotInfo reads it.
     for (unsigned i = 0; i < 4; ++i) {
-        chiVector[i] = chi[i];
+        chiVector[i] = chi != nullptr ? chi[i] : QuietNaN();
         sigmaVector[i] = variance != nullptr ? variance[i] : 0.0;
     }
     auto rotamer = std::make_unique<CResidueRotamer>(ChemResType(type), probability);

@@ -3,6 +3,7 @@
 #include "Rotameric.h"
 
 #include "CmnDef.h"
+#include "InterfaceCall.h"
 #include "Space.h"
 
 #include <cstdio>
@@ -77,6 +78,7 @@ TUPEX::IRotamer* TRotameric::Rotamer(std::uint16_t index) { return rotamers.at(i
 TUPEX::IRotamer const* TRotameric::Rotamer(std::uint16_t index) const { return rotamers.at(index); }
 
 void TRotameric::EraseAllRotamers() {
+    TUPEX::InterfaceCall const call(space);
     for (TRotamer* r : rotamers) delete r;
     rotamers.clear();
     EraseAllInteractions();
@@ -340,6 +342,7 @@ short TRotamer::index() const {
 }
 
 void TRotamer::Erase() {
+    TUPEX::InterfaceCall const call(owner != nullptr ? owner->space : nullptr);
     short i = -1;
     if (owner != nullptr) {
         short k = 0;

@@ -6,6 +6,7 @@
 #include "CrystalCell.h"
 #include "CrystalMovements.h"
 #include "CrystalSymOps.h"
+#include "InterfaceCall.h"
 #include "Residue.h"
 
 #include <cstring>
@@ -28,6 +29,7 @@ void RefuseCrystalChange(CConformationalSpace const& space, bool listFilled) {
 }  // namespace
 
 void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Movement3D const* movements) {
+    TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !closureMovements.empty());
     for (unsigned short k = 0; k < count; ++k)
         closureMovements.push_back(crystal_movements::FromPackedAngles(movements[k].angles, movements[k].translation));
@@ -35,6 +37,7 @@ void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Mo
 }
 
 bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, double const* angles, char const* group) {
+    TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !closureMovements.empty());
     try {
         ORV_ASSERT(rMap.size() != 0, kSpaceUnit, "Workspace must contain some residues in order to invlolve crystal symmetry");
@@ -74,6 +77,7 @@ bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, doub
 }
 
 void CConformationalSpace::SetMainCrystalAxes(double const (*axes)[3]) {
+    TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !latticeSteps.empty());
     latticeSteps = crystal_movements::LatticeSteps(axes);
     SetPersistency(false, true);

@@ -3,6 +3,7 @@
 // disulfide-bonded cysteine rotamer pairs of the solution.
 #include "Space.h"
 
+#include "InterfaceCall.h"
 #include "ProblemTitle.h"
 #include "Residue.h"
 #include "StopWatch.h"
@@ -37,6 +38,7 @@ signed char GetSelfEnergy(void const* object, unsigned short index, float* energ
 }
 
 float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints const*) {
+    TUPEX::InterfaceCall const call(this);
     RotamericList objects;
     std::uint32_t const n = GetRotamerics(objects, true);
     for (std::uint32_t k = 0; k < n; ++k) objects[k]->PrepareForOptimization();

@@ -5,6 +5,7 @@
 #include "Atoms.h"
 #include "CmnDef.h"
 #include "Elements.h"
+#include "InterfaceCall.h"
 #include "MemoryTracker.h"
 #include "Substance.h"
 #include "UndefinedNumbers.h"
@@ -153,6 +154,7 @@ unsigned short MakeRotamersInfo(ResRotInfo* rri_buffer, RotLibEntry const& entry
 }
 
 void SetupConsoleOutput(void* printFunction, void* stream) {
+    TUPEX::InterfaceCall const call;
     if (printFunction != nullptr)
         orv::set_printf_ptr(reinterpret_cast<orv::PrintFunction>(printFunction));
     orv::set_cout_ptr(static_cast<std::ostream*>(stream));
@@ -160,11 +162,13 @@ void SetupConsoleOutput(void* printFunction, void* stream) {
 }
 
 std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear) {
+    TUPEX::InterfaceCall const call;
     return orv::DumpUnfreedMemory(path != nullptr ? path : "MemoryLeaks_Tupex4.dll_Release.txt",
                                   append, clear);
 }
 
 bool ResetAtomRadius(unsigned char element, double radius) {
+    TUPEX::InterfaceCall const call;
     if (!allow_radii_change) return false;
     if (element >= Chemistry::ElementInfo::kTagCount) return false;
     Chemistry::ElementInfo const* info = Chemistry::ElementInfo::FromTag(element);

@@ -1,10 +1,12 @@
 // Creation and destruction of workspaces through the programming interface.
+#include "InterfaceCall.h"
 #include "Space.h"
 #include "TupexEx.h"
 
 namespace TUPEX {
 
 IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name) {
+    TUPEX::InterfaceCall const call;
     // A failed construction has released what it built; its error text reaches the caller.
     auto* const space = new CConformationalSpace(parameterFile, name);
     allow_radii_change = 0;
@@ -13,6 +15,7 @@ IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char 
 
 void DeleteConformationalSpace(IConformationalSpace* space) {
     if (space == nullptr) return;
+    TUPEX::InterfaceCall const call;
     if (auto* const workspace = dynamic_cast<CConformationalSpace*>(space)) delete workspace;
 }
 

@@ -17,7 +17,46 @@
 //   that fill an array return the number of entries written, and GetAtoms,
 //   GetExternalBonds and GetObjects given a null array only return that number.
 // - Interface pointers stay valid until their object or their workspace is deleted; a
-//   workspace is destroyed only by DeleteConformationalSpace.
+//   workspace is destroyed only by DeleteConformationalSpace (the interfaces' destructors
+//   are protected, so `delete` on an interface pointer does not compile).
+// - Threads: several threads may work at once, each on a workspace of its own; one
+//   workspace and the objects it holds are used by one thread at a time. The free
+//   functions may be called from any thread. Calls that compute, print or touch what
+//   the process shares (creating, restoring, saving and deleting a workspace, loading
+//   residues, adding objects, creating and erasing rotamers, reading the library,
+//   GetAtoms, ComputeInteractionGraph, DeriveOptimum, the crystal settings, console
+//   set-up, radii and memory reports) take one process-wide lock and run one at a time;
+//   the print function is called under that lock, from the thread of the call or from
+//   the optimizer's worker threads while that call waits for them.
+// - Parameters: every call on a workspace puts that workspace's hydrogen-bond criterion
+//   in force first, so each workspace's energies follow its own parameter file whatever
+//   others the process holds. Element radii are process-wide: they are taken from the
+//   first workspace's parameter file and cannot change once a workspace exists. A
+//   parameter file that cannot be read, or that has none of a parameter file's sections
+//   (for example a PDB file), prints a warning naming it and the reason, and the
+//   workspace keeps the built-in parameters.
+// - Object ids of residues encode their PDB position: chain character << 24 | residue
+//   number as an unsigned 16-bit value << 8 | insertion code (0 for none); LoadResidues
+//   registers residues so, and AddResidue expects it. Id 0 asks for the smallest free id.
+// - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
+//   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single
+//   enabled rotamer) stays null while several are enabled. It returns the total energy
+//   of the solution (every chosen rotamer's self energy and their pair energies); the
+//   "Total minimal energy of the graph" it prints leaves out the objects with a single
+//   choice (their own energies and those among them), so the two differ.
+// - CreateDefaultRotamers(type, cutoff, top): a negative cutoff takes the parameter
+//   file's MaxProbabilitySum of the type; a cutoff between 0 and 1 keeps the most
+//   probable rotamers until their probabilities add up to it; 0, 1 or more give every
+//   rotamer of the backbone's bin. A positive top scales the probabilities so that the
+//   most probable rotamer gets it.
+// - CreateRotamer reads a null chi array as four undefined angles (quiet NaN), as
+//   SetRotInfo does: ALA and GLY get their rotamer, every type with chi angles raises
+//   the error text "Invalid dihedral angle value". A null variance means zero spreads.
+// - IRotamer::GetAtoms gives only the side chain's own atoms (those past CB) until the
+//   interaction graph has been computed; afterwards also the backbone atoms, CB and the
+//   hydrogens the rotamer builds.
+// - BoostAminoAcid takes the residue type's number (0 to 20), not its letter.
+// - The library seeds the C random generator (srand) with the time at start-up.
 #pragma once
 
 #include "aaResType.h"
@@ -120,12 +159,18 @@ public:
     virtual int ObjectType() const = 0;
     virtual unsigned int ObjectId() const = 0;
     virtual void DeleteObject() = 0;
+
+protected:
+    ~IObject() = default;
 };
 
 // Anything that can list its atoms; a null array only counts them.
 class IAtomsHolder {
 public:
     virtual unsigned short GetAtoms(AtomInfo* atoms) const = 0;
+
+protected:
+    ~IAtomsHolder() = default;
 };
 
 // An object that carries rotamers.
@@ -138,6 +183,9 @@ public:
     virtual IRotamer const* Rotamer(unsigned short index) const = 0;
     virtual IRotamer const* SelectedRotamer() const = 0;
     virtual void EraseAllRotamers() = 0;
+
+protected:
+    ~IRotameric() = default;
 };
 
 // An amino-acid position.
@@ -146,6 +194,8 @@ public:
     virtual bool AllowPendentCompletion(bool allow) = 0;
     virtual unsigned short CreateDefaultRotamers(ResidueType type, float cutoff,
                                                  float probabilityBoost) = 0;
+    // A null chi gives four undefined angles (an error text for a type with chi angles);
+    // a null variance zero spreads.
     virtual IRotamer* CreateRotamer(double probability, ResidueType type, float const* chi,
                                     float const* variance, unsigned int rotamerClass) = 0;
     virtual IRotamer* CreateRotamer(ResRotInfo const& info) = 0;
@@ -160,6 +210,9 @@ public:
     virtual IResidue const* Next(bool byObjectId) const = 0;
     virtual double GetPhi(bool radians) const = 0;
     virtual double GetPsi(bool radians) const = 0;
+
+protected:
+    ~IResidue() = default;
 };
 
 // A water molecule whose rotamers are orientations.
@@ -168,6 +221,9 @@ public:
     virtual unsigned short FixHydrogen(double const (&hydrogen)[3]) = 0;
     virtual IRotamer* CreateRotamer(double const (&h1)[3], double const (&h2)[3]) = 0;
     virtual IRotamer* CreateEmptyRotamer() = 0;
+
+protected:
+    ~IWater() = default;
 };
 
 // One rotamer of a rotamer-bearing object.
@@ -184,12 +240,18 @@ public:
     virtual void Erase() = 0;
     virtual unsigned char GetAngles(float* chi, float* variance) const = 0;
     virtual unsigned short GetExternalBonds(IRotamer** partners) const = 0;
+
+protected:
+    ~IRotamer() = default;
 };
 
 // A block of fixed frame atoms.
 class IFrameAtoms : public virtual IObject, public virtual IAtomsHolder {
 public:
     virtual AtomInfo Atom(unsigned short index) const = 0;
+
+protected:
+    ~IFrameAtoms() = default;
 };
 
 // The workspace.
@@ -228,6 +290,9 @@ public:
     virtual bool SaveWorkspace(char const* path) const = 0;
     virtual unsigned short GetSSBONDs(IRotamer const** first, IRotamer const** second,
                                       char mode) const = 0;
+
+protected:
+    ~IConformationalSpace() = default;
 };
 
 // Fills a record; a null chi or variance fills its four values with the quiet NaN.

@@ -7,6 +7,7 @@
 #include "CmnDef.h"
 #include "FrameAtoms.h"
 #include "HBond.h"
+#include "InterfaceCall.h"
 #include "Paths.h"
 #include "Residue.h"
 #include "Water.h"
@@ -122,6 +123,7 @@ void CConformationalSpace::Serialize(orv::serialztn_stream& ss) const {
 }
 
 bool CConformationalSpace::SaveWorkspace(char const* path) const {
+    TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') return false;
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
@@ -256,6 +258,7 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
 namespace TUPEX {
 
 IConformationalSpace* RestoreWorkspace(char const* path) {
+    TUPEX::InterfaceCall const call;
     if (path == nullptr) return nullptr;
     std::uint32_t const size = orv::GetFileSize(path);
     if (size == 0) return nullptr;

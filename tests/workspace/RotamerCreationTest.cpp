@@ -244,4 +244,28 @@ TEST(RotamerCreation, ExplicitRotamersAndTheirAngles) {
     EXPECT_EQ(residue.CountRotamers(), 6);
 }
 
+// A null chi array reads as four undefined angles, as SetRotInfo reads it: a type
+// without chi angles gets its rotamer, any other type raises the side chain's error text
+// and the residue keeps its rotamers.
+TEST(RotamerCreation, NullChiArrayGivesUndefinedAngles) {
+    Crambin c;
+    CResidue& residue = *c.residues[10];
+    for (int const code : {int{ResidueType::GLY}, int{ResidueType::ALA}}) {
+        TUPEX::IRotamer* const made = residue.CreateRotamer(0.5, Type(code), nullptr, nullptr, 3);
+        ASSERT_NE(made, nullptr) << code;
+        float chiOut[4] = {1, 1, 1, 1};
+        float sigmaOut[4] = {1, 1, 1, 1};
+        EXPECT_EQ(made->GetAngles(chiOut, sigmaOut), 0) << code;
+        EXPECT_TRUE(orv::isNaN(chiOut[0])) << code;
+    }
+    std::uint16_t const kept = residue.CountRotamers();
+    for (int const code : {int{ResidueType::SER}, int{ResidueType::CYS}, int{ResidueType::ARG}}) {
+        EXPECT_NE(CaughtErrorText([&] { residue.CreateRotamer(0.5, Type(code), nullptr, nullptr, 3); })
+                      .find("Error: Invalid dihedral angle value"),
+                  std::string::npos)
+            << code;
+        EXPECT_EQ(residue.CountRotamers(), kept) << code;
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -258,4 +259,17 @@ TEST(Tupex4Dll, ConsoleOutputSetup) {
     EXPECT_EQ(orv::get_printf_ptr(), &orv::void_print_func);
     EXPECT_EQ(orv::get_cout_ptr(), stream);
     orv::set_printf_ptr(print);
+}
+
+// Only the library's delete functions end a workspace or an object.
+TEST(Interfaces, CannotBeDeletedDirectly) {
+    static_assert(!std::is_destructible_v<TUPEX::IConformationalSpace>);
+    static_assert(!std::is_destructible_v<TUPEX::IObject>);
+    static_assert(!std::is_destructible_v<TUPEX::IAtomsHolder>);
+    static_assert(!std::is_destructible_v<TUPEX::IRotameric>);
+    static_assert(!std::is_destructible_v<TUPEX::IResidue>);
+    static_assert(!std::is_destructible_v<TUPEX::IWater>);
+    static_assert(!std::is_destructible_v<TUPEX::IRotamer>);
+    static_assert(!std::is_destructible_v<TUPEX::IFrameAtoms>);
+    SUCCEED();
 }

@@ -1,0 +1,59 @@
+#include "ParameterFileCheck.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace {
+
+bool isParameterSection(std::string_view name) {
+    static constexpr std::array<std::string_view, 6> kSections = {
+        "RotLib", "HydrogenBonds", "VdW_EnergyFunction", "SelfEnergyDifferenceThresholds", "Params_ALL",
+        "Tupex3AtomRadius"};
+    for (std::string_view const section : kSections)
+        if (name == section) return true;
+    return name.starts_with("Extra_");
+}
+
+// The section name of a "[name]" line (blanks around it and inside the brackets
+// ignored); empty for any other line.
+std::string_view SectionName(std::string_view line) {
+    auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return {};
+    line = line.substr(1, line.size() - 2);
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+bool isAtomRecord(std::string_view line) { return line.starts_with("ATOM  ") || line.starts_with("HETATM"); }
+
+}  // namespace
+
+namespace TUPEX {
+
+std::string ParameterFileProblem(char const* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "it is a directory";
+    std::ifstream file(path);
+    if (!file) return std::strerror(errno != 0 ? errno : EACCES);
+    bool empty = true;
+    bool atomRecords = false;
+    std::string line;
+    while (std::getline(file, line)) {
+        empty = false;
+        if (isParameterSection(SectionName(line))) return {};
+        atomRecords = atomRecords || isAtomRecord(line);
+    }
+    if (empty) return "the file is empty";
+    if (atomRecords) return "it is a PDB file";
+    return "it has none of the sections of a parameter file";
+}
+
+}  // namespace TUPEX

@@ -1,0 +1,17 @@
+// Whether a file named as a workspace's parameter file can give it its parameters. A
+// file that cannot be read, or one that holds none of the parameter file's sections
+// (a mistyped path, a PDB file named by mistake), leaves the workspace on its built-in
+// defaults; the workspace then says so instead of going on silently.
+#pragma once
+
+#include <string>
+
+// Empty when the file holds at least one section of a parameter file; otherwise why it
+// gives no parameters: the system's reason why it cannot be read, "it is a directory",
+// "the file is empty", "it is a PDB file" or "it has none of the sections of a
+// parameter file".
+namespace TUPEX {
+
+std::string ParameterFileProblem(char const* path);
+
+}  // namespace TUPEX
