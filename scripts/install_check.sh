@@ -58,7 +58,7 @@ done
 export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 [[ $(pkg-config --modversion tupex4) == "$version" ]] || fail "tupex4.pc does not give version $version"
 # shellcheck disable=SC2046
-g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/install/OwnNamesClient.cpp \
+g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/OwnNamesClient.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/own_names_client"
 "$scratch/own_names_client" "$scratch/prefix/bin/Tupex4.ini" "$structure"
 
