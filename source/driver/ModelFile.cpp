@@ -3,7 +3,9 @@
 #include "CmnDef.h"
 #include "SameFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -47,6 +49,10 @@ int SpeltDescriptor(std::string const& path) {
     return -1;
 }
 
+// The standard descriptors that were closed when the program started (and now hold
+// /dev/null, so that no file the run opens takes their number); they take no output.
+bool closed_at_start[3] = {};
+
 // The process's open descriptors.
 std::vector<int> OpenDescriptors() {
     std::vector<int> found;
@@ -70,6 +76,7 @@ std::vector<int> OpenDescriptors() {
 int WritableDescriptorOn(struct stat const& info, int spelt) {
     std::vector<int> reaching;
     for (int const number : OpenDescriptors()) {
+        if (number < 3 && closed_at_start[number]) continue;
         struct stat open {};
         int const flags = fcntl(number, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || fstat(number, &open) != 0) continue;
@@ -182,14 +189,76 @@ void Close(int descriptor, bool written, std::string const& path) {
                   "Can't write the output file " << path << " (" << std::strerror(written ? errno : error) << ")");
 }
 
+// Replacements staged beside their files, which a signal that ends the run must not leave
+// behind: the handler removes them and then ends the run as the signal would have.
+constexpr std::size_t kMaxStaged = 16;
+struct StagedName {
+    std::atomic<int> folder{-1};
+    char name[32] = {};
+};
+StagedName staged[kMaxStaged];
+
+extern "C" void RemoveStagedAndEnd(int signal_number) {
+    for (StagedName& entry : staged) {
+        int const folder = entry.folder.load();
+        if (folder >= 0) unlinkat(folder, entry.name, 0);
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void HandleEndingSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int const signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        struct sigaction current {};
+        // A signal the caller had ignored (nohup) stays ignored.
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction wanted {};
+        wanted.sa_handler = RemoveStagedAndEnd;
+        sigemptyset(&wanted.sa_mask);
+        sigaction(signal_number, &wanted, nullptr);
+    }
+}
+
+// Remembers a staged name for the signal handler; the slot, or -1 when all are taken.
+int RememberStaged(int folder, std::string const& name) {
+    HandleEndingSignals();
+    for (std::size_t slot = 0; slot < kMaxStaged; ++slot) {
+        if (staged[slot].folder.load() >= 0) continue;
+        std::strncpy(staged[slot].name, name.c_str(), sizeof staged[slot].name - 1);
+        staged[slot].folder.store(folder);
+        return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+void ForgetStaged(int slot) {
+    if (slot >= 0) staged[slot].folder.store(-1);
+}
+
 }  // namespace
+
+void TakeClosedStandardDescriptors() {
+    for (int number = 0; number < 3; ++number) {
+        if (fcntl(number, F_GETFD) >= 0) continue;
+        int const descriptor = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (descriptor < 0) continue;
+        if (descriptor != number) {
+            dup2(descriptor, number);
+            close(descriptor);
+        }
+        closed_at_start[number] = true;
+    }
+}
 
 ModelFile::ModelFile(std::string path) : path_(std::move(path)) { Decide(); }
 
 ModelFile::~ModelFile() {
     if (stream_ != nullptr) std::fclose(stream_);
     std::free(buffer_);
-    if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
+    DropStaged();
     if (folder_ >= 0) close(folder_);
 }
 
@@ -201,8 +270,13 @@ void ModelFile::Refuse(std::string reason) {
 void ModelFile::Decide() {
     std::string const name = Name(path_);
     if (path_.empty()) return Refuse(std::strerror(ENOENT));
-    if (name.empty() || name == "." || name == "..") return Refuse(std::strerror(EISDIR));
     struct stat info {};
+    if (name.empty() || name == "." || name == "..") {
+        // A name that can only be a folder's: the folder itself, or a file spelt as one.
+        bool const file = stat(path_.substr(0, path_.find_last_not_of('/') + 1).c_str(), &info) == 0 &&
+                          !S_ISDIR(info.st_mode);
+        return Refuse(std::strerror(file ? ENOTDIR : EISDIR));
+    }
     if (stat(path_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         descriptor_ = WritableDescriptorOn(info, SpeltDescriptor(path_));
         if (descriptor_ >= 0) {
@@ -311,6 +385,7 @@ void ModelFile::Stage() {
     int const descriptor = CreateTemporary(folder_, temporary_);
     ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
                   "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+    staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
         kept = fchown(descriptor, geteuid() == 0 ? owner_ : static_cast<uid_t>(-1), group_) == 0;
@@ -321,8 +396,7 @@ void ModelFile::Stage() {
     bool const closed = close(descriptor) == 0;
     if (written && !closed) error = errno;
     if (kept && written && closed) return;
-    unlinkat(folder_, temporary_.c_str(), 0);
-    temporary_.clear();
+    DropStaged();
     ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
 }
 
@@ -340,14 +414,22 @@ void ModelFile::Commit() {
     committed_ = true;
 }
 
+void ModelFile::DropStaged() {
+    if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+    ForgetStaged(staged_slot_);
+    staged_slot_ = -1;
+}
+
 void ModelFile::WriteReplacement() {
     if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         int const error = errno;
-        unlinkat(folder_, temporary_.c_str(), 0);
-        temporary_.clear();
+        DropStaged();
         ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(error) << ") " << path_);
     }
     temporary_.clear();
+    ForgetStaged(staged_slot_);
+    staged_slot_ = -1;
 }
 
 void ModelFile::WriteInPlace() {
@@ -382,10 +464,7 @@ void ModelFile::WriteToDescriptor() {
 
 void ModelFile::Abandon() {
     if (committed_) return;
-    if (!temporary_.empty()) {
-        unlinkat(folder_, temporary_.c_str(), 0);
-        temporary_.clear();
-    }
+    DropStaged();
     struct stat info {};
     if (route_ == Route::Direct) {
         // Opening without blocking succeeds only when a reader waits; closing ends its read.

@@ -16,7 +16,8 @@
 //   first, so that a full disk leaves it as it was;
 // - anything else is refused with the reason: a file the user may not write (as a shell
 //   redirect would refuse it), a folder, a block device, a socket, a file of the kernel.
-// A run that stops midway thus leaves no partial file anywhere.
+// A run that stops midway thus leaves no partial file anywhere; a signal that ends it
+// (interrupt, termination, hang-up, quit, broken pipe) removes a staged replacement.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +72,7 @@ private:
     void WriteInPlace();
     void WriteDirectly();
     void WriteToDescriptor();
+    void DropStaged();
 
     std::string path_;    // as given
     std::string target_;  // the place the path leads to, links followed
@@ -88,6 +90,12 @@ private:
     char* buffer_ = nullptr;
     std::size_t size_ = 0;
     std::string temporary_;  // the staged replacement's name within the folder
+    int staged_slot_ = -1;   // where a signal's handler finds that name
 };
+
+// Gives the standard descriptors that are closed (`>&-`) a stand-in open on /dev/null, so
+// that no file the run opens takes their number and receives its messages; a path that
+// reaches such a descriptor is refused as one that is not open. Called first thing.
+void TakeClosedStandardDescriptors();
 
 }  // namespace Tupex4

@@ -9,6 +9,7 @@
 
 #include "CmnDef.h"
 #include "InputLoading.h"
+#include "ModelFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
 #include "ParameterFileSearch.h"
@@ -143,6 +144,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tupex4::TakeClosedStandardDescriptors();
     RunSettings settings;
     if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
     if (settings.input.empty()) {

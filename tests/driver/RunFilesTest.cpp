@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +97,7 @@ struct Scene {
     std::string program = Tupex4Path();
     std::string log;           // when set, standard output and error append to this file
     bool as_nobody = false;    // run as the unprivileged user `nobody`
+    bool closed_output = false;  // standard output and error closed (`>&- 2>&-`)
     std::string skip;          // why the row cannot run here
     std::vector<std::function<void()>> undo;  // what the row set up that must be taken down
 
@@ -144,6 +146,10 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
         dup2(output, STDERR_FILENO);
         if (output != channel[1]) close(output);
         close(channel[1]);
+        if (scene.closed_output) {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        }
         if (chdir((scene / "").c_str()) != 0) _exit(125);
         alarm(300);
         execv(argv[0], argv.data());
@@ -523,6 +529,12 @@ std::vector<Row> const& Rows() {
          [](Scene const& s, Snapshot const&, Snapshot const&) {
              EXPECT_EQ(ReadText(s / "app.log").rfind("earlier\n", 0), 0u);
          }},
+        {"ModelToAClosedStandardOutput", Needs::Anyone,
+         [](Scene& s) {
+             s.closed_output = true;
+             return WithEarlierModel(s, {"-o", "/dev/fd/1", "-w", "ws"});
+         },
+         1, "", {}},
         {"GraphToStandardOutputHasNoPlaceForItsCompanion", Needs::Anyone,
          [](Scene& s) {
              s.Write("g.log", "earlier\n");
@@ -609,5 +621,44 @@ TEST_P(RunFiles, EveryFileEndsAsTheRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunFiles, ::testing::ValuesIn(Rows()),
                          [](auto const& info) { return std::string(info.param.name); });
+
+// A run ended by a signal while it writes its files leaves no temporary file beside
+// them, and the earlier files as they were. The interaction graph goes to a FIFO that
+// nobody reads, so the run waits there with the model's replacement already staged.
+TEST(RunFilesSignals, EndingSignalsLeaveNoTemporaryFile) {
+    for (int const signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        Scene scene;
+        std::vector<std::string> words = {Tupex4Path()};
+        for (std::string const& word : WithEarlierModel(scene, {"-g", "graph", "-o", "model.pdb"}))
+            words.push_back(word);
+        ASSERT_EQ(mkfifo((scene / "graph").c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo((scene / "graph.rd").c_str(), 0644), 0);
+        pid_t const child = fork();
+        if (child == 0) {
+            int const sink = open((scene / "log").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(sink, STDOUT_FILENO);
+            dup2(sink, STDERR_FILENO);
+            if (chdir((scene / "").c_str()) != 0) _exit(125);
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(126);
+        }
+        auto staged = [&] {
+            for (auto const& entry : fs::directory_iterator(scene / ""))
+                if (entry.path().filename().string().starts_with(".tpx.")) return true;
+            return false;
+        };
+        for (int wait = 0; wait < 3000 && !staged(); ++wait) usleep(100000);
+        EXPECT_TRUE(staged()) << "the run never reached its files";
+        kill(child, signal_number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_FALSE(staged()) << "signal " << signal_number;
+        EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n");
+    }
+}
 
 }  // namespace
