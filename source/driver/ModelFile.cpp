@@ -16,6 +16,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,27 @@ bool WriteAll(int descriptor, char const* data, std::size_t size, off_t offset =
             return false;
         }
         done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Gives the open file the extended attributes of `source` (its access control list, the
+// user's own attributes), so that a replacement grants what the earlier file granted.
+// The system's security labels are the system's to set. False, errno set, on failure.
+bool CopyAttributes(std::string const& source, int descriptor) {
+    ssize_t const length = listxattr(source.c_str(), nullptr, 0);
+    if (length <= 0) return true;
+    std::vector<char> names(static_cast<std::size_t>(length));
+    ssize_t const filled = listxattr(source.c_str(), names.data(), names.size());
+    if (filled < 0) return false;
+    for (char const* name = names.data(); name < names.data() + filled; name += std::strlen(name) + 1) {
+        if (std::strncmp(name, "security.", 9) == 0) continue;
+        ssize_t const size = getxattr(source.c_str(), name, nullptr, 0);
+        if (size < 0) return false;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        if (getxattr(source.c_str(), name, value.data(), value.size()) != size ||
+            fsetxattr(descriptor, name, value.data(), value.size(), 0) != 0)
+            return false;
     }
     return true;
 }
@@ -390,6 +412,7 @@ void ModelFile::Stage() {
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
         kept = fchown(descriptor, geteuid() == 0 ? owner_ : static_cast<uid_t>(-1), group_) == 0;
     kept = fchmod(descriptor, mode_) == 0 && kept;
+    if (earlier_) kept = kept && CopyAttributes(target_, descriptor);
     int error = kept ? 0 : errno;
     bool const written = kept && WriteAll(descriptor, buffer_, size_);
     if (kept && !written) error = errno;

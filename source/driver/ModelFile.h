@@ -9,7 +9,7 @@
 // - a FIFO, a terminal or another character device is written directly;
 // - a regular file (also one reached through symbolic links, which stay as they are) or
 //   a new one is replaced by renaming a complete temporary file beside it; the
-//   replacement keeps the earlier file's mode, and its owner and group;
+//   replacement keeps the earlier file's mode, owner, group and access control list;
 // - a regular file that such a rename could not replace while keeping all that (a
 //   bind-mounted file, another user's file in a sticky folder, a file in a folder the
 //   user may not change, a file of another owner) is written in place, its room taken

@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -467,6 +468,20 @@ std::vector<Row> const& Rows() {
          [](Scene const& s, Snapshot const&, Snapshot const& after) {
              ExpectModelAt(s, "model.pdb");
              EXPECT_EQ(after.at("model.pdb").mode, 0600u);
+         }},
+        {"ModelKeepsItsExtendedAttributes", Needs::Anyone,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             if (setxattr((s / "model.pdb").c_str(), "user.note", "kept", 4, 0) != 0)
+                 s.skip = "this file system keeps no user attributes";
+             return arguments;
+         },
+         0, "Saving_to_PDB_file", {"model.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectModelAt(s, "model.pdb");
+             char value[8] = {};
+             EXPECT_EQ(getxattr((s / "model.pdb").c_str(), "user.note", value, sizeof value), 4);
+             EXPECT_STREQ(value, "kept");
          }},
         {"WriteProtectedModel", Needs::Nobody,
          [](Scene& s) {
