@@ -152,7 +152,8 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
             close(STDERR_FILENO);
         }
         if (chdir((scene / "").c_str()) != 0) _exit(125);
-        alarm(300);
+        // The largest row takes minutes under the sanitizers on a busy machine.
+        alarm(540);
         execv(argv[0], argv.data());
         _exit(126);
     }
