@@ -310,7 +310,8 @@ void ModelFile::Decide() {
     name_ = Name(target_);
     if (name_.empty() || name_ == "." || name_ == "..") return Refuse(std::strerror(EISDIR));
     // A descriptor spelt out but not open for writing, or another of the kernel's files.
-    if (WrittenPlace(Folder(target_)).starts_with("/proc") || KernelFiles(Folder(target_)))
+    std::string const place = WrittenPlace(Folder(target_));
+    if (place == "/proc" || place.starts_with("/proc/") || KernelFiles(Folder(target_)))
         return Refuse(SpeltDescriptor(path_) >= 0 || target_.find("/fd/") != std::string::npos
                           ? std::strerror(EBADF)
                           : "a file of the running system, not one for data");
