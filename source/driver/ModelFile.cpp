@@ -3,24 +3,32 @@
 #include "CmnDef.h"
 #include "SameFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace Tupex4 {
 
 namespace {
 
-// Links that lead to further links this often are a loop.
-constexpr int kMaxLinkHops = 40;
-
 std::string Folder(std::string const& path) {
     std::size_t const slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
 std::string Name(std::string const& path) {
@@ -28,32 +36,104 @@ std::string Name(std::string const& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The path the chain of symbolic links starting at `path` ends in; that path may not
-// exist yet.
-std::string FollowLinks(std::string path) {
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4095) + 1);
-        ssize_t const length = readlink(path.c_str(), text.data(), text.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return path;
-        std::string const link(text.data(), static_cast<std::size_t>(length));
-        path = link[0] == '/' ? link : Folder(path) + link;
-    }
-    return path;
-}
-
-// The number of the process's open descriptor that `path` names, or -1.
-int NamedDescriptor(std::string const& path) {
+// The descriptor number a path spells out (/dev/stdout, /dev/fd/N, /proc/self/fd/N,
+// /proc/thread-self/fd/N), or -1; only a preference among descriptors that reach one file.
+int SpeltDescriptor(std::string const& path) {
     if (path == "/dev/stdout") return 1;
     if (path == "/dev/stderr") return 2;
-    for (std::string const prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    for (std::string const prefix : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/"}) {
         if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
         std::string const number = path.substr(prefix.size());
         if (number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
         return std::atoi(number.c_str());
     }
     return -1;
+}
+
+// The standard descriptors that were closed when the program started (and now hold
+// /dev/null, so that no file the run opens takes their number); they take no output.
+bool closed_at_start[3] = {};
+
+// The process's open descriptors.
+std::vector<int> OpenDescriptors() {
+    std::vector<int> found;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        int const own = dirfd(folder);
+        while (dirent const* entry = readdir(folder)) {
+            char* end = nullptr;
+            long const number = std::strtol(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0' && number != own) found.push_back(static_cast<int>(number));
+        }
+        closedir(folder);
+        return found;
+    }
+    for (int number = 0; number < 1024; ++number)
+        if (fcntl(number, F_GETFD) >= 0) found.push_back(number);
+    return found;
+}
+
+// The open descriptor, writable, on the file `info` describes; -1 when there is none.
+// Of several, the one the path spells out, else standard output, standard error, the lowest.
+int WritableDescriptorOn(struct stat const& info, int spelt) {
+    std::vector<int> reaching;
+    for (int const number : OpenDescriptors()) {
+        if (number < 3 && closed_at_start[number]) continue;
+        struct stat open {};
+        int const flags = fcntl(number, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || fstat(number, &open) != 0) continue;
+        if (open.st_dev == info.st_dev && open.st_ino == info.st_ino) reaching.push_back(number);
+    }
+    if (reaching.empty()) return -1;
+    for (int const preferred : {spelt, 1, 2})
+        if (std::find(reaching.begin(), reaching.end(), preferred) != reaching.end()) return preferred;
+    return *std::min_element(reaching.begin(), reaching.end());
+}
+
+// Whether the folder is one of the kernel's (/proc, /sys and their kind): its files are
+// switches and views of the running system, never a place for data.
+bool KernelFiles(std::string const& path) {
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC: return true;
+    default: return false;
+    }
+}
+
+// Whether the file is a mount point of its own (a bind-mounted file), which no rename
+// can replace.
+bool MountPoint(std::string const& path, struct stat const& info, struct stat const& folder) {
+    struct statx extended {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
+        (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return info.st_dev != folder.st_dev;
+}
+
+// The inode flags (immutable, append only) of a folder; 0 when they cannot be read.
+long FolderFlags(std::string const& folder) {
+    int const descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return 0;
+    long flags = 0;
+    if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+    close(descriptor);
+    return flags;
+}
+
+bool InGroup(gid_t group) {
+    if (group == getegid()) return true;
+    int const count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    int const filled = getgroups(count, groups.data());
+    return filled > 0 && std::find(groups.begin(), groups.begin() + filled, group) != groups.begin() + filled;
 }
 
 // The permissions a newly created file gets under the process's umask.
@@ -63,52 +143,241 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
-// A new empty file beside `target`, opened for writing; -1 with errno set on failure.
-int CreateTemporary(std::string const& target, std::string& name) {
-    std::string const pattern = Folder(target) + "." + Name(target) + ".XXXXXX";
-    std::vector<char> text(pattern.begin(), pattern.end());
-    text.push_back('\0');
-    int const descriptor = mkstemp(text.data());
-    if (descriptor >= 0) name = text.data();
-    return descriptor;
+// A new empty file with a short name of its own in the folder, opened for writing: the
+// name stays short whatever the target's name, so that any name the system takes works.
+// -1 with errno set on failure.
+int CreateTemporary(int folder, std::string& name) {
+    static char const letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
+        }
+        std::string candidate = ".tpx.";
+        for (unsigned char const byte : random) candidate += letters[byte % (sizeof letters - 1)];
+        int const descriptor = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0) {
+            name = candidate;
+            return descriptor;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
-bool WriteAll(std::FILE* file, char const* data, std::size_t size) {
-    bool const written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    bool const flushed = std::fflush(file) == 0;
-    return written && flushed && std::ferror(file) == 0;
+bool WriteAll(int descriptor, char const* data, std::size_t size, off_t offset = -1) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t const count = offset < 0 ? write(descriptor, data + done, size - done)
+                                         : pwrite(descriptor, data + done, size - done,
+                                                  offset + static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (count == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Gives the open file the extended attributes of `source` (its access control list, the
+// user's own attributes), so that a replacement grants what the earlier file granted.
+// The system's security labels are the system's to set. False, errno set, on failure.
+bool CopyAttributes(std::string const& source, int descriptor) {
+    ssize_t const length = listxattr(source.c_str(), nullptr, 0);
+    if (length <= 0) return true;
+    std::vector<char> names(static_cast<std::size_t>(length));
+    ssize_t const filled = listxattr(source.c_str(), names.data(), names.size());
+    if (filled < 0) return false;
+    for (char const* name = names.data(); name < names.data() + filled; name += std::strlen(name) + 1) {
+        if (std::strncmp(name, "security.", 9) == 0) continue;
+        ssize_t const size = getxattr(source.c_str(), name, nullptr, 0);
+        if (size < 0) return false;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        if (getxattr(source.c_str(), name, value.data(), value.size()) != size ||
+            fsetxattr(descriptor, name, value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Closes a descriptor written to; raises an error text naming the reason of the first
+// failure, the write's (`written` false, errno set) or the close's.
+void Close(int descriptor, bool written, std::string const& path) {
+    int const error = errno;
+    bool const closed = close(descriptor) == 0;
+    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
+                  "Can't write the output file " << path << " (" << std::strerror(written ? errno : error) << ")");
+}
+
+// Replacements staged beside their files, which a signal that ends the run must not leave
+// behind: the handler removes them and then ends the run as the signal would have.
+constexpr std::size_t kMaxStaged = 16;
+struct StagedName {
+    std::atomic<int> folder{-1};
+    char name[32] = {};
+};
+StagedName staged[kMaxStaged];
+
+extern "C" void RemoveStagedAndEnd(int signal_number) {
+    for (StagedName& entry : staged) {
+        int const folder = entry.folder.load();
+        if (folder >= 0) unlinkat(folder, entry.name, 0);
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void HandleEndingSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int const signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        struct sigaction current {};
+        // A signal the caller had ignored (nohup) stays ignored.
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction wanted {};
+        wanted.sa_handler = RemoveStagedAndEnd;
+        sigemptyset(&wanted.sa_mask);
+        sigaction(signal_number, &wanted, nullptr);
+    }
+}
+
+// Remembers a staged name for the signal handler; the slot, or -1 when all are taken.
+int RememberStaged(int folder, std::string const& name) {
+    HandleEndingSignals();
+    for (std::size_t slot = 0; slot < kMaxStaged; ++slot) {
+        if (staged[slot].folder.load() >= 0) continue;
+        std::strncpy(staged[slot].name, name.c_str(), sizeof staged[slot].name - 1);
+        staged[slot].folder.store(folder);
+        return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+void ForgetStaged(int slot) {
+    if (slot >= 0) staged[slot].folder.store(-1);
 }
 
 }  // namespace
 
-ModelFile::ModelFile(std::string path) : path_(std::move(path)), descriptor_(NamedDescriptor(path_)) {
-    struct stat info {};
-    direct_ = descriptor_ >= 0 ||
-              (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
-    target_ = direct_ ? path_ : FollowLinks(path_);
+void TakeClosedStandardDescriptors() {
+    for (int number = 0; number < 3; ++number) {
+        if (fcntl(number, F_GETFD) >= 0) continue;
+        int const descriptor = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (descriptor < 0) continue;
+        if (descriptor != number) {
+            dup2(descriptor, number);
+            close(descriptor);
+        }
+        closed_at_start[number] = true;
+    }
 }
+
+ModelFile::ModelFile(std::string path) : path_(std::move(path)) { Decide(); }
 
 ModelFile::~ModelFile() {
     if (stream_ != nullptr) std::fclose(stream_);
     std::free(buffer_);
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    DropStaged();
+    if (folder_ >= 0) close(folder_);
 }
 
-std::string ModelFile::Problem() const {
+void ModelFile::Refuse(std::string reason) {
+    route_ = Route::Refused;
+    problem_ = std::move(reason);
+}
+
+void ModelFile::Decide() {
+    std::string const name = Name(path_);
+    if (path_.empty()) return Refuse(std::strerror(ENOENT));
     struct stat info {};
-    if (descriptor_ >= 0) {
-        int const mode = fcntl(descriptor_, F_GETFL);
-        if (mode < 0) return std::strerror(errno);
-        return (mode & O_ACCMODE) == O_RDONLY ? std::strerror(EBADF) : std::string();
+    if (name.empty() || name == "." || name == "..") {
+        // A name that can only be a folder's: the folder itself, or a file spelt as one.
+        bool const file = stat(path_.substr(0, path_.find_last_not_of('/') + 1).c_str(), &info) == 0 &&
+                          !S_ISDIR(info.st_mode);
+        return Refuse(std::strerror(file ? ENOTDIR : EISDIR));
     }
-    if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-    if (direct_) return access(path_.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
-    std::string name;
-    int const descriptor = CreateTemporary(target_, name);
-    if (descriptor < 0) return std::strerror(errno);
-    close(descriptor);
-    unlink(name.c_str());
-    return {};
+    if (stat(path_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        descriptor_ = WritableDescriptorOn(info, SpeltDescriptor(path_));
+        if (descriptor_ >= 0) {
+            route_ = Route::Descriptor;
+            return;
+        }
+    }
+    target_ = FollowLinks(path_);
+    name_ = Name(target_);
+    if (name_.empty() || name_ == "." || name_ == "..") return Refuse(std::strerror(EISDIR));
+    // A descriptor spelt out but not open for writing, or another of the kernel's files.
+    std::string const place = WrittenPlace(Folder(target_));
+    if (place == "/proc" || place.starts_with("/proc/") || KernelFiles(Folder(target_)))
+        return Refuse(SpeltDescriptor(path_) >= 0 || target_.find("/fd/") != std::string::npos
+                          ? std::strerror(EBADF)
+                          : "a file of the running system, not one for data");
+    struct stat target {};
+    bool const exists = stat(target_.c_str(), &target) == 0;
+    int const missing = errno;
+    if (!exists && missing != ENOENT) return Refuse(std::strerror(missing));
+    if (exists && S_ISDIR(target.st_mode)) return Refuse(std::strerror(EISDIR));
+    if (exists && S_ISBLK(target.st_mode)) return Refuse("a block device, which a model would overwrite");
+    if (exists && S_ISSOCK(target.st_mode)) return Refuse(std::strerror(ENXIO));
+    if (exists && !S_ISREG(target.st_mode)) {
+        route_ = Route::Direct;
+        if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) Refuse(std::strerror(errno));
+        return;
+    }
+    DecideRegular(target, exists);
+}
+
+void ModelFile::DecideRegular(struct stat const& target, bool exists) {
+    earlier_ = exists;
+    if (exists) {
+        // What a shell redirect would refuse is refused: the file must open for writing.
+        int const probe = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) return Refuse(std::strerror(errno));
+        close(probe);
+        owner_ = target.st_uid;
+        group_ = target.st_gid;
+        mode_ = target.st_mode & 07777;
+    } else {
+        owner_ = geteuid();
+        group_ = getegid();
+        mode_ = DefaultFileMode();
+    }
+    std::string const folder = Folder(target_);
+    struct stat folder_info {};
+    int reason = 0;
+    if (stat(folder.c_str(), &folder_info) != 0 || faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        reason = errno;
+    else if ((FolderFlags(folder) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        reason = EPERM;
+    bool const root = geteuid() == 0;
+    bool replaceable = reason == 0;
+    if (replaceable && exists) {
+        bool const sticky_blocked = (folder_info.st_mode & S_ISVTX) != 0 && !root && target.st_uid != geteuid() &&
+                                    folder_info.st_uid != geteuid();
+        bool const keeps_owner = root || (target.st_uid == geteuid() && InGroup(target.st_gid));
+        replaceable = !sticky_blocked && keeps_owner && !MountPoint(target_, target, folder_info);
+    }
+    if (replaceable) {
+        folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::string probe;
+        int const descriptor = folder_ < 0 ? -1 : CreateTemporary(folder_, probe);
+        if (descriptor < 0) {
+            reason = errno;
+            replaceable = false;
+        } else {
+            close(descriptor);
+            unlinkat(folder_, probe.c_str(), 0);
+        }
+    }
+    if (replaceable) {
+        route_ = Route::Replace;
+        return;
+    }
+    if (!exists) return Refuse(std::strerror(reason != 0 ? reason : EACCES));
+    route_ = Route::InPlace;
 }
 
 bool ModelFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
@@ -122,79 +391,116 @@ std::FILE* ModelFile::Stream() {
     return stream_;
 }
 
+void ModelFile::Gather() {
+    if (stream_ != nullptr) {
+        std::FILE* const stream = stream_;
+        stream_ = nullptr;
+        bool const gathered = std::ferror(stream) == 0;
+        bool const closed = std::fclose(stream) == 0;
+        ORV_ASSERT_AS(gathered && closed, "fclose( fout ) == 0", "Tupex4_Exe",
+                      "Can't write the output file " << path_);
+    }
+}
+
+void ModelFile::Stage() {
+    Gather();
+    if (route_ != Route::Replace || !temporary_.empty()) return;
+    int const descriptor = CreateTemporary(folder_, temporary_);
+    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+    staged_slot_ = RememberStaged(folder_, temporary_);
+    bool kept = true;
+    if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
+        kept = fchown(descriptor, geteuid() == 0 ? owner_ : static_cast<uid_t>(-1), group_) == 0;
+    kept = fchmod(descriptor, mode_) == 0 && kept;
+    if (earlier_) kept = kept && CopyAttributes(target_, descriptor);
+    int error = kept ? 0 : errno;
+    bool const written = kept && WriteAll(descriptor, buffer_, size_);
+    if (kept && !written) error = errno;
+    bool const closed = close(descriptor) == 0;
+    if (written && !closed) error = errno;
+    if (kept && written && closed) return;
+    DropStaged();
+    ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+}
+
 void ModelFile::Commit() {
-    std::FILE* const stream = Stream();
-    stream_ = nullptr;
-    bool const gathered = std::ferror(stream) == 0;
-    bool const closed = std::fclose(stream) == 0;
-    ORV_ASSERT_AS(gathered && closed, "fclose( fout ) == 0", "Tupex4_Exe", "Can't write the output file " << path_);
-    if (direct_)
-        WriteDirectly();
-    else
-        WriteReplacement();
+    Stage();
+    switch (route_) {
+    case Route::Replace: WriteReplacement(); break;
+    case Route::InPlace: WriteInPlace(); break;
+    case Route::Direct: WriteDirectly(); break;
+    case Route::Descriptor: WriteToDescriptor(); break;
+    case Route::Refused:
+        ORV_ASSERT_AS(false, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+                      "Can't open output file for writing " << path_ << " (" << problem_ << ")");
+    }
+    committed_ = true;
+}
+
+void ModelFile::DropStaged() {
+    if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+    ForgetStaged(staged_slot_);
+    staged_slot_ = -1;
 }
 
 void ModelFile::WriteReplacement() {
-    int const descriptor = CreateTemporary(target_, temporary_);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
-    fchmod(descriptor, DefaultFileMode());
-    std::FILE* const file = fdopen(descriptor, "w");
-    if (file == nullptr) {
+    if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         int const error = errno;
-        close(descriptor);
-        ORV_RAISE("Tupex4_Exe", "Can't open output file for writing " << path_ << " (" << std::strerror(error) << ")");
-    }
-    bool const written = WriteAll(file, buffer_, size_);
-    int const error = errno;
-    bool const closed = std::fclose(file) == 0;
-    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        int const rename_error = errno;
-        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(rename_error) << ") " << path_);
+        DropStaged();
+        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(error) << ") " << path_);
     }
     temporary_.clear();
+    ForgetStaged(staged_slot_);
+    staged_slot_ = -1;
+}
+
+void ModelFile::WriteInPlace() {
+    int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+    // The room first: a disk too full for the whole content leaves the file as it was.
+    if (size_ > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT)) {
+        int const error = errno;
+        close(descriptor);
+        ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+    }
+    bool const written = WriteAll(descriptor, buffer_, size_, 0) && ftruncate(descriptor, static_cast<off_t>(size_)) == 0;
+    Close(descriptor, written, path_);
 }
 
 void ModelFile::WriteDirectly() {
-    if (descriptor_ >= 0) return WriteToDescriptor();
-    std::FILE* const file = std::fopen(path_.c_str(), "w");
-    ORV_ASSERT_AS(file != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
+    int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
                   "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
-    bool const written = WriteAll(file, buffer_, size_);
-    int const error = errno;
-    bool const closed = std::fclose(file) == 0;
-    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+    Close(descriptor, WriteAll(descriptor, buffer_, size_), path_);
 }
 
 void ModelFile::WriteToDescriptor() {
-    // What the program printed before the model stays before it.
+    // What the program printed before the content stays before it.
     std::fflush(stdout);
     std::fflush(stderr);
-    std::size_t done = 0;
-    while (done < size_) {
-        ssize_t const count = write(descriptor_, buffer_ + done, size_ - done);
-        if (count < 0 && errno == EINTR) continue;
-        ORV_ASSERT_AS(count > 0, "fclose( fout ) == 0", "Tupex4_Exe",
-                      "Can't write the output file " << path_ << " (" << std::strerror(errno) << ")");
-        done += static_cast<std::size_t>(count);
-    }
+    ORV_ASSERT_AS(WriteAll(descriptor_, buffer_, size_), "fclose( fout ) == 0", "Tupex4_Exe",
+                  "Can't write the output file " << path_ << " (" << std::strerror(errno) << ")");
 }
 
-void ModelFile::Abandon() const {
+void ModelFile::Abandon() {
+    if (committed_) return;
+    DropStaged();
     struct stat info {};
-    if (descriptor_ >= 0) return;
-    if (direct_) {
+    if (route_ == Route::Direct) {
         // Opening without blocking succeeds only when a reader waits; closing ends its read.
-        if (stat(path_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
-            int const descriptor = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (stat(target_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+            int const descriptor = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (descriptor >= 0) close(descriptor);
         }
         return;
     }
-    if (lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(target_.c_str());
+    if (route_ == Route::Replace && earlier_ && fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode))
+        unlinkat(folder_, name_.c_str(), 0);
 }
 
 }  // namespace Tupex4

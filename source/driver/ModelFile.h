@@ -1,57 +1,101 @@
-// The output model file. The model is gathered in memory and written out whole once
-// complete: a regular file (also one reached through symbolic links, which stay as they
-// are) is replaced by renaming a temporary file written beside it, and a FIFO, a
-// terminal or another device is written directly. A path that names one of the
-// process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is
-// written through that descriptor, as the shell opened it: a redirection to a regular
-// file, also one that appends, keeps what the file held and the program's own messages.
-// A run that stops midway thus leaves no partial model anywhere.
+// One file the run writes: the model, the interaction-graph file and its companion, or
+// the workspace file. Its content is gathered in memory and written out whole at the end
+// of the run. How it will be written is decided when the object is made, before anything
+// is loaded, and the final write does exactly what was decided:
+// - a path that reaches one of the process's open descriptors, however it is spelt
+//   (/dev/fd/N, a link to it, /proc/thread-self/fd/N, or the very file the descriptor is
+//   open on), is written through that descriptor, as the shell opened it: a redirection
+//   that appends keeps what the file held and the program's own messages;
+// - a FIFO, a terminal or another character device is written directly;
+// - a regular file (also one reached through symbolic links, which stay as they are) or
+//   a new one is replaced by renaming a complete temporary file beside it; the
+//   replacement keeps the earlier file's mode, owner, group and access control list;
+// - a regular file that such a rename could not replace while keeping all that (a
+//   bind-mounted file, another user's file in a sticky folder, a file in a folder the
+//   user may not change, a file of another owner) is written in place, its room taken
+//   first, so that a full disk leaves it as it was;
+// - anything else is refused with the reason: a file the user may not write (as a shell
+//   redirect would refuse it), a folder, a block device, a socket, a file of the kernel.
+// A run that stops midway thus leaves no partial file anywhere; a signal that ends it
+// (interrupt, termination, hang-up, quit, broken pipe) removes a staged replacement.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 namespace Tupex4 {
 
 class ModelFile {
 public:
-    // Finds what the path names, following symbolic links; creates nothing.
+    // Decides how the path will be written; creates nothing that stays.
     explicit ModelFile(std::string path);
     // Whatever was not committed is dropped.
     ~ModelFile();
     ModelFile(ModelFile const&) = delete;
     ModelFile& operator=(ModelFile const&) = delete;
 
-    // Why the model could not be written under the path, in the system's words; empty
-    // when it can. A regular file is tried by creating (and removing) a temporary file
-    // in its folder.
-    std::string Problem() const;
+    std::string const& Path() const { return path_; }
+    // Why the file could not be written under the path, in the system's words; empty
+    // when it can.
+    std::string const& Problem() const { return problem_; }
     // Whether `other` names the very file the path names (same device and inode).
     bool IsSameFileAs(std::string const& other) const;
+    // Whether the file is written through an open descriptor of the process.
+    bool ThroughDescriptor() const { return route_ == Route::Descriptor; }
 
-    // The stream the model is written to; raises an error text when none can be made.
+    // The stream the content is gathered in; raises an error text when none can be made.
     std::FILE* Stream();
-    // Writes the model out under the path; raises an error text when that fails.
+    // Writes a complete replacement beside a file that is replaced; the file itself is
+    // not touched yet. Raises an error text when that fails (nothing is left then).
+    void Stage();
+    // Writes the content out under the path, staging it first when not done yet; raises
+    // an error text when that fails.
     void Commit();
-    // For a run that failed: removes an earlier regular file under the path, so that it
-    // cannot pass for this run's model. A reader already waiting on a FIFO gets an empty
-    // end instead of waiting for ever; devices are left alone.
-    void Abandon() const;
+    // For a run that failed, unless this file was committed already: drops a staged replacement and removes an earlier regular
+    // file that would have been replaced, so that it cannot pass for this run's. A reader
+    // already waiting on a FIFO gets an empty end instead of waiting for ever; files
+    // written in place, devices and descriptors are left alone.
+    void Abandon();
 
 private:
+    enum class Route { Refused, Descriptor, Direct, Replace, InPlace };
+
+    void Decide();
+    void DecideRegular(struct stat const& target, bool exists);
+    void Refuse(std::string reason);
+    void Gather();
     void WriteReplacement();
+    void WriteInPlace();
     void WriteDirectly();
     void WriteToDescriptor();
+    void DropStaged();
 
     std::string path_;    // as given
-    std::string target_;  // the regular file the path leads to, links followed
-    bool direct_ = false;  // a FIFO, terminal or other device: written in place
-    int descriptor_ = -1;  // the open descriptor the path names, or -1
+    std::string target_;  // the place the path leads to, links followed
+    std::string name_;    // the file name of the target within its folder
+    Route route_ = Route::Refused;
+    std::string problem_;
+    int descriptor_ = -1;  // the open descriptor the path reaches, or -1
+    int folder_ = -1;      // the target's folder, for a file that is replaced
+    bool earlier_ = false;  // a regular file is there already
+    bool committed_ = false;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    mode_t mode_ = 0;
     std::FILE* stream_ = nullptr;
     char* buffer_ = nullptr;
     std::size_t size_ = 0;
-    std::string temporary_;
+    std::string temporary_;  // the staged replacement's name within the folder
+    int staged_slot_ = -1;   // where a signal's handler finds that name
 };
+
+// Gives the standard descriptors that are closed (`>&-`) a stand-in open on /dev/null, so
+// that no file the run opens takes their number and receives its messages; a path that
+// reaches such a descriptor is refused as one that is not open. Called first thing.
+void TakeClosedStandardDescriptors();
 
 }  // namespace Tupex4

@@ -96,6 +96,11 @@ TUPEX::IRotamer const* OptimalRotamer(TUPEX::IResidue const* residue) {
     return nullptr;
 }
 
+// The serial number of the atom written after `written` others: 1, 2, ... 99999, then
+// from 1 again, so that the five columns of the field always hold a number that readers
+// take (larger models count on from 1, as common writers do).
+std::int32_t SerialNumber(std::size_t written) { return static_cast<std::int32_t>(written % 99999 + 1); }
+
 // Every histidine variant is written under its standard name.
 char const* ResidueName(TUPEX::ResidueType type) {
     Chemistry::ResidueType const chemistry_type = type;
@@ -131,7 +136,7 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
             if (omitHydrogens && atom.element == 1) continue;
             pdbData::ATOM record;
             record.isHetatm = false;
-            record.serial = static_cast<std::int32_t>(output.records.size() + 1);
+            record.serial = SerialNumber(output.records.size());
             std::memcpy(record.name, atom.name, 4);
             record.name[4] = '\0';
             std::memcpy(record.resName, name, 3);

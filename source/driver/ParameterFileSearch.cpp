@@ -8,23 +8,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tupex4 {
 
 namespace {
 
 // Why the file cannot serve as the parameter file, in the system's words where it has
-// them; empty when it can: a readable file that is not empty.
+// them; empty when it can: a readable regular file that is not empty.
+// The run reads the file more than once (the parameters, then the workspace), so only a
+// regular file serves: a FIFO or device would be read once and then be empty or hang.
 std::string Unusable(std::string const& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
     if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return std::strerror(errno);
-    bool const empty = std::fgetc(file) == EOF;
-    std::fclose(file);
-    return empty ? "the file is empty" : "";
+    if (!S_ISREG(info.st_mode)) return "not a regular file, and the run reads it more than once";
+    int const descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return std::strerror(errno);
+    close(descriptor);
+    return info.st_size == 0 ? "the file is empty" : "";
 }
 
 bool Usable(std::string const& path) { return Unusable(path).empty(); }

@@ -24,6 +24,21 @@ bool ReadRoundCount(char const* text, int& rounds) {
     return true;
 }
 
+// The options whose argument is a path the run reads or writes (an empty -i is a missing
+// input, which the driver reports itself).
+bool TakesPath(int letter) {
+    switch (letter) {
+    case 'o':
+    case 'p':
+    case 's':
+    case 'f':
+    case 'g':
+    case 'w':
+    case '%': return true;
+    default: return false;
+    }
+}
+
 void Refuse(char const* format, char const* text) {
     {
         orv::Color::Scope colour(159);
@@ -63,7 +78,16 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
         case '0':
         case '2':
         case 'q': break;
-        default: PrintUsage(); break;
+        default:
+            // The reader has named the letter; a run that skipped it would not be the
+            // run that was asked for.
+            PrintUsage();
+            return CommandLineVerdict::Refused;
+        }
+        if (TakesPath(options.opt_symbol) && argument != nullptr && *argument == '\0') {
+            char const letter[2] = {static_cast<char>(options.opt_symbol), '\0'};
+            Refuse("\nThe path given with -%s is empty\n", letter);
+            return CommandLineVerdict::Refused;
         }
     }
     // Reading stops at the first word that is no option (or after "--"); the program

@@ -30,9 +30,9 @@ enum class CommandLineVerdict {
     Refused,
 };
 
-// Reads every option. An unknown letter or a letter missing its argument is reported by
-// the option reader and the usage text is printed; reading goes on. A round count that
-// is not a whole number of 1 or more, and a word that is no option, are refused.
+// Reads every option. Refused, with the usage text: an unknown letter or a letter missing
+// its argument (both named by the option reader), an empty path, a round count that is
+// not a whole number of 1 or more, and a word that is no option.
 CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings);
 
 }  // namespace Tupex4

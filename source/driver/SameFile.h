@@ -1,8 +1,9 @@
 // Whether two paths name the very same file: the same device and inode, so that links
 // and other spellings of one path count as that file. A path that names nothing is no
 // file, and so never the same as another. For two files a run writes, the same regular
-// file or the same path of a file yet to be made is one file: the later write would
-// destroy the earlier; writing twice to a FIFO or device loses nothing.
+// file, or the same place of a file yet to be made (reached through links, dangling ones
+// included), is one file: the later write would destroy the earlier; writing twice to a
+// FIFO or device loses nothing.
 #pragma once
 
 #include <string>
@@ -11,5 +12,14 @@ namespace Tupex4 {
 
 bool SameFile(std::string const& one, std::string const& other);
 bool SameWrittenFile(std::string const& one, std::string const& other);
+
+// The path where a write to `path` lands: the end of its chain of symbolic links, which
+// may not exist yet. A link into /proc (such as /dev/fd/N) is not followed further: what
+// it leads to is decided by the open descriptor, not by the text of the link.
+std::string FollowLinks(std::string path);
+
+// The absolute path of the place a write to `path` lands, every link in its folders
+// resolved too; empty when that place cannot be found.
+std::string WrittenPlace(std::string const& path);
 
 }  // namespace Tupex4

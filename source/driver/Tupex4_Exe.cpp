@@ -1,10 +1,11 @@
 // Tupex4: predicts the side-chain conformations of a protein on its fixed backbone.
 //   Tupex4 -i <backbone_IN.pdb> -o <model_OUT.pdb> [options]
-// Reads the options and the parameter file, checks that the model can be written without
-// touching any input, loads the inputs into a packing workspace, runs the optimisation
-// rounds and writes the model. Exit status: 0 for a complete run, 1 for a refused
-// command line or output, or no parameter file, 2 when an error stops the run (no model
-// file is left under the output name then).
+// Reads the options and the parameter file, checks every file the run reads and writes
+// before anything is loaded, loads the inputs into a packing workspace, runs the
+// optimisation rounds and writes the model and the other files at the end. Exit status:
+// 0 for a complete run, 1 for a refused command line, a missing parameter file or a
+// refused file, 2 when an error stops the run or a file cannot be written at the end
+// (no file is left half written then).
 
 #include "CmnDef.h"
 #include "InputLoading.h"
@@ -14,8 +15,9 @@
 #include "ParameterFileSearch.h"
 #include "Paths.h"
 #include "Protein.h"
+#include "RotamerLibraryPath.h"
+#include "RunFiles.h"
 #include "RunSettings.h"
-#include "SameFile.h"
 #include "StopWatch.h"
 #include "TupexEx.h"
 #include "TupexParams.h"
@@ -25,8 +27,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -56,7 +56,7 @@ void Print(std::uint16_t colour, char const* text) {
 }
 
 // Everything of the run that an error text may interrupt.
-RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping, Tupex4::ModelFile* model) {
+RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping, Tupex4::RunFiles& files) {
     if (!settings.symmetry.empty() && !settings.frame.empty()) {
         orv::Color::Scope colour(163);
         orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
@@ -111,17 +111,19 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
                   "No residue of " << settings.input << " is of a known amino-acid type");
 
     watch.Restart();
-    space->ComputeInteractionGraph(settings.graph.c_str());
+    space->ComputeInteractionGraph("");
+    if (files.Graph() != nullptr) space->WriteGraphFiles(files.Graph()->Stream(), files.GraphClasses()->Stream());
     PrintStopWatch(watch, "Computing_Interaction_Graph");
 
-    if (!settings.workspace.empty()) {
+    if (files.Workspace() != nullptr) {
         watch.Restart();
-        ORV_ASSERT_AS(space->SaveWorkspace(settings.workspace.c_str()), "space->SaveWorkspace( workspace )",
+        ORV_ASSERT_AS(space->WriteWorkspace(files.Workspace()->Stream()), "space->SaveWorkspace( workspace )",
                       "Tupex4_Exe", "Workspace serialization failed");
         PrintStopWatch(watch, "Saving_Workspace");
     }
 
-    if (model == nullptr) {
+    if (files.Model() == nullptr) {
+        files.CommitAll();
         Print(34, "\n\nDeleting workspace.");
         workspace.reset();
         return RunEnd::WorkspaceOnly;
@@ -130,8 +132,8 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     Tupex4::RunOptimisationRounds(space, protein, settings.rounds);
 
     watch.Restart();
-    Tupex4::WriteModel(model->Stream(), space, input, settings.omitHydrogens);
-    model->Commit();
+    Tupex4::WriteModel(files.Model()->Stream(), space, input, settings.omitHydrogens);
+    files.CommitAll();
     PrintStopWatch(watch, "Saving_to_PDB_file");
 
     Print(34, "\n\nDeleting workspace.");
@@ -139,68 +141,10 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     return RunEnd::ModelWritten;
 }
 
-// The files the run reads, each with the letter of its option.
-std::vector<std::pair<char, std::string>> InputsOf(RunSettings const& settings, std::string const& parameters) {
-    std::vector<std::pair<char, std::string>> inputs = {
-        {'i', settings.input}, {'p', parameters}, {'s', settings.sequence}, {'f', settings.frame}};
-    if (!settings.symmetry.empty() && !settings.SymmetryFromInput()) inputs.emplace_back('%', settings.symmetry);
-    return inputs;
-}
-
-// Refuses an output that could not be written, or that is one of the files the run
-// reads: writing the model would destroy that input.
-bool OutputRefused(RunSettings const& settings, std::string const& parameters, Tupex4::ModelFile const& model) {
-    orv::Color::Scope colour(159);
-    for (auto const& [letter, path] : InputsOf(settings, parameters))
-        if (!path.empty() && model.IsSameFileAs(path)) {
-            orv::get_printf_ptr()("\nError: The output file %s is the same file as the input %s given with -%c; "
-                                  "writing the model would destroy it\n",
-                                  settings.output.c_str(), path.c_str(), letter);
-            return true;
-        }
-    std::string const problem = model.Problem();
-    if (problem.empty()) return false;
-    orv::get_printf_ptr()("\nError: Can't open output file for writing %s (%s)\n", settings.output.c_str(),
-                          problem.c_str());
-    return true;
-}
-
-// Refuses an interaction-graph file (or its ".rd" companion) or a workspace file that is
-// one of the files the run reads, and two written files that are one file: writing the
-// later would destroy the input or the earlier file.
-bool SideFileRefused(RunSettings const& settings, std::string const& parameters) {
-    std::vector<std::pair<char, std::string>> written;
-    if (!settings.graph.empty()) {
-        written.emplace_back('g', settings.graph);
-        written.emplace_back('g', settings.graph + ".rd");
-    }
-    if (!settings.workspace.empty()) written.emplace_back('w', settings.workspace);
-    for (auto const& [letter, file] : written)
-        for (auto const& [input_letter, path] : InputsOf(settings, parameters))
-            if (!path.empty() && Tupex4::SameFile(file, path)) {
-                orv::Color::Scope colour(159);
-                orv::get_printf_ptr()("\nError: The file %s written for -%c is the same file as the input %s given "
-                                      "with -%c; writing it would destroy it\n",
-                                      file.c_str(), letter, path.c_str(), input_letter);
-                return true;
-            }
-    if (!settings.output.empty()) written.emplace_back('o', settings.output);
-    for (std::size_t i = 0; i < written.size(); ++i)
-        for (std::size_t j = i + 1; j < written.size(); ++j)
-            if (Tupex4::SameWrittenFile(written[i].second, written[j].second)) {
-                orv::Color::Scope colour(159);
-                orv::get_printf_ptr()("\nError: The files %s written for -%c and %s written for -%c are one file; "
-                                      "writing it twice would destroy the first\n",
-                                      written[i].second.c_str(), written[i].first, written[j].second.c_str(),
-                                      written[j].first);
-                return true;
-            }
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tupex4::TakeClosedStandardDescriptors();
     RunSettings settings;
     if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
     if (settings.input.empty()) {
@@ -210,20 +154,17 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
-    if (SideFileRefused(settings, parameters)) return kRefused;
-    std::unique_ptr<Tupex4::ModelFile> model;
-    if (!settings.output.empty()) {
-        model = std::make_unique<Tupex4::ModelFile>(settings.output);
-        if (OutputRefused(settings, parameters, *model)) return kRefused;
-    }
-    bool const capping = settings.capTerminals && TupexParams(parameters.c_str()).AutoCapByDefault;
+    TupexParams const parameter_set(parameters.c_str());
+    Tupex4::RunFiles files(settings, parameters, Tupex4::RotamerLibraryPath(parameter_set));
+    if (!files.Check()) return kRefused;
+    bool const capping = settings.capTerminals && parameter_set.AutoCapByDefault;
     if (settings.output.empty())
         Print(163, "\nWarning! Filepath for PDB output is missing. Optimization will not be launched");
 
     StopWatchC total;
     int status = 0;
     try {
-        if (Predict(settings, parameters, capping, model.get()) == RunEnd::WorkspaceOnly) return 0;
+        if (Predict(settings, parameters, capping, files) == RunEnd::WorkspaceOnly) return 0;
     } catch (char const* text) {
         Print(159, text);
         status = kStoppedByError;
@@ -234,7 +175,7 @@ int main(int argc, char** argv) {
         Print(159, "\n\nError: Unhandled exception!");
         throw;
     }
-    if (status != 0 && model != nullptr) model->Abandon();
+    if (status != 0) files.AbandonAll();
     PrintStopWatch(total, "Tupex4_Execution");
     orv::get_printf_ptr()("\n");
     std::fflush(stdout);

@@ -1,14 +1,13 @@
 #include "Paths.h"
 
 #include <cstring>
+#include <string>
 
 #include "CmnDef.h"
 
 namespace orv {
 
 namespace {
-
-constexpr unsigned kJoinedPathBuffer = kMaxJoinedPathLength + 1;
 
 // Offset of the file name in path. Wildcards before the last "/" cannot be resolved
 // here: the message is printed and the whole path counts as the file name.
@@ -45,15 +44,14 @@ void CopyPart(char* buffer, char const* part, std::size_t length) {
     buffer[length] = '\0';
 }
 
-std::FILE* JoinAndOpen(char* joined, char const* mode, char const* p1, char const* p2,
-                       char const* p3, char const* p4, char const* p5, char const* p6,
-                       char const* p7, char const* p8, char const* p9, char const* p10) {
-    unsigned const length = Concatenate(nullptr, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
-    ORV_ASSERT(length < 2007, "CmnDef", "Buffer overflow");
-    joined[0] = '\0';
-    Concatenate(joined, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
-    RemoveDuplicatedSlashes(joined);
-    return std::fopen(joined, mode);
+// The parts joined, with runs of "/" collapsed; any length the system takes.
+std::string Joined(char const* p1, char const* p2, char const* p3, char const* p4, char const* p5, char const* p6,
+                   char const* p7, char const* p8, char const* p9, char const* p10) {
+    std::string joined(Concatenate(nullptr, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10), '\0');
+    Concatenate(joined.data(), p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
+    RemoveDuplicatedSlashes(joined.data());
+    joined.resize(std::strlen(joined.c_str()));
+    return joined;
 }
 
 }  // namespace
@@ -75,15 +73,14 @@ unsigned Concatenate(char* buffer, char const* p1, char const* p2, char const* p
 std::FILE* OpenFile(char const* mode, char const* p1, char const* p2, char const* p3,
                     char const* p4, char const* p5, char const* p6, char const* p7,
                     char const* p8, char const* p9, char const* p10) {
-    char joined[kJoinedPathBuffer];
-    return JoinAndOpen(joined, mode, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
+    return std::fopen(Joined(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10).c_str(), mode);
 }
 
 std::FILE* OpenFileOrDie(char const* mode, char const* p1, char const* p2, char const* p3,
                          char const* p4, char const* p5, char const* p6, char const* p7,
                          char const* p8, char const* p9, char const* p10) {
-    char joined[kJoinedPathBuffer];
-    std::FILE* file = JoinAndOpen(joined, mode, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
+    std::string const joined = Joined(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
+    std::FILE* file = std::fopen(joined.c_str(), mode);
     ORV_ASSERT(file != NULL, "CmnDef",
                "Can not open file \"" << joined << "\" using \"" << mode << "\" acccess mode");
     return file;

@@ -7,9 +7,6 @@
 
 namespace orv {
 
-// Joined paths of OpenFile and OpenFileOrDie hold at most this many characters.
-inline constexpr unsigned kMaxJoinedPathLength = 2006;
-
 // Writes the parts that are not null one after the other into `buffer` and returns the
 // number of characters written; with a null buffer returns that number only. A null part
 // is skipped (not an end mark), so callers may end their list with a null.
@@ -20,7 +17,7 @@ unsigned Concatenate(char* buffer, char const* p1 = nullptr, char const* p2 = nu
                      char const* p11 = nullptr);
 
 // Joins the parts, collapses runs of "/" and opens the result with fopen; null when the
-// file cannot be opened. A joined path longer than 2006 characters raises an error text.
+// file cannot be opened. The joined path may be as long as the system takes.
 std::FILE* OpenFile(char const* mode, char const* p1 = nullptr, char const* p2 = nullptr,
                     char const* p3 = nullptr, char const* p4 = nullptr, char const* p5 = nullptr,
                     char const* p6 = nullptr, char const* p7 = nullptr, char const* p8 = nullptr,

@@ -4,8 +4,10 @@
 #include "Space.h"
 
 #include "EnergyText.h"
+#include "InterfaceCall.h"
 #include "Paths.h"
 #include "Rotameric.h"
+#include "StopWatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using orv::Utilities::PrintStopWatch;
+using orv::Utilities::StopWatchC;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -58,16 +63,20 @@ void CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotam
     char const* const failure = "\nFailed to write interaction graph to %s\n";
     File file(std::fopen(path, "wt"));
     if (file == nullptr) return ReportFailure(failure, path);
+    WriteInteractionGraph(file.get(), allRotamers);
+    if (!CloseChecked(file)) ReportFailure(failure, path);
+}
 
+void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRotamers) const {
     ConstRotamericList objects;
     std::uint32_t const n = GetRotamerics(objects, true);
     std::vector<std::vector<unsigned short>> listed;
     for (std::uint32_t i = 0; i < n; ++i) {
         listed.push_back(ListedRotamers(objects[i], allRotamers));
-        std::fprintf(file.get(), "%-11s", objects[i]->IdString());
+        std::fprintf(stream, "%-11s", objects[i]->IdString());
         for (unsigned short const r : listed[i])
-            std::fputs(TUPEX::EnergyText(" %7.3f", objects[i]->rotamers[r]->GetSelfEnergy()).c_str(), file.get());
-        std::fputs("\n", file.get());
+            std::fputs(TUPEX::EnergyText(" %7.3f", objects[i]->rotamers[r]->GetSelfEnergy()).c_str(), stream);
+        std::fputs("\n", stream);
     }
 
     for (std::uint32_t i = 0; i < n; ++i)
@@ -80,26 +89,36 @@ void CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotam
                 for (unsigned short const s : listed[j])
                     if (std::fabs(E(data, r, s)) > 0.0005) interacting = true;
             if (!interacting) continue;
-            std::fprintf(file.get(), "\n%s - %s\n{", objects[i]->IdString(), objects[j]->IdString());
+            std::fprintf(stream, "\n%s - %s\n{", objects[i]->IdString(), objects[j]->IdString());
             for (unsigned short const r : listed[i]) {
-                std::fputs("\n\t", file.get());
+                std::fputs("\n\t", stream);
                 for (unsigned short const s : listed[j])
-                    std::fputs(TUPEX::EnergyText(" %6.3f", E(data, r, s)).c_str(), file.get());
+                    std::fputs(TUPEX::EnergyText(" %6.3f", E(data, r, s)).c_str(), stream);
             }
-            std::fputs("\n}", file.get());
+            std::fputs("\n}", stream);
         }
-    if (!CloseChecked(file)) ReportFailure(failure, path);
 }
 
 void CConformationalSpace::WriteRotamersInfo(char const* path, bool allRotamers) const {
     char const* const failure = "\nFailed to write rotamers info to %s\n";
     File file(orv::OpenFile("wt", path, ".rd"));
     if (file == nullptr) return ReportFailure(failure, path);
+    WriteRotamersInfo(file.get(), allRotamers);
+    if (!CloseChecked(file)) ReportFailure(failure, path);
+}
 
+void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers) const {
     ConstRotamericList objects;
     std::uint32_t const n = GetRotamerics(objects, true);
     for (std::uint32_t i = 0; i < n; ++i)
         for (unsigned short const r : ListedRotamers(objects[i], allRotamers))
-            std::fprintf(file.get(), "%-11s  %-10s\n", objects[i]->IdString(), ClassText(objects[i]->rotamers[r]).c_str());
-    if (!CloseChecked(file)) ReportFailure(failure, path);
+            std::fprintf(stream, "%-11s  %-10s\n", objects[i]->IdString(), ClassText(objects[i]->rotamers[r]).c_str());
+}
+
+void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const {
+    TUPEX::InterfaceCall const call(this);
+    StopWatchC watch;
+    WriteInteractionGraph(graph, true);
+    WriteRotamersInfo(classes, true);
+    PrintStopWatch(watch, "Writing_InteractionGraph_File");
 }

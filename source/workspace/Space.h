@@ -13,9 +13,12 @@
 #include "TupexParams.h"
 #include "rc_ptr.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
 class CFrameAtoms;
@@ -68,6 +71,7 @@ public:
     unsigned int DeleteObjects(unsigned char kinds) override;
     float Log10Combinations() const override;
     void ComputeInteractionGraph(char const* graphPath) override;
+    void WriteGraphFiles(std::FILE* graph, std::FILE* classes) const override;
     bool EstimateOptimum(unsigned int* a, unsigned int* b, double* c) const override;
     float DeriveOptimum(char const* graphPath, TUPEX::OptConstraints const* constraints) override;
     bool GetLastError(char* text) const override;
@@ -79,6 +83,7 @@ public:
     void SetCrystalCellClosure(unsigned short count, TUPEX::Movement3D const* movements) override;
     void SetMainCrystalAxes(double const (*axes)[3]) override;
     bool SaveWorkspace(char const* path) const override;
+    bool WriteWorkspace(std::FILE* file) const override;
     unsigned short GetSSBONDs(TUPEX::IRotamer const** first, TUPEX::IRotamer const** second,
                               char mode) const override;
 
@@ -114,6 +119,10 @@ public:
     // Text files of the interaction graph and of the rotamer classes.
     void WriteInteractionGraph(char const* path, bool allRotamers) const;
     void WriteRotamersInfo(char const* path, bool allRotamers) const;
+    void WriteInteractionGraph(std::FILE* file, bool allRotamers) const;
+    void WriteRotamersInfo(std::FILE* file, bool allRotamers) const;
+    // The workspace file's bytes; false (with the reason printed) when it cannot be saved.
+    bool Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const;
 
     RotamerLibrary const* RotLib() const { return rotLib; }
     TupexParams const& Params() const { return cfg; }

@@ -7,8 +7,8 @@
 //
 // What a client must know:
 // - Errors are thrown as texts, `char const*` (catch them by that type); a text stays
-//   valid until the same thread has thrown 16 more. RestoreWorkspace and SaveWorkspace
-//   report their failures through their result instead; IRotameric::Rotamer given an
+//   valid until the same thread has thrown 16 more. RestoreWorkspace, SaveWorkspace and
+//   WriteWorkspace report their failures through their result instead; IRotameric::Rotamer given an
 //   index beyond the rotamers throws std::out_of_range.
 // - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
 //   keeps the current one) and a `std::ostream*` (null: the stream's messages are
@@ -63,6 +63,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <type_traits>
 
 namespace TUPEX {
@@ -277,6 +278,10 @@ public:
     virtual unsigned int DeleteObjects(unsigned char kinds) = 0;
     virtual float Log10Combinations() const = 0;
     virtual void ComputeInteractionGraph(char const* graphPath) = 0;
+    // The text of the interaction graph and of its rotamer classes (what
+    // ComputeInteractionGraph writes to a path and to that path with ".rd"), written into
+    // two open streams that the caller owns and checks.
+    virtual void WriteGraphFiles(std::FILE* graph, std::FILE* classes) const = 0;
     virtual bool EstimateOptimum(unsigned int* a, unsigned int* b, double* c) const = 0;
     virtual float DeriveOptimum(char const* graphPath, OptConstraints const* constraints) = 0;
     virtual bool GetLastError(char* text) const = 0;
@@ -288,6 +293,9 @@ public:
     virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
     virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
     virtual bool SaveWorkspace(char const* path) const = 0;
+    // The workspace file's content, written into an open stream that the caller owns;
+    // false when the workspace cannot be saved or the stream takes not all of it.
+    virtual bool WriteWorkspace(std::FILE* file) const = 0;
     virtual unsigned short GetSSBONDs(IRotamer const** first, IRotamer const** second,
                                       char mode) const = 0;
 

@@ -122,11 +122,7 @@ void CConformationalSpace::Serialize(orv::serialztn_stream& ss) const {
     ss << "WORKSPACE_END";
 }
 
-bool CConformationalSpace::SaveWorkspace(char const* path) const {
-    TUPEX::InterfaceCall const call(this);
-    if (path == nullptr || *path == '\0') return false;
-    std::unique_ptr<char[]> buffer;
-    std::size_t size = 0;
+bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const {
     try {
         ORV_ASSERT_AS(TUPEX::nonstandard_radii_used == false, "TUPEX::nonstandard_radii_used == false", kSpaceUnit,
                       "Can't serialize workspace which uses nonstandart atom radii");
@@ -146,6 +142,23 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
     } catch (...) {
         return false;
     }
+    return true;
+}
+
+bool CConformationalSpace::WriteWorkspace(std::FILE* file) const {
+    TUPEX::InterfaceCall const call(this);
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    if (file == nullptr || !Serialized(buffer, size)) return false;
+    return std::fwrite(buffer.get(), 1, size, file) == size && std::fflush(file) == 0;
+}
+
+bool CConformationalSpace::SaveWorkspace(char const* path) const {
+    TUPEX::InterfaceCall const call(this);
+    if (path == nullptr || *path == '\0') return false;
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+    if (!Serialized(buffer, size)) return false;
 
     std::FILE* const file = std::fopen(path, "wb");
     if (file == nullptr) return false;

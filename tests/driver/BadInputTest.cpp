@@ -193,12 +193,13 @@ std::vector<Case> const& Cases() {
          "\nChar B at position 0 in sequence file is not a valid residue type. It will be converted to G\n"},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
-        {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 2,
-         "Failed to read binary rotamer lirary"},
-        {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 2, "Failed to read binary rotamer lirary"},
+        {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
+         "\nError: Can't read bbDepRotLib.bin, the rotamer library named in option.txt (No such file or directory)\n"},
+        {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
+         "\nError: Can't read bbDepRotLib.bin, the rotamer library named in option.txt (No such file or directory)\n"},
         {"ParametersLongLines", nullptr, "-p",
          [] { return "[RotLib]\nInterpolation = NO\n" + std::string(100000, ';') + "\nFilePath = " + std::string(5000, 'p') + "\n"; },
-         2, "Failed to read binary rotamer lirary"},
+         1, ", the rotamer library named in option.txt (File name too long)\n"},
         {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 2, "No symmetry operator could be read"},
         {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 2,
          "The following movement is invalid and will be skipped"},
@@ -398,8 +399,8 @@ TEST(BadInput, OverLongPathsEndWithAMessage) {
     ScratchFolder folder;
     std::string const long_name = std::string(5000, 'x') + ".pdb";
     auto run = RunProgram({"-i", long_name, "-o", folder / "model.pdb"}, folder / "");
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find("\n\nError: "), std::string::npos);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(", the input structure given with -i (File name too long)\n"), std::string::npos);
     EXPECT_FALSE(Exists(folder / "model.pdb"));
 
     run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", folder / long_name}, folder / "");

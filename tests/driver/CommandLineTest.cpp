@@ -85,21 +85,27 @@ TEST(CommandLine, RoundCountsThatAreNoWholeNumberOf1OrMoreAreRefused) {
     }
 }
 
-// A run that cannot read its input ends with the reader's error text, the total timing
-// line and a non-zero status, and removes an earlier model under the output name.
-TEST(CommandLine, UnknownLettersPrintTheUsageAndTheRunGoesOnUntilItsError) {
+// An unknown letter is refused like a word that is no option, and a run whose input is
+// missing is refused before anything is loaded; either way an earlier model stays.
+TEST(CommandLine, UnknownLettersAndMissingInputsAreRefusedBeforeLoading) {
     ScratchFolder folder;
     std::string const parameters = folder.Write("params.ini", kParameters);
     std::string const model = folder.Write("out.pdb", "an earlier model\n");
-    auto const run = RunProgram({"-z", "-i", folder / "missing.pdb", "-q", "-o", model, "-p", parameters}, folder / "");
-    EXPECT_EQ(run.status, 2);
+    auto run = RunProgram({"-z", "-i", folder / "missing.pdb", "-o", model, "-p", parameters}, folder / "");
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("illegal option -- z"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
-    std::size_t const error = run.output.find("\n\nError: Unable to open file");
-    ASSERT_NE(error, std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("<Timing tag = \"Tupex4_Execution\"", error), std::string::npos);
+
+    run = RunProgram({"-i", folder / "missing.pdb", "-q", "-o", model, "-p", TUPEX_BINARY_DIR "/Tupex4.ini"},
+                     folder / "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\nError: Can't read " + (folder / "missing.pdb") +
+                              ", the input structure given with -i (No such file or directory)\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Using parameters from"), std::string::npos) << "a file named with -p is not announced";
-    EXPECT_FALSE(Exists(model));
+    EXPECT_EQ(driver_test::ReadText(model), "an earlier model\n");
 }
 
 // A copy of the program in a folder of its own, so that the folder of the executable

@@ -51,28 +51,24 @@ TEST_F(PathsFolder, OpenFileJoinsPartsAndCollapsesSlashes) {
     EXPECT_EQ(orv::OpenFile("rt", root.c_str(), "missing"), nullptr);
 }
 
-TEST_F(PathsFolder, OpenFileAtThePathLengthLimit) {
+// Joined paths of any length the system takes open: no fixed buffer stands between.
+TEST_F(PathsFolder, OpenFileTakesAnyPathTheSystemTakes) {
     std::string const prefix = Root() + "dir";
     std::string const tail = "/file";
     std::string padding;
     // "/." pieces, and one doubled slash when a single character is left.
-    while (prefix.size() + padding.size() + tail.size() + 1 < orv::kMaxJoinedPathLength)
-        padding += "/.";
-    if (prefix.size() + padding.size() + tail.size() < orv::kMaxJoinedPathLength) padding += "/";
-    ASSERT_EQ(prefix.size() + padding.size() + tail.size(), orv::kMaxJoinedPathLength);
+    while (prefix.size() + padding.size() + tail.size() + 1 < 4000) padding += "/.";
+    if (prefix.size() + padding.size() + tail.size() < 4000) padding += "/";
+    ASSERT_EQ(prefix.size() + padding.size() + tail.size(), 4000u);
     std::FILE* file = orv::OpenFile("rt", prefix.c_str(), padding.c_str(), tail.c_str());
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-
-    std::string const one_more = padding + "x";
-    try {
-        orv::OpenFile("rt", prefix.c_str(), one_more.c_str(), tail.c_str());
-        FAIL() << "a joined path of 2007 characters must be refused";
-    } catch (char const* text) {
-        EXPECT_EQ(std::string(text).rfind(
-                      "\n\nError: Buffer overflow\nAssertion of \"length < 2007\" faild.\n", 0),
-                  0u);
-    }
+    file = orv::OpenFileOrDie("rt", prefix.c_str(), padding.c_str(), tail.c_str());
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    // Past the system's limit the file cannot be opened: a null result, no error text.
+    std::string const beyond = padding + padding;
+    EXPECT_EQ(orv::OpenFile("rt", prefix.c_str(), beyond.c_str(), tail.c_str()), nullptr);
 }
 
 TEST_F(PathsFolder, OpenFileOrDieNamesPathAndMode) {

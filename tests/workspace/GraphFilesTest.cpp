@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -84,6 +86,30 @@ TEST(GraphFiles, LayoutOfASmallGraph) {
     for (PackedStructure::Position const& p : packed.positions) rotamers += p.residue->CountRotamers();
     EXPECT_EQ(count, rotamers);
     EXPECT_EQ(classes.back(), '\n');
+}
+
+// The streams a caller gathers the files in receive exactly what the paths receive.
+TEST(GraphFiles, StreamsReceiveWhatThePathsReceive) {
+    PackedStructure packed("1CRN.pdb", {}, {0, 1, 2, 3});
+    std::string const path = packed.folder / "graph.txt";
+    packed.Space().ComputeInteractionGraph(path.c_str());
+    char* graph = nullptr;
+    char* classes = nullptr;
+    std::size_t graph_size = 0;
+    std::size_t classes_size = 0;
+    std::FILE* graph_stream = open_memstream(&graph, &graph_size);
+    std::FILE* classes_stream = open_memstream(&classes, &classes_size);
+    {
+        ConsoleCapture console;
+        packed.Space().WriteGraphFiles(graph_stream, classes_stream);
+        EXPECT_NE(console.text().find("tag = \"Writing_InteractionGraph_File\""), std::string::npos);
+    }
+    std::fclose(graph_stream);
+    std::fclose(classes_stream);
+    EXPECT_EQ(std::string(graph, graph_size), Slurp(path));
+    EXPECT_EQ(std::string(classes, classes_size), Slurp(path + ".rd"));
+    std::free(graph);
+    std::free(classes);
 }
 
 TEST(GraphFiles, NoPathNoFiles) {

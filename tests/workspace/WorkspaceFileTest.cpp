@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -178,6 +180,29 @@ TEST(WorkspaceFile, RestoredWorkspaceHoldsWhatWasSavedAndSavesTheSameBytes) {
     std::string const second = folder / "second.ws";
     ASSERT_TRUE(restored->SaveWorkspace(second.c_str()));
     EXPECT_EQ(FileBytes(first), FileBytes(second));
+}
+
+// A stream given the workspace receives the bytes a path receives; a stream that takes
+// nothing more fails the write.
+TEST(WorkspaceFile, StreamReceivesWhatThePathReceives) {
+    ScratchFolder folder;
+    Space const space = SmallWorkspace(folder);
+    std::string const path = folder / "space.ws";
+    ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = open_memstream(&bytes, &size);
+    ASSERT_TRUE(space->WriteWorkspace(stream));
+    std::fclose(stream);
+    std::ifstream saved(path, std::ios::binary);
+    std::string const expected{std::istreambuf_iterator<char>(saved), {}};
+    EXPECT_EQ(std::string(bytes, size), expected);
+    std::free(bytes);
+    EXPECT_FALSE(space->WriteWorkspace(nullptr));
+    std::FILE* read_only = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(read_only, nullptr);
+    EXPECT_FALSE(space->WriteWorkspace(read_only));
+    std::fclose(read_only);
 }
 
 TEST(WorkspaceFile, SectionsHaveTheirExactSizes) {

@@ -1,0 +1,151 @@
+#include "RunFiles.h"
+
+#include "CmnDef.h"
+#include "SameFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tupex4 {
+
+namespace {
+
+void PrintError(std::string const& text) {
+    orv::Color::Scope colour(159);
+    orv::get_printf_ptr()("%s", text.c_str());
+}
+
+// Why the file cannot be read, in the system's words; empty when it can. A regular file
+// is opened (and closed at once); a FIFO or device only has its permission checked, as
+// opening it would take the place of its writer's reader.
+std::string Unreadable(std::string const& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? std::string() : std::strerror(errno);
+    int const descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return std::strerror(errno);
+    close(descriptor);
+    return {};
+}
+
+// The files the program runs from: the executable and the libraries mapped into it.
+std::vector<std::string> ProgramFiles() {
+    std::vector<std::string> files = {"/proc/self/exe"};
+    std::set<std::string> seen;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::size_t const slash = line.find(" /");
+        if (slash == std::string::npos) continue;
+        std::string const path = line.substr(slash + 1);
+        if (path.find(" (deleted)") == std::string::npos && seen.insert(path).second) files.push_back(path);
+    }
+    return files;
+}
+
+}  // namespace
+
+RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library) {
+    read_.push_back({settings.input, "the input structure given with -i", true});
+    read_.push_back({parameters, settings.parameters.empty() ? std::string("the parameter file")
+                                                             : std::string("the parameter file given with -p"),
+                     true});
+    if (!settings.sequence.empty()) read_.push_back({settings.sequence, "the sequence file given with -s", true});
+    if (!settings.frame.empty()) read_.push_back({settings.frame, "the static frame given with -f", true});
+    if (!settings.symmetry.empty() && !settings.SymmetryFromInput())
+        read_.push_back({settings.symmetry, "the symmetry operators given with -%", true});
+    read_.push_back({library, "the rotamer library named in " + parameters, true});
+    for (std::string const& file : ProgramFiles())
+        read_.push_back({file, file == "/proc/self/exe" ? "the program itself" : "a library the program runs on",
+                         false});
+
+    if (!settings.graph.empty()) {
+        graph_ = Add('g', settings.graph);
+        classes_ = Add('g', settings.graph + ".rd");
+    }
+    if (!settings.workspace.empty()) workspace_ = Add('w', settings.workspace);
+    if (!settings.output.empty()) model_ = Add('o', settings.output);
+}
+
+ModelFile* RunFiles::Add(char option, std::string const& path) {
+    written_.push_back({option, std::make_unique<ModelFile>(path)});
+    return written_.back().file.get();
+}
+
+bool RunFiles::Check() const {
+    return NoInputWritten() && ReadableChecked() && NoFileWrittenTwice() && WritableChecked();
+}
+
+bool RunFiles::ReadableChecked() const {
+    for (Read const& file : read_) {
+        if (!file.checked) continue;
+        std::string const problem = Unreadable(file.path);
+        if (problem.empty()) continue;
+        PrintError("\nError: Can't read " + file.path + ", " + file.what + " (" + problem + ")\n");
+        return false;
+    }
+    return true;
+}
+
+bool RunFiles::NoInputWritten() const {
+    for (Written const& written : written_)
+        for (Read const& file : read_) {
+            if (!written.file->IsSameFileAs(file.path)) continue;
+            std::string const program = file.checked ? "" : " (" + WrittenPlace(file.path) + ")";
+            if (written.option == 'o')
+                PrintError("\nError: The output file " + written.file->Path() + " is the same file as " + file.path +
+                           program + ", " + file.what + "; writing the model would destroy it\n");
+            else
+                PrintError("\nError: The file " + written.file->Path() + " written for -" + written.option +
+                           " is the same file as " + file.path + program + ", " + file.what +
+                           "; writing it would destroy it\n");
+            return false;
+        }
+    return true;
+}
+
+bool RunFiles::NoFileWrittenTwice() const {
+    for (std::size_t i = 0; i < written_.size(); ++i)
+        for (std::size_t j = i + 1; j < written_.size(); ++j) {
+            ModelFile const& one = *written_[i].file;
+            ModelFile const& other = *written_[j].file;
+            // Two writes through one descriptor follow each other, as the shell's would.
+            if (one.ThroughDescriptor() && other.ThroughDescriptor()) continue;
+            if (!SameWrittenFile(one.Path(), other.Path())) continue;
+            std::ostringstream text;
+            text << "\nError: The files " << one.Path() << " written for -" << written_[i].option << " and "
+                 << other.Path() << " written for -" << written_[j].option
+                 << " are one file; writing it twice would destroy the first\n";
+            PrintError(text.str());
+            return false;
+        }
+    return true;
+}
+
+bool RunFiles::WritableChecked() const {
+    for (Written const& written : written_) {
+        if (written.file->Problem().empty()) continue;
+        PrintError("\nError: Can't open output file for writing " + written.file->Path() + " (" +
+                   written.file->Problem() + ")\n");
+        return false;
+    }
+    return true;
+}
+
+void RunFiles::CommitAll() {
+    for (Written& written : written_) written.file->Stage();
+    for (Written& written : written_) written.file->Commit();
+}
+
+void RunFiles::AbandonAll() {
+    for (Written& written : written_) written.file->Abandon();
+}
+
+}  // namespace Tupex4

@@ -1,0 +1,68 @@
+// Every file one Tupex4 run reads and writes, known from the settings before anything is
+// loaded, with the checks on them and the one writer of every written file.
+// Read: the input structure (-i), the parameter file (-p, or the one the search found),
+// the sequence, frame and symmetry files (-s, -f, -%), the rotamer library that the
+// parameter file names, and the program itself with the libraries it runs on.
+// Written: the model (-o), the interaction graph (-g) with its companion (the same path
+// with ".rd") and the workspace file (-w); each is gathered in memory while the run goes
+// on and written out whole at its end.
+// A run is refused before anything is loaded when a file read is missing or cannot be
+// read, when a file written is a file read (however either is reached), when two files
+// written are one file, or when a file written cannot be written the way the end of the
+// run will write it.
+#pragma once
+
+#include "ModelFile.h"
+#include "RunSettings.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tupex4 {
+
+class RunFiles {
+public:
+    RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library);
+
+    // Prints why the run must be refused, naming the files; false then.
+    bool Check() const;
+
+    // The files written; null for those the run does not write.
+    ModelFile* Model() const { return model_; }
+    ModelFile* Graph() const { return graph_; }
+    ModelFile* GraphClasses() const { return classes_; }
+    ModelFile* Workspace() const { return workspace_; }
+
+    // Writes every file out: first every replacement beside its file, then each file.
+    // Raises an error text at the first failure.
+    void CommitAll();
+    // For a failed run: every file not written yet is abandoned (ModelFile::Abandon).
+    void AbandonAll();
+
+private:
+    struct Read {
+        std::string path;
+        std::string what;  // which file of the run it is, for messages
+        bool checked;      // must exist and be readable (the program's own files are open)
+    };
+    struct Written {
+        char option;
+        std::unique_ptr<ModelFile> file;
+    };
+
+    bool ReadableChecked() const;
+    bool NoInputWritten() const;
+    bool NoFileWrittenTwice() const;
+    bool WritableChecked() const;
+    ModelFile* Add(char option, std::string const& path);
+
+    std::vector<Read> read_;
+    std::vector<Written> written_;
+    ModelFile* model_ = nullptr;
+    ModelFile* graph_ = nullptr;
+    ModelFile* classes_ = nullptr;
+    ModelFile* workspace_ = nullptr;
+};
+
+}  // namespace Tupex4

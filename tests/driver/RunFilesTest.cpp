@@ -1,0 +1,680 @@
+// The files of a run, seen from outside: every file the run reads (the inputs, the
+// parameter file, the rotamer library it names, the program itself) is checked before
+// anything is loaded and is never written; every file it writes (-o, -g with its ".rd"
+// companion, -w) is written whole at the end, the way the checks predicted, or not at
+// all. Each row lays out files in a folder of its own, runs the program and then checks
+// that every file that was there before is byte for byte as it was, with its mode and
+// owner, unless the row names it as one the run was meant to change; no file appears
+// that the row does not name.
+#include "ModelText.h"
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace driver_test;
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// The first twelve residues of crambin: a run on them is short.
+std::string const& Fragment() {
+    static std::string const text = [] {
+        std::istringstream in(ReadText(DevStructure("1CRN.pdb")));
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("ATOM  ") && std::stoi(line.substr(22, 4)) <= 12) out += line + "\n";
+        return out;
+    }();
+    return text;
+}
+
+constexpr char kFragmentSequence[] = "TTCCPSIVARSN\n";
+constexpr char kFirstAtom[] = "ATOM      1  N   THR A   1";
+
+// What one entry of the folder was: its kind, bytes (or link text), mode, owner, inode.
+struct Entry {
+    char kind = '?';
+    std::string content;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    ino_t inode = 0;
+    bool operator==(Entry const& other) const {
+        return kind == other.kind && content == other.content && mode == other.mode && owner == other.owner &&
+               group == other.group;
+    }
+};
+
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot Take(std::string const& root) {
+    Snapshot snapshot;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string const path = it->path().string();
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) continue;
+        Entry entry;
+        entry.mode = info.st_mode & 07777;
+        entry.owner = info.st_uid;
+        entry.group = info.st_gid;
+        entry.inode = info.st_ino;
+        if (S_ISLNK(info.st_mode)) {
+            entry.kind = 'l';
+            entry.content = fs::read_symlink(path).string();
+        } else if (S_ISREG(info.st_mode)) {
+            entry.kind = 'f';
+            entry.content = ReadText(path);
+        } else if (S_ISDIR(info.st_mode)) {
+            entry.kind = 'd';
+        } else if (S_ISFIFO(info.st_mode)) {
+            entry.kind = 'p';
+        }
+        snapshot[path.substr(root.size() + 1)] = entry;
+    }
+    return snapshot;
+}
+
+// The folder of one row, with what the row lays out in it and how the program runs.
+struct Scene {
+    ScratchFolder folder;
+    std::string program = Tupex4Path();
+    std::string log;           // when set, standard output and error append to this file
+    bool as_nobody = false;    // run as the unprivileged user `nobody`
+    bool closed_output = false;  // standard output and error closed (`>&- 2>&-`)
+    std::string skip;          // why the row cannot run here
+    std::vector<std::function<void()>> undo;  // what the row set up that must be taken down
+
+    Scene() = default;
+    Scene(Scene const&) = delete;
+    Scene& operator=(Scene const&) = delete;
+    // Mounts and flags are taken down before the folder is removed.
+    ~Scene() {
+        for (auto const& step : undo) step();
+    }
+
+    std::string operator/(std::string const& name) const { return folder / name; }
+    std::string Write(std::string const& name, std::string const& text, mode_t mode = 0644) const {
+        std::string const path = folder.Write(name, text);
+        chmod(path.c_str(), mode);
+        return path;
+    }
+    void Link(std::string const& target, std::string const& name) const { fs::create_symlink(target, folder / name); }
+    void Own(std::string const& name, uid_t user) const {
+        if (lchown((folder / name).c_str(), user, user) != 0) ADD_FAILURE() << "chown " << name;
+    }
+};
+
+bool Root() { return geteuid() == 0; }
+
+// Runs the program in the scene's folder, its output into the log or a pipe.
+ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) {
+    std::vector<std::string> words;
+    if (scene.as_nobody && Root())
+        words = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", scene.program};
+    else
+        words = {scene.program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int channel[2];
+    if (pipe(channel) != 0) ADD_FAILURE() << "pipe failed";
+    pid_t const child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        int output = channel[1];
+        if (!scene.log.empty()) output = open((scene / scene.log).c_str(), O_WRONLY | O_APPEND);
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        if (output != channel[1]) close(output);
+        close(channel[1]);
+        if (scene.closed_output) {
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+        }
+        if (chdir((scene / "").c_str()) != 0) _exit(125);
+        // The largest row takes minutes under the sanitizers on a busy machine.
+        alarm(540);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(channel[1]);
+    ProgramRun run;
+    char chunk[4096];
+    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!scene.log.empty()) run.output = ReadText(scene / scene.log);
+    return run;
+}
+
+// How one row needs to run.
+enum class Needs {
+    Anyone,
+    Root,    // lays out files or mounts that only root can
+    Nobody,  // the run is an unprivileged user's: as root through setpriv, else as oneself
+};
+
+struct Row {
+    char const* name;
+    Needs needs;
+    // Lays out the folder; returns the program's arguments.
+    std::function<std::vector<std::string>(Scene&)> setup;
+    int status;
+    char const* message;              // a piece of what the run prints
+    std::set<std::string> changed;    // the files the run is meant to create, change or remove
+    std::function<void(Scene const&, Snapshot const& before, Snapshot const& after)> check = nullptr;
+};
+
+void PrintTo(Row const& row, std::ostream* os) { *os << row.name; }
+
+// A parameter file naming `library` as the rotamer library.
+void ParametersNaming(Scene const& scene, std::string const& library) {
+    scene.Write("my.ini", "[RotLib]\nInterpolation = NO\nFilePath = " + library + "\n");
+}
+
+std::vector<std::string> Plain(Scene& scene, std::vector<std::string> more) {
+    scene.Write("in.pdb", Fragment());
+    std::vector<std::string> arguments = {"-i", "in.pdb"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// Lays out the earlier model and returns the arguments of a run on the fragment.
+std::vector<std::string> WithEarlierModel(Scene& scene, std::vector<std::string> more) {
+    scene.Write("model.pdb", "an earlier model\n");
+    return Plain(scene, std::move(more));
+}
+
+void HasModel(std::string const& text) { EXPECT_NE(text.find(kFirstAtom), std::string::npos) << text; }
+
+void ExpectModelAt(Scene const& scene, std::string const& name) { HasModel(ReadText(scene / name)); }
+
+// A path of nested folders, each name 200 characters long, about `length` long in all.
+std::string DeepName(std::size_t length) {
+    std::string relative;
+    while (relative.size() + 201 < length) relative += (relative.empty() ? "" : "/") + std::string(200, 'd');
+    return relative;
+}
+
+// The nested folders of DeepName made in the scene's folder.
+std::string DeepFolder(Scene const& scene, std::size_t length) {
+    std::string const relative = DeepName(length);
+    fs::create_directories(scene / relative);
+    return relative;
+}
+
+// Nested folders and a file name in them, 4090 characters in all: a path just within
+// the system's limit of 4095.
+std::string const& NearLimitModel() {
+    static std::string const path = [] {
+        std::string relative;
+        while (4090 - relative.size() > 250) relative += std::string(200, 'd') + "/";
+        return relative + std::string(4090 - relative.size(), 'm');
+    }();
+    return path;
+}
+
+// Mounts a small file system at `name`, filled up; empty when it cannot.
+std::string FullDisk(Scene& scene, std::string const& name) {
+    fs::create_directory(scene / name);
+    if (mount("tmpfs", (scene / name).c_str(), "tmpfs", 0, "size=64k") != 0) return "tmpfs cannot be mounted here";
+    std::string const path = scene / name;
+    scene.undo.push_back([path] { umount2(path.c_str(), MNT_DETACH); });
+    int const filler = open((scene / (name + "/filler")).c_str(), O_WRONLY | O_CREAT, 0644);
+    std::string const block(4096, 'f');
+    while (write(filler, block.data(), block.size()) > 0) {}
+    while (write(filler, block.data(), 1) > 0) {}
+    close(filler);
+    return {};
+}
+
+// 370 copies of crambin's backbone as alanines, far apart: a model of more than 100,000
+// atoms that is quick to predict.
+std::string LargeBackbone() {
+    std::vector<std::string> backbone;
+    std::istringstream in(ReadText(DevStructure("1CRN.pdb")));
+    for (std::string line; std::getline(in, line);) {
+        std::string const name = line.size() > 16 ? line.substr(12, 4) : "";
+        if (line.starts_with("ATOM  ") && (name == " N  " || name == " CA " || name == " C  " || name == " O  "))
+            backbone.push_back(line);
+    }
+    std::string text;
+    char record[96];
+    for (int copy = 0; copy < 370; ++copy)
+        for (std::string const& line : backbone) {
+            char const chain = static_cast<char>('A' + copy / 190);
+            int const number = std::stoi(line.substr(22, 4)) + copy % 190 * 50;
+            double const x = std::stod(line.substr(30, 8)) + copy % 8 * 60.0;
+            double const y = std::stod(line.substr(38, 8)) + copy / 8 % 8 * 60.0;
+            double const z = std::stod(line.substr(46, 8)) + copy / 64 * 60.0;
+            std::snprintf(record, sizeof record, "ATOM      1 %4s ALA %c%4d    %8.3f%8.3f%8.3f  1.00  0.00\n",
+                          line.substr(12, 4).c_str(), chain, number, x, y, z);
+            text += record;
+        }
+    return text;
+}
+
+// The serial numbers run 1 to 99999 and then from 1 again; gemmi and Biopython both read
+// every atom.
+void ExpectReadableSerials(Scene const& scene, Snapshot const&, Snapshot const&) {
+    std::istringstream model(ReadText(scene / "model.pdb"));
+    std::size_t atoms = 0;
+    for (std::string line; std::getline(model, line);)
+        if (line.starts_with("ATOM  ")) {
+            EXPECT_EQ(std::stoul(line.substr(6, 5)), atoms % 99999 + 1) << line;
+            ++atoms;
+        }
+    EXPECT_GT(atoms, 100000u);
+    std::string const command =
+        std::string(SYSTEM_PYTHON " " READ_ATOMS_SCRIPT " '") + (scene / "model.pdb") + "' > '" + (scene / "read") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string const count = std::to_string(atoms);
+    EXPECT_EQ(ReadText(scene / "read"), "gemmi " + count + "\nbiopython " + count + "\n");
+}
+
+std::vector<Row> const& Rows() {
+    static std::vector<Row> const rows = {
+        // Files the run reads, named as files it writes.
+        {"ModelIsTheRotamerLibrary", Needs::Anyone,
+         [](Scene& s) {
+             ParametersNaming(s, "lib.bin");
+             s.Write("lib.bin", "the rotamer library\n");
+             return Plain(s, {"-p", "my.ini", "-o", "lib.bin"});
+         },
+         1, "The output file lib.bin is the same file as lib.bin, the rotamer library named in my.ini", {}},
+        {"GraphIsTheRotamerLibrary", Needs::Anyone,
+         [](Scene& s) {
+             ParametersNaming(s, "lib.bin");
+             s.Write("lib.bin", "the rotamer library\n");
+             return Plain(s, {"-p", "my.ini", "-o", "model.pdb", "-g", "./lib.bin"});
+         },
+         1, "The file ./lib.bin written for -g is the same file as lib.bin, the rotamer library", {}},
+        {"GraphCompanionIsTheRotamerLibrary", Needs::Anyone,
+         [](Scene& s) {
+             ParametersNaming(s, "graph.rd");
+             s.Write("graph.rd", "the rotamer library\n");
+             return Plain(s, {"-p", "my.ini", "-g", "graph"});
+         },
+         1, "The file graph.rd written for -g is the same file as graph.rd", {}},
+        {"WorkspaceLinksToTheRotamerLibrary", Needs::Anyone,
+         [](Scene& s) {
+             ParametersNaming(s, s / "lib.bin");
+             s.Write("lib.bin", "the rotamer library\n");
+             s.Link("lib.bin", "ws");
+             return Plain(s, {"-p", "my.ini", "-w", "ws"});
+         },
+         1, "written for -w is the same file as", {}},
+        {"ModelIsTheProgram", Needs::Anyone,
+         [](Scene& s) {
+             fs::copy_file(Tupex4Path(), s / "Tupex4");
+             s.program = s / "Tupex4";
+             return Plain(s, {"-p", TUPEX_BINARY_DIR "/Tupex4.ini", "-o", "Tupex4"});
+         },
+         1, "the program itself; writing the model would destroy it", {}},
+        {"WorkspaceIsTheProgram", Needs::Anyone,
+         [](Scene& s) {
+             fs::copy_file(Tupex4Path(), s / "Tupex4");
+             s.program = s / "Tupex4";
+             return Plain(s, {"-p", TUPEX_BINARY_DIR "/Tupex4.ini", "-w", s / "Tupex4"});
+         },
+         1, "the program itself; writing it would destroy it", {}},
+
+        // Files the run reads, missing or unreadable: refused before the earlier model is touched.
+        {"InputMissing", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-i", "typo.pdb", "-o", "model.pdb"}); },
+         1, "\nError: Can't read typo.pdb, the input structure given with -i (No such file or directory)\n", {}},
+        {"SequenceMissing", Needs::Anyone,
+         [](Scene& s) { return WithEarlierModel(s, {"-s", "typo.seq", "-o", "model.pdb"}); }, 1,
+         "\nError: Can't read typo.seq, the sequence file given with -s (No such file or directory)\n", {}},
+        {"FrameMissing", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-f", "typo.pdb", "-o", "model.pdb"}); },
+         1, "\nError: Can't read typo.pdb, the static frame given with -f (No such file or directory)\n", {}},
+        {"SymmetryOperatorsMissing", Needs::Anyone,
+         [](Scene& s) { return WithEarlierModel(s, {"-%", "typo.txt", "-o", "model.pdb"}); }, 1,
+         "\nError: Can't read typo.txt, the symmetry operators given with -% (No such file or directory)\n", {}},
+        {"RotamerLibraryMissing", Needs::Anyone,
+         [](Scene& s) {
+             ParametersNaming(s, "typo.bin");
+             return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
+         },
+         1, "\nError: Can't read typo.bin, the rotamer library named in my.ini (No such file or directory)\n", {}},
+        {"InputUnreadable", Needs::Nobody,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             chmod((s / "in.pdb").c_str(), 0);
+             return arguments;
+         },
+         1, "\nError: Can't read in.pdb, the input structure given with -i (Permission denied)\n", {}},
+        {"ParametersAreAFifo", Needs::Anyone,
+         [](Scene& s) {
+             mkfifo((s / "my.ini").c_str(), 0644);
+             return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
+         },
+         1, "\nError: Can't locate configuration file my.ini (not a regular file", {}},
+
+        // Files the run writes: all checked first, all written whole at the end.
+        {"GraphFolderMissing", Needs::Anyone,
+         [](Scene& s) { return WithEarlierModel(s, {"-g", "nodir/graph", "-o", "model.pdb"}); }, 1,
+         "\nError: Can't open output file for writing nodir/graph (No such file or directory)\n", {}},
+        {"WorkspaceFolderMissing", Needs::Anyone,
+         [](Scene& s) { return WithEarlierModel(s, {"-w", "nodir/ws", "-o", "model.pdb"}); }, 1,
+         "\nError: Can't open output file for writing nodir/ws (No such file or directory)\n", {}},
+        {"EveryFileWritten", Needs::Anyone,
+         [](Scene& s) { return WithEarlierModel(s, {"-g", "graph", "-w", "ws", "-o", "model.pdb"}); }, 0,
+         "Saving_to_PDB_file", {"graph", "graph.rd", "ws", "model.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const& after) {
+             ExpectModelAt(s, "model.pdb");
+             EXPECT_EQ(ReadText(s / "graph").rfind("THR.A.1 ", 0), 0u);
+             EXPECT_EQ(ReadText(s / "graph.rd").rfind("THR.A.1 ", 0), 0u);
+             EXPECT_EQ(ReadText(s / "ws").rfind("in.pdb", 0), 0u);
+             EXPECT_EQ(after.at("model.pdb").mode, 0644u);
+         }},
+        {"WorkspaceWithoutModel", Needs::Anyone, [](Scene& s) { return Plain(s, {"-w", "ws", "-g", "graph"}); }, 0,
+         "Deleting workspace.", {"graph", "graph.rd", "ws"}},
+        {"GraphOnAFullDisk", Needs::Root,
+         [](Scene& s) {
+             s.skip = FullDisk(s, "full");
+             s.Write("full/graph", "");
+             return WithEarlierModel(s, {"-g", "full/graph", "-o", "model.pdb"});
+         },
+         2, "Can't write the output file full/graph (No space left on device)", {"model.pdb", "full/graph"},
+         [](Scene const&, Snapshot const&, Snapshot const& after) {
+             EXPECT_EQ(after.count("full/graph"), 0u);
+             EXPECT_EQ(after.count("model.pdb"), 0u) << "a failed run leaves no model that could pass for its own";
+         }},
+        {"WorkspaceIsTheModelThroughADanglingLink", Needs::Anyone,
+         [](Scene& s) {
+             s.Link("newo.pdb", "dl");
+             return Plain(s, {"-o", "newo.pdb", "-w", "dl"});
+         },
+         1, "are one file; writing it twice would destroy the first", {}},
+        {"ModelIsTheGraphThroughADanglingLink", Needs::Anyone,
+         [](Scene& s) {
+             s.Link("newg", "dlg");
+             return Plain(s, {"-o", "dlg", "-g", "newg"});
+         },
+         1, "are one file; writing it twice would destroy the first", {}},
+        {"AnotherUsersFileInAStickyFolder", Needs::Root,
+         [](Scene& s) {
+             s.as_nobody = true;
+             fs::create_directory(s / "sticky");
+             chmod((s / "sticky").c_str(), 01777);
+             s.Write("sticky/model.pdb", "an earlier model\n", 0666);
+             chmod((s / "").c_str(), 0755);
+             return Plain(s, {"-o", "sticky/model.pdb"});
+         },
+         0, "Saving_to_PDB_file", {"sticky/model.pdb"},
+         [](Scene const& s, Snapshot const& before, Snapshot const& after) {
+             ExpectModelAt(s, "sticky/model.pdb");
+             EXPECT_EQ(after.at("sticky/model.pdb").owner, 0u);
+             EXPECT_EQ(after.at("sticky/model.pdb").mode, 0666u);
+             EXPECT_EQ(after.at("sticky/model.pdb").inode, before.at("sticky/model.pdb").inode);
+         }},
+        {"BindMountedFile", Needs::Root,
+         [](Scene& s) {
+             s.Write("model.pdb", "an earlier model\n");
+             s.Write("elsewhere.pdb", "the mounted file\n");
+             if (mount((s / "elsewhere.pdb").c_str(), (s / "model.pdb").c_str(), nullptr, MS_BIND, nullptr) != 0)
+                 s.skip = "a file cannot be bind-mounted here";
+             else
+                 s.undo.push_back([path = s / "model.pdb"] { umount2(path.c_str(), MNT_DETACH); });
+             return Plain(s, {"-o", "model.pdb"});
+         },
+         0, "Saving_to_PDB_file", {"model.pdb", "elsewhere.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectModelAt(s, "model.pdb");
+             ExpectModelAt(s, "elsewhere.pdb");
+         }},
+        {"ImmutableFile", Needs::Root,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             std::string const command = "chattr +i '" + (s / "model.pdb") + "' 2>/dev/null";
+             if (std::system(command.c_str()) != 0) {
+                 s.skip = "chattr +i does not work on this file system";
+             } else {
+                 s.undo.push_back([path = s / "model.pdb"] {
+                     std::system(("chattr -i '" + path + "'").c_str());
+                 });
+             }
+             return arguments;
+         },
+         1, "\nError: Can't open output file for writing model.pdb (Operation not permitted)\n", {}},
+        {"PrivateModelStaysPrivate", Needs::Anyone,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             chmod((s / "model.pdb").c_str(), 0600);
+             return arguments;
+         },
+         0, "Saving_to_PDB_file", {"model.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const& after) {
+             ExpectModelAt(s, "model.pdb");
+             EXPECT_EQ(after.at("model.pdb").mode, 0600u);
+         }},
+        {"ModelKeepsItsExtendedAttributes", Needs::Anyone,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             if (setxattr((s / "model.pdb").c_str(), "user.note", "kept", 4, 0) != 0)
+                 s.skip = "this file system keeps no user attributes";
+             return arguments;
+         },
+         0, "Saving_to_PDB_file", {"model.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectModelAt(s, "model.pdb");
+             char value[8] = {};
+             EXPECT_EQ(getxattr((s / "model.pdb").c_str(), "user.note", value, sizeof value), 4);
+             EXPECT_STREQ(value, "kept");
+         }},
+        {"WriteProtectedModel", Needs::Nobody,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             chmod((s / "model.pdb").c_str(), 0444);
+             return arguments;
+         },
+         1, "\nError: Can't open output file for writing model.pdb (Permission denied)\n", {}},
+        {"RootKeepsTheOwnersModel", Needs::Root,
+         [](Scene& s) {
+             auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
+             s.Own("model.pdb", kNobody);
+             chmod((s / "model.pdb").c_str(), 0640);
+             return arguments;
+         },
+         0, "Saving_to_PDB_file", {"model.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const& after) {
+             ExpectModelAt(s, "model.pdb");
+             EXPECT_EQ(after.at("model.pdb").owner, kNobody);
+             EXPECT_EQ(after.at("model.pdb").group, kNobody);
+             EXPECT_EQ(after.at("model.pdb").mode, 0640u);
+         }},
+
+        // Paths that reach an open descriptor of the process, however spelt.
+        {"LinkToStandardOutputAppendsToItsFile", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("app.log", "earlier\n");
+             s.log = "app.log";
+             s.Link("/dev/fd/1", "to_stdout");
+             return Plain(s, {"-o", "to_stdout"});
+         },
+         0, "Saving_to_PDB_file", {"app.log"},
+         [](Scene const& s, Snapshot const& before, Snapshot const& after) {
+             EXPECT_EQ(ReadText(s / "app.log").rfind("earlier\n", 0), 0u);
+             ExpectModelAt(s, "app.log");
+             EXPECT_EQ(after.at("app.log").inode, before.at("app.log").inode);
+         }},
+        {"ThreadDescriptorAppendsToItsFile", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("app2.log", "earlier\n");
+             s.log = "app2.log";
+             return Plain(s, {"-o", "/proc/thread-self/fd/1"});
+         },
+         0, "Saving_to_PDB_file", {"app2.log"},
+         [](Scene const& s, Snapshot const& before, Snapshot const& after) {
+             EXPECT_EQ(ReadText(s / "app2.log").rfind("earlier\n", 0), 0u);
+             ExpectModelAt(s, "app2.log");
+             EXPECT_EQ(after.at("app2.log").inode, before.at("app2.log").inode);
+         }},
+        {"FailedRunKeepsTheFileOfItsDescriptor", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("app.log", "earlier\n");
+             s.log = "app.log";
+             s.Link("/dev/fd/1", "to_stdout");
+             auto arguments = Plain(s, {"-o", "to_stdout"});
+             s.Write("in.pdb", "");
+             return arguments;
+         },
+         2, "has a complete backbone", {"app.log"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             EXPECT_EQ(ReadText(s / "app.log").rfind("earlier\n", 0), 0u);
+         }},
+        {"ModelToAClosedStandardOutput", Needs::Anyone,
+         [](Scene& s) {
+             s.closed_output = true;
+             return WithEarlierModel(s, {"-o", "/dev/fd/1", "-w", "ws"});
+         },
+         1, "", {}},
+        {"GraphToStandardOutputHasNoPlaceForItsCompanion", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("g.log", "earlier\n");
+             s.log = "g.log";
+             return Plain(s, {"-g", "/dev/fd/1"});
+         },
+         1, "\nError: Can't open output file for writing /dev/fd/1.rd (", {"g.log"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             EXPECT_EQ(ReadText(s / "g.log").rfind("earlier\n", 0), 0u);
+         }},
+
+        // Options and paths.
+        {"ModelPathEmpty", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-o", ""}); }, 1,
+         "\nThe path given with -o is empty\n", {}},
+        {"ModelPathMissing", Needs::Anyone, [](Scene& s) { return Plain(s, {"-o"}); }, 1,
+         "option requires an argument -- o", {}},
+        {"UnknownOptionLetter", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-H", "-o", "model.pdb"}); },
+         1, "illegal option -- H", {}},
+        {"LongGraphAndSequencePaths", Needs::Anyone,
+         [](Scene& s) {
+             std::string const deep = DeepFolder(s, 2400);
+             s.Write(deep + "/seq", kFragmentSequence);
+             return Plain(s, {"-s", deep + "/seq", "-g", s / (deep + "/graph"), "-o", "model.pdb"});
+         },
+         0, "Saving_to_PDB_file", {"model.pdb", DeepName(2400) + "/graph", DeepName(2400) + "/graph.rd"}},
+        {"AtomsPast99999", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("large.pdb", LargeBackbone());
+             return std::vector<std::string>{"-i", "large.pdb", "-v", "-o", "model.pdb"};
+         },
+         0, "Saving_to_PDB_file", {"model.pdb"}, ExpectReadableSerials},
+        {"LongModelName", Needs::Anyone, [](Scene& s) { return Plain(s, {"-o", std::string(250, 'm')}); }, 0,
+         "Saving_to_PDB_file", {std::string(250, 'm')}},
+        {"ModelPathNearTheSystemsLimit", Needs::Anyone,
+         [](Scene& s) {
+             fs::create_directories(s / NearLimitModel().substr(0, NearLimitModel().rfind('/')));
+             return Plain(s, {"-o", NearLimitModel()});
+         },
+         0, "Saving_to_PDB_file", {NearLimitModel()}},
+    };
+    return rows;
+}
+
+class RunFiles : public ::testing::TestWithParam<Row> {};
+
+TEST_P(RunFiles, EveryFileEndsAsTheRowSays) {
+    Row const& row = GetParam();
+    if (row.needs == Needs::Root && !Root()) GTEST_SKIP() << "the row lays out files only root can";
+    if (row.needs == Needs::Nobody && Root() && access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv: no unprivileged user to run as";
+    Scene scene;
+    std::vector<std::string> const arguments = row.setup(scene);
+    if (row.needs == Needs::Nobody) {
+        scene.as_nobody = true;
+        if (Root()) {
+            chmod((scene / "").c_str(), 0755);
+            for (auto const& entry : fs::recursive_directory_iterator(scene / ""))
+                lchown(entry.path().c_str(), kNobody, kNobody);
+            lchown((scene / "").c_str(), kNobody, kNobody);
+        }
+    }
+    if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
+    std::string const root = scene / "";
+    Snapshot const before = Take(root.substr(0, root.size() - 1));
+    ProgramRun const run = RunIn(scene, arguments);
+    Snapshot const after = Take(root.substr(0, root.size() - 1));
+
+    EXPECT_EQ(run.status, row.status) << run.output;
+    EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    if (row.status == 1) {
+        EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
+    for (auto const& [name, entry] : before)
+        if (row.changed.count(name) == 0) {
+            ASSERT_EQ(after.count(name), 1u) << name << " was removed";
+            EXPECT_TRUE(after.at(name) == entry) << name << " was changed";
+        }
+    for (auto const& [name, entry] : after)
+        EXPECT_TRUE(before.count(name) == 1 || row.changed.count(name) == 1) << name << " appeared";
+    if (row.check) row.check(scene, before, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunFiles, ::testing::ValuesIn(Rows()),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+// A run ended by a signal while it writes its files leaves no temporary file beside
+// them, and the earlier files as they were. The interaction graph goes to a FIFO that
+// nobody reads, so the run waits there with the model's replacement already staged.
+TEST(RunFilesSignals, EndingSignalsLeaveNoTemporaryFile) {
+    for (int const signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        Scene scene;
+        std::vector<std::string> words = {Tupex4Path()};
+        for (std::string const& word : WithEarlierModel(scene, {"-g", "graph", "-o", "model.pdb"}))
+            words.push_back(word);
+        ASSERT_EQ(mkfifo((scene / "graph").c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo((scene / "graph.rd").c_str(), 0644), 0);
+        pid_t const child = fork();
+        if (child == 0) {
+            int const sink = open((scene / "log").c_str(), O_WRONLY | O_CREAT, 0644);
+            dup2(sink, STDOUT_FILENO);
+            dup2(sink, STDERR_FILENO);
+            if (chdir((scene / "").c_str()) != 0) _exit(125);
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(126);
+        }
+        auto staged = [&] {
+            for (auto const& entry : fs::directory_iterator(scene / ""))
+                if (entry.path().filename().string().starts_with(".tpx.")) return true;
+            return false;
+        };
+        for (int wait = 0; wait < 3000 && !staged(); ++wait) usleep(100000);
+        EXPECT_TRUE(staged()) << "the run never reached its files";
+        kill(child, signal_number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_FALSE(staged()) << "signal " << signal_number;
+        EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n");
+    }
+}
+
+}  // namespace
