@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
     TupexParams const parameter_set(parameters.c_str());
-    Tupex4::RunFiles files(settings, parameters, Tupex4::RotamerLibraryPath(parameter_set));
+    // The library the workspace will open, found the way it finds it.
+    Tupex4::RunFiles files(settings, parameters, TUPEX::RotamerLibraryPath(parameter_set.FilePath, parameters.c_str()));
     if (!files.Check()) return kRefused;
     bool const capping = settings.capTerminals && parameter_set.AutoCapByDefault;
     if (settings.output.empty())
