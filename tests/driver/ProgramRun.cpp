@@ -37,10 +37,14 @@ ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string con
         _exit(126);
     }
     close(channel[1]);
+    return CollectRun(channel[0], child);
+}
+
+ProgramRun CollectRun(int channel, int child) {
     ProgramRun run;
     char chunk[4096];
-    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, got);
-    close(channel[0]);
+    for (ssize_t got; (got = read(channel, chunk, sizeof chunk)) > 0;) run.output.append(chunk, got);
+    close(channel);
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

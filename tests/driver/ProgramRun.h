@@ -22,6 +22,10 @@ ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string con
                       std::string const& program = Tupex4Path(), unsigned seconds = 300,
                       unsigned long memory_limit = 0);
 
+// Reads everything a started child writes into the pipe `channel` until it ends, then
+// waits for it: the child's output and status.
+ProgramRun CollectRun(int channel, int child);
+
 // The text of a file; empty when it cannot be read.
 std::string ReadText(std::string const& path);
 

@@ -158,13 +158,7 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
         _exit(126);
     }
     close(channel[1]);
-    ProgramRun run;
-    char chunk[4096];
-    for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) run.output.append(chunk, got);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ProgramRun run = CollectRun(channel[0], child);
     if (!scene.log.empty()) run.output = ReadText(scene / scene.log);
     return run;
 }

@@ -159,6 +159,34 @@ std::vector<std::string> wrong_blame_and(std::vector<std::string> more)
     return more;
 }
 
+// The output folder on a small disk of `size`: the size decides which stage meets the
+// full disk first; whichever it is, the write that fails is named with the system's
+// reason, and nothing else.
+StageFailure full_disk_row(const char* name, std::string size)
+{
+    return {name, "cytc.pir",
+            [size](FolderRun& run, std::unique_ptr<SmallDisk>& disk) {
+                if (!is_root())
+                    return std::string("mounting a small file system needs root");
+                fs::remove(run.out + "notes.txt");
+                disk = std::make_unique<SmallDisk>(run.out, size);
+                if (!disk->mounted())
+                    return std::string("tmpfs cannot be mounted here");
+                write_file(run.out + "notes.txt", "the user's own notes\n");
+                return std::string();
+            },
+            qova::kRunFailed,
+            {": No space left on device\n"},
+            wrong_blame_and({"pulchra", "the missing backbone can not be built", "the missing sidechain can not be built",
+                             "Tupex4 ended", "cannot open"}),
+            [](const FolderRun& run) {
+                EXPECT_NE(run.printed.find("cannot write " + run.out), std::string::npos) << run.printed;
+                EXPECT_FALSE(exists(run.out + "1yeb_.pdb"));
+                for (const auto& [path, content] : files_under(run.out))
+                    EXPECT_NE(fs::path(path).extension(), ".part") << path << ": a partly written file is left";
+            }};
+}
+
 const StageFailure kFailures[] = {
     {"TMscore failing", "cytc.pir",
      [](FolderRun& run, auto&) {
@@ -228,68 +256,9 @@ const StageFailure kFailures[] = {
          EXPECT_FALSE(exists(run.out + "1yeb__complete_Tupex.pdb"));
          EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.rebuilt.pdb"));
      }},
-    // The size of the small disk decides which stage meets a full disk first; whichever
-    // it is, the write that fails is named with the system's reason, and nothing else.
-    {"output folder on a full disk: template preparation", "cytc.pir",
-     [](FolderRun& run, std::unique_ptr<SmallDisk>& disk) {
-         if (!is_root())
-             return std::string("mounting a small file system needs root");
-         fs::remove(run.out + "notes.txt");
-         disk = std::make_unique<SmallDisk>(run.out, "size=160k");
-         if (!disk->mounted())
-             return std::string("tmpfs cannot be mounted here");
-         write_file(run.out + "notes.txt", "the user's own notes\n");
-         return std::string();
-     },
-     qova::kRunFailed,
-     {": No space left on device\n"},
-     wrong_blame_and({"pulchra", "the missing backbone can not be built", "the missing sidechain can not be built", "Tupex4 ended", "cannot open"}),
-     [](const FolderRun& run) {
-         EXPECT_NE(run.printed.find("cannot write " + run.out), std::string::npos) << run.printed;
-         EXPECT_FALSE(exists(run.out + "1yeb_.pdb"));
-         for (const auto& [path, content] : files_under(run.out))
-             EXPECT_NE(fs::path(path).extension(), ".part") << path << ": a partly written file is left";
-     }},
-    {"output folder on a full disk: model building", "cytc.pir",
-     [](FolderRun& run, std::unique_ptr<SmallDisk>& disk) {
-         if (!is_root())
-             return std::string("mounting a small file system needs root");
-         fs::remove(run.out + "notes.txt");
-         disk = std::make_unique<SmallDisk>(run.out, "size=1000k");
-         if (!disk->mounted())
-             return std::string("tmpfs cannot be mounted here");
-         write_file(run.out + "notes.txt", "the user's own notes\n");
-         return std::string();
-     },
-     qova::kRunFailed,
-     {": No space left on device\n"},
-     wrong_blame_and({"pulchra", "the missing backbone can not be built", "the missing sidechain can not be built", "Tupex4 ended", "cannot open"}),
-     [](const FolderRun& run) {
-         EXPECT_NE(run.printed.find("cannot write " + run.out), std::string::npos) << run.printed;
-         EXPECT_FALSE(exists(run.out + "1yeb_.pdb"));
-         for (const auto& [path, content] : files_under(run.out))
-             EXPECT_NE(fs::path(path).extension(), ".part") << path << ": a partly written file is left";
-     }},
-    {"output folder on a full disk: side chains", "cytc.pir",
-     [](FolderRun& run, std::unique_ptr<SmallDisk>& disk) {
-         if (!is_root())
-             return std::string("mounting a small file system needs root");
-         fs::remove(run.out + "notes.txt");
-         disk = std::make_unique<SmallDisk>(run.out, "size=1100k");
-         if (!disk->mounted())
-             return std::string("tmpfs cannot be mounted here");
-         write_file(run.out + "notes.txt", "the user's own notes\n");
-         return std::string();
-     },
-     qova::kRunFailed,
-     {": No space left on device\n"},
-     wrong_blame_and({"pulchra", "the missing backbone can not be built", "the missing sidechain can not be built", "Tupex4 ended", "cannot open"}),
-     [](const FolderRun& run) {
-         EXPECT_NE(run.printed.find("cannot write " + run.out), std::string::npos) << run.printed;
-         EXPECT_FALSE(exists(run.out + "1yeb_.pdb"));
-         for (const auto& [path, content] : files_under(run.out))
-             EXPECT_NE(fs::path(path).extension(), ".part") << path << ": a partly written file is left";
-     }},
+    full_disk_row("output folder on a full disk: template preparation", "size=160k"),
+    full_disk_row("output folder on a full disk: model building", "size=1000k"),
+    full_disk_row("output folder on a full disk: side chains", "size=1100k"),
     {"read-only output folder holding a lock file", "single.pir",
      [](FolderRun& run, std::unique_ptr<SmallDisk>& disk) {
          fs::remove(run.out + "notes.txt");
