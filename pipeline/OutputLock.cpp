@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qova {
@@ -14,9 +15,21 @@ OutputLock::OutputLock(const std::string& folder)
     const std::string path = folder + "qova.lock";
     // Passed on to the outside programs: the folder stays locked while any of them
     // still runs, even after qova itself was killed.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT, 0644);
+    // The lock is the folder's own plain file: a link is not followed out of the folder,
+    // and a FIFO or device there is refused without waiting on it.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (descriptor < 0) {
-        std::cout << "cannot create the lock file " << path << ": " << std::strerror(errno) << '\n';
+        const int error = errno;
+        if (error == ELOOP)
+            std::cout << "the lock file " << path << " is a symbolic link: remove it\n";
+        else
+            std::cout << "cannot create the lock file " << path << ": " << std::strerror(error) << '\n';
+        return;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        std::cout << "the lock file " << path << " is not a regular file: remove it\n";
         return;
     }
     if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {

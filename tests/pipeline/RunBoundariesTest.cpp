@@ -12,10 +12,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +137,40 @@ TEST(QovaRunBoundaries, OneRunAtATimePerOutputFolder)
     close(held);
     run.qova(fixture_input_dir(), "single.pir", "1yeb_");
     EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
+}
+
+// A lock file that is no plain file of the folder is refused without being followed or
+// waited on: a link leading out of the folder, a dangling one, a FIFO.
+TEST(QovaRunBoundaries, LockFileIsThePlainFileOfTheFolder)
+{
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&, const fs::path&)> make;  // (lock, a file outside)
+        const char* said;
+    } cases[] = {
+        {"link out of the folder", [](const fs::path& lock, const fs::path& outside) { fs::create_symlink(outside, lock); },
+         " is a symbolic link: remove it\n"},
+        {"dangling link", [](const fs::path& lock, const fs::path& outside) {
+             fs::create_symlink(outside.string() + ".missing", lock);
+         }, " is a symbolic link: remove it\n"},
+        {"FIFO", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); },
+         " is not a regular file: remove it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QovaRun run;
+        ScratchDir elsewhere;
+        const fs::path outside = fs::path(elsewhere.path()) / "victim.txt";
+        write_file(outside.string(), "the user's own file\n");
+        const fs::path lock = fs::path(run.out.path()) / "qova.lock";
+        c.make(lock, outside);
+        run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed);
+        EXPECT_EQ(run.printed, "the lock file " + lock.string() + c.said);
+        EXPECT_EQ(read_file(outside.string()), "the user's own file\n");
+        EXPECT_FALSE(fs::exists(outside.string() + ".missing"));
+        EXPECT_EQ(files_under(elsewhere.path()).size(), 1u);
+    }
 }
 
 // A run whose files would include one of its inputs is refused before it writes
