@@ -120,6 +120,7 @@ void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers
 
 void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const {
     TUPEX::InterfaceCall const call(this);
+    ORV_ASSERT(graph != nullptr && classes != nullptr, kSpaceUnit, "Null pointer argument");
     StopWatchC watch;
     WriteInteractionGraph(graph, true);
     WriteRotamersInfo(classes, true);
