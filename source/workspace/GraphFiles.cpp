@@ -59,12 +59,15 @@ std::string ClassText(TRotamer const* rotamer) {
 
 }  // namespace
 
-void CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotamers) const {
+bool CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotamers) const {
     char const* const failure = "\nFailed to write interaction graph to %s\n";
     File file(std::fopen(path, "wt"));
-    if (file == nullptr) return ReportFailure(failure, path);
-    WriteInteractionGraph(file.get(), allRotamers);
-    if (!CloseChecked(file)) ReportFailure(failure, path);
+    if (file != nullptr) {
+        WriteInteractionGraph(file.get(), allRotamers);
+        if (CloseChecked(file)) return true;
+    }
+    ReportFailure(failure, path);
+    return false;
 }
 
 void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRotamers) const {
@@ -117,6 +120,7 @@ void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers
 
 void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const {
     TUPEX::InterfaceCall const call(this);
+    ORV_ASSERT(graph != nullptr && classes != nullptr, kSpaceUnit, "Null pointer argument");
     StopWatchC watch;
     WriteInteractionGraph(graph, true);
     WriteRotamersInfo(classes, true);

@@ -39,6 +39,7 @@ bool isKnown(TUPEX::ResidueType type) { return type.Code >= 0 && type.Code < Tup
 
 std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, TUPEX::ResidueType type, float maxProbSum) const {
     TUPEX::InterfaceCall const call(space);
+    ORV_ASSERT(out != nullptr, kResidueUnit, "Null pointer argument");
     return ReadRotamerLibrary(out, kLibraryRoom, type, maxProbSum);
 }
 
@@ -130,6 +131,7 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
 std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, TUPEX::ResidueType type, float maxProbSum,
                                             bool flips) const {
     TUPEX::InterfaceCall const call(space);
+    ORV_ASSERT(out != nullptr, kResidueUnit, "Null pointer argument");
     return GetStandardRotamers(out, static_cast<std::uint16_t>((kLibraryRoom - 1) * kMostRecordsPerEntry), type,
                                maxProbSum, flips);
 }

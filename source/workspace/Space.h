@@ -117,7 +117,8 @@ public:
     void ComputeSymmetryOperators(MovementList& out) const;
 
     // Text files of the interaction graph and of the rotamer classes.
-    void WriteInteractionGraph(char const* path, bool allRotamers) const;
+    // False, after reporting it, when the file cannot be written.
+    bool WriteInteractionGraph(char const* path, bool allRotamers) const;
     void WriteRotamersInfo(char const* path, bool allRotamers) const;
     void WriteInteractionGraph(std::FILE* file, bool allRotamers) const;
     void WriteRotamersInfo(std::FILE* file, bool allRotamers) const;

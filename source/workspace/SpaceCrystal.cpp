@@ -30,6 +30,7 @@ void RefuseCrystalChange(CConformationalSpace const& space, bool listFilled) {
 
 void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Movement3D const* movements) {
     TUPEX::InterfaceCall const call(this);
+    ORV_ASSERT(count == 0 || movements != nullptr, kSpaceUnit, "Null pointer argument");
     RefuseCrystalChange(*this, !closureMovements.empty());
     for (unsigned short k = 0; k < count; ++k)
         closureMovements.push_back(crystal_movements::FromPackedAngles(movements[k].angles, movements[k].translation));

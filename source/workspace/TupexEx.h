@@ -9,7 +9,9 @@
 // - Errors are thrown as texts, `char const*` (catch them by that type); a text stays
 //   valid until the same thread has thrown 16 more. RestoreWorkspace, SaveWorkspace and
 //   WriteWorkspace report their failures through their result instead; IRotameric::Rotamer given an
-//   index beyond the rotamers throws std::out_of_range.
+//   index beyond the rotamers throws std::out_of_range. A null array (or stream) where
+//   the call needs values or room raises the error text "Null pointer argument"; a null
+//   array with a zero count is an empty one.
 // - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
 //   keeps the current one) and a `std::ostream*` (null: the stream's messages are
 //   dropped), each passed as void*.

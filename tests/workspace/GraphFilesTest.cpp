@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -140,6 +141,32 @@ TEST(GraphFiles, FailuresToWriteAreReported) {
     std::string const missing = packed.folder / "missing/graph.txt";
     packed.Space().WriteRotamersInfo(missing.c_str(), true);
     EXPECT_EQ(console.text(), "\nFailed to write rotamers info to " + missing + "\n");
+}
+
+// A graph path the graph file cannot take (a folder, a missing folder) leaves nothing
+// behind: no companion ".rd" file is written beside a graph that failed.
+TEST(GraphFiles, FailedGraphWritesNoCompanion) {
+    PackedStructure packed("1CRN.pdb", {}, {0, 1});
+    std::filesystem::create_directory(packed.folder / "gdir");
+    struct Case {
+        char const* name;
+        std::string path;
+        std::filesystem::path companion;
+    };
+    Case const cases[] = {
+        {"folder with slash", packed.folder / "gdir/", packed.folder / "gdir/.rd"},
+        {"folder", packed.folder / "gdir", packed.folder / "gdir.rd"},
+        {"missing folder", packed.folder / "missing/graph.txt", packed.folder / "missing/graph.txt.rd"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture console;
+        packed.Space().ComputeInteractionGraph(c.path.c_str());
+        EXPECT_NE(console.text().find("\nFailed to write interaction graph to " + c.path + "\n"), std::string::npos);
+        EXPECT_EQ(console.text().find("rotamers info"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(c.companion));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(packed.folder / "gdir"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "UndefinedNumbers.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace wstest;
 using Chemistry::ResidueType;
@@ -266,6 +267,43 @@ TEST(RotamerCreation, NullChiArrayGivesUndefinedAngles) {
             << code;
         EXPECT_EQ(residue.CountRotamers(), kept) << code;
     }
+}
+
+// Interface calls given a null array where they need values or room raise an error text
+// naming their unit instead of crashing; a null array with a zero count is an empty one.
+TEST(InterfaceCalls, NullArraysRaiseErrorTexts) {
+    Crambin c;
+    TUPEX::IConformationalSpace& ws = *c.space;
+    TUPEX::IResidue& residue = *c.residues[10];
+    TUPEX::RotLibEntry const entry{};
+    struct Case {
+        char const* name;
+        std::function<void()> call;
+        char const* unit;
+    };
+    Case const cases[] = {
+        {"SetRotInfo", [] { TUPEX::SetRotInfo(nullptr, 1.0, Type(ResidueType::ALA), nullptr, nullptr, 0); },
+         "Tupex4_DLL"},
+        {"MakeRotamersInfo", [&] { TUPEX::MakeRotamersInfo(nullptr, entry, false, false, false); }, "Tupex4_DLL"},
+        {"AddFrameAtoms", [&] { ws.AddFrameAtoms(2, nullptr, 0); }, "Space"},
+        {"WriteGraphFiles", [&] { ws.WriteGraphFiles(nullptr, nullptr); }, "Space"},
+        {"WriteGraphFiles without classes", [&] { ws.WriteGraphFiles(stdout, nullptr); }, "Space"},
+        {"SetCrystalCellClosure", [&] { ws.SetCrystalCellClosure(1, nullptr); }, "Space"},
+        {"ReadRotamerLibrary", [&] { residue.ReadRotamerLibrary(nullptr, Type(ResidueType::LEU), 0.9f); }, "Residue"},
+        {"GetStandardRotamers", [&] { residue.GetStandardRotamers(nullptr, Type(ResidueType::LEU), 0.9f, false); },
+         "Residue"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const text = CaughtErrorText(c.call);
+        EXPECT_NE(text.find("Error: Null pointer argument\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("file \"") + c.unit + "\""), std::string::npos) << text;
+    }
+    EXPECT_EQ(ws.CountObjects(TUPEX::FRAME_ATOMS), 0u);
+
+    // Nothing asked for: a null array with a zero count.
+    EXPECT_EQ(CaughtErrorText([&] { EXPECT_NE(ws.AddFrameAtoms(0, nullptr, 0), nullptr); }), "");
+    EXPECT_EQ(CaughtErrorText([&] { ws.SetCrystalCellClosure(0, nullptr); }), "");
 }
 
 }  // namespace

@@ -305,6 +305,58 @@ TEST(WorkspaceFile, FailedWritesReturnFalseAndLeaveNoPartialFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A save that fails half-way (a file-size limit stops it, as a full disk does) keeps the
+// earlier file byte for byte, reached directly or through a symbolic link, and leaves no
+// temporary file; a save that succeeds replaces the file's content, keeps its mode, and
+// leaves a link a link.
+TEST(WorkspaceFile, SaveOverAnEarlierFileKeepsItUntilTheNewOneIsComplete) {
+    struct Case {
+        char const* name;
+        char const* saved_path;  // what SaveWorkspace is given; the file itself is "earlier.ws"
+        bool link;
+    };
+    Case const cases[] = {
+        {"the file", "earlier.ws", false},
+        {"a link to it", "link.ws", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        Space const space = SmallWorkspace(folder);
+        std::string const file = folder / "earlier.ws";
+        std::string const path = folder / c.saved_path;
+        {
+            std::ofstream earlier(file, std::ios::binary);
+            earlier << "earlier content";
+        }
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        if (c.link) std::filesystem::create_symlink("earlier.ws", path);
+        std::vector<char> const before = FileBytes(file);
+
+        std::string const output = orv_test::RunInChildProcess([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit const limit{1024, 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::printf("%d", space->SaveWorkspace(path.c_str()) ? 1 : 0);
+        });
+        EXPECT_EQ(output, "0");
+        EXPECT_EQ(FileBytes(file), before);
+        auto const expect_no_temporary = [&] {
+            for (auto const& entry : std::filesystem::directory_iterator(std::string(folder / "")))
+                EXPECT_NE(entry.path().filename().string().rfind(".tpx.", 0), 0u) << entry.path();
+        };
+        expect_no_temporary();
+
+        ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.link);
+        EXPECT_GT(FileBytes(file).size(), 1024u);
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        expect_no_temporary();
+    }
+}
+
 namespace {
 
 // Offset of the first occurrence of a tag (with its NUL) in the bytes.
