@@ -33,6 +33,8 @@ extern "C" void forward_and_end(int signal)
     const pid_t child = running_child;
     if (child > 0) {
         kill(child, signal);
+        // A stopped program takes the signal only once it runs again.
+        kill(child, SIGCONT);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -59,6 +61,11 @@ void install_forwarding()
     }();
     (void)installed;
 }
+
+// The signals qova ignores for itself (see ignore_log_and_size_signals) that its
+// programs get back as they were when qova started.
+bool pipe_signal_was_default = false;
+bool size_signal_was_default = false;
 
 // Holds the forwarded signals back from the start of a program until its process id
 // is known, so that a signal in between is not lost for the program.
@@ -112,7 +119,16 @@ struct ChildSetup {
     int report = -1;  // the write end of the pipe on which a failure before exec is reported
     pid_t parent = 0;
     const sigset_t* mask = nullptr;
+    bool writes_log = false;  // standard output is qova's own
 };
+
+void restore_default(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
 
 [[noreturn]] void fail_in_child(int report)
 {
@@ -132,6 +148,12 @@ struct ChildSetup {
         fail_in_child(s.report);
     if (s.working_dir && chdir(s.working_dir) != 0)
         fail_in_child(s.report);
+    // A program writing into qova's log goes on when the log's reader is gone, as qova
+    // does; a file-size limit ends a program as it would have without qova.
+    if (pipe_signal_was_default && !s.writes_log)
+        restore_default(SIGPIPE);
+    if (size_signal_was_default)
+        restore_default(SIGXFSZ);
     sigprocmask(SIG_SETMASK, s.mask, nullptr);
     execv(s.argv[0], s.argv.data());
     fail_in_child(s.report);
@@ -167,6 +189,15 @@ int open_redirection(const std::string& path, int flags, std::string& why)
 }
 
 }  // namespace
+
+void ignore_log_and_size_signals()
+{
+    struct sigaction previous {};
+    pipe_signal_was_default = sigaction(SIGPIPE, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL;
+    size_signal_was_default = sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL;
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string error_output_end(const std::string& errors)
 {
@@ -235,6 +266,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     setup.errors = errors.get();
     setup.report = report_write.get();
     setup.parent = getpid();
+    setup.writes_log = !io.capture_output && io.output.empty();
 
     install_forwarding();
     std::cout.flush();  // the child shares standard output
