@@ -27,6 +27,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -779,6 +780,42 @@ TEST(RunFilesSignals, EndingSignalsLeaveNoTemporaryFile) {
         EXPECT_FALSE(staged()) << "signal " << signal_number;
         EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n");
     }
+}
+
+// Memory that runs out anywhere (loading, worker threads starting, their first use of
+// per-thread scratch, the pair energies, the search) ends the run with status 2 and the
+// memory message, and leaves no model: the limits step through every stage of the
+// largest development structure, several runs at once, as batches of runs met them.
+TEST(RunFilesMemory, RunningOutAnywhereEndsWithTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits";
+#else
+    ScratchFolder folder;
+    folder.Write("2ISK.pdb", ReadText(DevStructure("2ISK.pdb")));
+    std::vector<unsigned long> limits;
+    for (unsigned long megabytes = 64; megabytes <= 254; megabytes += 38) limits.push_back(megabytes << 20);
+    std::vector<std::thread> batch;
+    std::vector<ProgramRun> runs(limits.size());
+    for (std::size_t k = 0; k < limits.size(); ++k)
+        batch.emplace_back([&, k] {
+            std::string const model = "m" + std::to_string(k) + ".pdb";
+            runs[k] = RunProgram({"-i", "2ISK.pdb", "-o", model}, folder / "", Tupex4Path(), 300, limits[k]);
+        });
+    for (std::thread& thread : batch) thread.join();
+    for (std::size_t k = 0; k < limits.size(); ++k) {
+        std::string const model = folder / ("m" + std::to_string(k) + ".pdb");
+        if (runs[k].status == 0) {
+            EXPECT_NE(ReadText(model).find("ATOM      1  N   LEU A   9"), std::string::npos) << (limits[k] >> 20);
+            continue;
+        }
+        EXPECT_EQ(runs[k].status, 2) << (limits[k] >> 20) << " MB\n" << runs[k].output;
+        EXPECT_NE(runs[k].output.find("\n\nError: Memory ran out"), std::string::npos)
+            << (limits[k] >> 20) << " MB\n" << runs[k].output;
+        EXPECT_FALSE(Exists(model)) << (limits[k] >> 20) << " MB";
+    }
+    for (auto const& entry : fs::directory_iterator(folder / ""))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tpx.")) << entry.path();
+#endif
 }
 
 }  // namespace
