@@ -229,8 +229,17 @@ std::string error_output_end(const std::string& errors)
     return joined;
 }
 
-ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io,
-                                  const std::string& working_dir)
+namespace {
+
+// Whether a program could not be started for want of qova's own resources (descriptors,
+// memory, processes) rather than for anything of the program's.
+bool out_of_resources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN;
+}
+
+ProgramResult start_and_wait(const std::vector<std::string>& argv, const Redirection& io,
+                             const std::string& working_dir, int& start_errno)
 {
     ProgramResult result;
     if (argv.empty())
@@ -249,14 +258,18 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     else if (!io.output.empty())
         output.reset(open_redirection(io.output, O_WRONLY | O_CREAT | (io.append_output ? O_APPEND : O_TRUNC),
                                       result.errors));
-    if (!result.errors.empty())
+    if (!result.errors.empty()) {
+        start_errno = errno;
         return result;
+    }
     if (errors.get() < 0 || (io.capture_output && output.get() < 0)) {
+        start_errno = errno;
         result.errors = std::string("cannot keep its output: ") + std::strerror(errno);
         return result;
     }
     int report_pipe[2];
     if (pipe2(report_pipe, O_CLOEXEC) != 0) {
+        start_errno = errno;
         result.errors = std::string("cannot start it: ") + std::strerror(errno);
         return result;
     }
@@ -278,6 +291,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
         if (child == 0)
             become_program(setup);
         if (child < 0) {
+            start_errno = errno;
             result.errors = std::string("cannot start it: ") + std::strerror(errno);
             return result;
         }
@@ -295,6 +309,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     }
     running_child = 0;
     if (reported == static_cast<ssize_t>(sizeof start_error)) {
+        start_errno = start_error;
         result.errors = std::strerror(start_error);
         return result;
     }
@@ -310,6 +325,19 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     if (io.capture_output)
         result.output = read_from(output.get(), 0);
     result.errors = error_output_end(tail_of(errors.get()));
+    return result;
+}
+
+}  // namespace
+
+ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io,
+                                  const std::string& working_dir)
+{
+    int start_errno = 0;
+    ProgramResult result = start_and_wait(argv, io, working_dir, start_errno);
+    // Such a program has not failed: the run has, whether the stage is optional or not.
+    if (!result.started && out_of_resources(start_errno))
+        throw RunStopped(program_failure(argv.front(), result));
     return result;
 }
 

@@ -44,7 +44,9 @@ struct ProgramResult {
 // Runs argv[0] with the arguments and waits for it; it starts in `working_dir`
 // when that is not empty. Its status is its exit status; a program that cannot be
 // started (or a redirection or working folder that cannot be opened) gives
-// kCannotStart, a program ended by a signal 128 plus the signal number.
+// kCannotStart, a program ended by a signal 128 plus the signal number. When qova
+// itself lacks what starting it takes (descriptors, memory, processes), the run stops
+// (RunStopped) naming the program and the reason.
 ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io = {},
                                   const std::string& working_dir = {});
 

@@ -235,7 +235,7 @@ void RemoveStagedFilesOnEndingSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int const signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    for (int const signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU}) {
         struct sigaction current {};
         // A signal the caller had ignored (nohup) stays ignored.
         if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;

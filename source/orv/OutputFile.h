@@ -99,9 +99,10 @@ private:
 };
 
 // Lets the signals that end a program (interrupt, termination, hang-up, quit, broken
-// pipe) remove the replacements staged at that moment before the program ends as the
-// signal would have ended it; a signal ignored when this is called stays ignored. For a
-// program's main function: a library does not take over its caller's signals.
+// pipe, processor-time limit) remove the replacements staged at that moment before the
+// program ends as the signal would have ended it; a signal ignored when this is called
+// stays ignored. For a program's main function: a library does not take over its
+// caller's signals.
 void RemoveStagedFilesOnEndingSignals();
 
 // Gives the standard descriptors that are closed (`>&-`) a stand-in open on /dev/null, so

@@ -329,10 +329,10 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
 
 namespace {
 
-// Runs qova with the arguments as qova_test::run_qova does, under a file-size limit
-// (`ulimit -f`), its standard output into `log`, or, with an empty `log`, into a pipe
-// whose reader is gone before qova starts (`| head` done reading).
-int run_qova_limited(const std::vector<std::string>& args, const std::string& log, rlim_t file_size_limit)
+// Runs qova with the arguments as qova_test::run_qova does, under a limit of the
+// resource (`ulimit -f`, `ulimit -n`), its standard output into `log`, or, with an empty
+// `log`, into a pipe whose reader is gone before qova starts (`| head` done reading).
+int run_qova_limited(const std::vector<std::string>& args, const std::string& log, int resource, rlim_t limit_value)
 {
     std::vector<std::string> words{QOVA_EXECUTABLE};
     words.insert(words.end(), args.begin(), args.end());
@@ -350,8 +350,8 @@ int run_qova_limited(const std::vector<std::string>& args, const std::string& lo
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(output[1]);
-        const rlimit limit{file_size_limit, file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit limit{limit_value, limit_value};
+        setrlimit(resource, &limit);
         alarm(300);
         execv(argv[0], argv.data());
         _exit(126);
@@ -377,7 +377,7 @@ TEST(QovaRunBoundaries, FileSizeLimitStopsTheRunNamingTheFile)
     write_file(run.out / "notes.pdb", "the user's own file\n");
     const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
                                          run.R_dir, "0", "d"},
-                                        run.out / "log.txt", 20 * 1024);
+                                        run.out / "log.txt", RLIMIT_FSIZE, 20 * 1024);
     const std::string printed = read_file(run.out / "log.txt");
     EXPECT_EQ(status, qova::kRunFailed) << printed;
     const std::string last = "cannot write " + run.out / "1yeb__temp/1lfmA.atm" + ": File too large\n";
@@ -398,7 +398,25 @@ TEST(QovaRunBoundaries, GoneLogReaderLeavesTheRunGoingOn)
     run.lay_out();
     const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
                                          run.R_dir, "0", "d"},
-                                        "", RLIM_INFINITY);
+                                        "", RLIMIT_FSIZE, RLIM_INFINITY);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(has_side_chains(run.out / "1yeb_.pdb"));
+}
+
+// A program that cannot be started for want of qova's own descriptors has not failed:
+// the run has, with status 1 and a last line naming the program and the reason, even at
+// an optional stage (the backbone), instead of passing off a lesser model.
+TEST(QovaRunBoundaries, TooFewDescriptorsStopTheRun)
+{
+    QovaRun run;
+    run.lay_out();
+    const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
+                                         run.R_dir, "0", "d"},
+                                        run.out / "log.txt", RLIMIT_NOFILE, 5);
+    const std::string printed = read_file(run.out / "log.txt");
+    EXPECT_EQ(status, qova::kRunFailed) << printed;
+    const std::string last = printed.substr(printed.rfind('\n', printed.size() - 2) + 1);
+    EXPECT_TRUE(last.starts_with("cannot run ")) << printed;
+    EXPECT_NE(last.find(": Too many open files\n"), std::string::npos) << printed;
+    EXPECT_FALSE(exists(run.out / "1yeb_.pdb"));
 }
