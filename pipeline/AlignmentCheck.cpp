@@ -182,6 +182,17 @@ std::string listed(const std::vector<Difference>& differences)
     return text;
 }
 
+// A residue with an insertion code is a residue of its own in the aligned row, which a
+// refused template's row may have left out.
+std::string insertion_note(const std::vector<PlacedResidue>& placed)
+{
+    for (const auto& [position, residue] : placed)
+        if (residue->insertion != ' ')
+            return "; residues with an insertion code, as " + label(*residue) +
+                   ", are residues of their own in the aligned sequence";
+    return {};
+}
+
 // Consecutive residues whose C-alphas lie outside bonding distance, as a warning; empty
 // when there are none.
 std::string bond_warning(const std::vector<PlacedResidue>& placed, const std::string& file, const std::string& id)
@@ -206,7 +217,7 @@ std::string bond_warning(const std::vector<PlacedResidue>& placed, const std::st
     if (far == 0)
         return {};
     return "warning: the template file " + file + " of " + id + " has " + std::to_string(far) +
-           " pairs of consecutive residues whose C-alphas lie outside " + orv::Numbers::General(kBondedLow) + " to " +
+           (far == 1 ? " pair" : " pairs") + " of consecutive residues whose C-alphas lie outside " + orv::Numbers::General(kBondedLow) + " to " +
            orv::Numbers::General(kBondedHigh) +
            " A of each other (bonded C-alphas lie 3.8 A apart, 2.9 A across a cis peptide): " + first +
            (far > kListedDistances ? ", ..." : "") + "; the model takes them as they are";
@@ -359,12 +370,14 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
         if (!differences.empty() && paired > 0 && !are_point_mutations(differences, compared)) {
             found.refusal = "the template " + id + " does not match its aligned sequence" + where + ": " +
                             std::to_string(differences.size()) + " of " + std::to_string(compared) +
-                            " residues differ, first at residue " + listed(differences) + " (" + kMutationRule + ")";
+                            " residues differ, first at residue " + listed(differences) + " (" + kMutationRule + ")" +
+                            insertion_note(placed);
             return found;
         }
         if (paired > 0 && paired_alphas.empty()) {
             found.refusal = "the template file " + file + " of " + id + " has no C-alpha atom for any of the " +
-                            std::to_string(paired) + " residues the alignment pairs with the target" + where;
+                            std::to_string(paired) + " residues the alignment pairs with the target, counted from "
+                            "its start residue " + std::to_string(start);
             return found;
         }
         if (const std::string coincide = coinciding(paired_alphas, file, id); !coincide.empty()) {

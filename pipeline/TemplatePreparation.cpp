@@ -272,7 +272,8 @@ std::vector<std::string> cut_template_lines(const TemplateStructure& structure, 
     for (const auto& [position, residue] : residues_from(structure, start))
         for (const auto& atom : residue->atoms) {
             std::ostringstream line;
-            line << atom.record.substr(0, 21) << std::setw(5) << position << ' ' << from_column(atom.record, 28);
+            line << atom.record.substr(0, 16) << ' ' << atom.record.substr(17, 4) << std::setw(5) << position << ' '
+                 << from_column(atom.record, 28);
             cut.push_back(line.str());
         }
     return cut;

@@ -12,7 +12,8 @@ namespace qova {
 
 // A template's atoms from its PIR start residue on, as the template reader takes them,
 // each residue renumbered by its place along the aligned row (the start residue is 1)
-// in columns 22-26 with a blank insertion code; the rest of each record is kept.
+// in columns 22-26, with blank alternate location and insertion code columns (only one
+// location is read, and the place tells inserted residues apart); the rest is kept.
 std::vector<std::string> cut_template_lines(const TemplateStructure& structure, long long start);
 
 // A cut template in target numbering, one file's lines each: with the target's residue
