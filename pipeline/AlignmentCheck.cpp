@@ -1,5 +1,6 @@
 #include "AlignmentCheck.h"
 
+#include "DomainDivision.h"
 #include "Identifiers.h"
 #include "NumberText.h"
 #include "ResidueTables.h"
@@ -279,6 +280,16 @@ std::optional<std::string> alignment_fault(const std::vector<std::string>& all_l
         if (identifier_of(lines, first) == targetID)
             return "the template record at " + line_number(first) + " is named like the target, " + targetID +
                    ": a template needs an identifier of its own, as the run's files are named after both";
+    for (std::size_t first = 0; first < last; first += kRecordLines) {
+        const std::string& comment = lines[first];
+        const auto field = starts_with(comment, "C;query_length") ? std::nullopt : comment_evalue_field(comment);
+        if (!field)
+            continue;
+        const auto evalue = orv::Numbers::ReadReal(*field, orv::Numbers::Range::AtLeast(0));
+        if (!evalue)
+            return "the comment line of the template " + identifier_of(lines, first) + " (" + line_number(first) +
+                   ") gives an e-value that cannot weigh it: " + evalue.error;
+    }
     if (auto fault = rows_fault(lines))
         return fault;
     const std::string target = aligned_columns(lines[last + kSequenceLine]);

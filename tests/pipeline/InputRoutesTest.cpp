@@ -674,8 +674,9 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
 }
 
 // The structure line is read as colon-separated fields, its third the start residue; an
-// alignment that pairs no template residue with the target, or names a template like
-// the target, is refused before anything is written.
+// e-value that is not a finite number of at least 0, an alignment that pairs no template
+// residue with the target, or names a template like the target, is refused before
+// anything is written.
 TEST(QovaInputRoutes, StructureLinesAndPairs)
 {
     const std::string unusable = "the structure line of the template 1zaaC (line 3) cannot be used: its start "
@@ -729,6 +730,26 @@ TEST(QovaInputRoutes, StructureLinesAndPairs)
                     {"the structure line of the template 1zaaC (line 3) cannot be used: it has no third "
                      "colon-separated field, the start residue" + as_in},
                     ""});
+    for (const auto& [value, why] : std::vector<std::pair<std::string, std::string>>{
+             {"-1000", "'-1000' is out of range: the value must be at least 0"},
+             {"nan", "'nan' is not a number"},
+             {"word", "'word' is not a number"}})
+        rows.push_back({"e-value " + value, "zinc_finger",
+                        [value](Layout& l) {
+                            l.edit("1zaaB.pir", "C;query_length:28 template:1zaaC alignment:TM-align",
+                                   "C;template (original info) (original info= a\tb\tc\t" + value + "\tz");
+                        },
+                        kZinc, qova::kRunFailed,
+                        {"the comment line of the template 1zaaC (line 1) gives an e-value that cannot weigh it: " + why +
+                         " (alignment <in>1zaaB.pir)"},
+                        ""});
+    rows.push_back({"e-value 2.5e-5", "zinc_finger",
+                    [](Layout& l) {
+                        l.edit("1zaaB.pir", "C;query_length:28 template:1zaaC alignment:TM-align",
+                               "C;template (original info) (original info= a\tb\tc\t2.5e-5\tz");
+                    },
+                    kZinc, qova::kRunComplete, {"evalue 1zaaC: 2.5e-05", "the missing sidechain has been built"},
+                    "1zaaB"});
     rows.push_back({"a template named like the target", "zinc_finger",
                     [](Layout& l) {
                         fs::copy_file(l.in + "1zaaC.atm", l.in + "1zaaB.atm");
