@@ -142,8 +142,7 @@ std::string why_unusable(const std::vector<std::string>& atoms, const TemplateSt
     if (structure.atom_records == 0)
         return "holds no ATOM record";
     return "holds no ATOM record of a residue numbered " + std::to_string(start) +
-           " or higher before its first short line, \"TER\" or \"END\" (residue numbers are read from columns 22-26, "
-           "so the chain column must be blank)";
+           " or higher in its first model and chain (before \"END\", \"ENDMDL\", or \"TER\" after an atom)";
 }
 
 struct Difference {

@@ -34,10 +34,11 @@ bool is_chain_record(const std::string& line)
     return amino_acid_letter(name).has_value() || name == "PCA";
 }
 
+// "END" and "ENDMDL" end the first model; "TER" and a second "MODEL" end the first
+// chain, so they count only once an atom has been read.
 bool ends_chain(const std::string& line, bool atoms_read)
 {
-    return line.size() <= 4 || starts_with(line, "END") || starts_with(line, "TER") ||
-           (atoms_read && starts_with(line, "MODEL"));
+    return starts_with(line, "END") || (atoms_read && (starts_with(line, "TER") || starts_with(line, "MODEL")));
 }
 
 // Reads the atom record, or says why it cannot be read.

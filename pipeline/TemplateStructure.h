@@ -36,7 +36,7 @@ struct TemplateStructure {
     std::vector<TemplateResidue> residues;  // in file order; empty when `fault` is set
     // The first record that cannot be read, as "line N: ..."; empty when every record read.
     std::string fault;
-    // Where reading stopped before the first "TER", "END" or "ENDMDL" because a residue
+    // Where reading stopped before the chain's "TER", "END" or "ENDMDL" because a residue
     // came again or numbered below the one before it (a second chain, or a second model,
     // without a TER record between), as "line N: ..."; empty otherwise.
     std::string cut_short;
@@ -44,8 +44,8 @@ struct TemplateStructure {
 };
 
 // Reads the chain of a template file: its atom records (ATOM, and HETATM of a modified
-// amino acid such as MSE; waters and ligands are left out) up to the first line of four
-// characters or fewer, "TER", "END", "ENDMDL" or a second "MODEL". Of records of the
+// amino acid such as MSE; waters, ligands, blank lines and other records are left out) up
+// to "END", "ENDMDL", or a "TER" or second "MODEL" after the first atom. Of records of the
 // same residue and atom name only the first is read (the first alternate location), and
 // records of the same residue with another residue name are left out (an alternate
 // location holding another residue). A record is unusable, and the file with it, when

@@ -258,6 +258,8 @@ TEST(QovaTemplates, ReaderTakesTheFirstModelChainAndLocation)
          {"REMARK   1", "HETATM" + alpha(1, 0, "MSE").substr(6), "ANISOU" + alpha(1, 0).substr(6),
           "HETATM" + alpha(2, 3.8f, "HOH").substr(6), alpha(3, 7.6f), "TER", alpha(4, 11.4f)},
          1, "1:1/CA 3:3/CA", "", ""},
+        {"blank lines and a TER before the first atom", {"TER", "", alpha(1, 0), "", alpha(2, 3.8f), "TER", alpha(3, 7.6f)},
+         1, "1:1/CA 2:2/CA", "", ""},
         {"a coordinate that is no number", {alpha(1, 0), alpha(2, 3.8f).substr(0, 38) + "     nan   0.000"}, 1, "",
          "", "line 2: its y coordinate (columns 39-46) 'nan' is not a number"},
         {"a chain letter", {at_column(alpha(1, 0), 22, "A")}, 1, "", "",
