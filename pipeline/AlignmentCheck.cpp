@@ -217,8 +217,8 @@ std::string bond_warning(const std::vector<PlacedResidue>& placed, const std::st
     if (far == 0)
         return {};
     return "warning: the template file " + file + " of " + id + " has " + std::to_string(far) +
-           (far == 1 ? " pair" : " pairs") + " of consecutive residues whose C-alphas lie outside " + orv::Numbers::General(kBondedLow) + " to " +
-           orv::Numbers::General(kBondedHigh) +
+           (far == 1 ? " pair" : " pairs") + " of consecutive residues whose C-alphas lie outside " +
+           orv::Numbers::General(kBondedLow) + " to " + orv::Numbers::General(kBondedHigh) +
            " A of each other (bonded C-alphas lie 3.8 A apart, 2.9 A across a cis peptide): " + first +
            (far > kListedDistances ? ", ..." : "") + "; the model takes them as they are";
 }

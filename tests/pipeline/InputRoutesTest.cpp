@@ -356,7 +356,8 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
         {"two neighbouring differences are refused", "hiv_protease",
          [](Layout& l) { l.edit("1hviA.pir", "PQFSLWKRPVVTAY", "PQFSLWKRPAATAY"); }, kHiv, qova::kRunFailed,
          {"the template 1hiiA does not match its aligned sequence (file <in>1hiiA.atm, from its start residue 1 "
-          "on): 2 of 99 residues differ, first at residue 10 (file VAL, alignment A), 11 (file VAL, alignment A)" + kRule},
+          "on): 2 of 99 residues differ, first at residue 10 (file VAL, alignment A), 11 (file VAL, alignment A)" +
+              kRule},
          ""},
         {"selenomethionine and an unknown residue match", "hiv_protease",
          [](Layout& l) {
@@ -610,8 +611,9 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
                  if (residue_of(line) == 20 && line.substr(12, 4) == " N  ")
                      out.push_back("HETATM 9999  O   HOH   301       1.000   2.000   3.000  1.00 20.00           O");
              }
-             out.insert(out.end(), {"TER", "HETATM 9998  O   HOH   302       4.000   5.000   6.000  1.00 20.00           O",
-                                    "CONECT    1    2", "END"});
+             out.insert(out.end(),
+                        {"TER", "HETATM 9998  O   HOH   302       4.000   5.000   6.000  1.00 20.00           O",
+                         "CONECT    1    2", "END"});
              return out;
          }),
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
@@ -647,7 +649,8 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
         {"a C-alpha at abc", "zinc_finger", zinc_template(alpha_of_5("     abc")), kZinc, qova::kRunFailed,
          {file + " cannot be used: line 31: its x coordinate (columns 31-38) 'abc' is not a number"}, ""},
         {"a C-alpha with a decimal comma", "zinc_finger", zinc_template(alpha_of_5("  -5,127")), kZinc,
-         qova::kRunFailed, {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5,127' is not a number"},
+         qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5,127' is not a number"},
          ""},
         {"a C-alpha beyond a coordinate field", "zinc_finger", zinc_template(alpha_of_5("   1e300")), kZinc,
          qova::kRunFailed,
@@ -749,8 +752,8 @@ TEST(QovaInputRoutes, StructureLinesAndPairs)
                                    "C;template (original info) (original info= a\tb\tc\t" + value + "\tz");
                         },
                         kZinc, qova::kRunFailed,
-                        {"the comment line of the template 1zaaC (line 1) gives an e-value that cannot weigh it: " + why +
-                         " (alignment <in>1zaaB.pir)"},
+                        {"the comment line of the template 1zaaC (line 1) gives an e-value that cannot weigh it: " +
+                         why + " (alignment <in>1zaaB.pir)"},
                         ""});
     rows.push_back({"e-value 2.5e-5", "zinc_finger",
                     [](Layout& l) {

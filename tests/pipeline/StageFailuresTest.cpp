@@ -242,9 +242,14 @@ const StageFailure kFailures[] = {
     {"R drawing NaN", "cytc.pir",
      [](FolderRun& run, auto&) {
          run.R_dir = run.top / "r/";
-         run.stand_in(run.R_dir + "R", "while read -r line; do\n  echo \"> $line\"\n  case \"$line\" in mvrnorm*)\n"
-                                       "    echo '     [,1] [,2] [,3]'\n    i=1; while [ $i -le 100 ]; do echo \"[$i,]  NaN  NaN  NaN\"; "
-                                       "i=$((i+1)); done;;\n  esac\ndone\n");
+         run.stand_in(run.R_dir + "R", "while read -r line; do\n"
+                                       "  echo \"> $line\"\n"
+                                       "  case \"$line\" in mvrnorm*)\n"
+                                       "    echo '     [,1] [,2] [,3]'\n"
+                                       "    i=1\n"
+                                       "    while [ $i -le 100 ]; do echo \"[$i,]  NaN  NaN  NaN\"; i=$((i+1)); done;;\n"
+                                       "  esac\n"
+                                       "done\n");
          return std::string();
      },
      qova::kRunFailed,
