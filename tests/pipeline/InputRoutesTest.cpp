@@ -657,6 +657,17 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
          {file + " cannot be used: line 31: its x coordinate (columns 31-38) '1e300' is out of range: the value "
                  "must be from -999.999 to 9999.999"},
          ""},
+        {"a hybrid-36 residue number", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms)
+                 out.push_back(residue_of(line) == 26 ? put(line, 23, "A000") : line);
+             return out;
+         }),
+         kZinc, qova::kRunFailed,
+         {file + " cannot be used: line 209: its residue number (columns 22-26) 'A000' is not a whole number (the "
+                 "chain column, 22, must be blank)"},
+         ""},
         {"an atom record cut short", "zinc_finger",
          zinc_template([](const std::vector<std::string>& atoms) {
              auto out = atoms;
