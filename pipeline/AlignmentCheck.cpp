@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace qova {
@@ -180,6 +181,17 @@ std::string listed(const std::vector<Difference>& differences)
         text += (i ? ", " : "") + d.residue + " (file " + d.name + ", alignment " + d.letter + ")";
     }
     return text;
+}
+
+// The residue number a place of the aligned row stands for where the file has no
+// residue: counted on from the nearest residue before it, or from the start residue.
+long long number_at(const std::map<long long, const TemplateResidue*>& residues, long long position, long long start)
+{
+    const auto after = residues.lower_bound(position);
+    if (after == residues.begin())
+        return start + position - 1;
+    const auto& [before_position, before] = *std::prev(after);
+    return before->number + (position - before_position);
 }
 
 // A residue with an insertion code is a residue of its own in the aligned row, which a
@@ -402,7 +414,7 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             found.warnings.push_back("warning: the template file " + file + " has no atoms for " +
                                      std::to_string(lacking) + " of the " + std::to_string(position) +
                                      " residues the alignment gives " + id + ", first residue " +
-                                     std::to_string(static_cast<long long>(first_lacking) + start - 1) +
+                                     std::to_string(number_at(residues, static_cast<long long>(first_lacking), start)) +
                                      "; the model takes nothing from it there");
         if (const std::string bonds = bond_warning(placed, file, id); !bonds.empty())
             found.warnings.push_back(bonds);

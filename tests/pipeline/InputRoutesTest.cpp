@@ -598,6 +598,23 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
              l.edit("1zaaB.pir", "---PFQCRICMRNFSRSDHLTTHIR-THTGEK*", "---PFQCRICMRNFSR-SDHLTTHIR-THTGEK*");
          },
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"an inserted residue before a missing one", "zinc_finger",
+         [&](Layout& l) {
+             zinc_template([&](const std::vector<std::string>& atoms) {
+                 std::vector<std::string> out;
+                 for (const auto& line : with_13A(atoms))
+                     if (residue_of(line) != 20)
+                         out.push_back(line);
+                 return out;
+             })(l);
+             l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", "---PFACDICGRKFARRSDERKRHTK-IHLR--*");
+             l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", "NVKVYPCPFCFKEFTR-KDNMTAHVKIIHK---*");
+             l.edit("1zaaB.pir", "---PFQCRICMRNFSRSDHLTTHIR-THTGEK*", "---PFQCRICMRNFSR-SDHLTTHIR-THTGEK*");
+         },
+         kZinc, qova::kRunComplete,
+         {"warning: the template file <in>1zaaC.atm has no atoms for 1 of the 27 residues the alignment gives 1zaaC, "
+          "first residue 20; the model takes nothing from it there"},
+         "1zaaB"},
         {"waters, hydrogens, ANISOU and a modified residue as HETATM", "zinc_finger",
          zinc_template([](const std::vector<std::string>& atoms) {
              std::vector<std::string> out{"HEADER    TEST", "REMARK   2 RESOLUTION. 2.00 ANGSTROMS."};
