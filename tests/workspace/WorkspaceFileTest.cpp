@@ -358,7 +358,9 @@ TEST(WorkspaceFile, SaveOverAnEarlierFileKeepsItUntilTheNewOneIsComplete) {
         ASSERT_EQ(stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
         char note[8] = {};
-        if (attributes) EXPECT_EQ(getxattr(file.c_str(), "user.note", note, sizeof note), 4);
+        if (attributes) {
+            EXPECT_EQ(getxattr(file.c_str(), "user.note", note, sizeof note), 4);
+        }
         expect_no_temporary();
     }
 }
