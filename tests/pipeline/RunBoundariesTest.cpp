@@ -349,7 +349,9 @@ int run_qova_limited(const std::vector<std::string>& args, const std::string& lo
             output[1] = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
-        close(output[1]);
+        // Only the standard descriptors, whatever the test runner left open: a limit on
+        // descriptors then meets qova at the same place wherever it runs.
+        close_range(3, ~0U, 0);
         const rlimit limit{limit_value, limit_value};
         setrlimit(resource, &limit);
         alarm(300);
