@@ -7,6 +7,7 @@
 #include "Substance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace Chemistry {
@@ -26,6 +27,14 @@ Atom::Vector UndefinedVector() {
 }
 
 Substance const* ReadType(orv::deserlztn_stream& ds) { return Substance::Deserialize(ds); }
+
+// A stored hydrogen-bond direction is a unit vector, or undefined as a whole.
+void CheckStoredDirection(Atom::Vector const& d) {
+    if (std::isnan(d[0]) && std::isnan(d[1]) && std::isnan(d[2])) return;
+    double const length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (!(std::fabs(length2 - 1) <= 1e-6))
+        orv::deserlztn_stream::RaiseInvalid("hydrogen-bond direction", "is not a unit vector");
+}
 
 int WriteDirection(char* buffer, Atom::Vector const& d) {
     return std::sprintf(buffer, " %6.3f %6.3f %6.3f", d[0], d[1], d[2]);
@@ -125,6 +134,7 @@ Hydrogen::Hydrogen(Substance const* type_, Vector const& position_, Vector const
 
 Hydrogen::Hydrogen(orv::deserlztn_stream& ds) : Atom(ds, BodyOnly{}) {
     ds >> direction;
+    CheckStoredDirection(direction);
     ORV_EXPECT_TAG(ds, "HE", "Atoms");
 }
 
@@ -190,6 +200,8 @@ Oxygen::Oxygen(Substance const* type_, Vector const& position_, Vector const& fi
 
 Oxygen::Oxygen(orv::deserlztn_stream& ds) : Atom(ds, BodyOnly{}) {
     ds >> directions[0] >> directions[1];
+    CheckStoredDirection(directions[0]);
+    CheckStoredDirection(directions[1]);
     ORV_EXPECT_TAG(ds, "OE", "Atoms");
 }
 
