@@ -77,16 +77,27 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     FileHandle const f(std::fopen(path, "r"));
     ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Unable to open file \"" << path << "\"");
     char line[kLineBuffer];
+    std::size_t number = 0;
+    bool line_start = true;
+    std::string fault;
     while (true) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, f.get()) == nullptr) break;
+        // A line longer than the buffer arrives in pieces: only a piece that starts a line counts.
+        bool const starts = line_start;
+        line_start = std::strchr(line, '\n') != nullptr;
+        if (!starts) continue;
+        ++number;
         // Only the first model is read: further models repeat the same atoms.
         if (StartsWith(line, "ENDMDL")) break;
         if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
             ATOM& record = storage.emplace_back();
             record.isHetatm = line[0] == 'H';
-            if (!record.Read(line) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
+            if (!record.Read(line, &fault) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
                 storage.pop_back();
+                if (!fault.empty())
+                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
+                                               << fault);
                 continue;
             }
             if (File(&record)) InputResIdSeq.push_back(record.res_pos);
