@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,11 @@ TEST(LoadResidues, UnreadableResidueNumbersAreRefusedAndLocalesChangeNothing) {
         EXPECT_EQ(error.find("Internal inconsistency"), std::string::npos);
     }
 
-    auto const positions = [&cut] {
+    // The workspace is made before the locale changes: only the structure is read under it.
+    auto const positions = [&cut](bool comma) {
         Space const space = NewSpace();
+        std::unique_ptr<CommaLocale> const locale = comma ? std::make_unique<CommaLocale>() : nullptr;
+        if (locale && !locale->active()) return std::vector<double>();
         TUPEX::IResidue* loaded[3] = {};
         EXPECT_EQ(space->LoadResidues(cut.c_str(), true, loaded), 3u);
         std::vector<double> values;
@@ -164,8 +168,7 @@ TEST(LoadResidues, UnreadableResidueNumbersAreRefusedAndLocalesChangeNothing) {
         EXPECT_FALSE(values.empty());
         return values;
     };
-    std::vector<double> const plain = positions();
-    CommaLocale const locale;
-    if (!locale.active()) GTEST_SKIP() << locale.reason();
-    EXPECT_EQ(positions(), plain);
+    std::vector<double> const plain = positions(false);
+    if (!CommaLocale().active()) GTEST_SKIP() << CommaLocale().reason();
+    EXPECT_EQ(positions(true), plain);
 }
