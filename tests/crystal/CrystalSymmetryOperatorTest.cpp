@@ -90,9 +90,9 @@ TEST(CrystalSymmetryOperator, RefusesMissingAndNonFiniteNumbers) {
         } catch (char const* raised) {
             text = raised;
         }
-        std::string const expected = std::string("\n\nError: ") + c.rest +
-                                     "\nAssertion of \"sscanf( read_buf, frmt_n, src_vec, &n ) == 1\" "
-                                     "faild.\nfile \"CmnDef\" line ";
+        std::string const expected = "\n\nError: Number " + std::to_string(c.numbers_kept + 1) +
+                                     " of the operator is missing or not finite where \"" + c.rest +
+                                     "\" stands\nfile \"CrystalSymmetryOperator\" line ";
         EXPECT_EQ(text.substr(0, expected.size()), expected);
         EXPECT_EQ(op.tag, c.line[0]);
         // The numbers of every line count up by one from the first after the tag.
