@@ -105,8 +105,10 @@ int CrystalSymmetryOperator::Read(char const* line) {
         // A number that is missing, not finite (it would break the order of a set) or
         // beyond a double's range refuses the line.
         auto const reading = orv::Numbers::ReadReal(LeadingNumber(cursor, used));
-        if (!reading)
-            ORV_RAISE("CrystalSymmetryOperator", "Number " << k + 1 << " of the operator is missing or not finite where \""
+        // A number ends at a blank, the line's end or the shift's bracket: "100,5" is no number.
+        char const after = cursor[used];
+        if (!reading || !(after == '\0' || after == '[' || std::isspace(static_cast<unsigned char>(after))))
+            ORV_RAISE("CrystalSymmetryOperator", "Number " << k + 1 << " of the operator is missing, not finite or not a number where \""
                                                            << cursor << "\" stands");
         *targets[k] = reading.value;
         cursor += used;

@@ -80,6 +80,7 @@ TEST(CrystalSymmetryOperator, RefusesMissingAndNonFiniteNumbers) {
         {"#nan 2 3 4 5 6", "nan 2 3 4 5 6", 0},
         {"#1 2 3 4 5 -inf\n", " -inf\n", 5},
         {"#1 2 3 INFINITY 5 6", " INFINITY 5 6", 3},
+        {"#1 2 3 4,5 6 7", " 4,5 6 7", 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.line);
@@ -91,7 +92,7 @@ TEST(CrystalSymmetryOperator, RefusesMissingAndNonFiniteNumbers) {
             text = raised;
         }
         std::string const expected = "\n\nError: Number " + std::to_string(c.numbers_kept + 1) +
-                                     " of the operator is missing or not finite where \"" + c.rest +
+                                     " of the operator is missing, not finite or not a number where \"" + c.rest +
                                      "\" stands\nfile \"CrystalSymmetryOperator\" line ";
         EXPECT_EQ(text.substr(0, expected.size()), expected);
         EXPECT_EQ(op.tag, c.line[0]);

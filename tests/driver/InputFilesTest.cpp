@@ -93,6 +93,7 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
     Case const cases[] = {
         {"x 10 20 30 1 2 3\nx 10 20 30 1 2 3\n 0 0 90 4 5 6\n", 2, ""},
         {"x 10 20 30 1 2 3\n 0 0 x 1 2 3\n", 1, "The following movement on line 2 of "},
+        {"x 10 20 30 1 2 3\n 0 0 90 1 2 3,5\n", 1, "The following movement on line 2 of "},  // a decimal comma
         {"x 10 20 30 1 2 3\nx   0 0 0   0 0 0\n", 0,
          "ops.txt\" leaves the structure in place (within 0.001)"},
         {"x 10 20 30 1 2 3\n\ny 10 20 30.0000001 1 2 3\n", 0,
