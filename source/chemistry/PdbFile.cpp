@@ -29,6 +29,17 @@ bool ChainSelected(char const* filter, char chain) {
     return std::memchr(filter, chain, std::strlen(filter)) != nullptr;
 }
 
+// The atoms already filed under the record's residue position and alternate location.
+template <typename Chains>
+auto HeldLocation(Chains const& chains, pdbData::ATOM const& record) -> pdbData::RESIDUE::AltLocation const* {
+    auto const chain = chains.find(record.res_pos.chainID);
+    if (chain == chains.end()) return nullptr;
+    auto const residue = chain->second.residues.find(record.res_pos.HashCode());
+    if (residue == chain->second.residues.end()) return nullptr;
+    auto const location = residue->second.locations.find(record.altLoc);
+    return location == residue->second.locations.end() ? nullptr : &location->second;
+}
+
 }  // namespace
 
 bool pdbData::RESIDUE::AddATOM(ATOM* a) {
@@ -100,6 +111,12 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
                                                << fault);
                 continue;
             }
+            if (RESIDUE::AltLocation const* held = HeldLocation(chains, record); held != nullptr &&
+                                                                               std::strcmp(held->resName, record.resName) != 0)
+                ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: residue "
+                                           << record.res_pos << " already holds atoms of " << held->resName
+                                           << " under the same alternate location, and this line adds "
+                                           << record.resName << " (two residues need numbers or insertion codes of their own)");
             if (File(&record)) InputResIdSeq.push_back(record.res_pos);
         } else if (StartsWith(line, "CRYST1 ")) {
             crystal_info.cryst.Read(line);

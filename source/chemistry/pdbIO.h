@@ -164,8 +164,9 @@ public:
     pdbData& operator=(pdbData const&) = delete;
 
     // Appends the ATOM (and HETATM), CRYST1 and SCALE records of a file up to the end
-    // of its first model. A line whose residue number cannot be read raises an error
-    // naming the file, the line number and the cause.
+    // of its first model. A line whose residue number cannot be read, or that adds a
+    // residue of another name under a position and alternate location already taken,
+    // raises an error naming the file, the line number and the cause.
     void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
     // Appends a copy of a record and files it; true when it opened a new residue.
     bool AddATOM(ATOM const& record);

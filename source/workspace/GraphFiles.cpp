@@ -50,8 +50,10 @@ std::string ClassText(TRotamer const* rotamer) {
     std::uint32_t const word = rotamer->Class();
     unsigned const n = rotamer->GetAngles(nullptr, nullptr);
     std::string text = std::to_string(static_cast<int>(static_cast<std::int8_t>(word & 0xFF)));
-    for (unsigned k = 1; n > 1 && k < n && k < 4; ++k)
-        text += "." + std::to_string(static_cast<int>(static_cast<std::int8_t>((word >> (8 * k)) & 0xFF)));
+    for (unsigned k = 1; n > 1 && k < n && k < 4; ++k) {
+        text += '.';
+        text += std::to_string(static_cast<int>(static_cast<std::int8_t>((word >> (8 * k)) & 0xFF)));
+    }
     return text;
 }
 

@@ -253,6 +253,10 @@ std::vector<Case> const& Cases() {
         {"FrameAtTheLimit", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      90.000  90.000  90.000  1.00  0.00           O\n", 32767); },
          0, "Loading_FrameFile"},
+        {"TwoResiduesUnderOneNumber",
+         [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? l.replace(22, 4, "  10") : l; }); },
+         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: residue A  10  already holds atoms of ARG "
+         "under the same alternate location, and this line adds SER"},
         {"Hybrid36ResidueNumber", [] { return ChangeResidue10([](std::string l) { return l.replace(22, 4, "A000"); }); },
          nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: the residue number in columns 23-26, "
          "'A000', is not a decimal number from -999 to 9999 (hybrid-36 numbers such as A000 are not read)"},
