@@ -3,12 +3,15 @@
 #include "CmnDef.h"
 #include "Elements.h"
 #include "HBond.h"
+#include "NumberText.h"
 #include "PairEnergy.h"
 #include "Substance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace Chemistry {
 
@@ -36,8 +39,26 @@ void CheckStoredDirection(Atom::Vector const& d) {
         orv::deserlztn_stream::RaiseInvalid("hydrogen-bond direction", "is not a unit vector");
 }
 
+// Copies the text into the buffer with its NUL; returns its length.
+int Put(char* buffer, std::string const& text) {
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}
+
+// printf's "%<width>.3f" in the "C" locale.
+std::string Coordinate(double value, std::size_t width) {
+    std::string text = orv::Numbers::Fixed(value, 3);
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
 int WriteDirection(char* buffer, Atom::Vector const& d) {
-    return std::sprintf(buffer, " %6.3f %6.3f %6.3f", d[0], d[1], d[2]);
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += ' ';
+        text += Coordinate(d[i], 6);
+    }
+    return Put(buffer, text);
 }
 
 constinit Atom::PwEnergyCalculator const g_calculator;
@@ -84,11 +105,20 @@ void Atom::Serialize(orv::serialztn_stream& ss) const {
 int Atom::WriteCharge(char* buffer) const {
     double const charge = type != nullptr ? type->Charge() : 0.0;
     if (charge == 0) return std::sprintf(buffer, "[ 0.0 ]  ");
-    return std::sprintf(buffer, "[%+.2f]  ", charge);
+    std::string text = "[";
+    if (!(charge < 0)) text += '+';
+    text += orv::Numbers::Fixed(charge, 2);
+    text += "]  ";
+    return Put(buffer, text);
 }
 
 int Atom::WritePosition(char* buffer) const {
-    return std::sprintf(buffer, "%8.3f %8.3f %8.3f ", position[0], position[1], position[2]);
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += Coordinate(position[i], 8);
+        text += ' ';
+    }
+    return Put(buffer, text);
 }
 
 int Atom::Write(char* buffer) const {
