@@ -8,6 +8,7 @@
 // (no file is left half written then).
 
 #include "CmnDef.h"
+#include "ConfigFile.h"
 #include "InputLoading.h"
 #include "ModelFile.h"
 #include "OptimisationRounds.h"
@@ -154,7 +155,20 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
-    TupexParams const parameter_set(parameters.c_str());
+    // Every value of the parameter file is checked before anything is loaded.
+    TupexParams parameter_set;
+    ConfigFile parameter_file(parameters);
+    try {
+        parameter_set.Load(parameter_file);
+    } catch (char const* text) {
+        Print(159, text);
+        return kRefused;
+    }
+    if (!settings.workspace.empty() && TupexParams::ChangesAtomRadii(parameter_file)) {
+        Print(159, ("\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, "
+                    "which the parameter file " + parameters + " changes in [Tupex3AtomRadius]\n").c_str());
+        return kRefused;
+    }
     // The library the workspace will open, found the way it finds it.
     Tupex4::RunFiles files(settings, parameters, TUPEX::RotamerLibraryPath(parameter_set.FilePath, parameters.c_str()));
     if (!files.Check()) return kRefused;
