@@ -43,7 +43,7 @@ void ConfigFile::Init(std::istream& stream) {
             std::size_t const close = line.find(']');
             std::size_t const count = close == std::string::npos ? std::string::npos : close - 1;
             section = orv::trim(line.substr(1, count), kBlanks);
-            places_.push_back({section, {}, number});
+            places_.push_back({section, {}, number, true});
             continue;
         }
         std::size_t const equals = line.find('=');
@@ -52,7 +52,7 @@ void ConfigFile::Init(std::istream& stream) {
             equals == std::string::npos ? name : orv::trim(line.substr(equals + 1), kBlanks);
         content_.insert_or_assign(StoredKey(section, name), Chameleon(std::move(value)));
         lines_.insert_or_assign(StoredKey(section, name), number);
-        places_.push_back({section, name, number});
+        places_.push_back({section, name, number, false});
     }
 }
 

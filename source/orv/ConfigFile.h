@@ -20,6 +20,7 @@ public:
         std::string section;
         std::string key;
         int line = 0;
+        bool head = false;
     };
 
     // Parses the stream to its end.

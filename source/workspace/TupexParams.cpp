@@ -47,8 +47,8 @@ Range const kLogCoeff = Range::Between(0, 100);
 Range const kTemperature = Range::Between(0.01, 100);
 // The factors on the library's chi deviations (0 gives rigid rotamers); also their products.
 Range const kSigmaBoost = Range::Between(0, 10);
-// Atom radii (Angstrom).
-Range const kRadius = {0, 5, false, true};
+// Atom radii (Angstrom): the atom types take radii below 2.54.
+Range const kRadius = {0, 2.54, false, false};
 
 constexpr char kRadiusSection[] = "Tupex3AtomRadius";
 
@@ -236,12 +236,13 @@ std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
     for (ConfigFile::Place const& place : cfg.Places()) {
         std::vector<std::string> const keys = KnownKeys(place.section);
         std::string const where = file + " line " + std::to_string(place.line) + ": ";
-        if (place.key.empty() && keys.empty()) {
+        // A line of blanks reads as an empty key: nothing to name.
+        if (place.head && keys.empty()) {
             warnings.push_back(where + "unknown section [" + place.section + "] is ignored with its keys" +
                                Suggestion(place.section, sections, "[", "]"));
-        } else if (!place.key.empty() && place.section.empty()) {
+        } else if (!place.head && !place.key.empty() && place.section.empty()) {
             warnings.push_back(where + "key " + place.key + " before the first section is ignored");
-        } else if (!place.key.empty() && !keys.empty() &&
+        } else if (!place.head && !place.key.empty() && !keys.empty() &&
                    std::find(keys.begin(), keys.end(), place.key) == keys.end()) {
             warnings.push_back(where + "unknown key " + place.key + " in [" + place.section + "] is ignored" +
                                Suggestion(place.key, keys, "", ""));

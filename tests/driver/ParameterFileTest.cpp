@@ -111,8 +111,8 @@ std::vector<Row> const& Rows() {
          "\nWarning! Parameter file \"{file}\" line {line}: unknown key qq_boost in [HydrogenBonds] is ignored "
          "(did you mean qq_Boost?)\n"},
         {"RadiusNoNumber", "Carbon = 1.682", "Carbon = abc", 1,
-         "line {line}, [Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and at most "
-         "5\n"},
+         "line {line}, [Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and below "
+         "2.54\n"},
         {"RadiusChangedWithWorkspace", "Carbon = 1.682", "Carbon = 1.7", 1,
          "\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, which the "
          "parameter file {file} changes in [Tupex3AtomRadius]\n",

@@ -180,7 +180,7 @@ TEST(TupexParams, EveryValueIsReadWholeWithinItsRange) {
         {"[Extra_GLY]\ncfrmRT = -1", "line 4, [Extra_GLY] cfrmRT: '-1' is out of range"},
         {"[Extra_LYS]\ncfrmSB_Chi4 = 10.5", "[Extra_LYS] cfrmSB_Chi4: '10.5' is out of range"},
         {"[Tupex3AtomRadius]\nCarbon = abc",
-         "[Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and at most 5\n"},
+         "[Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and below 2.54\n"},
         {"[Tupex3AtomRadius]\nSulfur = 0", "Sulfur: '0' is out of range"},
         {"AutoCapByDefault = no  # cap with -t", ""},
         {"AutoCapByDefault = Disable", ""},
@@ -221,7 +221,7 @@ TEST(TupexParams, UnknownSectionsAndKeysAreNamedWithTheNearestKnownName) {
         "p.ini",
         "early = 1\n[RotLib]\nInterpolation = ON\nInterpolate = OFF\n[HydrogenBond]\nqq_Boost = 5\n"
         "[HydrogenBonds]\nqq_boost = 5\nOptDistance = 2.3\n[Tupex3AtomRadius]\nCarbn = 1.7\n[Extra_XYZ]\n"
-        "[Something]\n");
+        "[Something]\n  \t\n");
     ConfigFile cfg(path);
     std::string const file = "Parameter file \"" + path + "\" line ";
     std::vector<std::string> const expected = {
