@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -161,6 +162,10 @@ int main(int argc, char** argv) {
     try {
         parameter_set.Load(parameter_file);
     } catch (char const* text) {
+        // The workspace names what the parameters do not read; a refused file never gets
+        // there, and a misspelt section may be why it was refused.
+        for (std::string const& warning : TupexParams::UnknownNames(parameter_file))
+            Print(163, ("\nWarning! " + warning + "\n").c_str());
         Print(159, text);
         return kRefused;
     }

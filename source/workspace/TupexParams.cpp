@@ -51,6 +51,8 @@ Range const kSigmaBoost = Range::Between(0, 10);
 Range const kRadius = {0, 2.54, false, false};
 
 constexpr char kRadiusSection[] = "Tupex3AtomRadius";
+// The unknown sections and keys named one by one; the rest are counted.
+constexpr std::size_t kNamedUnknowns = 20;
 
 std::string TypeSection(int code) {
     return std::string("Extra_") + Chemistry::ResidueType(code, 0).Name();
@@ -247,6 +249,12 @@ std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
             warnings.push_back(where + "unknown key " + place.key + " in [" + place.section + "] is ignored" +
                                Suggestion(place.key, keys, "", ""));
         }
+    }
+    // A text that is no parameter file would give a warning per line.
+    if (warnings.size() > kNamedUnknowns) {
+        std::size_t const more = warnings.size() - kNamedUnknowns;
+        warnings.resize(kNamedUnknowns);
+        warnings.push_back(file + ": " + std::to_string(more) + " more unknown sections and keys are ignored");
     }
     return warnings;
 }

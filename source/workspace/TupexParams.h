@@ -67,7 +67,7 @@ public:
     // Whether the parameter file sets some atom radius other than the current one.
     static bool ChangesAtomRadii(ConfigFile& cfg);
     // A warning for each section and key of the file that the parameters do not read,
-    // naming its line and the nearest known name.
+    // naming its line and the nearest known name; past the first 20, one counts the rest.
     static std::vector<std::string> UnknownNames(ConfigFile const& cfg);
 
     // Writes the parameters as INI text; false when the text could not be written whole.

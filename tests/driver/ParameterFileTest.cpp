@@ -107,6 +107,10 @@ std::vector<Row> const& Rows() {
         {"SectionMisspelt", "[HydrogenBonds]", "[HydrogenBond]", 0,
          "\nWarning! Parameter file \"{file}\" line {line}: unknown section [HydrogenBond] is ignored with its keys "
          "(did you mean [HydrogenBonds]?)\n"},
+        // The switch is missing from the section the program reads, and the warning says why.
+        {"SectionInLowerCase", "[RotLib]", "[rotlib]", 1,
+         "\nWarning! Parameter file \"{file}\" line {line}: unknown section [rotlib] is ignored with its keys "
+         "(did you mean [RotLib]?)\n"},
         {"KeyMisspelt", "qq_Boost = 20", "qq_boost = 20", 0,
          "\nWarning! Parameter file \"{file}\" line {line}: unknown key qq_boost in [HydrogenBonds] is ignored "
          "(did you mean qq_Boost?)\n"},

@@ -235,6 +235,15 @@ TEST(TupexParams, UnknownSectionsAndKeysAreNamedWithTheNearestKnownName) {
     };
     EXPECT_EQ(TupexParams::UnknownNames(cfg), expected);
 
+    // A text that is no parameter file: twenty are named, the rest counted.
+    std::string many = "[RotLib]\n";
+    for (int k = 0; k < 25; ++k) many += "word" + std::to_string(k) + "\n";
+    std::istringstream text(many);
+    std::vector<std::string> const named = TupexParams::UnknownNames(ConfigFile(text));
+    ASSERT_EQ(named.size(), 21u);
+    EXPECT_EQ(named[19], "Parameter text line 21: unknown key word19 in [RotLib] is ignored");
+    EXPECT_EQ(named[20], "Parameter text: 5 more unknown sections and keys are ignored");
+
     std::istringstream known("[RotLib]\nInterpolation = ON\n[Extra_ARG]\ncfrmSB_Chi4 = 1\n");
     EXPECT_TRUE(TupexParams::UnknownNames(ConfigFile(known)).empty());
 }
