@@ -13,6 +13,7 @@
 #include "ModelFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
+#include "ParameterFileCheck.h"
 #include "ParameterFileSearch.h"
 #include "Paths.h"
 #include "Protein.h"
@@ -156,7 +157,12 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
-    // Every value of the parameter file is checked before anything is loaded.
+    // Every value of the parameter file is checked before anything is loaded; a file
+    // without any of its sections (a PDB file named by mistake) is refused as a whole.
+    if (std::string const problem = TUPEX::ParameterFileProblem(parameters.c_str()); !problem.empty()) {
+        Print(159, ("\nError: The parameter file " + parameters + " gives no parameters (" + problem + ")\n").c_str());
+        return kRefused;
+    }
     TupexParams parameter_set;
     ConfigFile parameter_file(parameters);
     try {

@@ -194,9 +194,13 @@ std::vector<Case> const& Cases() {
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
-         "\nError: parameter file \"option.txt\" has no key Interpolation in [RotLib], which must be given"},
+         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "file)\n"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
-         "\nError: parameter file \"option.txt\" has no key Interpolation in [RotLib], which must be given"},
+         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "file)\n"},
+        {"ParametersArePdb", nullptr, "-p", Crambin, 1,
+         "\nError: The parameter file option.txt gives no parameters (it is a PDB file)\n"},
         {"ParametersLongLines", nullptr, "-p",
          [] { return "[RotLib]\nInterpolation = NO\n" + std::string(100000, ';') + "\nFilePath = " + std::string(5000, 'p') + "\n"; },
          1, ", the rotamer library named in option.txt (File name too long)\n"},
