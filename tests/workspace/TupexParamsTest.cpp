@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <clocale>
 #include <csignal>
 #include <cstring>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -301,6 +303,44 @@ TEST(TupexParams, SaveReloadsToTheSameValues) {
     TupexParams again;
     again.Load((folder / "q.ini").c_str());
     EXPECT_EQ(std::memcmp(&again.TypeParams, &loaded.TypeParams, sizeof loaded.TypeParams), 0);
+}
+
+// A client whose locale has a decimal comma reads and writes the same parameter files.
+TEST(TupexParams, FilesAreTheSameInEveryLocale) {
+    char const* comma = nullptr;
+    for (char const* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            comma = name;
+            break;
+        }
+    if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed (Debian package locales-all)";
+    std::locale const previous = std::locale::global(std::locale(comma));
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+
+    std::istringstream text("[RotLib]\nInterpolation = ON\n[HydrogenBonds]\nOptDistance = 2.5\n[Extra_SER]\ncfrmRT = 0.25\n");
+    TupexParams p;
+    std::string const error = CaughtErrorText([&] { p.Load(text); });
+    std::istringstream comma_text("[RotLib]\nInterpolation = ON\n[HydrogenBonds]\nOptDistance = 2,5\n");
+    TupexParams q;
+    std::string const comma_error = CaughtErrorText([&] { q.Load(comma_text); });
+    ScratchFolder folder;
+    bool const saved = Unusual().Save((folder / "p.ini").c_str());
+    std::string const written = ReadFile(folder / "p.ini");
+    std::string const chameleon = Chameleon(0.25);
+    double const chameleon_read = Chameleon("2.5");
+
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(p.OptDistance, 2.5);
+    EXPECT_EQ(p.TypeParams[SER].cfrmRT, 0.25);
+    EXPECT_NE(comma_error.find("OptDistance: '2,5' is not a number"), std::string::npos) << comma_error;
+    ASSERT_TRUE(saved);
+    EXPECT_NE(written.find("\tOptDistance\t=\t2.5\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\tcfrmSB_Chi1\t=\t1.2346\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find(','), std::string::npos) << written;
+    EXPECT_EQ(chameleon, "0.25");
+    EXPECT_EQ(chameleon_read, 2.5);
 }
 
 TEST(TupexParams, DifferentCutoffsAreWrittenPerType) {
