@@ -33,11 +33,13 @@ Range const kWindow = Range::Between(0, 1e6);
 // bond outweighs every other energy term (the shipped file has 20).
 Range const kBoost = {-kUnbounded, 1000, true, true};
 // The optimal hydrogen-acceptor distance (Angstrom) and its spread, which makes the
-// bond's distance window (optimum - spread, optimum + spread); a zero spread divides by 0.
+// bond's distance window (optimum - spread, optimum + spread) in single precision: a
+// spread near 0 closes the window and its energy divides by the spread's square.
 Range const kDistance = Range::Between(1, 4);
-Range const kSpread = {0, 2, false, true};
-// The largest angles (degrees); at 0 no bond is ever formed and the term divides by 0.
-Range const kAngle = {0, 180, false, true};
+Range const kSpread = Range::Between(0.01, 2);
+// The largest angles (degrees); near 0 no bond is ever formed and the term divides by
+// 1 - cos(limit), which is 0 in single precision.
+Range const kAngle = Range::Between(1, 180);
 // The cumulative probability at which a library's rotamer list is cut.
 Range const kProbabilitySum = {0, 1, false, true};
 // The weight of a rotamer's -log(probability); also every product of two weights.

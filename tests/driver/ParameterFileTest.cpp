@@ -93,7 +93,7 @@ std::vector<Row> const& Rows() {
         {"SigmaBoostNegative", "frmSB_Chi2 = 1.0", "frmSB_Chi2 = -1", 1,
          "[Params_ALL] frmSB_Chi2: '-1' is out of range: the value must be from 0 to 10\n"},
         {"AngleZero", "Max_H_angle = 30", "Max_H_angle = 0", 1,
-         "Max_H_angle: '0' is out of range: the value must be above 0 and at most 180\n"},
+         "Max_H_angle: '0' is out of range: the value must be from 1 to 180\n"},
         {"SwitchWithCommentNamingTheOther", "Interpolation = ON", "Interpolation = ON  # OFF gives the nearest bin",
          0, "Saving_to_PDB_file", {}, true},
         {"SwitchInLowerCase", "Interpolation = ON", "Interpolation = on", 0, "Saving_to_PDB_file", {}, true},
