@@ -68,18 +68,18 @@ char const* YesNo(bool value) {
     return value ? "YES" : "NO";
 }
 
-// A per-type value times the common section's multiplier, refused when the product
-// leaves the range that each of them has.
-double Product(ConfigFile const& cfg, std::string const& section, std::string const& key, double value,
-               char const* common_key, double common, Range const& range) {
+// A per-type value times its multiplier of the common section, refused when the product
+// leaves the range that each of the two has.
+double TypeValue(ConfigFile& cfg, std::string const& section, std::string const& key, double fallback,
+                 std::string const& common_key, double common, Range const& range) {
+    double const value = Parameters::Number(cfg, section, key, fallback, range);
     double const product = value * common;
     if (!range.Holds(product))
         Parameters::Refuse(cfg, section, key,
                            orv::Numbers::General(value) + " times " + common_key + " " +
                                orv::Numbers::General(common) + " of [Params_ALL] gives " +
                                orv::Numbers::General(product),
-                           "a number whose product with [Params_ALL] " + std::string(common_key) + " is " +
-                               range.Text());
+                           "a number whose product with [Params_ALL] " + common_key + " is " + range.Text());
     return product;
 }
 
@@ -203,16 +203,12 @@ void TupexParams::Read(ConfigFile& cfg, bool interpolation_required) {
         ResidueTypeParams& params = TypeParams[code];
         params.MaxProbabilitySum =
             Parameters::Number(cfg, section, "MaxProbabilitySum", default_MaxProbabilitySum, kProbabilitySum);
-        params.cLogCoeff = Product(cfg, section, "cLogCoeff", Parameters::Number(cfg, section, "cLogCoeff", 1.0, kLogCoeff),
-                                   "LogCoeff", default_LogCoeff, kLogCoeff);
-        params.cfrmRT = Product(cfg, section, "cfrmRT", Parameters::Number(cfg, section, "cfrmRT", 1.0, kTemperature),
-                                "frmRT", default_frmRT, kTemperature);
+        params.cLogCoeff = TypeValue(cfg, section, "cLogCoeff", 1.0, "LogCoeff", default_LogCoeff, kLogCoeff);
+        params.cfrmRT = TypeValue(cfg, section, "cfrmRT", 1.0, "frmRT", default_frmRT, kTemperature);
         double const cfrmSigmaBoost = Parameters::Number(cfg, section, "cfrmSigmaBoost", 1.0, kSigmaBoost);
-        for (int k = 1; k <= 4; ++k) {
-            std::string const key = Numbered("cfrmSB_Chi", k);
-            params.cfrmSB[k - 1] = Product(cfg, section, key, Parameters::Number(cfg, section, key, cfrmSigmaBoost, kSigmaBoost),
-                                           "frmSB_Chi", frmSB[k - 1], kSigmaBoost);
-        }
+        for (int k = 1; k <= 4; ++k)
+            params.cfrmSB[k - 1] = TypeValue(cfg, section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost,
+                                             Numbered("frmSB_Chi", k), frmSB[k - 1], kSigmaBoost);
     }
 
     for (unsigned tag = 0; tag < Chemistry::ElementInfo::kTagCount; ++tag)

@@ -182,6 +182,8 @@ TEST(TupexParams, EveryValueIsReadWholeWithinItsRange) {
          "takes a number whose product with [Params_ALL] LogCoeff is from 0 to 100\n"},
         {"[Extra_GLY]\ncfrmRT = -1", "line 4, [Extra_GLY] cfrmRT: '-1' is out of range"},
         {"[Extra_LYS]\ncfrmSB_Chi4 = 10.5", "[Extra_LYS] cfrmSB_Chi4: '10.5' is out of range"},
+        {"[Params_ALL]\nfrmSB_Chi3 = 5\n[Extra_ARG]\ncfrmSB_Chi3 = 3",
+         "line 6, [Extra_ARG] cfrmSB_Chi3: 3 times frmSB_Chi3 5 of [Params_ALL] gives 15"},
         {"[Tupex3AtomRadius]\nCarbon = abc",
          "[Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and below 2.54\n"},
         {"[Tupex3AtomRadius]\nSulfur = 0", "Sulfur: '0' is out of range"},
