@@ -8,10 +8,12 @@
 // (no file is left half written then).
 
 #include "CmnDef.h"
+#include "ConfigFile.h"
 #include "InputLoading.h"
 #include "OutputFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
+#include "ParameterFileCheck.h"
 #include "ParameterFileSearch.h"
 #include "Paths.h"
 #include "Protein.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -158,7 +161,29 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
-    TupexParams const parameter_set(parameters.c_str());
+    // Every value of the parameter file is checked before anything is loaded; a file
+    // without any of its sections (a PDB file named by mistake) is refused as a whole.
+    if (std::string const problem = TUPEX::ParameterFileProblem(parameters.c_str()); !problem.empty()) {
+        Print(159, ("\nError: The parameter file " + parameters + " gives no parameters (" + problem + ")\n").c_str());
+        return kRefused;
+    }
+    TupexParams parameter_set;
+    ConfigFile parameter_file(parameters);
+    try {
+        parameter_set.Load(parameter_file);
+    } catch (char const* text) {
+        // The workspace names what the parameters do not read; a refused file never gets
+        // there, and a misspelt section may be why it was refused.
+        for (std::string const& warning : TupexParams::UnknownNames(parameter_file))
+            Print(163, ("\nWarning! " + warning + "\n").c_str());
+        Print(159, text);
+        return kRefused;
+    }
+    if (!settings.workspace.empty() && TupexParams::ChangesAtomRadii(parameter_file)) {
+        Print(159, ("\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, "
+                    "which the parameter file " + parameters + " changes in [Tupex3AtomRadius]\n").c_str());
+        return kRefused;
+    }
     // The library the workspace will open, found the way it finds it.
     Tupex4::RunFiles files(settings, parameters, TUPEX::RotamerLibraryPath(parameter_set.FilePath, parameters.c_str()));
     if (!files.Check()) return kRefused;

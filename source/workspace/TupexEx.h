@@ -36,7 +36,11 @@
 //   first workspace's parameter file and cannot change once a workspace exists. A
 //   parameter file that cannot be read, or that has none of a parameter file's sections
 //   (for example a PDB file), prints a warning naming it and the reason, and the
-//   workspace keeps the built-in parameters.
+//   workspace keeps the built-in parameters. Otherwise every value of the file is
+//   checked first: CreateConformationalSpace raises, for a value that is not a number
+//   within its key's range or not a switch word, or a missing Interpolation switch, an
+//   error text naming the file, the line, the key, the value and what is accepted; an
+//   unknown section or key is named in a printed warning.
 // - Object ids of residues encode their PDB position: chain character << 24 | residue
 //   number as an unsigned 16-bit value << 8 | insertion code (0 for none); LoadResidues
 //   registers residues so, and AddResidue expects it. Id 0 asks for the smallest free id.

@@ -226,9 +226,13 @@ std::vector<Case> const& Cases() {
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
-         "\nError: Can't read bbDepRotLib.bin, the rotamer library named in option.txt (No such file or directory)\n"},
+         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "file)\n"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
-         "\nError: Can't read bbDepRotLib.bin, the rotamer library named in option.txt (No such file or directory)\n"},
+         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "file)\n"},
+        {"ParametersArePdb", nullptr, "-p", Crambin, 1,
+         "\nError: The parameter file option.txt gives no parameters (it is a PDB file)\n"},
         {"ParametersLongLines", nullptr, "-p",
          [] { return "[RotLib]\nInterpolation = NO\n" + std::string(100000, ';') + "\nFilePath = " + std::string(5000, 'p') + "\n"; },
          1, ", the rotamer library named in option.txt (File name too long)\n"},

@@ -186,13 +186,25 @@ TEST(SpaceConstruction, ReportsAndFailures) {
         EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 1.0);
     }
     ScratchFolder folder;
-    std::string const broken = folder.Write("broken.ini", "[RotLib]\nFilePath = /no/such/library.bin\n");
+    std::string const broken =
+        folder.Write("broken.ini", "[RotLib]\nInterpolation = ON\nFilePath = /no/such/library.bin\n");
     std::string const text = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(broken.c_str(), "x"); });
     EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"/no/such/library.bin\""), std::string::npos)
         << text;
-    std::string const cold = folder.Write("cold.ini", StandardParameters() + "\n[Extra_SER]\ncfrmRT = -1\n");
-    EXPECT_NE(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }).find("Error: "),
-              std::string::npos);
+    // A refused value raises its reason, naming the file, line, key and value, before the
+    // library is read; an unknown key is named in a warning.
+    std::string const cold = folder.Write("cold.ini", "[RotLib]\nInterpolation = ON\nFilePath = /no/such/library.bin\n"
+                                                      "[Extra_SER]\ncfrmRT = -1\n");
+    EXPECT_EQ(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }),
+              "\n\nError: parameter file \"" + cold +
+                  "\", line 5, [Extra_SER] cfrmRT: '-1' is out of range: the value must be from 0.01 to 100\n");
+    std::string const misspelt = folder.Write("misspelt.ini", StandardParameters() + "\n[HydrogenBonds]\nqq_boost = 5\n");
+    ConsoleCapture console;
+    TUPEX::DeleteConformationalSpace(TUPEX::CreateConformationalSpace(misspelt.c_str(), "x"));
+    EXPECT_NE(console.text().find("\nWarning! Parameter file \"" + misspelt + "\" line "), std::string::npos);
+    EXPECT_NE(console.text().find(": unknown key qq_boost in [HydrogenBonds] is ignored (did you mean qq_Boost?)\n"),
+              std::string::npos)
+        << console.text();
     TUPEX::DeleteConformationalSpace(nullptr);
 }
 
