@@ -3,12 +3,25 @@
 #include "HBond.h"
 #include "Space.h"
 
+#include <pthread.h>
+
 namespace TUPEX {
 
 namespace {
 
+std::recursive_mutex& InterfaceMutex();
+
+// fork() copies the lock as it stands: held by a thread inside the library, the child
+// would wait for it forever, that thread not existing there. The forking thread takes
+// the lock first (waiting for any call of another thread to end) and both processes
+// release it afterwards, so the child starts with a free lock and no call half done.
+void BeforeFork() { InterfaceMutex().lock(); }
+void AfterFork() { InterfaceMutex().unlock(); }
+
 std::recursive_mutex& InterfaceMutex() {
     static std::recursive_mutex mutex;
+    static int const handlers = pthread_atfork(BeforeFork, AfterFork, AfterFork);
+    static_cast<void>(handlers);
     return mutex;
 }
 

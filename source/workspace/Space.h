@@ -6,6 +6,7 @@
 
 #include "FastMatrix.h"
 #include "HierarchyBase.h"
+#include "LiveWorkspaces.h"
 #include "Protein.h"
 #include "RotLib.h"
 #include "Serialization.h"
@@ -128,6 +129,8 @@ public:
     RotamerLibrary const* RotLib() const { return rotLib; }
     TupexParams const& Params() const { return cfg; }
 
+    // Declared first, so that the workspace counts as alive until its last part is gone.
+    TUPEX::LiveWorkspace live{this};
     Chemistry::Protein protein;
     WaterMap wMap;
     ResidueMap rMap;
