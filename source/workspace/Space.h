@@ -108,6 +108,9 @@ public:
     void SetPersistency(bool persistentState, bool propagate);
     void InitializeBoundingBoxes();
 
+    // Raises an error text naming the call when the workspace holds no residue.
+    void RequireResidues(char const* call) const;
+
     // Energy pipeline.
     void UpdateInteractionGraph();
     void UpdateSelfEnergies(MovementList const& movements);
