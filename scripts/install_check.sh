@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix, then configures, builds and runs two
 # clients of the programming interface against that prefix alone: the example client,
-# and one that holds workspaces of different parameter files at once and uses them from
-# several threads. Also checks the package around them: its version, the pkg-config file
+# one that holds workspaces of different parameter files at once and uses them from
+# several threads, and one that misuses every call as a new user might (bad values,
+# empty and damaged inputs, workspaces deleted twice, fork() while a thread computes,
+# many workspaces under a small limit of open files). Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
@@ -34,6 +36,11 @@ cmake --build "$scratch/separate"
 mkdir "$scratch/separate_run"
 "$scratch/separate/separate_workspaces" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/separate_run"
+cmake -S tests/installed/misuse -B "$scratch/misuse" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$scratch/prefix"
+cmake --build "$scratch/misuse"
+mkdir "$scratch/misuse_run"
+(cd "$scratch/misuse_run" && "$scratch/misuse/interface_misuse" "$scratch/prefix/bin/Tupex4.ini" "$structure" .)
 
 # find_package with a version: the installed one and an earlier minor version are
 # accepted, another major version is refused.
