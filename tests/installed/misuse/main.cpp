@@ -120,6 +120,24 @@ int main(int argc, char** argv) {
              TUPEX::DeleteConformationalSpace(space);
              return Predict(parameters, input) == reference;
          }},
+        {"DeleteConformationalSpace", "a pointer that is no workspace of the library",
+         [&] {
+             long long foreign[64] = {};
+             TUPEX::DeleteConformationalSpace(reinterpret_cast<TUPEX::IConformationalSpace*>(foreign));
+             return foreign[0] == 0 && foreign[63] == 0;
+         }},
+        {"AddResidue", "backbone coordinates NaN or infinite",
+         [&] {
+             Workspace const w(TUPEX::CreateConformationalSpace(parameters.c_str(), "coordinates"));
+             TUPEX::BackboneCoords backbone{{0, 0, 0}, {1.46, 0, 0}, {2.0, 1.4, 0}, {1.5, 2.5, 0}};
+             backbone.CA[1] = NAN;
+             std::string const nan = ErrorOf([&] { w.space->AddResidue(backbone, 0); });
+             backbone.CA[1] = 0;
+             backbone.O[2] = INFINITY;
+             std::string const inf = ErrorOf([&] { w.space->AddResidue(backbone, 0); });
+             return Contains(nan, "backbone atom CA") && Contains(inf, "backbone atom O") &&
+                    w.space->CountObjects(TUPEX::RESIDUE) == 0;
+         }},
         {"ComputeInteractionGraph, DeriveOptimum", "on a workspace without residues",
          [&] {
              Workspace const w(TUPEX::CreateConformationalSpace(parameters.c_str(), "empty"));
