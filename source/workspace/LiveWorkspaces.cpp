@@ -1,3 +1,4 @@
+// The set of live workspaces behind LiveWorkspace and IsLiveWorkspace.
 #include "LiveWorkspaces.h"
 
 #include <mutex>
@@ -12,9 +13,11 @@ struct Registry {
     std::set<IConformationalSpace const*> spaces;
 };
 
+// Never destroyed, so that a workspace deleted by a client's static object at exit
+// still finds it.
 Registry& Live() {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 }  // namespace
