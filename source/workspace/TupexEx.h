@@ -320,8 +320,9 @@ public:
     virtual bool ResetRotamerLibrary(char const* path, bool interpolation) = 0;
     virtual signed char ResetRotLibVarianceBoosting(char code, double const* factors) = 0;
     virtual bool UseCrystalClosureSymmetry(double const* a, double const* b, char const* group) = 0;
-    // Once per workspace, before the first energies: a second call, or one after
-    // ComputeInteractionGraph, raises "This feature has not been implemented yet".
+    // Fills the closure list once, before the first energies: a call once the list is
+    // filled, once energies were computed, or on a restored workspace whose file locked
+    // the crystal settings raises "This feature has not been implemented yet".
     virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
     virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
     virtual bool SaveWorkspace(char const* path) const = 0;
