@@ -21,7 +21,7 @@ std::string Backbone(int residues)
     std::string text;
     char line[100];
     for (int r = 1; r <= residues; ++r) {
-        std::snprintf(line, sizeof line, "ATOM  %5d  CA  ALA A%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", r, r,
+        std::snprintf(line, sizeof line, "ATOM  %5d  CA  ALA  %4d    %8.3f%8.3f%8.3f  1.00  0.00\n", r, r,
                       3.8 * r, 0.5 * (r % 2), 0.0);
         text += line;
     }

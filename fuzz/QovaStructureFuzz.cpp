@@ -1,6 +1,7 @@
 // qova's readers of structure files, reached directly and in memory. After three bytes
 // that choose the template's PIR start residue and the domain's first and last
-// positions, the input is a template structure file: it is cut at the start residue and
+// positions, the input is a template structure file: every line is also read as a PIR
+// structure line; the file is read with the template reader, cut at the start residue and
 // written in target numbering as the template stage does, and the numbered template and
 // the input itself are read as the model repair and the gap filling read models: their
 // atom records, the repair's test and one repair pass, the rewrite with rounded
@@ -15,6 +16,7 @@
 
 #include "GapFilling.h"
 #include "ModelRepair.h"
+#include "StructureLine.h"
 #include "TemplatePreparation.h"
 
 namespace {
@@ -55,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     const int e = s + data[2] % 30;
     const std::vector<std::string> lines = Lines(data + 3, size - 3);
 
-    const std::vector<std::string> cut = qova::cut_template_lines(lines, start);
+    for (const auto& line : lines)
+        (void)qova::read_structure_line(line);
+    const qova::TemplateStructure structure = qova::read_template_structure(lines);
+    (void)qova::residues_from(structure, start);
+    const std::vector<std::string> cut = qova::cut_template_lines(structure, start);
     const qova::NumberedTemplate numbered = qova::number_template(cut, kTemplateRow, kTargetRow);
     ReadAsModel(numbered.numbered, s, e);
     ReadAsModel(lines, s, e);

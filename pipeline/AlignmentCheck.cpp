@@ -1,11 +1,17 @@
 #include "AlignmentCheck.h"
 
+#include "DomainDivision.h"
 #include "Identifiers.h"
-#include "TemplatePreparation.h"
+#include "NumberText.h"
+#include "ResidueTables.h"
+#include "StructureLine.h"
+#include "TemplateStructure.h"
 #include "TextInput.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <map>
 
 namespace qova {
@@ -16,7 +22,17 @@ constexpr std::size_t kRecordLines = 5;
 constexpr std::size_t kIdentifierLine = 1, kStructureLine = 2, kSequenceLine = 3;  // 0-based within a record
 constexpr std::size_t kMostPointMutations = 3;
 constexpr std::size_t kMutationSpacing = 3;  // point mutations lie at least this many residues apart
+constexpr std::size_t kMutationShare = 10;  // at most one point mutation per this many compared residues
 constexpr std::size_t kListedDifferences = 5;
+// Bonded C-alphas lie 3.8 A apart, 2.9 A across a cis peptide; consecutive residues of
+// a template outside this range are warned about, and C-alphas closer than
+// kCoincident are no structure at all.
+constexpr double kBondedLow = 2.5, kBondedHigh = 4.5, kCoincident = 1.0;
+constexpr std::size_t kListedDistances = 3;
+const std::string kMutationRule = "up to " + std::to_string(kMostPointMutations) + " differences, at least " +
+                                  std::to_string(kMutationSpacing) + " residues apart and at most one in " +
+                                  std::to_string(kMutationShare) +
+                                  " compared residues, are taken for point mutations";
 
 bool is_blank(const std::string& line)
 {
@@ -71,6 +87,13 @@ std::optional<std::string> record_fault(const std::vector<std::string>& lines, s
         return "the template " + id + " has no structure line: " + line_number(first + kStructureLine) +
                " should begin with \"structure\" and give the start residue, as in structureX:" + id.substr(0, 5) +
                ":1:";
+    if (!is_target) {
+        const StructureLine structure = read_structure_line(lines[first + kStructureLine]);
+        if (!structure.error.empty())
+            return "the structure line of the template " + id + " (" + line_number(first + kStructureLine) +
+                   ") cannot be used: " + structure.error + "; it should read as structureX:" + id.substr(0, 5) +
+                   ":1:";
+    }
     const std::string& row = lines[first + kSequenceLine];
     if (row.empty() || row.back() != '*')
         return "the aligned sequence of " + id + " (" + line_number(first + kSequenceLine) +
@@ -105,20 +128,6 @@ std::optional<std::string> rows_fault(const std::vector<std::string>& lines)
     return std::nullopt;
 }
 
-// The residues of a template as the template stage takes them: its cut lines, ATOM
-// records up to "END" or "TER", by their number counted from the start residue.
-std::map<long long, std::string> residues_in_use(const std::vector<std::string>& atoms, int start)
-{
-    std::map<long long, std::string> residues;
-    for (const auto& line : cut_template_lines(atoms, start)) {
-        if (starts_with(line, "END") || starts_with(line, "TER"))
-            break;
-        if (starts_with(line, "ATOM"))
-            residues.emplace(truncate_to_int(leading_double(columns(line, 22, 26))), columns(line, 18, 20));
-    }
-    return residues;
-}
-
 std::string trimmed(std::string text)
 {
     text.erase(0, text.find_first_not_of(' '));
@@ -127,26 +136,36 @@ std::string trimmed(std::string text)
 }
 
 // Why a template file gives no residue at all.
-std::string why_unusable(const std::vector<std::string>& atoms, int start)
+std::string why_unusable(const std::vector<std::string>& atoms, const TemplateStructure& structure, long long start)
 {
     if (atoms.empty())
         return "is empty";
-    if (std::none_of(atoms.begin(), atoms.end(), [](const std::string& line) { return starts_with(line, "ATOM"); }))
+    if (structure.atom_records == 0)
         return "holds no ATOM record";
     return "holds no ATOM record of a residue numbered " + std::to_string(start) +
-           " or higher before its first short line, \"TER\" or \"END\" (residue numbers are read from columns 22-26, "
-           "so the chain column must be blank)";
+           " or higher in its first model and chain (before \"END\", \"ENDMDL\", or \"TER\" after an atom)";
 }
 
 struct Difference {
     std::size_t position;  // 1-based among the row's residues
+    std::string residue;   // the file's residue number and insertion code
     std::string name;
     char letter;
 };
 
+std::string label(const TemplateResidue& residue)
+{
+    return std::to_string(residue.number) + (residue.insertion == ' ' ? "" : std::string(1, residue.insertion));
+}
+
+double distance(const TemplateAtom& a, const TemplateAtom& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
 bool are_point_mutations(const std::vector<Difference>& differences, std::size_t compared)
 {
-    if (differences.size() > kMostPointMutations || differences.size() * 10 > compared)
+    if (differences.size() > kMostPointMutations || differences.size() * kMutationShare > compared)
         return false;
     for (std::size_t i = 1; i < differences.size(); ++i)
         if (differences[i].position - differences[i - 1].position < kMutationSpacing)
@@ -154,15 +173,86 @@ bool are_point_mutations(const std::vector<Difference>& differences, std::size_t
     return true;
 }
 
-std::string listed(const std::vector<Difference>& differences, int start)
+std::string listed(const std::vector<Difference>& differences)
 {
     std::string text;
     for (std::size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
         const auto& d = differences[i];
-        text += (i ? ", " : "") + std::to_string(static_cast<long long>(d.position) + start - 1) + " (file " +
-                d.name + ", alignment " + d.letter + ")";
+        text += (i ? ", " : "") + d.residue + " (file " + d.name + ", alignment " + d.letter + ")";
     }
     return text;
+}
+
+// The residue number a place of the aligned row stands for where the file has no
+// residue: counted on from the nearest residue before it, or from the start residue.
+long long number_at(const std::map<long long, const TemplateResidue*>& residues, long long position, long long start)
+{
+    const auto after = residues.lower_bound(position);
+    if (after == residues.begin())
+        return start + position - 1;
+    const auto& [before_position, before] = *std::prev(after);
+    return before->number + (position - before_position);
+}
+
+// A residue with an insertion code is a residue of its own in the aligned row, which a
+// refused template's row may have left out.
+std::string insertion_note(const std::vector<PlacedResidue>& placed)
+{
+    for (const auto& [position, residue] : placed)
+        if (residue->insertion != ' ')
+            return "; residues with an insertion code, as " + label(*residue) +
+                   ", are residues of their own in the aligned sequence";
+    return {};
+}
+
+// Consecutive residues whose C-alphas lie outside bonding distance, as a warning; empty
+// when there are none.
+std::string bond_warning(const std::vector<PlacedResidue>& placed, const std::string& file, const std::string& id)
+{
+    std::size_t far = 0;
+    std::string first;
+    for (std::size_t i = 1; i < placed.size(); ++i) {
+        if (placed[i].position != placed[i - 1].position + 1)
+            continue;
+        const TemplateAtom* a = placed[i - 1].residue->alpha_carbon();
+        const TemplateAtom* b = placed[i].residue->alpha_carbon();
+        if (!a || !b)
+            continue;
+        const double d = distance(*a, *b);
+        if (d >= kBondedLow && d <= kBondedHigh)
+            continue;
+        if (far++ < kListedDistances)
+            first += std::string(first.empty() ? "" : ", ") + label(*placed[i - 1].residue) + " and " +
+                     label(*placed[i].residue) + " (" + orv::Numbers::Fixed(d, 2) + " A, lines " +
+                     std::to_string(a->line) + " and " + std::to_string(b->line) + ")";
+    }
+    if (far == 0)
+        return {};
+    return "warning: the template file " + file + " of " + id + " has " + std::to_string(far) +
+           (far == 1 ? " pair" : " pairs") + " of consecutive residues whose C-alphas lie outside " +
+           orv::Numbers::General(kBondedLow) + " to " + orv::Numbers::General(kBondedHigh) +
+           " A of each other (bonded C-alphas lie 3.8 A apart, 2.9 A across a cis peptide): " + first +
+           (far > kListedDistances ? ", ..." : "") + "; the model takes them as they are";
+}
+
+// Two C-alphas the alignment pairs with the target that lie on one another, as the
+// reason to refuse the template; empty when there are none.
+std::string coinciding(const std::vector<const TemplateResidue*>& paired, const std::string& file,
+                       const std::string& id)
+{
+    for (std::size_t i = 0; i < paired.size(); ++i)
+        for (std::size_t j = i + 1; j < paired.size(); ++j) {
+            const TemplateAtom& a = *paired[i]->alpha_carbon();
+            const TemplateAtom& b = *paired[j]->alpha_carbon();
+            const double d = distance(a, b);
+            if (d < kCoincident)
+                return "the template file " + file + " of " + id + " is no usable structure: the C-alphas of its " +
+                       "residues " + label(*paired[i]) + " and " + label(*paired[j]) + " (lines " +
+                       std::to_string(a.line) + " and " + std::to_string(b.line) + ") lie " +
+                       orv::Numbers::Fixed(d, 2) + " A apart, and no two C-alphas of a protein lie closer than " +
+                       orv::Numbers::General(kCoincident) + " A";
+        }
+    return {};
 }
 
 }  // namespace
@@ -197,27 +287,38 @@ std::optional<std::string> alignment_fault(const std::vector<std::string>& all_l
     }
     if (last == 0)
         return "the alignment has no template: its only record is the target's";
-    return rows_fault(lines);
+    for (std::size_t first = 0; first < last; first += kRecordLines)
+        if (identifier_of(lines, first) == targetID)
+            return "the template record at " + line_number(first) + " is named like the target, " + targetID +
+                   ": a template needs an identifier of its own, as the run's files are named after both";
+    for (std::size_t first = 0; first < last; first += kRecordLines) {
+        const std::string& comment = lines[first];
+        const auto field = starts_with(comment, "C;query_length") ? std::nullopt : comment_evalue_field(comment);
+        if (!field)
+            continue;
+        const auto evalue = orv::Numbers::ReadReal(*field, orv::Numbers::Range::AtLeast(0));
+        if (!evalue)
+            return "the comment line of the template " + identifier_of(lines, first) + " (" + line_number(first) +
+                   ") gives an e-value that cannot weigh it: " + evalue.error;
+    }
+    if (auto fault = rows_fault(lines))
+        return fault;
+    const std::string target = aligned_columns(lines[last + kSequenceLine]);
+    for (std::size_t first = 0; first < last; first += kRecordLines) {
+        const std::string row = aligned_columns(lines[first + kSequenceLine]);
+        for (std::size_t m = 0; m < row.size(); ++m)
+            if (row[m] != '-' && target[m] != '-')
+                return std::nullopt;
+    }
+    return "no template residue is aligned with a target residue: in every column where the target has a "
+           "residue, each template row has a gap, so no template gives the model anything";
 }
 
 bool residue_fits_letter(const std::string& name, char letter)
 {
-    static const std::map<std::string, char> kParents{
-        {"ALA", 'A'}, {"ARG", 'R'}, {"ASN", 'N'}, {"ASP", 'D'}, {"CYS", 'C'}, {"GLN", 'Q'}, {"GLU", 'E'},
-        {"GLY", 'G'}, {"HIS", 'H'}, {"ILE", 'I'}, {"LEU", 'L'}, {"LYS", 'K'}, {"MET", 'M'}, {"PHE", 'F'},
-        {"PRO", 'P'}, {"SER", 'S'}, {"THR", 'T'}, {"TRP", 'W'}, {"TYR", 'Y'}, {"VAL", 'V'},
-        // protonation variants of force fields
-        {"HID", 'H'}, {"HIE", 'H'}, {"HIP", 'H'}, {"HSD", 'H'}, {"HSE", 'H'}, {"HSP", 'H'}, {"CYX", 'C'},
-        {"CYM", 'C'}, {"ASH", 'D'}, {"GLH", 'E'}, {"LYN", 'K'},
-        // common modified residues
-        {"MSE", 'M'}, {"FME", 'M'}, {"SEP", 'S'}, {"TPO", 'T'}, {"PTR", 'Y'}, {"HYP", 'P'}, {"MLY", 'K'},
-        {"M3L", 'K'}, {"ALY", 'K'}, {"KCX", 'K'}, {"LLP", 'K'}, {"CSO", 'C'}, {"CSD", 'C'}, {"CME", 'C'},
-        {"CAS", 'C'}, {"OCS", 'C'}, {"SEC", 'C'}, {"HIC", 'H'}, {"NEP", 'H'}, {"MEN", 'N'}, {"CGU", 'E'},
-    };
     const std::string plain = trimmed(name);
-    const auto parent = kParents.find(plain);
-    if (parent != kParents.end())
-        return parent->second == letter;
+    if (const auto parent = amino_acid_letter(plain))
+        return *parent == letter;
     // Pyroglutamate comes from a glutamine or a glutamate; any other name is unknown.
     return plain != "PCA" || letter == 'Q' || letter == 'E';
 }
@@ -231,7 +332,7 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
     for (std::size_t first = 0; first < last; first += kRecordLines) {
         const std::string id = identifier_of(lines, first);
         const std::string file = input_dir + id.substr(0, 5) + ".atm";
-        const int start = structure_start(lines[first + kStructureLine]);
+        const long long start = read_structure_line(lines[first + kStructureLine]).start;
         const std::string row = aligned_columns(lines[first + kSequenceLine]);
         std::size_t paired = 0;
         for (std::size_t m = 0; m < row.size() && m < target.size(); ++m)
@@ -242,9 +343,15 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             found.refusal = "cannot open the template file " + file + ": " + why_unreadable(file);
             return found;
         }
-        const auto residues = residues_in_use(*atoms, start);
-        if (residues.empty()) {
-            const std::string why = "the template file " + file + " of " + id + " " + why_unusable(*atoms, start);
+        const TemplateStructure structure = read_template_structure(*atoms);
+        if (!structure.fault.empty()) {
+            found.refusal = "the template file " + file + " of " + id + " cannot be used: " + structure.fault;
+            return found;
+        }
+        const std::vector<PlacedResidue> placed = residues_from(structure, start);
+        if (placed.empty()) {
+            const std::string why = "the template file " + file + " of " + id + " " +
+                                    why_unusable(*atoms, structure, start);
             if (paired > 0) {
                 found.refusal = why + ", and the alignment pairs " + std::to_string(paired) +
                                 " of its residues with the target";
@@ -254,9 +361,19 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
                                      "target, so it takes no part in the model");
             continue;
         }
+        if (!structure.cut_short.empty())
+            found.warnings.push_back("warning: the template file " + file + " of " + id + " is read up to its " +
+                                     structure.cut_short + " (another chain or model); the records from there on "
+                                     "are left out");
+        std::map<long long, const TemplateResidue*> residues;
+        for (const auto& [position, residue] : placed)
+            residues.emplace(position, residue);
+
         std::vector<Difference> differences;
+        std::vector<const TemplateResidue*> paired_alphas;
         std::size_t position = 0, compared = 0, lacking = 0, first_lacking = 0;
-        for (const char letter : row) {
+        for (std::size_t m = 0; m < row.size(); ++m) {
+            const char letter = row[m];
             if (letter == '-')
                 continue;
             ++position;
@@ -266,26 +383,41 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
                 continue;
             }
             ++compared;
-            if (!residue_fits_letter(residue->second, letter))
-                differences.push_back({position, trimmed(residue->second), letter});
+            if (!residue_fits_letter(residue->second->name, letter))
+                differences.push_back({position, label(*residue->second), residue->second->name, letter});
+            if (m < target.size() && target[m] != '-' && residue->second->alpha_carbon())
+                paired_alphas.push_back(residue->second);
         }
         const std::string where = " (file " + file + ", from its start residue " + std::to_string(start) + " on)";
         if (!differences.empty() && paired > 0 && !are_point_mutations(differences, compared)) {
             found.refusal = "the template " + id + " does not match its aligned sequence" + where + ": " +
                             std::to_string(differences.size()) + " of " + std::to_string(compared) +
-                            " residues differ, first at residue " + listed(differences, start);
+                            " residues differ, first at residue " + listed(differences) + " (" + kMutationRule + ")" +
+                            insertion_note(placed);
+            return found;
+        }
+        if (paired > 0 && paired_alphas.empty()) {
+            found.refusal = "the template file " + file + " of " + id + " has no C-alpha atom for any of the " +
+                            std::to_string(paired) + " residues the alignment pairs with the target, counted from "
+                            "its start residue " + std::to_string(start);
+            return found;
+        }
+        if (const std::string coincide = coinciding(paired_alphas, file, id); !coincide.empty()) {
+            found.refusal = coincide;
             return found;
         }
         if (!differences.empty())
             found.warnings.push_back("warning: the template " + id + " differs from its aligned sequence" + where +
-                                     " at residue " + listed(differences, start) +
-                                     "; the file's residues are used");
+                                     " at residue " + listed(differences) + "; the file's residues are used (" +
+                                     kMutationRule + ")");
         if (lacking > 0)
             found.warnings.push_back("warning: the template file " + file + " has no atoms for " +
                                      std::to_string(lacking) + " of the " + std::to_string(position) +
                                      " residues the alignment gives " + id + ", first residue " +
-                                     std::to_string(static_cast<long long>(first_lacking) + start - 1) +
+                                     std::to_string(number_at(residues, static_cast<long long>(first_lacking), start)) +
                                      "; the model takes nothing from it there");
+        if (const std::string bonds = bond_warning(placed, file, id); !bonds.empty())
+            found.warnings.push_back(bonds);
     }
     return found;
 }

@@ -2,7 +2,8 @@
 // writes anything, so that a wrong input is refused instead of modelled: records of
 // five lines with the target's record last and complete, one-line aligned rows of
 // one length in residue codes, and each template's residues, along the range its
-// structure line names, the residues of its aligned row.
+// structure line names, the residues of its aligned row, at coordinates that can be
+// a structure.
 #pragma once
 
 #include <optional>
@@ -16,7 +17,9 @@ namespace qova {
 std::vector<std::string> alignment_records(const std::vector<std::string>& lines);
 
 // The first fault that makes the alignment unusable for the target, as the message
-// that names it; nothing when the alignment can be used.
+// that names it (among them a template named like the target, a structure line without
+// a start residue, an e-value that is no number of at least 0, and no template residue
+// paired with a target residue); nothing when the alignment can be used.
 std::optional<std::string> alignment_fault(const std::vector<std::string>& lines, const std::string& targetID);
 
 // Whether a residue of this name in a structure file can be the residue of this
@@ -32,12 +35,15 @@ struct TemplateFindings {
 };
 
 // Compares every template record of an alignment without fault with its structure
-// file, input_dir + (first five characters of the identifier) + ".atm", read as the
-// template stage reads it: from the start residue of the structure line on, its
-// residue numbers counting along the aligned row. A template whose file has no usable
-// residue, or whose residues differ from its row, is refused when the alignment pairs
-// any of its residues with the target; up to three differences that lie apart are
-// point mutations and only warned about, as are aligned residues the file lacks.
+// file, input_dir + (first five characters of the identifier) + ".atm", read with the
+// template reader the template stage uses: from the start residue of the structure line
+// on, its residues placed along the aligned row. A template whose file has a record that
+// cannot be read is refused, naming the line; one with no usable residue, whose residues
+// differ from its row, whose residues paired with the target have no C-alpha, or two of
+// whose paired C-alphas coincide, is refused when the alignment pairs any of its residues
+// with the target. Up to three differences that lie apart are point mutations and only
+// warned about, as are aligned residues the file lacks, a second chain the reading
+// stopped at, and consecutive C-alphas far from bonding distance.
 TemplateFindings compare_templates(const std::vector<std::string>& lines, const std::string& input_dir);
 
 }  // namespace qova

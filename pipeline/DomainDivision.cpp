@@ -253,7 +253,7 @@ void write_domains(std::ostringstream& out, const ModelTables& t)
 
 }  // namespace
 
-double comment_evalue(const std::string& comment)
+std::optional<std::string> comment_evalue_field(const std::string& comment)
 {
     static const std::string marker = "(original info";
     constexpr auto none = std::string::npos;
@@ -261,21 +261,27 @@ double comment_evalue(const std::string& comment)
     if (starts_with(comment, "C;template")) {
         p = comment.find(marker);
         if (p == none)
-            return kDefaultEvalue;
+            return std::nullopt;
     }
     p = comment.find(marker, p + 1);
     if (p == none)
-        return kDefaultEvalue;
+        return std::nullopt;
     p = comment.find('=', p);
     if (p == none)
-        return kDefaultEvalue;
+        return std::nullopt;
     p = comment.find('\t', p + 2);
     for (int step = 0; step < 2 && p != none; ++step)
         p = comment.find('\t', p + 1);
     if (p == none)
-        return kDefaultEvalue;
+        return std::nullopt;
     const std::size_t end = comment.find('\t', p + 1);
-    return leading_double(comment.substr(p + 1, end == none ? none : end - p - 1));
+    return comment.substr(p + 1, end == none ? none : end - p - 1);
+}
+
+double comment_evalue(const std::string& comment)
+{
+    const auto field = comment_evalue_field(comment);
+    return field ? leading_double(*field) : kDefaultEvalue;
 }
 
 int divide_domains::blosum_matrix_element(int i, int j)

@@ -3,6 +3,7 @@
 // domain. Also the BLOSUM62 helpers and the rounding the stage is known by.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace qova {
@@ -28,7 +29,11 @@ public:
     static float rndup(float x);
 };
 
-// The e-value a PIR comment line gives its template (the default when the line does not carry one).
+// The text of the e-value field of a PIR comment line; nothing when the line carries none.
+std::optional<std::string> comment_evalue_field(const std::string& comment);
+
+// The e-value a PIR comment line gives its template, its field read as a leading number
+// (the default when the line does not carry one).
 double comment_evalue(const std::string& comment);
 
 }  // namespace qova

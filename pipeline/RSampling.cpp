@@ -2,8 +2,10 @@
 
 #include "Coordinates.h"
 #include "FileSystem.h"
+#include "NumberText.h"
 #include "OutsidePrograms.h"
 #include "TextInput.h"
+#include "RunStopped.h"
 #include "TmScoreRun.h"
 
 #include <sstream>
@@ -38,13 +40,48 @@ std::string draw_lines(const SampleRequest& r)
     return s.str();
 }
 
+const std::string kDrawFailed = "R failed, the positions cannot be drawn: ";
+
+// Why the rows R printed for a draw of `count` positions are no draw: too few or too
+// many rows, or a row that is not three finite numbers a coordinate field holds
+// (R printing NaN, Inf or 1e308 where a position belongs); empty when they are one.
+std::string draw_fault(const std::vector<std::string>& printed, int count)
+{
+    static const orv::Numbers::Range kField = orv::Numbers::Range::Between(-999.999, 9999.999);
+    int rows = 0;
+    for (const auto& line : printed) {
+        if (!is_sample_row(line))
+            continue;
+        ++rows;
+        std::istringstream fields(line.substr(line.find(']') == std::string::npos ? 0 : line.find(']') + 1));
+        std::vector<std::string> numbers;
+        for (std::string field; fields >> field;)
+            numbers.push_back(field);
+        if (numbers.size() != 3)
+            return "the row \"" + line + "\" holds " + std::to_string(numbers.size()) + " numbers, not 3";
+        for (const auto& number : numbers)
+            if (const auto read = orv::Numbers::ReadReal(number, kField); !read)
+                return "the row \"" + line + "\" is no position: " + read.error;
+    }
+    if (rows != count)
+        return "it printed " + std::to_string(rows) + " rows of positions where " + std::to_string(count) +
+               " were asked for";
+    return {};
+}
+
+void check_draw(const std::vector<std::string>& printed, const SampleRequest& request, const std::string& R_dir)
+{
+    if (const std::string fault = draw_fault(printed, request.count); !fault.empty())
+        throw RunStopped(kDrawFailed + R_dir + "R ended with status 0, but " + fault);
+}
+
 // Writes the script, runs R with it as input and removes it; what R printed. A failing
 // R stops the run.
 std::string run_r(const std::string& R_dir, const std::string& script, const std::string& text)
 {
     write_text(script, text);
     try {
-        const ProgramResult result = run_required_program("R failed, the positions cannot be drawn: ",
+        const ProgramResult result = run_required_program(kDrawFailed,
                                                           {R_dir + "R", "--vanilla"}, {script, "", false, true});
         remove_file(script);
         return result.output;
@@ -64,7 +101,9 @@ std::string mass_script(const SampleRequest& r)
 void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples)
 {
-    write_text(samples, run_r(R_dir, script, mass_script(request)));
+    const std::string printed = run_r(R_dir, script, mass_script(request));
+    check_draw(complete_lines(printed), request, R_dir);
+    write_text(samples, printed);
 }
 
 std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
@@ -90,6 +129,8 @@ std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<Sample
             part->push_back(line);
         }
     }
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        check_draw(parts[k], requests[k], R_dir);
     return parts;
 }
 

@@ -28,15 +28,16 @@ std::string mass_script(const SampleRequest& request);
 // what R printed as the samples file and removes the script. When R does not end with
 // status 0 the run stops (RunStopped), naming R, its status and the end of its error
 // output: its draws are missing, and a model built without them would not be the
-// model asked for.
+// model asked for. So does an R that ends with status 0 but prints other than the
+// `count` rows of three finite numbers a coordinate field holds (no rows, NaN, 1e308).
 void draw_samples(const SampleRequest& request, const std::string& R_dir, const std::string& script,
                   const std::string& samples);
 
 // Writes one script for all the draws ("library(MASS)" once, then the covariance and
 // mvrnorm lines of each draw in order), runs R once with it and removes it. Returns,
 // per draw, the part of R's output that follows R's echo of its mvrnorm line, as the
-// lines R would print for that draw alone after the echo; a draw R printed nothing
-// for gets no lines. A failing R stops the run as above.
+// lines R would print for that draw alone after the echo. A failing R, or a draw
+// without its rows of usable numbers, stops the run as above.
 std::vector<std::vector<std::string>> draw_sample_batch(const std::vector<SampleRequest>& requests,
                                                         const std::string& R_dir, const std::string& script);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <map>
 #include <string_view>
 
 namespace qova {
@@ -83,6 +84,26 @@ int blosum_matrix_element(int i, int j)
 int residuepairs_comparison_score(char a, char b)
 {
     return kBlosum62[blosum_index(a)][blosum_index(b)];
+}
+
+std::optional<char> amino_acid_letter(const std::string& name)
+{
+    static const std::map<std::string, char> kParents{
+        {"ALA", 'A'}, {"ARG", 'R'}, {"ASN", 'N'}, {"ASP", 'D'}, {"CYS", 'C'}, {"GLN", 'Q'}, {"GLU", 'E'},
+        {"GLY", 'G'}, {"HIS", 'H'}, {"ILE", 'I'}, {"LEU", 'L'}, {"LYS", 'K'}, {"MET", 'M'}, {"PHE", 'F'},
+        {"PRO", 'P'}, {"SER", 'S'}, {"THR", 'T'}, {"TRP", 'W'}, {"TYR", 'Y'}, {"VAL", 'V'},
+        // protonation variants of force fields
+        {"HID", 'H'}, {"HIE", 'H'}, {"HIP", 'H'}, {"HSD", 'H'}, {"HSE", 'H'}, {"HSP", 'H'}, {"CYX", 'C'},
+        {"CYM", 'C'}, {"ASH", 'D'}, {"GLH", 'E'}, {"LYN", 'K'},
+        // common modified residues
+        {"MSE", 'M'}, {"FME", 'M'}, {"SEP", 'S'}, {"TPO", 'T'}, {"PTR", 'Y'}, {"HYP", 'P'}, {"MLY", 'K'},
+        {"M3L", 'K'}, {"ALY", 'K'}, {"KCX", 'K'}, {"LLP", 'K'}, {"CSO", 'C'}, {"CSD", 'C'}, {"CME", 'C'},
+        {"CAS", 'C'}, {"OCS", 'C'}, {"SEC", 'C'}, {"HIC", 'H'}, {"NEP", 'H'}, {"MEN", 'N'}, {"CGU", 'E'},
+    };
+    const auto parent = kParents.find(name);
+    if (parent == kParents.end())
+        return std::nullopt;
+    return parent->second;
 }
 
 }  // namespace qova

@@ -2,10 +2,10 @@
 
 #include "ClashReport.h"
 #include "FileSystem.h"
+#include "NumberText.h"
 #include "RSampling.h"
 #include "TextInput.h"
 
-#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -25,9 +25,7 @@ std::string sample_field(float value)
         field << std::setw(8) << text.str();
         return field.str();
     }
-    char fixed[64];
-    std::snprintf(fixed, sizeof fixed, "%.3f", static_cast<double>(value));
-    return fixed;
+    return orv::Numbers::Fixed(static_cast<double>(value), 3);
 }
 
 ClashCounts clashes_of(const std::vector<std::string>& lines)

@@ -4,11 +4,13 @@
 #include "FileSystem.h"
 #include "Identifiers.h"
 #include "ResidueTables.h"
+#include "StructureLine.h"
 #include "TextInput.h"
 
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -28,12 +30,6 @@ PirRole role_of(std::size_t line_number)
     return static_cast<PirRole>(line_number % 5);
 }
 
-// A template residue number: chain and number columns read as one decimal.
-int template_residue_number(const std::string& line)
-{
-    return truncate_to_int(leading_double(columns(line, 22, 26)));
-}
-
 bool is_template_id_line(const std::string& line)
 {
     return line.size() > 4 && starts_with(line, ">P1;");
@@ -46,40 +42,6 @@ std::size_t count_templates(const std::vector<std::string>& lines)
         count += is_template_id_line(line);
     return count == 0 ? 0 : count - 1;
 }
-
-// Walks the ATOM lines of a cut template in file order, stopping at its end,
-// at "END" or at "TER".
-class TemplateReader {
-public:
-    explicit TemplateReader(const std::vector<std::string>& lines) : lines_(lines) {}
-
-    bool ended() const { return ended_; }
-    int residue() const { return residue_; }
-    const std::string& line() const { return lines_[at_]; }
-
-    void advance()
-    {
-        while (!ended_) {
-            at_ = started_ ? at_ + 1 : 0;
-            started_ = true;
-            if (at_ >= lines_.size() || starts_with(lines_[at_], "END") || starts_with(lines_[at_], "TER")) {
-                ended_ = true;
-                return;
-            }
-            if (starts_with(lines_[at_], "ATOM")) {
-                residue_ = template_residue_number(lines_[at_]);
-                return;
-            }
-        }
-    }
-
-private:
-    const std::vector<std::string>& lines_;
-    std::size_t at_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
-    int residue_ = 0;
-};
 
 }  // namespace
 
@@ -241,14 +203,24 @@ int handle_templates::cut_template(std::string aln_file, std::string work_dir, s
         }
         if (!starts_with(line, "structure"))
             continue;
-        const int start = structure_start(line);
-        std::cout << id << '\n';
-        const auto atoms = read_lines(work_dir + id + ".atm");
-        if (!atoms) {
-            std::cout << kNoTemplate << ' ' << work_dir + id + ".atm" << '\n';
+        const StructureLine structure_line = read_structure_line(line);
+        if (!structure_line.error.empty()) {
+            std::cout << "the structure line of " << id << " cannot be used: " << structure_line.error << '\n';
             return 0;
         }
-        write_lines(cut_dir + id + ".atm", cut_template_lines(*atoms, start));
+        std::cout << id << '\n';
+        const std::string file = work_dir + id + ".atm";
+        const auto atoms = read_lines(file);
+        if (!atoms) {
+            std::cout << kNoTemplate << ' ' << file << '\n';
+            return 0;
+        }
+        const TemplateStructure structure = read_template_structure(*atoms);
+        if (!structure.fault.empty()) {
+            std::cout << "the template file " << file << " cannot be used: " << structure.fault << '\n';
+            return 0;
+        }
+        write_lines(cut_dir + id + ".atm", cut_template_lines(structure, structure_line.start));
         ++done;
     }
     return 1;
@@ -294,27 +266,16 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
     return 1;
 }
 
-int structure_start(const std::string& line)
-{
-    const std::string field = line.size() > 17 ? line.substr(17, line.find(':', 17) - 17) : "";
-    return truncate_to_int(leading_double(field));
-}
-
-std::vector<std::string> cut_template_lines(const std::vector<std::string>& atoms, int start)
+std::vector<std::string> cut_template_lines(const TemplateStructure& structure, long long start)
 {
     std::vector<std::string> cut;
-    for (const auto& atom : atoms) {
-        if (atom.size() <= 4)
-            break;
-        const int residue = template_residue_number(atom);
-        if (residue < start)
-            continue;
-        const std::string full = pad_right(atom, 26);
-        std::ostringstream line;
-        line << full.substr(0, 21) << std::setw(5) << (static_cast<long long>(residue) - start + 1)
-             << from_column(full, 27);
-        cut.push_back(line.str());
-    }
+    for (const auto& [position, residue] : residues_from(structure, start))
+        for (const auto& atom : residue->atoms) {
+            std::ostringstream line;
+            line << atom.record.substr(0, 16) << ' ' << atom.record.substr(17, 4) << std::setw(5) << position << ' '
+                 << from_column(atom.record, 28);
+            cut.push_back(line.str());
+        }
     return cut;
 }
 
@@ -322,7 +283,10 @@ NumberedTemplate number_template(const std::vector<std::string>& atoms, const st
                                  const std::string& target)
 {
     NumberedTemplate files;
-    TemplateReader reader(atoms);
+    const TemplateStructure structure = read_template_structure(atoms);
+    std::map<long long, const TemplateResidue*> at;
+    for (const auto& [position, residue] : residues_from(structure, 1))
+        at.emplace(position, residue);
     long long target_pos = 0, template_pos = 0, pair = 0, serial = 0, last_info = -1;
     for (std::size_t m = 0; m < aligned.size(); ++m) {
         if (aligned[m] == '*')
@@ -333,26 +297,25 @@ NumberedTemplate number_template(const std::vector<std::string>& atoms, const st
         if (t == '-' || aligned[m] == '-')
             continue;
         ++pair;
-        while (!reader.ended() && reader.residue() < template_pos)
-            reader.advance();
-        while (!reader.ended() && reader.residue() <= template_pos) {
-            const std::string atom = pad_right(reader.line(), 26);
+        const auto residue = at.find(template_pos);
+        if (residue == at.end())
+            continue;
+        for (const auto& atom : residue->second->atoms) {
             ++serial;
             std::ostringstream numbered, named;
-            numbered << "ATOM" << std::setw(7) << serial << columns(atom, 12, 17) << residue_name_transfer(t)
-                     << std::setw(6) << target_pos << from_column(atom, 27);
-            named << "ATOM" << std::setw(7) << serial << columns(atom, 12, 20) << std::setw(6) << target_pos
-                  << from_column(atom, 27);
+            numbered << "ATOM" << std::setw(7) << serial << columns(atom.record, 12, 17) << residue_name_transfer(t)
+                     << std::setw(6) << target_pos << from_column(atom.record, 27);
+            named << "ATOM" << std::setw(7) << serial << columns(atom.record, 12, 20) << std::setw(6) << target_pos
+                  << from_column(atom.record, 27);
             files.numbered.push_back(numbered.str());
             files.named.push_back(named.str());
-            if (columns(atom, 14, 15) == "CA" && target_pos != last_info) {
+            if (columns(atom.record, 14, 15) == "CA" && target_pos != last_info) {
                 files.info.push_back("ID:" + std::to_string(pair));
                 files.info.push_back("New index:" + std::to_string(target_pos));
                 files.info.push_back("Original index:" + std::to_string(template_pos));
                 files.info.push_back(std::string("Name:") + aligned[m]);
                 last_info = target_pos;
             }
-            reader.advance();
         }
     }
     files.numbered.push_back("END");

@@ -3,24 +3,23 @@
 // cuts each template to its PIR start residue and writes it in target numbering.
 #pragma once
 
+#include "TemplateStructure.h"
+
 #include <string>
 #include <vector>
 
 namespace qova {
 
-// The start residue of a template's PIR structure line: the field that begins at its
-// 18th character, read as a leading decimal ("structureX:1abcA:5: ..." gives 5).
-int structure_start(const std::string& line);
-
-// A template's lines from its PIR start residue on, the residue numbers (chain and
-// number columns read as one decimal) renumbered from 1; reading stops at the first
-// line of four characters or fewer.
-std::vector<std::string> cut_template_lines(const std::vector<std::string>& atoms, int start);
+// A template's atoms from its PIR start residue on, as the template reader takes them,
+// each residue renumbered by its place along the aligned row (the start residue is 1)
+// in columns 22-26, with blank alternate location and insertion code columns (only one
+// location is read, and the place tells inserted residues apart); the rest is kept.
+std::vector<std::string> cut_template_lines(const TemplateStructure& structure, long long start);
 
 // A cut template in target numbering, one file's lines each: with the target's residue
 // names, with the template's own names, and the information lines of every C-alpha
 // (pair number, new and original index, template letter). Pairs come from the aligned
-// rows of the template and the target; the atoms are read up to "END" or "TER".
+// rows of the template and the target; the cut template is read with the template reader.
 struct NumberedTemplate {
     std::vector<std::string> numbered, named, info;
 };

@@ -1,5 +1,7 @@
 #include "TextInput.h"
 
+#include "NumberText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -77,8 +79,7 @@ bool starts_with(std::string_view line, std::string_view prefix)
 
 double leading_double(std::string_view text)
 {
-    const std::string copy(text);
-    const double value = std::strtod(copy.c_str(), nullptr);
+    const double value = orv::Numbers::LeadingReal(text);
     return std::isfinite(value) ? value : 0.0;
 }
 

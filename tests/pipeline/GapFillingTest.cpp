@@ -170,16 +170,17 @@ TEST_F(GapFilling, InnerGapBridgesTheDistance)
 
 TEST_F(GapFilling, DrawsAreBoundedWhenNothingFits)
 {
-    // An R that prints no rows gives no candidate: after its rounds the inner residue is
-    // put on the line to the next C-alpha.
+    // An R whose every draw lies far away gives no fitting candidate: after its rounds the
+    // inner residue is put on the line to the next C-alpha.
     std::string broken = straight_model({1, 2});
     broken.resize(broken.size() - 4);  // without END
     broken += atom_line(3, "CA", "ALA", 4, 3.8f * 2 + 7.0f, 0, 0) + "\nEND\n";
-    const std::string silent_r = out / "silent_r/";
-    std::filesystem::create_directory(silent_r);
-    write_file(silent_r + "R", "#!/bin/sh\nexit 0\n");
-    std::filesystem::permissions(silent_r + "R", std::filesystem::perms::owner_all);
-    ASSERT_EQ(fill(broken, 0, 3, silent_r), 1);
+    const std::string far_r = out / "far_r/";
+    std::filesystem::create_directory(far_r);
+    write_file(far_r + "R", "#!/bin/sh\ncat >/dev/null\necho '        [,1] [,2] [,3]'\n"
+                            "i=1; while [ $i -le 900 ]; do echo \"[$i,]  500  500  500\"; i=$((i+1)); done\n");
+    std::filesystem::permissions(far_r + "R", std::filesystem::perms::owner_all);
+    ASSERT_EQ(fill(broken, 0, 3, far_r), 1);
     EXPECT_NE(printed.find("no drawn position fits residue 3 after 20 rounds: the closest candidate is used"),
               std::string::npos);
     const auto inner = alpha_carbons_of(model());
@@ -200,21 +201,49 @@ TEST_F(GapFilling, DrawsAreBoundedWhenNothingFits)
     EXPECT_EQ(alpha_carbons_of(model()).back().number, 2);
 }
 
-// Without R (or with an R that fails) an inner gap cannot be filled: the model stays
-// as it was and the run stops, naming R.
+// Without R, or with an R that ends with status 0 but prints no usable draws (no rows,
+// too few, NaN, numbers no coordinate field holds), an inner gap cannot be filled: the
+// model stays as it was and the run stops, naming R.
 TEST_F(GapFilling, InnerGapWithoutRLeavesTheModel)
 {
     std::string broken = straight_model({1, 2});
     broken.resize(broken.size() - 4);  // without END
     broken += atom_line(3, "CA", "ALA", 4, 3.8f * 4, 0, 0) + "\nEND\n";
-    try {
-        fill(broken, 0, 3, out / "no_r/");
-        ADD_FAILURE() << "an inner gap filled without R";
-    } catch (const RunStopped& stop) {
-        EXPECT_EQ(std::string(stop.what()), "R failed, the positions cannot be drawn: cannot run " + out /
-                                                "no_r/R: the program is missing or not executable");
+    const std::string header = "echo '        [,1] [,2] [,3]'\n";
+    const struct {
+        const char* name;
+        std::string script;  // empty: no R at all
+        std::string why;     // after "R failed, the positions cannot be drawn: <R>"
+    } cases[] = {
+        {"no R", "", ": the program is missing or not executable"},
+        {"no rows", "exit 0\n", " ended with status 0, but it printed 0 rows of positions where 900 were asked for"},
+        {"too few rows", header + "echo '[1,]  1.0  2.0  3.0'\n",
+         " ended with status 0, but it printed 1 rows of positions where 900 were asked for"},
+        {"NaN", header + "echo '[1,]  NaN  2.0  3.0'\n",
+         " ended with status 0, but the row \"[1,]  NaN  2.0  3.0\" is no position: 'NaN' is not a number"},
+        {"1e308", header + "echo '[1,]  1e308  2.0  3.0'\n",
+         " ended with status 0, but the row \"[1,]  1e308  2.0  3.0\" is no position: '1e308' is out of range: the "
+         "value must be from -999.999 to 9999.999"},
+        {"two numbers", header + "echo '[1,]  1.0  2.0'\n",
+         " ended with status 0, but the row \"[1,]  1.0  2.0\" holds 2 numbers, not 3"},
+    };
+    for (const auto& c : cases) {
+        const std::string R_dir = out / (std::string(c.name) + "_r/");
+        if (!c.script.empty()) {
+            std::filesystem::create_directory(R_dir);
+            write_file(R_dir + "R", "#!/bin/sh\ncat >/dev/null\n" + c.script);
+            std::filesystem::permissions(R_dir + "R", std::filesystem::perms::owner_all);
+        }
+        try {
+            fill(broken, 0, 3, R_dir);
+            ADD_FAILURE() << c.name << ": an inner gap filled without R's draws";
+        } catch (const RunStopped& stop) {
+            const std::string program = c.script.empty() ? "cannot run " + R_dir + "R" : R_dir + "R";
+            EXPECT_EQ(std::string(stop.what()), "R failed, the positions cannot be drawn: " + program + c.why)
+                << c.name;
+        }
+        EXPECT_EQ(read_file(model()), broken) << c.name;
     }
-    EXPECT_EQ(read_file(model()), broken);
 }
 
 TEST_F(GapFilling, RewriteRenumbersFromOneAndKeepsStandardResidues)

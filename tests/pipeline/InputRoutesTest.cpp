@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,13 +50,14 @@ struct Layout {
 
 // What a row expects of the run; in the texts, <in>, <out> and <top> stand for the folders.
 struct Row {
-    const char* name;
+    std::string name;
     const char* case_folder;  // a shared modelling case; empty for the cytochrome c fixture
     std::function<void(Layout&)> prepare;
     std::vector<std::string> args;  // the eight or more arguments, with <in>, <out>, <app> and <R>
     int status;
     std::vector<std::string> said;  // whole lines the run prints
     std::string model_target;       // for a complete run: the target whose model must hold every residue
+    std::function<void(const Layout&)> check = nullptr;  // what else the run must have done
 };
 
 std::string expand(std::string text, const Layout& l)
@@ -116,6 +118,8 @@ void run_rows(const std::vector<Row>& rows)
             const std::string& target_row = lines[(lines.size() - 1) / 5 * 5 + 3];
             EXPECT_EQ(model_residues(l.out + row.model_target + ".pdb"), target_row.size()) << row.name;
         }
+        if (row.check)
+            row.check(l);
     }
 }
 
@@ -310,6 +314,8 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
     auto template_file = [](const char* name, std::string content) {
         return [name, content](Layout& l) { write_file(l.in + name, content); };
     };
+    const std::string kRule = " (up to 3 differences, at least 3 residues apart and at most one in 10 compared "
+                              "residues, are taken for point mutations)";
     std::string binary(300, '\0');
     for (std::size_t i = 0; i < binary.size(); ++i)
         binary[i] = static_cast<char>((i * 37 + 11) % 256);
@@ -317,25 +323,41 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
         {"both templates another protein's", "hiv_protease", elastase_template_for_both, kHiv, qova::kRunFailed,
          {"the template 1hiiA does not match its aligned sequence (file <in>1hiiA.atm, from its start residue 1 "
           "on): 89 of 99 residues differ, first at residue 1 (file ILE, alignment P), 2 (file VAL, alignment Q), "
-          "3 (file GLY, alignment F), 4 (file GLY, alignment S), 5 (file TYR, alignment L)"},
+          "3 (file GLY, alignment F), 4 (file GLY, alignment S), 5 (file TYR, alignment L)" + kRule},
          ""},
         {"start residue shifted", "hiv_protease",
          [](Layout& l) { l.edit("1hviA.pir", "structureX:1hiiA:1:", "structureX:1hiiA:3:"); }, kHiv,
          qova::kRunFailed,
          {"the template 1hiiA does not match its aligned sequence (file <in>1hiiA.atm, from its start residue 3 "
           "on): 92 of 97 residues differ, first at residue 3 (file PHE, alignment P), 4 (file SER, alignment Q), "
-          "5 (file LEU, alignment F), 6 (file TRP, alignment S), 7 (file LYS, alignment L)"},
+          "5 (file LEU, alignment F), 6 (file TRP, alignment S), 7 (file LYS, alignment L)" + kRule},
          ""},
         {"one point mutation is modelled with a warning", "hiv_protease",
          [](Layout& l) { l.edit("1hviA.pir", "PQFSLWKRPVVTAY", "PQFSLWKRPAVTAY"); }, kHiv, qova::kRunComplete,
          {"warning: the template 1hiiA differs from its aligned sequence (file <in>1hiiA.atm, from its start "
-          "residue 1 on) at residue 10 (file VAL, alignment A); the file's residues are used",
+          "residue 1 on) at residue 10 (file VAL, alignment A); the file's residues are used" + kRule,
           "the missing sidechain has been built"},
          "1hviA"},
+        {"three point mutations in 99 residues are modelled with a warning", "hiv_protease",
+         [](Layout& l) { l.edit("1hviA.pir", "PQFSLWKRPVVTAY", "PQFSAWKRPAVTAF"); }, kHiv, qova::kRunComplete,
+         {"warning: the template 1hiiA differs from its aligned sequence (file <in>1hiiA.atm, from its start "
+          "residue 1 on) at residue 5 (file LEU, alignment A), 10 (file VAL, alignment A), 14 (file TYR, alignment "
+          "F); the file's residues are used" + kRule},
+         "1hviA"},
+        {"three point mutations in 26 residues are refused", "zinc_finger",
+         [](Layout& l) {
+             l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", "---PFAADICGRKFAKSDERKRHTK-IHLK--*");
+         },
+         kZinc, qova::kRunFailed,
+         {"the template 1zaaC does not match its aligned sequence (file <in>1zaaC.atm, from its start residue 1 on): "
+          "3 of 26 residues differ, first at residue 4 (file CYS, alignment A), 13 (file ARG, alignment K), 26 "
+          "(file ARG, alignment K)" + kRule},
+         ""},
         {"two neighbouring differences are refused", "hiv_protease",
          [](Layout& l) { l.edit("1hviA.pir", "PQFSLWKRPVVTAY", "PQFSLWKRPAATAY"); }, kHiv, qova::kRunFailed,
          {"the template 1hiiA does not match its aligned sequence (file <in>1hiiA.atm, from its start residue 1 "
-          "on): 2 of 99 residues differ, first at residue 10 (file VAL, alignment A), 11 (file VAL, alignment A)"},
+          "on): 2 of 99 residues differ, first at residue 10 (file VAL, alignment A), 11 (file VAL, alignment A)" +
+              kRule},
          ""},
         {"selenomethionine and an unknown residue match", "hiv_protease",
          [](Layout& l) {
@@ -371,9 +393,8 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
              write_file(l.in + "1az5A.atm", atoms);
          },
          kHiv, qova::kRunFailed,
-         {"the template file <in>1az5A.atm of 1az5A holds no ATOM record of a residue numbered 1 or higher before "
-          "its first short line, \"TER\" or \"END\" (residue numbers are read from columns 22-26, so the chain "
-          "column must be blank), and the alignment pairs 95 of its residues with the target"},
+         {"the template file <in>1az5A.atm of 1az5A cannot be used: line 1: its residue number (columns 22-26) "
+          "'A   1' is not a whole number (the chain column, 22, must be blank)"},
          ""},
         {"a template missing", "hiv_protease", [](Layout& l) { fs::remove(l.in + "1az5A.atm"); }, kHiv,
          qova::kRunFailed, {"cannot open the template file <in>1az5A.atm: No such file or directory"}, ""},
@@ -396,6 +417,403 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
           "the missing sidechain has been built"},
          "1zaaB"},
     };
+    run_rows(rows);
+}
+
+namespace {
+
+// The atom records of a template of the zinc finger case, changed line by line.
+using AtomEdit = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
+
+std::function<void(Layout&)> zinc_template(const AtomEdit& edit, const std::string& name = "1zaaC.atm")
+{
+    return [edit, name](Layout& l) {
+        std::vector<std::string> atoms;
+        for (const auto& line : lines_of(shared_case_input_dir("zinc_finger") + name))
+            if (line.rfind("ATOM", 0) == 0)
+                atoms.push_back(line);
+        std::string text;
+        for (const auto& line : edit(atoms))
+            text += line + "\n";
+        write_file(l.in + name, text);
+    };
+}
+
+int residue_of(const std::string& line)
+{
+    return std::stoi(line.substr(22, 4));
+}
+
+bool is_alpha(const std::string& line)
+{
+    return line.substr(12, 4) == " CA ";
+}
+
+// The line with the coordinates moved by dx along x, and the text put at a column (1-based).
+std::string moved(std::string line, double dx)
+{
+    char field[16];
+    std::snprintf(field, sizeof field, "%8.3f", std::stod(line.substr(30, 8)) + dx);
+    return line.replace(30, 8, field);
+}
+std::string put(std::string line, std::size_t column, const std::string& text)
+{
+    return line.replace(column - 1, text.size(), text);
+}
+
+// The C-alpha records of the zinc finger's 1zaaC template in target numbering, as a run
+// on the unchanged case writes them: columns 12-54, the serial left out.
+std::vector<std::string> alphas_in_target_numbering(const std::string& file)
+{
+    std::vector<std::string> alphas;
+    for (const auto& line : lines_of(file))
+        if (line.size() >= 54 && is_alpha(line))
+            alphas.push_back(line.substr(11, 43));
+    return alphas;
+}
+
+const std::vector<std::string>& plain_zinc_alphas()
+{
+    static const std::vector<std::string> alphas = [] {
+        Layout l(shared_case_input_dir("zinc_finger"));
+        std::vector<std::string> args;
+        for (const auto& arg : kZinc)
+            args.push_back(expand(arg, l));
+        EXPECT_EQ(run_qova(args, l.logs / "log.txt", l.working_dir), qova::kRunComplete);
+        return alphas_in_target_numbering(l.out + "1zaaB_temp1/1zaaC.atm");
+    }();
+    return alphas;
+}
+
+// The template 1zaaC reaches the model as the plain file does.
+void modelled_as_the_plain_template(const Layout& l)
+{
+    EXPECT_EQ(alphas_in_target_numbering(l.out + "1zaaB_temp1/1zaaC.atm"), plain_zinc_alphas());
+}
+
+}  // namespace
+
+// Template files as real ones come: several models and chains, alternate locations,
+// insertion codes, modified residues as HETATM, waters, hydrogens and ANISOU records are
+// read as Tupex4 reads them (the first model and chain, the first location of each atom,
+// residues by number and insertion code), and coordinates that are no structure are
+// refused or warned about, before anything is written.
+TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
+{
+    const std::string file = "the template file <in>1zaaC.atm of 1zaaC";
+    auto second_model = [](const std::vector<std::string>& atoms, bool ter) {
+        std::vector<std::string> out{"MODEL        1"};
+        out.insert(out.end(), atoms.begin(), atoms.end());
+        if (ter)
+            out.push_back("TER");
+        out.insert(out.end(), {"ENDMDL", "MODEL        2"});
+        for (const auto& line : atoms)
+            out.push_back(moved(line, 2.5));
+        out.insert(out.end(), {"ENDMDL", "END"});
+        return out;
+    };
+    // Residue 13 again as 13A, 3.4 A away, right after it.
+    auto with_13A = [](const std::vector<std::string>& atoms) {
+        std::vector<std::string> out;
+        std::vector<std::string> inserted;
+        for (const auto& line : atoms) {
+            if (residue_of(line) == 14 && !inserted.empty()) {
+                out.insert(out.end(), inserted.begin(), inserted.end());
+                inserted.clear();
+            }
+            out.push_back(line);
+            if (residue_of(line) == 13)
+                inserted.push_back(put(moved(line, 3.4), 27, "A"));
+        }
+        return out;
+    };
+    auto at_one_point = [](const std::vector<std::string>& atoms) {
+        std::vector<std::string> out;
+        for (const auto& line : atoms)
+            out.push_back(line.substr(0, 30) + "   1.000   1.000   1.000" + line.substr(54));
+        return out;
+    };
+    auto alpha_of_5 = [](std::string field) {
+        return [field](const std::vector<std::string>& atoms) {
+            std::vector<std::string> out;
+            for (const auto& line : atoms)
+                out.push_back(is_alpha(line) && residue_of(line) == 5 ? line.substr(0, 30) + field + line.substr(38)
+                                                                      : line);
+            return out;
+        };
+    };
+    const std::vector<Row> rows{
+        {"two models without TER", "zinc_finger",
+         zinc_template([&](const auto& atoms) { return second_model(atoms, false); }), kZinc, qova::kRunComplete,
+         {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"two models with TER", "zinc_finger",
+         zinc_template([&](const auto& atoms) { return second_model(atoms, true); }), kZinc, qova::kRunComplete,
+         {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"two chains numbered alike without TER", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             auto out = atoms;
+             for (const auto& line : atoms)
+                 out.push_back(moved(line, 5.0));
+             return out;
+         }),
+         kZinc, qova::kRunComplete,
+         {"warning: " + file + " is read up to its line 220: residue 1 follows residue 26 without a TER record "
+                               "between them (another chain or model); the records from there on are left out"},
+         "1zaaB", modelled_as_the_plain_template},
+        {"alternate locations", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms) {
+                 out.push_back(residue_of(line) == 1 ? put(line, 17, "A") : line);
+                 if (residue_of(line) == 1)
+                     out.push_back(put(moved(line, 3.0), 17, "B"));
+             }
+             return out;
+         }),
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"an alternate location holding another residue", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms) {
+                 out.push_back(residue_of(line) == 2 ? put(line, 17, "A") : line);
+                 if (residue_of(line) == 2)
+                     out.push_back(put(put(moved(line, 3.0), 17, "B"), 18, "TYR"));
+             }
+             return out;
+         }),
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"an inserted residue the aligned row leaves out", "zinc_finger", zinc_template(with_13A), kZinc,
+         qova::kRunFailed,
+         {"the template 1zaaC does not match its aligned sequence (file <in>1zaaC.atm, from its start residue 1 on): "
+          "13 of 26 residues differ, first at residue 13A (file ARG, alignment S), 14 (file SER, alignment D), 15 "
+          "(file ASP, alignment E), 16 (file GLU, alignment R), 17 (file ARG, alignment K) (up to 3 differences, at "
+          "least 3 residues apart and at most one in 10 compared residues, are taken for point mutations); residues "
+          "with an insertion code, as 13A, are residues of their own in the aligned sequence"},
+         ""},
+        {"an inserted residue in the aligned row, facing a target gap", "zinc_finger",
+         [&](Layout& l) {
+             zinc_template(with_13A)(l);
+             l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", "---PFACDICGRKFARRSDERKRHTK-IHLR--*");
+             l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", "NVKVYPCPFCFKEFTR-KDNMTAHVKIIHK---*");
+             l.edit("1zaaB.pir", "---PFQCRICMRNFSRSDHLTTHIR-THTGEK*", "---PFQCRICMRNFSR-SDHLTTHIR-THTGEK*");
+         },
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"an inserted residue before a missing one", "zinc_finger",
+         [&](Layout& l) {
+             zinc_template([&](const std::vector<std::string>& atoms) {
+                 std::vector<std::string> out;
+                 for (const auto& line : with_13A(atoms))
+                     if (residue_of(line) != 20)
+                         out.push_back(line);
+                 return out;
+             })(l);
+             l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", "---PFACDICGRKFARRSDERKRHTK-IHLR--*");
+             l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", "NVKVYPCPFCFKEFTR-KDNMTAHVKIIHK---*");
+             l.edit("1zaaB.pir", "---PFQCRICMRNFSRSDHLTTHIR-THTGEK*", "---PFQCRICMRNFSR-SDHLTTHIR-THTGEK*");
+         },
+         kZinc, qova::kRunComplete,
+         {"warning: the template file <in>1zaaC.atm has no atoms for 1 of the 27 residues the alignment gives 1zaaC, "
+          "first residue 20; the model takes nothing from it there"},
+         "1zaaB"},
+        {"waters, hydrogens, ANISOU and a modified residue as HETATM", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out{"HEADER    TEST", "REMARK   2 RESOLUTION. 2.00 ANGSTROMS."};
+             for (auto line : atoms) {
+                 if (residue_of(line) == 10)  // LYS as methyl-lysine
+                     line = "HETATM" + line.substr(6, 11) + "MLY" + line.substr(20);
+                 out.push_back(line);
+                 out.push_back("ANISOU" + line.substr(6, 22) + "  100    200    300      0      0      0");
+                 if (is_alpha(line))
+                     out.push_back(put(moved(line, 1.0), 13, " HA "));
+                 if (residue_of(line) == 20 && line.substr(12, 4) == " N  ")
+                     out.push_back("HETATM 9999  O   HOH   301       1.000   2.000   3.000  1.00 20.00           O");
+             }
+             out.insert(out.end(),
+                        {"TER", "HETATM 9998  O   HOH   302       4.000   5.000   6.000  1.00 20.00           O",
+                         "CONECT    1    2", "END"});
+             return out;
+         }),
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"a blank line inside and a TER before the first atom", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out{"TER"};
+             out.insert(out.end(), atoms.begin(), atoms.begin() + 100);
+             out.push_back("");
+             out.insert(out.end(), atoms.begin() + 100, atoms.end());
+             return out;
+         }),
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"all atoms at one point", "zinc_finger", zinc_template(at_one_point), kZinc, qova::kRunFailed,
+         {file + " is no usable structure: the C-alphas of its residues 1 and 2 (lines 2 and 9) lie 0.00 A apart, "
+                 "and no two C-alphas of a protein lie closer than 1 A"},
+         ""},
+        {"C-alphas far from bonding distance", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms)
+                 out.push_back(residue_of(line) >= 20 ? moved(line, 6.0) : line);
+             return out;
+         }),
+         kZinc, qova::kRunComplete,
+         {"warning: " + file + " has 1 pair of consecutive residues whose C-alphas lie outside 2.5 to 4.5 A of "
+                               "each other (bonded C-alphas lie 3.8 A apart, 2.9 A across a cis peptide): 19 and 20 "
+                               "(7.40 A, lines 147 and 158); the model takes them as they are"},
+         "1zaaB"},
+        {"a C-alpha at nan", "zinc_finger", zinc_template(alpha_of_5("     nan")), kZinc, qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) 'nan' is not a number"}, ""},
+        {"a C-alpha at inf", "zinc_finger", zinc_template(alpha_of_5("    -inf")), kZinc, qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-inf' is not a number"}, ""},
+        {"a C-alpha at abc", "zinc_finger", zinc_template(alpha_of_5("     abc")), kZinc, qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) 'abc' is not a number"}, ""},
+        {"a C-alpha with a decimal comma", "zinc_finger", zinc_template(alpha_of_5("  -5,127")), kZinc,
+         qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5,127' is not a number"},
+         ""},
+        {"a C-alpha beyond a coordinate field", "zinc_finger", zinc_template(alpha_of_5("   1e300")), kZinc,
+         qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) '1e300' is out of range: the value "
+                 "must be from -999.999 to 9999.999"},
+         ""},
+        {"a hybrid-36 residue number", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms)
+                 out.push_back(residue_of(line) == 26 ? put(line, 23, "A000") : line);
+             return out;
+         }),
+         kZinc, qova::kRunFailed,
+         {file + " cannot be used: line 209: its residue number (columns 22-26) 'A000' is not a whole number (the "
+                 "chain column, 22, must be blank)"},
+         ""},
+        {"an atom record cut short", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             auto out = atoms;
+             out[30] = out[30].substr(0, 40);
+             return out;
+         }),
+         kZinc, qova::kRunFailed,
+         {file + " cannot be used: line 31: the atom record has 40 characters, fewer than the 54 that hold its "
+                 "coordinates"},
+         ""},
+        {"none of the aligned residues in the file", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms) {
+                 char number[16];
+                 std::snprintf(number, sizeof number, "%4d", residue_of(line) + 500);
+                 out.push_back(put(line, 23, number));
+             }
+             return out;
+         }),
+         kZinc, qova::kRunFailed,
+         {file + " has no C-alpha atom for any of the 26 residues the alignment pairs with the target, counted from "
+                 "its start residue 1"},
+         ""},
+    };
+    run_rows(rows);
+}
+
+// The structure line is read as colon-separated fields, its third the start residue; an
+// e-value that is not a finite number of at least 0, an alignment that pairs no template
+// residue with the target, or names a template like the target, is refused before
+// anything is written.
+TEST(QovaInputRoutes, StructureLinesAndPairs)
+{
+    const std::string unusable = "the structure line of the template 1zaaC (line 3) cannot be used: its start "
+                                 "residue, the third colon-separated field, is not a residue number: ";
+    const std::string as_in = "; it should read as structureX:1zaaC:1: (alignment <in>1zaaB.pir)";
+    auto header = [](const std::string& line) {
+        return [line](Layout& l) { l.edit("1zaaB.pir", "structureX:1zaaC:1:", line); };
+    };
+    std::vector<Row> rows;
+    for (const char* line : {"structureX:1zaa:1:", "structureX:1zaaCA:1:", "structure:1zaaC:1:",
+                             "structureX:1zaaC: 1 :"})
+        rows.push_back({line, "zinc_finger", header(line), kZinc, qova::kRunComplete,
+                        {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template});
+    rows.push_back({"structureX:1zaa:12:", "zinc_finger", header("structureX:1zaa:12:"), kZinc, qova::kRunFailed,
+                    {"the template 1zaaC does not match its aligned sequence (file <in>1zaaC.atm, from its start "
+                     "residue 12 on): 15 of 15 residues differ, first at residue 12 (file ALA, alignment P), 13 "
+                     "(file ARG, alignment F), 14 (file SER, alignment A), 15 (file ASP, alignment C), 16 (file GLU, "
+                     "alignment D) (up to 3 differences, at least 3 residues apart and at most one in 10 compared "
+                     "residues, are taken for point mutations)"},
+                    ""});
+    rows.push_back({"structureX:1zaa:101: with a file numbered from 101", "zinc_finger",
+                    [header](Layout& l) {
+                        header("structureX:1zaa:101:")(l);
+                        zinc_template([](const std::vector<std::string>& atoms) {
+                            std::vector<std::string> out;
+                            for (const auto& line : atoms) {
+                                char number[16];
+                                std::snprintf(number, sizeof number, "%4d", residue_of(line) + 100);
+                                out.push_back(put(line, 23, number));
+                            }
+                            return out;
+                        })(l);
+                    },
+                    kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB",
+                    modelled_as_the_plain_template});
+    for (const auto& [start, why] : std::vector<std::pair<std::string, std::string>>{
+             {"0x1", "'0x1' is not a whole number"},
+             {"1e0", "'1e0' is not a whole number"},
+             {" ", "no number is given"},
+             {"1.5", "'1.5' is not a whole number"},
+             {"100000", "'100000' is out of range: the value must be from -9999 to 99999"}})
+        rows.push_back({"start " + start, "zinc_finger", header("structureX:1zaaC:" + start + ":"), kZinc,
+                        qova::kRunFailed, {unusable + why + as_in}, ""});
+    rows.push_back({"a structure line without a start field", "zinc_finger",
+                    [](Layout& l) {
+                        l.edit("1zaaB.pir", "structureX:1zaaC:1: :26: :Zif268 zinc finger 3::-1.00:-1.00",
+                               "structureX:1zaaC");
+                    },
+                    kZinc,
+                    qova::kRunFailed,
+                    {"the structure line of the template 1zaaC (line 3) cannot be used: it has no third "
+                     "colon-separated field, the start residue" + as_in},
+                    ""});
+    for (const auto& [value, why] : std::vector<std::pair<std::string, std::string>>{
+             {"-1000", "'-1000' is out of range: the value must be at least 0"},
+             {"nan", "'nan' is not a number"},
+             {"word", "'word' is not a number"}})
+        rows.push_back({"e-value " + value, "zinc_finger",
+                        [value](Layout& l) {
+                            l.edit("1zaaB.pir", "C;query_length:28 template:1zaaC alignment:TM-align",
+                                   "C;template (original info) (original info= a\tb\tc\t" + value + "\tz");
+                        },
+                        kZinc, qova::kRunFailed,
+                        {"the comment line of the template 1zaaC (line 1) gives an e-value that cannot weigh it: " +
+                         why + " (alignment <in>1zaaB.pir)"},
+                        ""});
+    rows.push_back({"e-value 2.5e-5", "zinc_finger",
+                    [](Layout& l) {
+                        l.edit("1zaaB.pir", "C;query_length:28 template:1zaaC alignment:TM-align",
+                               "C;template (original info) (original info= a\tb\tc\t2.5e-5\tz");
+                    },
+                    kZinc, qova::kRunComplete, {"evalue 1zaaC: 2.5e-05", "the missing sidechain has been built"},
+                    "1zaaB"});
+    rows.push_back({"a template named like the target", "zinc_finger",
+                    [](Layout& l) {
+                        fs::copy_file(l.in + "1zaaC.atm", l.in + "1zaaB.atm");
+                        l.edit("1zaaB.pir", ">P1;1zaaC", ">P1;1zaaB");
+                    },
+                    kZinc, qova::kRunFailed,
+                    {"the template record at line 1 is named like the target, 1zaaB: a template needs an identifier "
+                     "of its own, as the run's files are named after both (alignment <in>1zaaB.pir)"},
+                    ""});
+    const std::string none_aligned = "no template residue is aligned with a target residue: in every column where "
+                                     "the target has a residue, each template row has a gap, so no template gives "
+                                     "the model anything (alignment <in>1zaaB.pir)";
+    rows.push_back({"template rows all gaps", "zinc_finger",
+                    [](Layout& l) {
+                        l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", std::string(32, '-') + "*");
+                        l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", std::string(32, '-') + "*");
+                    },
+                    kZinc, qova::kRunFailed, {none_aligned}, ""});
+    rows.push_back({"templates facing only target gaps", "zinc_finger",
+                    [](Layout& l) {
+                        l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", "PFA" + std::string(29, '-') + "*");
+                        l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", "NVK" + std::string(29, '-') + "*");
+                    },
+                    kZinc, qova::kRunFailed, {none_aligned}, ""});
     run_rows(rows);
 }
 

@@ -228,6 +228,35 @@ const StageFailure kFailures[] = {
       "package called 'MASS'\n"},
      wrong_blame_and({"dividing domains failed!"}),
      [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"R printing no draws", "inner_gap.pir",
+     [](FolderRun& run, auto&) {
+         run.R_dir = run.top / "r/";
+         run.stand_in(run.R_dir + "R", "cat >/dev/null\nexit 0\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"R failed, the positions cannot be drawn: <R>R ended with status 0, but it printed 0 rows of positions where "
+      "900 were asked for\n"},
+     wrong_blame_and({"dividing domains failed!"}),
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"R drawing NaN", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.R_dir = run.top / "r/";
+         run.stand_in(run.R_dir + "R", "while read -r line; do\n"
+                                       "  echo \"> $line\"\n"
+                                       "  case \"$line\" in mvrnorm*)\n"
+                                       "    echo '     [,1] [,2] [,3]'\n"
+                                       "    i=1\n"
+                                       "    while [ $i -le 100 ]; do echo \"[$i,]  NaN  NaN  NaN\"; i=$((i+1)); done;;\n"
+                                       "  esac\n"
+                                       "done\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"R failed, the positions cannot be drawn: <R>R ended with status 0, but the row \"[1,]  NaN  NaN  NaN\" is no "
+      "position: 'NaN' is not a number\n"},
+     kWrongBlame,
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
     {"backbone builder failing", "single.pir",
      [](FolderRun& run, auto&) {
          run.stand_in(run.app + "tools/pulchra_306/pulchra", "echo 'pulchra: bad trace' >&2\nexit 4\n");

@@ -210,3 +210,88 @@ TEST(QovaTemplates, ModifiedAndUnknownResiduesFitTheirCodes)
     EXPECT_TRUE(residue_fits_letter("UNK", 'W'));
     EXPECT_TRUE(residue_fits_letter(" XY", 'A'));
 }
+
+namespace {
+
+// The line with `text` put at a column (1-based).
+std::string at_column(std::string line, std::size_t column, const std::string& text)
+{
+    return line.replace(column - 1, text.size(), text);
+}
+
+std::string alpha(int number, float x, const std::string& residue = "ALA")
+{
+    return atom_line(number, "CA", residue, number, x, 0, 0);
+}
+
+}  // namespace
+
+// The one template reader: what it takes of a file (first model and chain, first
+// alternate location, modified residues but no waters), where it places residues along
+// the aligned row, and the record it refuses.
+TEST(QovaTemplates, ReaderTakesTheFirstModelChainAndLocation)
+{
+    const std::string n1 = atom_line(1, "N", "ALA", 1, 0, 0, 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        long long start;
+        std::string placed;     // "position:residue/atoms" of every placed residue
+        std::string cut_short;  // the start of the note, when the chain is cut short
+        std::string fault;
+    } cases[] = {
+        {"alternate locations",
+         {at_column(n1, 17, "A"), at_column(n1, 17, "B"), at_column(alpha(1, 1), 17, "A"),
+          at_column(alpha(1, 9), 17, "B"), at_column(at_column(alpha(1, 5), 17, "C"), 18, "TYR")},
+         1, "1:1/N,CA", "", ""},
+        {"models",
+         {"MODEL        1", alpha(1, 0), alpha(2, 3.8f), "ENDMDL", "MODEL        2", alpha(1, 9), alpha(3, 9)},
+         1, "1:1/CA 2:2/CA", "", ""},
+        {"models without ENDMDL", {"MODEL        1", alpha(1, 0), "MODEL        2", alpha(2, 9)}, 1, "1:1/CA", "",
+         ""},
+        {"insertion codes and a missing residue",
+         {alpha(11, 0), alpha(12, 0), alpha(13, 3.8f), at_column(alpha(13, 7.6f), 27, "A"),
+          at_column(alpha(13, 7.6f), 27, "B"), alpha(14, 11.4f), alpha(16, 15.2f)},
+         12, "1:12/CA 2:13/CA 3:13A/CA 4:13B/CA 5:14/CA 7:16/CA", "", ""},
+        {"a second chain without TER", {alpha(1, 0), alpha(2, 3.8f), alpha(1, 9)}, 1, "1:1/CA 2:2/CA",
+         "line 3: residue 1 follows residue 2", ""},
+        {"a residue coming again", {alpha(1, 0), alpha(2, 3.8f), alpha(3, 7.6f), alpha(2, 9)}, 1,
+         "1:1/CA 2:2/CA 3:3/CA", "line 4: residue 2 follows residue 3", ""},
+        {"modified residues, waters and other records",
+         {"REMARK   1", "HETATM" + alpha(1, 0, "MSE").substr(6), "ANISOU" + alpha(1, 0).substr(6),
+          "HETATM" + alpha(2, 3.8f, "HOH").substr(6), alpha(3, 7.6f), "TER", alpha(4, 11.4f)},
+         1, "1:1/CA 3:3/CA", "", ""},
+        {"blank lines and a TER before the first atom",
+         {"TER", "", alpha(1, 0), "", alpha(2, 3.8f), "TER", alpha(3, 7.6f)},
+         1, "1:1/CA 2:2/CA", "", ""},
+        {"a coordinate that is no number", {alpha(1, 0), alpha(2, 3.8f).substr(0, 38) + "     nan   0.000"}, 1, "",
+         "", "line 2: its y coordinate (columns 39-46) 'nan' is not a number"},
+        {"a chain letter", {at_column(alpha(1, 0), 22, "A")}, 1, "", "",
+         "line 1: its residue number (columns 22-26) 'A   1' is not a whole number (the chain column, 22, must be "
+         "blank)"},
+    };
+    for (const auto& c : cases) {
+        const TemplateStructure read = read_template_structure(c.lines);
+        std::string placed;
+        for (const auto& [position, residue] : residues_from(read, c.start)) {
+            if (!placed.empty())
+                placed += ' ';
+            placed += std::to_string(position) + ":" + std::to_string(residue->number);
+            if (residue->insertion != ' ')
+                placed += residue->insertion;
+            placed += '/';
+            for (std::size_t a = 0; a < residue->atoms.size(); ++a) {
+                if (a)
+                    placed += ',';
+                placed += residue->atoms[a].name;
+            }
+        }
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EXPECT_EQ(read.cut_short.substr(0, c.cut_short.size()), c.cut_short) << c.name << ": " << read.cut_short;
+        EXPECT_EQ(read.cut_short.empty(), c.cut_short.empty()) << c.name;
+        EXPECT_EQ(read.fault, c.fault) << c.name;
+    }
+    // The first alternate location's coordinates are the ones read.
+    const TemplateStructure located = read_template_structure(cases[0].lines);
+    EXPECT_EQ(located.residues[0].alpha_carbon()->x, 1.0);
+}

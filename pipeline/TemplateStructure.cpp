@@ -1,0 +1,142 @@
+#include "TemplateStructure.h"
+
+#include "NumberText.h"
+#include "ResidueTables.h"
+#include "TextInput.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace qova {
+
+namespace {
+
+std::string without_blanks(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+std::string at_line(std::size_t line)
+{
+    return "line " + std::to_string(line) + ": ";
+}
+
+// HETATM records are part of the chain when they hold a modified amino acid.
+bool is_chain_record(const std::string& line)
+{
+    if (starts_with(line, "ATOM"))
+        return true;
+    if (!starts_with(line, "HETATM"))
+        return false;
+    const std::string name = without_blanks(columns(line, 18, 20));
+    return amino_acid_letter(name).has_value() || name == "PCA";
+}
+
+// "END" and "ENDMDL" end the first model; "TER" and a second "MODEL" end the first
+// chain, so they count only once an atom has been read.
+bool ends_chain(const std::string& line, bool atoms_read)
+{
+    return starts_with(line, "END") || (atoms_read && (starts_with(line, "TER") || starts_with(line, "MODEL")));
+}
+
+// Reads the atom record, or says why it cannot be read.
+std::string read_record(const std::string& line, std::size_t number, TemplateAtom& atom, long long& residue)
+{
+    if (line.size() < 54)
+        return at_line(number) + "the atom record has " + std::to_string(line.size()) +
+               " characters, fewer than the 54 that hold its coordinates";
+    const auto read_number =
+        orv::Numbers::ReadInteger(columns(line, 22, 26), kLowestResidueNumber, kHighestResidueNumber);
+    if (!read_number)
+        return at_line(number) + "its residue number (columns 22-26) " + read_number.error +
+               " (the chain column, 22, must be blank)";
+    residue = read_number.value;
+    static const orv::Numbers::Range kField = orv::Numbers::Range::Between(-999.999, 9999.999);
+    const char* axes[] = {"x", "y", "z"};
+    double* values[] = {&atom.x, &atom.y, &atom.z};
+    for (std::size_t a = 0; a < 3; ++a) {
+        const std::size_t first = 31 + 8 * a;
+        const auto read = orv::Numbers::ReadReal(columns(line, first, first + 7), kField);
+        if (!read)
+            return at_line(number) + "its " + axes[a] + " coordinate (columns " + std::to_string(first) + "-" +
+                   std::to_string(first + 7) + ") " + read.error;
+        *values[a] = read.value;
+    }
+    atom.record = line;
+    atom.line = number;
+    atom.name = without_blanks(columns(line, 13, 16));
+    return {};
+}
+
+}  // namespace
+
+const TemplateAtom* TemplateResidue::alpha_carbon() const
+{
+    for (const auto& atom : atoms)
+        if (atom.name == "CA")
+            return &atom;
+    return nullptr;
+}
+
+TemplateStructure read_template_structure(const std::vector<std::string>& lines)
+{
+    TemplateStructure read;
+    read.atom_records = static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return starts_with(line, "ATOM"); }));
+    std::set<std::pair<long long, char>> seen;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        if (ends_chain(line, !read.residues.empty()))
+            break;
+        if (!is_chain_record(line))
+            continue;
+        TemplateAtom atom;
+        long long number = 0;
+        if (auto fault = read_record(line, n + 1, atom, number); !fault.empty()) {
+            read.fault = std::move(fault);
+            read.residues.clear();
+            return read;
+        }
+        const char insertion = columns(line, 27, 27).empty() ? ' ' : line[26];
+        const std::string name = without_blanks(columns(line, 18, 20));
+        if (read.residues.empty() || read.residues.back().number != number ||
+            read.residues.back().insertion != insertion) {
+            if (!read.residues.empty() && (number < read.residues.back().number || seen.count({number, insertion}))) {
+                read.cut_short = at_line(n + 1) + "residue " + std::to_string(number) +
+                                 std::string(insertion == ' ' ? "" : std::string(1, insertion)) +
+                                 " follows residue " + std::to_string(read.residues.back().number) +
+                                 " without a TER record between them";
+                break;
+            }
+            seen.insert({number, insertion});
+            read.residues.push_back({number, insertion, name, {}});
+        }
+        TemplateResidue& residue = read.residues.back();
+        const bool same_atom = std::any_of(residue.atoms.begin(), residue.atoms.end(),
+                                           [&](const TemplateAtom& a) { return a.name == atom.name; });
+        if (name == residue.name && !same_atom)
+            residue.atoms.push_back(std::move(atom));
+    }
+    return read;
+}
+
+std::vector<PlacedResidue> residues_from(const TemplateStructure& structure, long long start)
+{
+    std::vector<PlacedResidue> placed;
+    const TemplateResidue* before = nullptr;
+    long long position = 0;
+    for (const auto& residue : structure.residues) {
+        if (residue.number < start)
+            continue;
+        position = before ? position + std::max(1LL, residue.number - before->number) : residue.number - start + 1;
+        before = &residue;
+        if (position > kHighestResidueNumber)
+            break;
+        placed.push_back({position, &residue});
+    }
+    return placed;
+}
+
+}  // namespace qova
