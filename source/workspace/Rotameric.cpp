@@ -113,7 +113,17 @@ void TRotameric::ShallowMove(orv::Math::SpatialMovement3D const& m) {
     InitializeBoundingBox();
 }
 
+void TRotameric::CheckRoomFor(std::size_t more) const {
+    ORV_ASSERT(more <= kMostRotamers - rotamers.size(), kRotamericUnit,
+               IdString() << " holds " << rotamers.size() << " rotamers and cannot take " << more
+                          << " more: an object holds at most " << kMostRotamers);
+}
+
 TRotamer* TRotameric::AddRotamer(TRotamer* rotamer) {
+    if (rotamers.size() >= kMostRotamers) {
+        delete rotamer;
+        CheckRoomFor(1);
+    }
     rotamers.push_back(rotamer);
     rotamer->owner = this;
     rotamer->SetPersistency(false);

@@ -6,6 +6,7 @@
 
 #include "FastMatrix.h"
 #include "HierarchyBase.h"
+#include "LiveWorkspaces.h"
 #include "Protein.h"
 #include "RotLib.h"
 #include "Serialization.h"
@@ -110,6 +111,9 @@ public:
     void SetPersistency(bool persistentState, bool propagate);
     void InitializeBoundingBoxes();
 
+    // Raises an error text naming the call when the workspace holds no residue.
+    void RequireResidues(char const* call) const;
+
     // Energy pipeline.
     void UpdateInteractionGraph();
     void UpdateSelfEnergies(MovementList const& movements);
@@ -131,6 +135,8 @@ public:
     RotamerLibrary const* RotLib() const { return rotLib; }
     TupexParams const& Params() const { return cfg; }
 
+    // Declared first, so that the workspace counts as alive until its last part is gone.
+    TUPEX::LiveWorkspace live{this};
     Chemistry::Protein protein;
     WaterMap wMap;
     ResidueMap rMap;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -468,6 +469,43 @@ TEST(BadInput, OverLongPathsEndWithAMessage) {
     run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", folder / long_name}, folder / "");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("File name too long"), std::string::npos) << run.output;
+}
+
+// A rotamer library one byte short of its header's size is refused before loading (status
+// 1), naming the file; one whose ARG records give a chi angle beyond 180 degrees stops the
+// run when ARG's rotamers are read (status 2), naming the file and the record's bin.
+TEST(BadInput, DamagedRotamerLibraryIsRefusedNamingIt) {
+    ScratchFolder folder;
+    std::string const library = ReadText(std::filesystem::path(Tupex4Path()).parent_path() / "bbDepRotLib.bin");
+    ASSERT_GT(library.size(), 280u);
+    folder.Write("option.txt", "[RotLib]\nInterpolation = NO\nFilePath = library.bin\n");
+
+    folder.Write("library.bin", library.substr(0, library.size() - 1));
+    auto run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("\nError: The rotamer library \"library.bin\" holds " +
+                              std::to_string(library.size() - 1) + " bytes where its header describes " +
+                              std::to_string(library.size()) + ": the file is damaged or incomplete\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+    EXPECT_FALSE(Exists(folder / "model.pdb"));
+
+    // ARG (code 0) is the first type of the file: every one of its records gets chi1 200.
+    std::string damaged = library;
+    std::int16_t arg_rotamers = 0;
+    std::memcpy(&arg_rotamers, damaged.data() + 30, 2);
+    ASSERT_EQ(damaged.substr(28, 2), std::string("\0\0", 2));
+    for (std::size_t k = 0; k < std::size_t{1296} * static_cast<std::size_t>(arg_rotamers); ++k)
+        damaged.replace(280 + 28 * k + 12, 2, std::string("\xd0\x07", 2));
+    folder.Write("library.bin", damaged);
+    run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("The rotamer library \"library.bin\" is damaged: a rotamer of ARG at phi "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" has chi1 200 degrees (out of range)"), std::string::npos) << run.output;
+    EXPECT_FALSE(Exists(folder / "model.pdb"));
 }
 
 }  // namespace
