@@ -75,7 +75,7 @@ std::string read_record(const std::string& line, std::size_t number, TemplateAto
 const TemplateAtom* TemplateResidue::alpha_carbon() const
 {
     for (const auto& atom : atoms)
-        if (atom.name == "CA")
+        if (columns(atom.record, 13, 16) == " CA ")
             return &atom;
     return nullptr;
 }

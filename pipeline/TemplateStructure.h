@@ -28,7 +28,8 @@ struct TemplateResidue {
     std::string name;       // columns 18-20 without blanks
     std::vector<TemplateAtom> atoms;  // in file order, one per atom name
 
-    // The residue's C-alpha atom; null when it has none.
+    // The residue's C-alpha atom, named " CA " in columns 13-16 as the later stages find
+    // it ("CA  " from column 13 is calcium); null when it has none.
     const TemplateAtom* alpha_carbon() const;
 };
 
