@@ -90,6 +90,27 @@ bool remove_file(const std::string& path)
     return unlink(path.c_str()) == 0;
 }
 
+FoundFile find_regular_file(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return {true,
+            static_cast<unsigned long long>(info.st_dev),
+            static_cast<unsigned long long>(info.st_ino),
+            static_cast<long long>(info.st_size),
+            static_cast<long long>(info.st_mtim.tv_sec),
+            static_cast<long long>(info.st_mtim.tv_nsec)};
+}
+
+void remove_if_unchanged(const std::string& path, const FoundFile& found)
+{
+    const FoundFile now = find_regular_file(path);
+    if (found.found && now.found && now.device == found.device && now.inode == found.inode &&
+        now.size == found.size && now.seconds == found.seconds && now.nanoseconds == found.nanoseconds)
+        unlink(path.c_str());
+}
+
 void write_text(const std::string& path, const std::string& text)
 {
     // The temporary name is made anew, never followed: whatever stands there (a link

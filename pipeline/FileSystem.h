@@ -18,6 +18,18 @@ bool remove_file(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
 void write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
 
+// A file as it was found: which file it is (device and inode), its size and its time
+// of last change; `found` false when no regular file was there.
+struct FoundFile {
+    bool found = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, seconds = 0, nanoseconds = 0;
+};
+FoundFile find_regular_file(const std::string& path);
+// Removes the file only while it is still the very file found (checked again just
+// before), so that what another program has put under the name since stays.
+void remove_if_unchanged(const std::string& path, const FoundFile& found);
+
 // The contents of a file, or nothing when it cannot be read.
 bool read_whole(const std::string& path, std::string& text);
 

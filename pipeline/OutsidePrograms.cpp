@@ -33,6 +33,8 @@ extern "C" void forward_and_end(int signal)
     const pid_t child = running_child;
     if (child > 0) {
         kill(child, signal);
+        // A stopped program takes the signal only once it runs again.
+        kill(child, SIGCONT);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -59,6 +61,11 @@ void install_forwarding()
     }();
     (void)installed;
 }
+
+// The signals qova ignores for itself (see ignore_log_and_size_signals) that its
+// programs get back as they were when qova started.
+bool pipe_signal_was_default = false;
+bool size_signal_was_default = false;
 
 // Holds the forwarded signals back from the start of a program until its process id
 // is known, so that a signal in between is not lost for the program.
@@ -112,7 +119,16 @@ struct ChildSetup {
     int report = -1;  // the write end of the pipe on which a failure before exec is reported
     pid_t parent = 0;
     const sigset_t* mask = nullptr;
+    bool writes_log = false;  // standard output is qova's own
 };
+
+void restore_default(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
 
 [[noreturn]] void fail_in_child(int report)
 {
@@ -132,6 +148,12 @@ struct ChildSetup {
         fail_in_child(s.report);
     if (s.working_dir && chdir(s.working_dir) != 0)
         fail_in_child(s.report);
+    // A program writing into qova's log goes on when the log's reader is gone, as qova
+    // does; a file-size limit ends a program as it would have without qova.
+    if (pipe_signal_was_default && !s.writes_log)
+        restore_default(SIGPIPE);
+    if (size_signal_was_default)
+        restore_default(SIGXFSZ);
     sigprocmask(SIG_SETMASK, s.mask, nullptr);
     execv(s.argv[0], s.argv.data());
     fail_in_child(s.report);
@@ -168,6 +190,15 @@ int open_redirection(const std::string& path, int flags, std::string& why)
 
 }  // namespace
 
+void ignore_log_and_size_signals()
+{
+    struct sigaction previous {};
+    pipe_signal_was_default = sigaction(SIGPIPE, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL;
+    size_signal_was_default = sigaction(SIGXFSZ, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL;
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::string error_output_end(const std::string& errors)
 {
     std::vector<std::string> lines;
@@ -198,8 +229,17 @@ std::string error_output_end(const std::string& errors)
     return joined;
 }
 
-ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io,
-                                  const std::string& working_dir)
+namespace {
+
+// Whether a program could not be started for want of qova's own resources (descriptors,
+// memory, processes) rather than for anything of the program's.
+bool out_of_resources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN;
+}
+
+ProgramResult start_and_wait(const std::vector<std::string>& argv, const Redirection& io,
+                             const std::string& working_dir, int& start_errno)
 {
     ProgramResult result;
     if (argv.empty())
@@ -218,14 +258,18 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     else if (!io.output.empty())
         output.reset(open_redirection(io.output, O_WRONLY | O_CREAT | (io.append_output ? O_APPEND : O_TRUNC),
                                       result.errors));
-    if (!result.errors.empty())
+    if (!result.errors.empty()) {
+        start_errno = errno;
         return result;
+    }
     if (errors.get() < 0 || (io.capture_output && output.get() < 0)) {
+        start_errno = errno;
         result.errors = std::string("cannot keep its output: ") + std::strerror(errno);
         return result;
     }
     int report_pipe[2];
     if (pipe2(report_pipe, O_CLOEXEC) != 0) {
+        start_errno = errno;
         result.errors = std::string("cannot start it: ") + std::strerror(errno);
         return result;
     }
@@ -235,6 +279,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     setup.errors = errors.get();
     setup.report = report_write.get();
     setup.parent = getpid();
+    setup.writes_log = !io.capture_output && io.output.empty();
 
     install_forwarding();
     std::cout.flush();  // the child shares standard output
@@ -246,6 +291,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
         if (child == 0)
             become_program(setup);
         if (child < 0) {
+            start_errno = errno;
             result.errors = std::string("cannot start it: ") + std::strerror(errno);
             return result;
         }
@@ -263,6 +309,7 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     }
     running_child = 0;
     if (reported == static_cast<ssize_t>(sizeof start_error)) {
+        start_errno = start_error;
         result.errors = std::strerror(start_error);
         return result;
     }
@@ -278,6 +325,19 @@ ProgramResult run_outside_program(const std::vector<std::string>& argv, const Re
     if (io.capture_output)
         result.output = read_from(output.get(), 0);
     result.errors = error_output_end(tail_of(errors.get()));
+    return result;
+}
+
+}  // namespace
+
+ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io,
+                                  const std::string& working_dir)
+{
+    int start_errno = 0;
+    ProgramResult result = start_and_wait(argv, io, working_dir, start_errno);
+    // Such a program has not failed: the run has, whether the stage is optional or not.
+    if (!result.started && out_of_resources(start_errno))
+        throw RunStopped(program_failure(argv.front(), result));
     return result;
 }
 

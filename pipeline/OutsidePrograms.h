@@ -7,7 +7,8 @@
 // however qova ends (SIGKILL included), and while it runs it holds the output
 // folder's lock with qova (see OutputLock.h), so that no second run starts there
 // before it is gone. A SIGTERM, SIGINT or SIGHUP sent to qova is passed on to the
-// running program; qova waits for it to end and then ends by the same signal.
+// running program, which is continued should it be stopped; qova waits for it to end
+// and then ends by the same signal.
 #pragma once
 
 #include <string>
@@ -21,6 +22,13 @@ struct Redirection {
     bool append_output = false;
     bool capture_output = false;  // standard output kept in ProgramResult::output instead
 };
+
+// Standard output and error are qova's log, not its product: a reader of the log that
+// goes away (`| head`) must not end the run, nor a program that writes into the log.
+// A file-size limit makes the write that passes it fail ("File too large"), so that the
+// run stops naming the file instead of being killed with the file half written; the
+// programs qova starts get that signal's earlier disposition back. Called first thing.
+void ignore_log_and_size_signals();
 
 // The status of a program that could not be started.
 inline constexpr int kCannotStart = 127;
@@ -36,7 +44,9 @@ struct ProgramResult {
 // Runs argv[0] with the arguments and waits for it; it starts in `working_dir`
 // when that is not empty. Its status is its exit status; a program that cannot be
 // started (or a redirection or working folder that cannot be opened) gives
-// kCannotStart, a program ended by a signal 128 plus the signal number.
+// kCannotStart, a program ended by a signal 128 plus the signal number. When qova
+// itself lacks what starting it takes (descriptors, memory, processes), the run stops
+// (RunStopped) naming the program and the reason.
 ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io = {},
                                   const std::string& working_dir = {});
 

@@ -245,6 +245,7 @@ int run_stages(const Arguments& a);
 int run_pipeline(int argc, const char* const argv[])
 {
     keep_standard_streams_open();
+    ignore_log_and_size_signals();
     if (argc < 9) {
         print_usage();
         return kRunFailed;
@@ -290,8 +291,22 @@ int run_pipeline(int argc, const char* const argv[])
 
 namespace {
 
+// The models an earlier run may have left in the output folder, by the run's own names.
+std::vector<std::string> earlier_models(const Arguments& a)
+{
+    std::vector<std::string> models;
+    for (const char* suffix : {".pdb", "_complete.pdb", "_complete.rebuilt.pdb", "_complete_Tupex.pdb"})
+        models.push_back(a.output_dir + a.targetID + suffix);
+    return models;
+}
+
 int run_stages(const Arguments& a)
 {
+    // The earlier models as they are when the run takes the folder: only these very files
+    // are removed below, never one that another program wrote there in between.
+    std::vector<FoundFile> found;
+    for (const std::string& model : earlier_models(a))
+        found.push_back(find_regular_file(model));
     if (const auto refusal = input_written_by_run(run_inputs(a.input_dir, a.aln_file, a.targetID), a.output_dir,
                                                   a.targetID)) {
         std::cout << *refusal << '\n';
@@ -310,8 +325,9 @@ int run_stages(const Arguments& a)
         return kRunFailed;
 
     // Models of an earlier run in the folder must not pass for this run's, should this one fail.
-    for (const char* suffix : {".pdb", "_complete.rebuilt.pdb", "_complete_Tupex.pdb"})
-        remove_file(a.output_dir + a.targetID + suffix);
+    const std::vector<std::string> models = earlier_models(a);
+    for (std::size_t k = 0; k < models.size(); ++k)
+        remove_if_unchanged(models[k], found[k]);
 
     std::cout << "before handle templates\n";
     if (handle_templates().handle_temp(a.input_dir, a.aln_file, a.targetID, a.output_dir, a.app_dir) == 0) {

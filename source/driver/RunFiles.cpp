@@ -74,8 +74,8 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
     if (!settings.output.empty()) model_ = Add('o', settings.output);
 }
 
-ModelFile* RunFiles::Add(char option, std::string const& path) {
-    written_.push_back({option, std::make_unique<ModelFile>(path)});
+orv::OutputFile* RunFiles::Add(char option, std::string const& path) {
+    written_.push_back({option, std::make_unique<orv::OutputFile>(path)});
     return written_.back().file.get();
 }
 
@@ -98,7 +98,7 @@ bool RunFiles::NoInputWritten() const {
     for (Written const& written : written_)
         for (Read const& file : read_) {
             if (!written.file->IsSameFileAs(file.path)) continue;
-            std::string const program = file.checked ? "" : " (" + WrittenPlace(file.path) + ")";
+            std::string const program = file.checked ? "" : " (" + orv::WrittenPlace(file.path) + ")";
             if (written.option == 'o')
                 PrintError("\nError: The output file " + written.file->Path() + " is the same file as " + file.path +
                            program + ", " + file.what + "; writing the model would destroy it\n");
@@ -114,11 +114,11 @@ bool RunFiles::NoInputWritten() const {
 bool RunFiles::NoFileWrittenTwice() const {
     for (std::size_t i = 0; i < written_.size(); ++i)
         for (std::size_t j = i + 1; j < written_.size(); ++j) {
-            ModelFile const& one = *written_[i].file;
-            ModelFile const& other = *written_[j].file;
+            orv::OutputFile const& one = *written_[i].file;
+            orv::OutputFile const& other = *written_[j].file;
             // Two writes through one descriptor follow each other, as the shell's would.
             if (one.ThroughDescriptor() && other.ThroughDescriptor()) continue;
-            if (!SameWrittenFile(one.Path(), other.Path())) continue;
+            if (!orv::SameWrittenFile(one.Path(), other.Path())) continue;
             std::ostringstream text;
             text << "\nError: The files " << one.Path() << " written for -" << written_[i].option << " and "
                  << other.Path() << " written for -" << written_[j].option

@@ -12,7 +12,7 @@
 // run will write it.
 #pragma once
 
-#include "ModelFile.h"
+#include "OutputFile.h"
 #include "RunSettings.h"
 
 #include <memory>
@@ -29,15 +29,15 @@ public:
     bool Check() const;
 
     // The files written; null for those the run does not write.
-    ModelFile* Model() const { return model_; }
-    ModelFile* Graph() const { return graph_; }
-    ModelFile* GraphClasses() const { return classes_; }
-    ModelFile* Workspace() const { return workspace_; }
+    orv::OutputFile* Model() const { return model_; }
+    orv::OutputFile* Graph() const { return graph_; }
+    orv::OutputFile* GraphClasses() const { return classes_; }
+    orv::OutputFile* Workspace() const { return workspace_; }
 
     // Writes every file out: first every replacement beside its file, then each file.
     // Raises an error text at the first failure.
     void CommitAll();
-    // For a failed run: every file not written yet is abandoned (ModelFile::Abandon).
+    // For a failed run: every file not written yet is abandoned (orv::OutputFile::Abandon).
     void AbandonAll();
 
 private:
@@ -48,21 +48,21 @@ private:
     };
     struct Written {
         char option;
-        std::unique_ptr<ModelFile> file;
+        std::unique_ptr<orv::OutputFile> file;
     };
 
     bool ReadableChecked() const;
     bool NoInputWritten() const;
     bool NoFileWrittenTwice() const;
     bool WritableChecked() const;
-    ModelFile* Add(char option, std::string const& path);
+    orv::OutputFile* Add(char option, std::string const& path);
 
     std::vector<Read> read_;
     std::vector<Written> written_;
-    ModelFile* model_ = nullptr;
-    ModelFile* graph_ = nullptr;
-    ModelFile* classes_ = nullptr;
-    ModelFile* workspace_ = nullptr;
+    orv::OutputFile* model_ = nullptr;
+    orv::OutputFile* graph_ = nullptr;
+    orv::OutputFile* classes_ = nullptr;
+    orv::OutputFile* workspace_ = nullptr;
 };
 
 }  // namespace Tupex4

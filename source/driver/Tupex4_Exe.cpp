@@ -9,7 +9,7 @@
 
 #include "CmnDef.h"
 #include "InputLoading.h"
-#include "ModelFile.h"
+#include "OutputFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
 #include "ParameterFileSearch.h"
@@ -24,6 +24,7 @@
 #include "Usage.h"
 #include "pdbIO.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -144,7 +145,12 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Tupex4::TakeClosedStandardDescriptors();
+    orv::TakeClosedStandardDescriptors();
+    // Standard output and error carry the log, not the product: a reader that goes away
+    // (`| head`) leaves the run going on to write its files. A file-size limit fails the
+    // write that passes it ("File too large") instead of killing the run midway.
+    for (int const signal_number : {SIGPIPE, SIGXFSZ}) std::signal(signal_number, SIG_IGN);
+    orv::RemoveStagedFilesOnEndingSignals();
     RunSettings settings;
     if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
     if (settings.input.empty()) {

@@ -187,15 +187,13 @@ public:
                 return nullptr;
             }
             void* const new_storage = resize_block(this->m_begin, bytes, __LINE__);
-            ORV_ASSERT_AS(new_storage != nullptr, "(new_storage != NULL)||(new_capacity==0)",
-                          "LinearContainers", "Can't reallocate dynamic memory");
+            if (new_storage == nullptr) throw std::bad_alloc();
             return static_cast<T*>(new_storage);
         } else {
             if (!on_heap()) {
                 if (n <= N) return this->buffer();
                 void* const new_storage = std::malloc(bytes);
-                ORV_ASSERT_AS(new_storage != nullptr, "new_storage != NULL", "LinearContainers",
-                              "Can't allocate dynamic memory");
+                if (new_storage == nullptr) throw std::bad_alloc();
                 if constexpr (A::tracked)
                     AddMemoryTrack(new_storage, static_cast<std::uint32_t>(bytes),
                                    kLinearContainersSource, __LINE__);
@@ -206,8 +204,7 @@ public:
                 return this->buffer();
             }
             void* const new_storage = resize_block(this->m_begin, bytes, __LINE__);
-            ORV_ASSERT_AS(new_storage != nullptr, "new_storage != NULL", "LinearContainers",
-                          "Can't reallocate dynamic memory");
+            if (new_storage == nullptr) throw std::bad_alloc();
             return static_cast<T*>(new_storage);
         }
     }

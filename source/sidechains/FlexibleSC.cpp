@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace Chemistry {
 
@@ -279,7 +280,7 @@ std::uint32_t FlexibleSideChain::ConfChunk_Compute(std::uint32_t n) const {
         // The level boxes, then their count, then the states: the chunk proper.
         std::size_t const head = levelCount * sizeof(Box) + sizeof levelCount;
         char* const block = static_cast<char*>(std::calloc(head + bytes, 1));
-        ORV_ASSERT_AS(block != nullptr, "pConfChunk != NULL", kFlexibleSCUnit, "Failed to allocate the memory");
+        if (block == nullptr) throw std::bad_alloc();
         Box* const boxes = reinterpret_cast<Box*>(block);
         std::uninitialized_fill_n(boxes, levelCount, *Box::Empty);
         std::memcpy(block + head - sizeof levelCount, &levelCount, sizeof levelCount);

@@ -1,5 +1,6 @@
 #include "FlexibleSCEnergy.h"
 
+#include "PerThread.h"
 #include "ShapesContainer.h"
 
 #include <algorithm>
@@ -174,8 +175,8 @@ struct PairScratch {
 };
 
 PairScratch& ThreadPairScratch() {
-    thread_local PairScratch scratch;
-    return scratch;
+    static orv::PerThread<PairScratch> scratch;
+    return scratch.Get();
 }
 
 // One pairing per level of the enumerated side chain with every level of the partner; both
@@ -281,12 +282,18 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     // tree's root box overlap, level atom first, the level's atoms in registration order and
     // the hierarchy's in the order of its tree's shape list.
     auto* const theirs = hierarchy->GetBVHRoot();
-    thread_local std::vector<AtomPairTerm::Party> theirParties;
+    struct LevelLists {
+        std::vector<AtomPairTerm::Party> theirParties;
+        std::vector<std::vector<AtomPair>> pairsByLevel;
+    };
+    static orv::PerThread<LevelLists> lists;
+    LevelLists& mine = lists.Get();
+    std::vector<AtomPairTerm::Party>& theirParties = mine.theirParties;
     theirParties.clear();
     if (theirs != nullptr)
         for (auto const** shape = theirs->shapesBegin; shape != theirs->shapesEnd; ++shape)
             theirParties.push_back(AtomPairTerm::Party::Of(*FlexibleSideChain::FromAtomDOP->GetAtom(*shape)));
-    thread_local std::vector<std::vector<AtomPair>> pairsByLevel;
+    std::vector<std::vector<AtomPair>>& pairsByLevel = mine.pairsByLevel;
     levelPairs_ = &pairsByLevel;
     std::size_t levelIndex = 0;
     bool const detect = CurrentHBondCriterion().detect;

@@ -180,6 +180,8 @@ void OrderedPairJobs::Run(unsigned threads, std::function<void(std::size_t)> con
             pool.emplace_back(worker);
         } catch (std::system_error const&) {
             break;  // fewer threads do the same work
+        } catch (std::bad_alloc const&) {
+            break;  // no memory for one more thread's start: the same
         }
     }
     worker();

@@ -8,6 +8,7 @@
 #include "FrameAtoms.h"
 #include "HBond.h"
 #include "InterfaceCall.h"
+#include "OutputFile.h"
 #include "Paths.h"
 #include "Residue.h"
 #include "Water.h"
@@ -21,7 +22,6 @@
 #include <new>
 #include <ostream>
 #include <string>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -64,85 +64,6 @@ void WriteObjects(orv::serialztn_stream& ss, Map const& map) {
         ss << identifier;
         static_cast<orv::ISerializable const&>(*object).Serialize(ss);
     }
-}
-
-bool WriteAll(int descriptor, char const* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t const count = write(descriptor, data, size);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// The file a path leads to: the target of a symbolic link (followed link by link, so
-// that a dangling link leads to the file it names), else the path itself.
-std::string FileBehind(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::vector<char> target(PATH_MAX + 1);
-        ssize_t const length = readlink(path.c_str(), target.data(), PATH_MAX);
-        if (length <= 0) break;
-        std::string link(target.data(), static_cast<std::size_t>(length));
-        std::size_t const slash = path.rfind('/');
-        if (link.front() != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
-        path = link;
-    }
-    return path;
-}
-
-// A new empty file with a short name of its own in the folder (created, never taken
-// over), so that the name fits whatever the target's name; -1 on failure.
-int CreateTemporary(std::string const& folder, std::string& name) {
-    static char const letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6] = {};
-        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
-        name = folder + ".tpx.";
-        for (unsigned char const byte : random) name += letters[byte % (sizeof letters - 1)];
-        int const descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    return -1;
-}
-
-// Writes the bytes as the whole content of the file the path leads to. A regular file
-// (or none yet) is replaced at once by a complete copy written beside it, keeping its
-// mode (and, for root, its owner); on any failure the earlier file stays as it was.
-// Anything else (a FIFO, a device) is written into directly.
-bool ReplaceFile(std::string const& path, char const* data, std::size_t size) {
-    std::string const target = FileBehind(path);
-    struct stat info {};
-    bool const exists = stat(target.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
-        int const descriptor = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (descriptor < 0) return false;
-        bool const written = WriteAll(descriptor, data, size);
-        return close(descriptor) == 0 && written;
-    }
-    std::size_t const slash = target.rfind('/');
-    std::string const folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string temporary;
-    int const descriptor = CreateTemporary(folder, temporary);
-    if (descriptor < 0) return false;
-    bool done = WriteAll(descriptor, data, size);
-    if (exists) {
-        // The owner is kept where it can be (root); a copy that keeps only the mode still
-        // holds the data, so a refusal here does not fail the save.
-        if (geteuid() == 0 && fchown(descriptor, info.st_uid, info.st_gid) != 0) errno = 0;
-        done = done && fchmod(descriptor, info.st_mode & 07777) == 0;
-    } else {
-        mode_t const mask = umask(0);
-        umask(mask);
-        done = done && fchmod(descriptor, 0666 & ~mask) == 0;
-    }
-    done = fsync(descriptor) == 0 && done;
-    done = close(descriptor) == 0 && done;
-    done = done && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!done) unlink(temporary.c_str());
-    return done;
 }
 
 }  // namespace
@@ -240,8 +161,20 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
     if (!Serialized(buffer, size)) return false;
-
-    return ReplaceFile(path, buffer.get(), size);
+    // Written the way the program writes its files: a regular file is replaced whole,
+    // keeping its mode, owner and extended attributes; a failure leaves it as it was.
+    try {
+        orv::OutputFile file(path);
+        if (!file.Problem().empty()) return false;
+        std::FILE* const stream = file.Stream();
+        if (std::fwrite(buffer.get(), 1, size, stream) != size) return false;
+        file.Commit();
+        return true;
+    } catch (char const*) {
+        return false;
+    } catch (std::bad_alloc const&) {
+        return false;
+    }
 }
 
 CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {

@@ -107,11 +107,19 @@ orv::Graphs::PairEnergyFn TableView(EView const* view, void const** data,
 
 // Creates or brings up to date the edge between A and B and returns A's view (for A
 // equal to B, the self edge). R has an `edges` map from R* to EView and CountRotamers().
+// An edge has both its views or neither: when memory runs out for B's view, the view
+// just made for A goes again.
 template <class R>
 EView* CreateInteractionEdge(R* A, R* B) {
-    EView& own = A->edges[B];
-    EView& other = B->edges[A];
-    return pwEnergies_detail::LinkEdgeViews(own, other, A == B, A->CountRotamers(),
+    auto const [own, made] = A->edges.try_emplace(B);
+    EView* other = nullptr;
+    try {
+        other = &B->edges[A];
+    } catch (...) {
+        if (made) A->edges.erase(own);
+        throw;
+    }
+    return pwEnergies_detail::LinkEdgeViews(own->second, *other, A == B, A->CountRotamers(),
                                             B->CountRotamers());
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -26,6 +27,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -99,6 +101,8 @@ struct Scene {
     std::string log;           // when set, standard output and error append to this file
     bool as_nobody = false;    // run as the unprivileged user `nobody`
     bool closed_output = false;  // standard output and error closed (`>&- 2>&-`)
+    bool log_reader_gone = false;  // standard output and error a pipe nobody reads any more
+    rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the run may write (`ulimit -f`)
     std::string skip;          // why the row cannot run here
     std::vector<std::function<void()>> undo;  // what the row set up that must be taken down
 
@@ -124,11 +128,31 @@ struct Scene {
 
 bool Root() { return geteuid() == 0; }
 
+// The program with its parameter file and rotamer library, copied into a folder of their
+// own that any user can reach: the build tree may lie where only its owner may enter.
+std::string const& ProgramAnyoneReaches() {
+    static ScratchFolder const folder;
+    static std::string const program = [] {
+        chmod((folder / "").c_str(), 0755);
+        fs::copy_file(Tupex4Path(), folder / "Tupex4");
+        fs::copy_file(TUPEX_BINARY_DIR "/bbDepRotLib.bin", folder / "bbDepRotLib.bin");
+        std::istringstream in(ReadText(TUPEX_BINARY_DIR "/Tupex4.ini"));
+        std::string parameters;
+        for (std::string line; std::getline(in, line);)
+            parameters += (line.starts_with("FilePath") ? "FilePath = bbDepRotLib.bin" : line) + "\n";
+        folder.Write("Tupex4.ini", parameters);
+        for (char const* name : {"bbDepRotLib.bin", "Tupex4.ini"}) chmod((folder / name).c_str(), 0644);
+        return folder / "Tupex4";
+    }();
+    return program;
+}
+
 // Runs the program in the scene's folder, its output into the log or a pipe.
 ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) {
     std::vector<std::string> words;
     if (scene.as_nobody && Root())
-        words = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", scene.program};
+        words = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                 scene.program == Tupex4Path() ? ProgramAnyoneReaches() : scene.program};
     else
         words = {scene.program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -151,6 +175,15 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
             close(STDOUT_FILENO);
             close(STDERR_FILENO);
         }
+        int gone[2];
+        if (scene.log_reader_gone && pipe(gone) == 0) {
+            close(gone[0]);
+            dup2(gone[1], STDOUT_FILENO);
+            dup2(gone[1], STDERR_FILENO);
+            close(gone[1]);
+        }
+        rlimit const size_limit{scene.file_size_limit, scene.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &size_limit);
         if (chdir((scene / "").c_str()) != 0) _exit(125);
         // The largest row takes minutes under the sanitizers on a busy machine.
         alarm(540);
@@ -286,6 +319,52 @@ void ExpectReadableSerials(Scene const& scene, Snapshot const&, Snapshot const&)
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string const count = std::to_string(atoms);
     EXPECT_EQ(ReadText(scene / "read"), "gemmi " + count + "\nbiopython " + count + "\n");
+}
+
+// Makes the row's run read its input from a FIFO and, once the run opens it (its checks
+// are done and it loads), lets another run write every file of `written` (options and
+// paths) in the folder, then ends the input empty so that the row's run fails. The other
+// run's output goes to other.log.
+std::vector<std::string> FailingWhileAnotherRunWrites(Scene& s, std::vector<std::string> written) {
+    s.Write("model.pdb", "an earlier model\n");
+    s.Write("graph", "an earlier graph\n");
+    s.Write("graph.rd", "an earlier graph's classes\n");
+    s.Write("ws", "an earlier workspace\n");
+    s.Write("frag.pdb", Fragment());
+    mkfifo((s / "in.pdb").c_str(), 0644);
+    std::vector<std::string> words = {Tupex4Path(), "-i", "frag.pdb"};
+    words.insert(words.end(), written.begin(), written.end());
+    std::string const folder = s / "";
+    pid_t const other = fork();
+    if (other == 0) {
+        int const input = open((folder + "in.pdb").c_str(), O_WRONLY);
+        int const log = open((folder + "other.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(125);
+        alarm(300);
+        pid_t const run = fork();
+        if (run == 0) {
+            close(input);
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(126);
+        }
+        int status = 0;
+        waitpid(run, &status, 0);
+        close(input);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    }
+    s.undo.push_back([other] {
+        int status = 0;
+        waitpid(other, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other run ended with " << status;
+    });
+    std::vector<std::string> arguments = {"-i", "in.pdb"};
+    arguments.insert(arguments.end(), written.begin(), written.end());
+    return arguments;
 }
 
 std::vector<Row> const& Rows() {
@@ -500,6 +579,38 @@ std::vector<Row> const& Rows() {
              EXPECT_EQ(after.at("model.pdb").mode, 0640u);
          }},
 
+        // Two runs at once, and what the system does to a run.
+        {"FailedRunKeepsTheFilesAnotherRunWrote", Needs::Anyone,
+         [](Scene& s) {
+             return FailingWhileAnotherRunWrites(s, {"-o", "model.pdb", "-g", "graph", "-w", "ws"});
+         },
+         2, "No residue of in.pdb has a complete backbone", {"model.pdb", "graph", "graph.rd", "ws", "other.log"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectModelAt(s, "model.pdb");
+             EXPECT_EQ(ReadText(s / "graph").rfind("THR.A.1 ", 0), 0u);
+             EXPECT_EQ(ReadText(s / "graph.rd").rfind("THR.A.1 ", 0), 0u);
+             EXPECT_EQ(ReadText(s / "ws").rfind("frag.pdb", 0), 0u);
+         }},
+        {"FileSizeLimit", Needs::Anyone,
+         [](Scene& s) {
+             s.file_size_limit = 4096;
+             return WithEarlierModel(s, {"-o", "model.pdb"});
+         },
+         2, "\nError: Can't write the output file model.pdb (File too large)\n", {"model.pdb"},
+         [](Scene const&, Snapshot const&, Snapshot const& after) {
+             EXPECT_EQ(after.count("model.pdb"), 0u) << "a failed run leaves no model that could pass for its own";
+         }},
+        {"LogReaderGone", Needs::Anyone,
+         [](Scene& s) {
+             s.log_reader_gone = true;
+             return WithEarlierModel(s, {"-o", "model.pdb", "-w", "ws"});
+         },
+         0, "", {"model.pdb", "ws"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectModelAt(s, "model.pdb");
+             EXPECT_EQ(ReadText(s / "ws").rfind("in.pdb", 0), 0u);
+         }},
+
         // Paths that reach an open descriptor of the process, however spelt.
         {"LinkToStandardOutputAppendsToItsFile", Needs::Anyone,
          [](Scene& s) {
@@ -669,6 +780,42 @@ TEST(RunFilesSignals, EndingSignalsLeaveNoTemporaryFile) {
         EXPECT_FALSE(staged()) << "signal " << signal_number;
         EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n");
     }
+}
+
+// Memory that runs out anywhere (loading, worker threads starting, their first use of
+// per-thread scratch, the pair energies, the search) ends the run with status 2 and the
+// memory message, and leaves no model: the limits step through every stage of the
+// largest development structure, several runs at once, as batches of runs met them.
+TEST(RunFilesMemory, RunningOutAnywhereEndsWithTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits";
+#else
+    ScratchFolder folder;
+    folder.Write("2ISK.pdb", ReadText(DevStructure("2ISK.pdb")));
+    std::vector<unsigned long> limits;
+    for (unsigned long megabytes = 64; megabytes <= 254; megabytes += 38) limits.push_back(megabytes << 20);
+    std::vector<std::thread> batch;
+    std::vector<ProgramRun> runs(limits.size());
+    for (std::size_t k = 0; k < limits.size(); ++k)
+        batch.emplace_back([&, k] {
+            std::string const model = "m" + std::to_string(k) + ".pdb";
+            runs[k] = RunProgram({"-i", "2ISK.pdb", "-o", model}, folder / "", Tupex4Path(), 300, limits[k]);
+        });
+    for (std::thread& thread : batch) thread.join();
+    for (std::size_t k = 0; k < limits.size(); ++k) {
+        std::string const model = folder / ("m" + std::to_string(k) + ".pdb");
+        if (runs[k].status == 0) {
+            EXPECT_NE(ReadText(model).find("ATOM      1  N   LEU A   9"), std::string::npos) << (limits[k] >> 20);
+            continue;
+        }
+        EXPECT_EQ(runs[k].status, 2) << (limits[k] >> 20) << " MB\n" << runs[k].output;
+        EXPECT_NE(runs[k].output.find("\n\nError: Memory ran out"), std::string::npos)
+            << (limits[k] >> 20) << " MB\n" << runs[k].output;
+        EXPECT_FALSE(Exists(model)) << (limits[k] >> 20) << " MB";
+    }
+    for (auto const& entry : fs::directory_iterator(folder / ""))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tpx.")) << entry.path();
+#endif
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <set>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -255,8 +256,11 @@ TEST(QovaRunBoundaries, CopiedProgramFolderStandsAlone)
 
 // qova killed while Tupex4 runs passes the signal on, waits for Tupex4 to end and
 // ends by the same signal: no program of the run is left.
+// Also when the program qova waits for has been stopped (SIGSTOP): it is continued to
+// take the signal, and qova ends.
 TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
 {
+    for (const bool stopped : {false, true})
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         QovaRun run;
         run.tupex = Tupex::missing;
@@ -295,9 +299,24 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
         const pid_t tupex = exists(pid_file) ? std::stoi(read_file(pid_file)) : 0;
         EXPECT_GT(tupex, 0) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
 
+        if (stopped && tupex > 0) {
+            kill(tupex, SIGSTOP);
+            std::string state;
+            while (state.find(") T ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+                state = read_file("/proc/" + std::to_string(tupex) + "/stat");
+        }
         kill(qova, signal);
         int status = 0;
-        ASSERT_EQ(waitpid(qova, &status, 0), qova);
+        pid_t ended = 0;
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((ended = waitpid(qova, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ended == 0) {
+            kill(qova, SIGKILL);
+            waitpid(qova, &status, 0);
+            ADD_FAILURE() << "qova did not end after signal " << signal << (stopped ? " with Tupex4 stopped" : "");
+            continue;
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
         if (tupex > 0) {
             const bool alive = kill(tupex, 0) == 0;
@@ -306,4 +325,100 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
                 kill(tupex, SIGKILL);
         }
     }
+}
+
+namespace {
+
+// Runs qova with the arguments as qova_test::run_qova does, under a limit of the
+// resource (`ulimit -f`, `ulimit -n`), its standard output into `log`, or, with an empty
+// `log`, into a pipe whose reader is gone before qova starts (`| head` done reading).
+int run_qova_limited(const std::vector<std::string>& args, const std::string& log, int resource, rlim_t limit_value)
+{
+    std::vector<std::string> words{QOVA_EXECUTABLE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        int output[2] = {-1, -1};
+        if (log.empty() && pipe(output) == 0)
+            close(output[0]);
+        else
+            output[1] = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        // Only the standard descriptors, whatever the test runner left open: a limit on
+        // descriptors then meets qova at the same place wherever it runs.
+        close_range(3, ~0U, 0);
+        const rlimit limit{limit_value, limit_value};
+        setrlimit(resource, &limit);
+        alarm(300);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+const char* const kEarlierModels[] = {"1yeb_.pdb", "1yeb__complete.pdb", "1yeb__complete.rebuilt.pdb",
+                                      "1yeb__complete_Tupex.pdb"};
+
+}  // namespace
+
+// A file that passes the file-size limit stops the run with status 1 and a last line
+// naming it; no partial file stays, and no model of an earlier run either.
+TEST(QovaRunBoundaries, FileSizeLimitStopsTheRunNamingTheFile)
+{
+    QovaRun run;
+    run.lay_out();
+    for (const char* model : kEarlierModels)
+        write_file(run.out / model, "an earlier run's model\n");
+    write_file(run.out / "notes.pdb", "the user's own file\n");
+    const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
+                                         run.R_dir, "0", "d"},
+                                        run.out / "log.txt", RLIMIT_FSIZE, 20 * 1024);
+    const std::string printed = read_file(run.out / "log.txt");
+    EXPECT_EQ(status, qova::kRunFailed) << printed;
+    const std::string last = "cannot write " + run.out / "1yeb__temp/1lfmA.atm" + ": File too large\n";
+    ASSERT_GE(printed.size(), last.size()) << printed;
+    EXPECT_EQ(printed.substr(printed.size() - last.size()), last) << printed;
+    for (const auto& [path, content] : files_under(run.out.path()))
+        EXPECT_FALSE(path.ends_with(".part")) << path;
+    for (const char* model : kEarlierModels)
+        EXPECT_FALSE(exists(run.out / model)) << model;
+    EXPECT_EQ(read_file(run.out / "notes.pdb"), "the user's own file\n");
+}
+
+// Standard output is qova's log, not its product: a reader that goes away leaves the
+// run (and the programs writing into the log) going on to the complete model.
+TEST(QovaRunBoundaries, GoneLogReaderLeavesTheRunGoingOn)
+{
+    QovaRun run;
+    run.lay_out();
+    const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
+                                         run.R_dir, "0", "d"},
+                                        "", RLIMIT_FSIZE, RLIM_INFINITY);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(has_side_chains(run.out / "1yeb_.pdb"));
+}
+
+// A program that cannot be started for want of qova's own descriptors has not failed:
+// the run has, with status 1 and a last line naming the program and the reason, even at
+// an optional stage (the backbone), instead of passing off a lesser model.
+TEST(QovaRunBoundaries, TooFewDescriptorsStopTheRun)
+{
+    QovaRun run;
+    run.lay_out();
+    const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
+                                         run.R_dir, "0", "d"},
+                                        run.out / "log.txt", RLIMIT_NOFILE, 5);
+    const std::string printed = read_file(run.out / "log.txt");
+    EXPECT_EQ(status, qova::kRunFailed) << printed;
+    const std::string last = printed.substr(printed.rfind('\n', printed.size() - 2) + 1);
+    EXPECT_TRUE(last.starts_with("cannot run ")) << printed;
+    EXPECT_NE(last.find(": Too many open files\n"), std::string::npos) << printed;
+    EXPECT_FALSE(exists(run.out / "1yeb_.pdb"));
 }

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 
 using namespace workspace_test;
@@ -330,6 +331,9 @@ TEST(WorkspaceFile, SaveOverAnEarlierFileKeepsItUntilTheNewOneIsComplete) {
             earlier << "earlier content";
         }
         ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        // Where the file system keeps user attributes, the saved file keeps them (an
+        // access control list is kept the same way).
+        bool const attributes = setxattr(file.c_str(), "user.note", "kept", 4, 0) == 0;
         if (c.link) std::filesystem::create_symlink("earlier.ws", path);
         std::vector<char> const before = FileBytes(file);
 
@@ -353,6 +357,10 @@ TEST(WorkspaceFile, SaveOverAnEarlierFileKeepsItUntilTheNewOneIsComplete) {
         struct stat info {};
         ASSERT_EQ(stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
+        char note[8] = {};
+        if (attributes) {
+            EXPECT_EQ(getxattr(file.c_str(), "user.note", note, sizeof note), 4);
+        }
         expect_no_temporary();
     }
 }

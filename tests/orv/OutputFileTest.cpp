@@ -1,13 +1,14 @@
-// The output model appears under its name only when it is complete, replacing an earlier
+// A written file appears under its name only when it is complete, replacing an earlier
 // one only then; links lead to the file that is replaced.
 #include "CaughtErrorText.h"
-#include "ModelFile.h"
-#include "ProgramRun.h"
+#include "OutputFile.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +16,12 @@
 
 namespace {
 
-using driver_test::Exists;
-using driver_test::ReadText;
+std::string ReadText(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Exists(std::string const& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::size_t CountFiles(std::string const& folder) {
     std::size_t count = 0;
@@ -24,11 +29,11 @@ std::size_t CountFiles(std::string const& folder) {
     return count;
 }
 
-TEST(ModelFile, TheModelReplacesAnEarlierOneWhenCommittedAndNotBefore) {
+TEST(OutputFile, TheModelReplacesAnEarlierOneWhenCommittedAndNotBefore) {
     ScratchFolder folder;
     std::string const path = folder.Write("model.pdb", "an earlier model\n");
     {
-        Tupex4::ModelFile model(path);
+        orv::OutputFile model(path);
         EXPECT_EQ(model.Problem(), "");
         std::fputs("ATOM\n", model.Stream());
         EXPECT_EQ(ReadText(path), "an earlier model\n");
@@ -40,10 +45,10 @@ TEST(ModelFile, TheModelReplacesAnEarlierOneWhenCommittedAndNotBefore) {
               std::filesystem::perms::none);
 }
 
-TEST(ModelFile, AnAbandonedModelLeavesTheEarlierOneUntilAFailedRunRemovesIt) {
+TEST(OutputFile, AnAbandonedModelLeavesTheEarlierOneUntilAFailedRunRemovesIt) {
     ScratchFolder folder;
     std::string const path = folder.Write("model.pdb", "an earlier model\n");
-    Tupex4::ModelFile model(path);
+    orv::OutputFile model(path);
     std::fputs("ATOM  half a line", model.Stream());
     EXPECT_EQ(ReadText(path), "an earlier model\n");
     model.Abandon();
@@ -52,7 +57,7 @@ TEST(ModelFile, AnAbandonedModelLeavesTheEarlierOneUntilAFailedRunRemovesIt) {
 
 // A descriptor opened to append to a regular file, as `>> models.pdb` opens standard
 // output: the model follows what the file held, in that very file.
-TEST(ModelFile, AnOpenDescriptorIsWrittenThroughAndKeepsWhatItsFileHeld) {
+TEST(OutputFile, AnOpenDescriptorIsWrittenThroughAndKeepsWhatItsFileHeld) {
     ScratchFolder folder;
     std::string const path = folder.Write("models.pdb", "an earlier model\n");
     struct stat before {};
@@ -60,7 +65,7 @@ TEST(ModelFile, AnOpenDescriptorIsWrittenThroughAndKeepsWhatItsFileHeld) {
     int const descriptor = open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(descriptor, 0);
     for (std::string const name : {"/dev/fd/", "/proc/self/fd/"}) {
-        Tupex4::ModelFile model(name + std::to_string(descriptor));
+        orv::OutputFile model(name + std::to_string(descriptor));
         EXPECT_EQ(model.Problem(), "");
         EXPECT_TRUE(model.IsSameFileAs(path));
         std::fputs("ATOM\n", model.Stream());
@@ -73,16 +78,16 @@ TEST(ModelFile, AnOpenDescriptorIsWrittenThroughAndKeepsWhatItsFileHeld) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(CountFiles(folder / ""), 1u);
     // A descriptor that is not open cannot take the model.
-    EXPECT_NE(Tupex4::ModelFile("/dev/fd/" + std::to_string(descriptor)).Problem(), "");
+    EXPECT_NE(orv::OutputFile("/dev/fd/" + std::to_string(descriptor)).Problem(), "");
 }
 
-TEST(ModelFile, ALinkKeepsLeadingToTheReplacedFile) {
+TEST(OutputFile, ALinkKeepsLeadingToTheReplacedFile) {
     ScratchFolder folder;
     std::filesystem::create_directory(folder / "models");
     folder.Write("models/target.pdb", "an earlier model\n");
     std::filesystem::create_symlink("models/target.pdb", folder / "link.pdb");
     std::filesystem::create_symlink("link.pdb", folder / "link2.pdb");
-    Tupex4::ModelFile model(folder / "link2.pdb");
+    orv::OutputFile model(folder / "link2.pdb");
     EXPECT_TRUE(model.IsSameFileAs(folder / "models/target.pdb"));
     std::fputs("ATOM\n", model.Stream());
     model.Commit();
@@ -92,7 +97,7 @@ TEST(ModelFile, ALinkKeepsLeadingToTheReplacedFile) {
     EXPECT_EQ(CountFiles(folder / "models"), 1u);
 }
 
-TEST(ModelFile, APlaceThatCannotTakeTheModelIsNamedWithTheReason) {
+TEST(OutputFile, APlaceThatCannotTakeTheModelIsNamedWithTheReason) {
     ScratchFolder folder;
     std::filesystem::create_directory(folder / "folder.pdb");
     std::pair<std::string, char const*> const cases[] = {
@@ -101,10 +106,10 @@ TEST(ModelFile, APlaceThatCannotTakeTheModelIsNamedWithTheReason) {
         {folder / "folder.pdb", "Is a directory"},
     };
     for (auto const& [path, reason] : cases) {
-        Tupex4::ModelFile model(path);
+        orv::OutputFile model(path);
         EXPECT_EQ(model.Problem(), reason) << path;
     }
-    Tupex4::ModelFile model(folder / "missing/model.pdb");
+    orv::OutputFile model(folder / "missing/model.pdb");
     std::string const text = CaughtErrorText([&] { model.Commit(); });
     EXPECT_NE(text.find("Error: Can't open output file for writing " + (folder / "missing/model.pdb") +
                         " (No such file or directory)\nAssertion of \"fout = fopen( output, \"wt\" )\" faild."),

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace Tupex4 {
+namespace orv {
 
 namespace {
 
@@ -71,4 +71,4 @@ bool SameWrittenFile(std::string const& one, std::string const& other) {
     return !first_place.empty() && first_place == WrittenPlace(other);
 }
 
-}  // namespace Tupex4
+}  // namespace orv

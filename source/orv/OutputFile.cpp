@@ -1,4 +1,4 @@
-#include "ModelFile.h"
+#include "OutputFile.h"
 
 #include "CmnDef.h"
 #include "SameFile.h"
@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace Tupex4 {
+namespace orv {
 
 namespace {
 
@@ -229,11 +229,13 @@ extern "C" void RemoveStagedAndEnd(int signal_number) {
     std::raise(signal_number);
 }
 
-void HandleEndingSignals() {
+}  // namespace
+
+void RemoveStagedFilesOnEndingSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int const signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    for (int const signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU}) {
         struct sigaction current {};
         // A signal the caller had ignored (nohup) stays ignored.
         if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
@@ -244,9 +246,10 @@ void HandleEndingSignals() {
     }
 }
 
+namespace {
+
 // Remembers a staged name for the signal handler; the slot, or -1 when all are taken.
 int RememberStaged(int folder, std::string const& name) {
-    HandleEndingSignals();
     for (std::size_t slot = 0; slot < kMaxStaged; ++slot) {
         if (staged[slot].folder.load() >= 0) continue;
         std::strncpy(staged[slot].name, name.c_str(), sizeof staged[slot].name - 1);
@@ -275,21 +278,21 @@ void TakeClosedStandardDescriptors() {
     }
 }
 
-ModelFile::ModelFile(std::string path) : path_(std::move(path)) { Decide(); }
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) { Decide(); }
 
-ModelFile::~ModelFile() {
+OutputFile::~OutputFile() {
     if (stream_ != nullptr) std::fclose(stream_);
     std::free(buffer_);
     DropStaged();
     if (folder_ >= 0) close(folder_);
 }
 
-void ModelFile::Refuse(std::string reason) {
+void OutputFile::Refuse(std::string reason) {
     route_ = Route::Refused;
     problem_ = std::move(reason);
 }
 
-void ModelFile::Decide() {
+void OutputFile::Decide() {
     std::string const name = Name(path_);
     if (path_.empty()) return Refuse(std::strerror(ENOENT));
     struct stat info {};
@@ -330,7 +333,7 @@ void ModelFile::Decide() {
     DecideRegular(target, exists);
 }
 
-void ModelFile::DecideRegular(struct stat const& target, bool exists) {
+void OutputFile::DecideRegular(struct stat const& target, bool exists) {
     earlier_ = exists;
     if (exists) {
         // What a shell redirect would refuse is refused: the file must open for writing.
@@ -340,6 +343,7 @@ void ModelFile::DecideRegular(struct stat const& target, bool exists) {
         owner_ = target.st_uid;
         group_ = target.st_gid;
         mode_ = target.st_mode & 07777;
+        found_ = target;
     } else {
         owner_ = geteuid();
         group_ = getegid();
@@ -380,9 +384,9 @@ void ModelFile::DecideRegular(struct stat const& target, bool exists) {
     route_ = Route::InPlace;
 }
 
-bool ModelFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
+bool OutputFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
 
-std::FILE* ModelFile::Stream() {
+std::FILE* OutputFile::Stream() {
     if (stream_ == nullptr) {
         stream_ = open_memstream(&buffer_, &size_);
         ORV_ASSERT_AS(stream_ != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
@@ -391,7 +395,7 @@ std::FILE* ModelFile::Stream() {
     return stream_;
 }
 
-void ModelFile::Gather() {
+void OutputFile::Gather() {
     if (stream_ != nullptr) {
         std::FILE* const stream = stream_;
         stream_ = nullptr;
@@ -402,7 +406,7 @@ void ModelFile::Gather() {
     }
 }
 
-void ModelFile::Stage() {
+void OutputFile::Stage() {
     Gather();
     if (route_ != Route::Replace || !temporary_.empty()) return;
     int const descriptor = CreateTemporary(folder_, temporary_);
@@ -424,7 +428,7 @@ void ModelFile::Stage() {
     ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
 }
 
-void ModelFile::Commit() {
+void OutputFile::Commit() {
     Stage();
     switch (route_) {
     case Route::Replace: WriteReplacement(); break;
@@ -438,14 +442,14 @@ void ModelFile::Commit() {
     committed_ = true;
 }
 
-void ModelFile::DropStaged() {
+void OutputFile::DropStaged() {
     if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
     ForgetStaged(staged_slot_);
     staged_slot_ = -1;
 }
 
-void ModelFile::WriteReplacement() {
+void OutputFile::WriteReplacement() {
     if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         int const error = errno;
         DropStaged();
@@ -456,7 +460,7 @@ void ModelFile::WriteReplacement() {
     staged_slot_ = -1;
 }
 
-void ModelFile::WriteInPlace() {
+void OutputFile::WriteInPlace() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
                   "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
@@ -471,14 +475,14 @@ void ModelFile::WriteInPlace() {
     Close(descriptor, written, path_);
 }
 
-void ModelFile::WriteDirectly() {
+void OutputFile::WriteDirectly() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
                   "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
     Close(descriptor, WriteAll(descriptor, buffer_, size_), path_);
 }
 
-void ModelFile::WriteToDescriptor() {
+void OutputFile::WriteToDescriptor() {
     // What the program printed before the content stays before it.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -486,7 +490,7 @@ void ModelFile::WriteToDescriptor() {
                   "Can't write the output file " << path_ << " (" << std::strerror(errno) << ")");
 }
 
-void ModelFile::Abandon() {
+void OutputFile::Abandon() {
     if (committed_) return;
     DropStaged();
     struct stat info {};
@@ -498,9 +502,13 @@ void ModelFile::Abandon() {
         }
         return;
     }
+    // Only the very file found at the start, as it was then: whatever another run or user
+    // has put under the name since (a new file renamed over it, new content) stays.
     if (route_ == Route::Replace && earlier_ && fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode))
+        S_ISREG(info.st_mode) && info.st_dev == found_.st_dev && info.st_ino == found_.st_ino &&
+        info.st_size == found_.st_size && info.st_mtim.tv_sec == found_.st_mtim.tv_sec &&
+        info.st_mtim.tv_nsec == found_.st_mtim.tv_nsec)
         unlinkat(folder_, name_.c_str(), 0);
 }
 
-}  // namespace Tupex4
+}  // namespace orv

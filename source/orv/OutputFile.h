@@ -16,8 +16,9 @@
 //   first, so that a full disk leaves it as it was;
 // - anything else is refused with the reason: a file the user may not write (as a shell
 //   redirect would refuse it), a folder, a block device, a socket, a file of the kernel.
-// A run that stops midway thus leaves no partial file anywhere; a signal that ends it
-// (interrupt, termination, hang-up, quit, broken pipe) removes a staged replacement.
+// A run that stops midway thus leaves no partial file anywhere; in a program that asks
+// for it (RemoveStagedFilesOnEndingSignals), a signal that ends it removes a staged
+// replacement too.
 #pragma once
 
 #include <cstddef>
@@ -27,16 +28,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-namespace Tupex4 {
+namespace orv {
 
-class ModelFile {
+class OutputFile {
 public:
     // Decides how the path will be written; creates nothing that stays.
-    explicit ModelFile(std::string path);
+    explicit OutputFile(std::string path);
     // Whatever was not committed is dropped.
-    ~ModelFile();
-    ModelFile(ModelFile const&) = delete;
-    ModelFile& operator=(ModelFile const&) = delete;
+    ~OutputFile();
+    OutputFile(OutputFile const&) = delete;
+    OutputFile& operator=(OutputFile const&) = delete;
 
     std::string const& Path() const { return path_; }
     // Why the file could not be written under the path, in the system's words; empty
@@ -55,8 +56,11 @@ public:
     // Writes the content out under the path, staging it first when not done yet; raises
     // an error text when that fails.
     void Commit();
-    // For a run that failed, unless this file was committed already: drops a staged replacement and removes an earlier regular
-    // file that would have been replaced, so that it cannot pass for this run's. A reader
+    // For a run that failed, unless this file was committed already: drops a staged
+    // replacement and removes an earlier regular file that would have been replaced, so
+    // that it cannot pass for this run's, but only while it is still the very file found
+    // when the object was made (same device and inode, size and modification time, checked
+    // again just before removing it): a file another run wrote there since stays. A reader
     // already waiting on a FIFO gets an empty end instead of waiting for ever; files
     // written in place, devices and descriptors are left alone.
     void Abandon();
@@ -82,6 +86,7 @@ private:
     int descriptor_ = -1;  // the open descriptor the path reaches, or -1
     int folder_ = -1;      // the target's folder, for a file that is replaced
     bool earlier_ = false;  // a regular file is there already
+    struct stat found_ {};  // that file as it was found: which one, its size and time
     bool committed_ = false;
     uid_t owner_ = 0;
     gid_t group_ = 0;
@@ -93,9 +98,16 @@ private:
     int staged_slot_ = -1;   // where a signal's handler finds that name
 };
 
+// Lets the signals that end a program (interrupt, termination, hang-up, quit, broken
+// pipe, processor-time limit) remove the replacements staged at that moment before the
+// program ends as the signal would have ended it; a signal ignored when this is called
+// stays ignored. For a program's main function: a library does not take over its
+// caller's signals.
+void RemoveStagedFilesOnEndingSignals();
+
 // Gives the standard descriptors that are closed (`>&-`) a stand-in open on /dev/null, so
 // that no file the run opens takes their number and receives its messages; a path that
 // reaches such a descriptor is refused as one that is not open. Called first thing.
 void TakeClosedStandardDescriptors();
 
-}  // namespace Tupex4
+}  // namespace orv

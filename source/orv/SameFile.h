@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace Tupex4 {
+namespace orv {
 
 bool SameFile(std::string const& one, std::string const& other);
 bool SameWrittenFile(std::string const& one, std::string const& other);
@@ -22,4 +22,4 @@ std::string FollowLinks(std::string path);
 // resolved too; empty when that place cannot be found.
 std::string WrittenPlace(std::string const& path);
 
-}  // namespace Tupex4
+}  // namespace orv
