@@ -51,7 +51,7 @@ struct TemplateStructure {
 // records of the same residue with another residue name are left out (an alternate
 // location holding another residue). A record is unusable, and the file with it, when
 // its residue number is no whole number or a coordinate no finite number that a PDB
-// coordinate field holds (-999.999 to 9999.999).
+// coordinate field holds (-999.999 to 9999.999, written with a decimal point).
 TemplateStructure read_template_structure(const std::vector<std::string>& lines);
 
 // A template residue at its place along the template's aligned row.

@@ -669,6 +669,11 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
          qova::kRunFailed,
          {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5,127' is not a number"},
          ""},
+        {"a C-alpha without a decimal point", "zinc_finger", zinc_template(alpha_of_5("      -5")), kZinc,
+         qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5' has no decimal point, and "
+                 "TMscore reads such a field in thousandths (as -0.005)"},
+         ""},
         {"a C-alpha beyond a coordinate field", "zinc_finger", zinc_template(alpha_of_5("   1e300")), kZinc,
          qova::kRunFailed,
          {file + " cannot be used: line 31: its x coordinate (columns 31-38) '1e300' is out of range: the value "
