@@ -17,6 +17,7 @@
 #include "Protein.h"
 #include "RotamerLibraryPath.h"
 #include "RunFiles.h"
+#include "RunInputs.h"
 #include "RunSettings.h"
 #include "StopWatch.h"
 #include "TupexEx.h"
@@ -57,7 +58,8 @@ void Print(std::uint16_t colour, char const* text) {
 }
 
 // Everything of the run that an error text may interrupt.
-RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping, Tupex4::RunFiles& files) {
+RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std::string const& parameters,
+               bool capping, Tupex4::RunFiles& files) {
     if (!settings.symmetry.empty() && !settings.frame.empty()) {
         orv::Color::Scope colour(163);
         orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
@@ -70,11 +72,9 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     }
 
     StopWatchC watch;
-    Chemistry::pdbData input;
+    Chemistry::pdbData const& input = inputs.input;
     Chemistry::Protein protein;
-    input.ReadPDB(settings.input.c_str(), nullptr, false);
     protein.Add(input, nullptr);
-    PrintStopWatch(watch, "Loading_PDB_file");
 
     Workspace workspace(TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str())));
     TUPEX::IConformationalSpace* space = workspace.get();
@@ -84,7 +84,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
         for (char code = 0; code < 20; ++code) space->ResetRotLibVarianceBoosting(code, zeros);
         Print(163, "\nCaution! Flexible subrotamers are disabled (Rigid Rotamer Model has been forced)\n");
     }
-    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(settings.symmetry, input, space);
+    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(settings.symmetry, inputs.operators, input, space);
 
     watch.Restart();
     unsigned const residues = Tupex4::CreateBackbone(protein, space, capping);
@@ -94,15 +94,13 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
 
     if (!settings.frame.empty()) {
         watch.Restart();
-        Chemistry::pdbData frame;
-        frame.ReadPDB(settings.frame.c_str(), nullptr, true);
-        Tupex4::LoadFrame(frame, space, 1);
+        Tupex4::LoadFrame(inputs.frame, space, 1);
         PrintStopWatch(watch, "Loading_FrameFile");
     }
 
     unsigned with_rotamers = 0;
     if (!settings.sequence.empty()) {
-        with_rotamers = Tupex4::CreateSequenceRotamers(settings.sequence, input, protein, space);
+        with_rotamers = Tupex4::CreateSequenceRotamers(inputs.sequence, settings.sequence, input, protein, space);
     } else {
         watch.Restart();
         with_rotamers = Tupex4::CreateDefaultRotamers(protein, space);
@@ -169,9 +167,22 @@ int main(int argc, char** argv) {
         Print(163, "\nWarning! Filepath for PDB output is missing. Optimization will not be launched");
 
     StopWatchC total;
+    // The content of every input file is checked before anything is loaded.
+    auto const inputs = std::make_unique<Tupex4::RunInputs>();
+    try {
+        Tupex4::ReadRunInputs(settings, *inputs);
+    } catch (char const* text) {
+        Print(orv::kErrorColor, text);
+        orv::get_printf_ptr()("\n");
+        return kRefused;
+    } catch (std::bad_alloc const&) {
+        Print(orv::kErrorColor, orv::kMemoryRanOut);
+        files.AbandonAll();
+        return kStoppedByError;
+    }
     int status = 0;
     try {
-        if (Predict(settings, parameters, capping, files) == RunEnd::WorkspaceOnly) return 0;
+        if (Predict(settings, *inputs, parameters, capping, files) == RunEnd::WorkspaceOnly) return 0;
     } catch (char const* text) {
         Print(159, text);
         status = kStoppedByError;

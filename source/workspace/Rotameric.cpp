@@ -265,7 +265,14 @@ void TRotamer::Serialize(orv::serialztn_stream& ss) const {
 }
 
 void TRotamer::Deserialize(orv::deserlztn_stream& ds) {
-    ds >> optimal >> fresh >> enabled >> active >> persistent;
+    std::uint32_t stored_optimal = 0;
+    ds >> stored_optimal;
+    if (stored_optimal > 1) orv::deserlztn_stream::RaiseInvalid("optimal mark of a rotamer", "is neither 0 nor 1");
+    optimal = stored_optimal;
+    fresh = ds.ReadSwitch("fresh mark of a rotamer");
+    enabled = ds.ReadSwitch("enabled mark of a rotamer");
+    active = ds.ReadSwitch("active mark of a rotamer");
+    persistent = ds.ReadSwitch("persistency mark of a rotamer");
 }
 
 void TRotamer::MarkChanged() { SetPersistency(false); }

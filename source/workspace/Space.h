@@ -46,6 +46,9 @@ public:
     CConformationalSpace(char const* parameterFile, char const* name);
     // Reads a workspace file image.
     explicit CConformationalSpace(orv::deserlztn_stream& ds);
+    // The workspace a whole workspace file image holds, or null with the reason printed
+    // ("Failed to load workspace from <source>" and the error text) when it cannot be read.
+    static CConformationalSpace* Restore(char const* begin, char const* end, char const* source);
     CConformationalSpace(CConformationalSpace const&) = delete;
     CConformationalSpace& operator=(CConformationalSpace const&) = delete;
     // Never lets an error text escape: a failure is reported on the console.

@@ -327,7 +327,11 @@ bool ResetAtomRadius(unsigned char element, double radius);
 // Creates a workspace from a parameter file and a name; raises what the construction raises.
 IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name);
 
-// Reads a workspace file; null when it cannot be restored.
+// Reads a workspace file; null when it cannot be restored. A missing, empty or unreadable
+// file, or one that is not a regular file, gives null silently; a file that is not a sound
+// image as SaveWorkspace writes it (a value out of its range or not finite, counts or
+// identifiers that disagree, bytes after its end, a cut) gives null with the reason,
+// printed through the console print function.
 IConformationalSpace* RestoreWorkspace(char const* path);
 
 // Destroys a workspace made by this library; null or foreign objects are left alone.

@@ -191,12 +191,19 @@ void TupexParams::Serialize(orv::serialztn_stream& ss) const {
 void TupexParams::Deserialize(orv::deserlztn_stream& ds) {
     ORV_EXPECT_TAG(ds, "TupexParams", kUnit);
     FilePath = ds.ReadText();
-    unsigned char interpolation = 0;
-    ds >> interpolation;
-    Interpolation = interpolation != 0;
-    for (ResidueTypeParams& params : TypeParams) ds >> params;
-    ds >> qq_Boost >> OptDistance >> OptDistVar >> Max_H_angle >> Max_O_angle;
-    ds >> extra_coeff_for_electrostatic_term >> ResidueThreshold >> WaterThreshold;
+    Interpolation = ds.ReadSwitch("interpolation switch");
+    // Every stored number is finite, and temperatures are positive as the parameter file's
+    // reader requires.
+    for (ResidueTypeParams& params : TypeParams) {
+        params.MaxProbabilitySum = ds.ReadFinite<double>("parameter");
+        params.cLogCoeff = ds.ReadFinite<double>("parameter");
+        params.cfrmRT = ds.ReadFinite<double>("parameter");
+        ORV_ASSERT_AS(params.cfrmRT > 0.0, "params.RT > 0.0", kUnit, "Invalid FRM temperature");
+        for (double& boost : params.cfrmSB) boost = ds.ReadFinite<double>("parameter");
+    }
+    for (double* value : {&qq_Boost, &OptDistance, &OptDistVar, &Max_H_angle, &Max_O_angle,
+                          &extra_coeff_for_electrostatic_term, &ResidueThreshold, &WaterThreshold})
+        *value = ds.ReadFinite<double>("parameter");
     // The record does not hold these switches: a restored set has their defaults.
     AccountForLocalBackbone = false;
     AutoCapByDefault = true;

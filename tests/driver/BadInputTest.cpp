@@ -113,6 +113,17 @@ std::string WithInsertionCode(int residue, char const* number_and_code) {
     });
 }
 
+// Crambin with every atom moved along x so that the smallest x is `lowest`.
+std::string ShiftedCrambin(double lowest) {
+    double smallest = 1e9;
+    for (std::string const& line : Lines(Crambin(), "ATOM  ")) smallest = std::min(smallest, std::stod(line.substr(30, 8)));
+    return CrambinLines(IsAtom, [&](std::string l) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(l.substr(30, 8)) - smallest + lowest);
+        return l.replace(30, 8, x);
+    });
+}
+
 // Crambin's atom lines without their element columns.
 std::string WithoutElements() {
     return CrambinLines(IsAtom, [](std::string l) {
@@ -183,14 +194,35 @@ std::vector<Case> const& Cases() {
         {"AlternateLocationsHydrogensAndMixedResidues", [] { return ReadText(DevStructure("1EJG.pdb")); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
 
-        {"SequenceEmpty", nullptr, "-s", [] { return ""; }, 2, "Length of the provided sequence is less"},
-        {"SequenceGarbage", nullptr, "-s", [] { return "1234 !!\n-- ++\n"; }, 2, "Length of the provided sequence is less"},
-        {"SequenceBinary", nullptr, "-s", [] { return Binary(5000); }, 2, "Length of the provided sequence is less"},
+        {"SequenceEmpty", nullptr, "-s", [] { return ""; }, 1, "\" holds no one-letter residue code"},
+        {"SequenceGarbage", nullptr, "-s", [] { return "1234 !!\n-- ++\n"; }, 1,
+         "\" holds '1' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
+        {"SequenceBinary", nullptr, "-s", [] { return Binary(5000); }, 1,
+         "\" holds the byte 0x00 on line 1, column 1, which is not a one-letter code"},
         {"SequenceOneLongLine", nullptr, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(30000, ' ') + "\n"; }, 0,
          "Sequence file has been loaded"},
-        {"SequenceWrongLetters", nullptr, "-s", [] { return "BTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAX"; }, 0,
-         "\nChar B at position 0 in sequence file is not a valid residue type. It will be converted to G\n"},
+        {"SequenceWrongLetters", nullptr, "-s", [] { return "BTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAX"; }, 1,
+         "\" holds 'B' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
+        {"SequenceTwoFastaRecords", nullptr, "-s",
+         [] { return ">1CRN:A\nTTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n>1CRN:B\nTTCCPSIVARSN\n"; }, 1,
+         "\" holds more than one sequence: a second FASTA record starts on line 3"},
+        {"SequenceThreeLetterCodes", nullptr, "-s",
+         [] { return "THR THR CYS CYS PRO SER ILE VAL ALA ARG SER ASN PHE ASN VAL CYS ARG LEU PRO GLY THR PRO GLU ALA\n"
+                     "ILE CYS ALA THR TYR THR GLY CYS ILE ILE ILE PRO GLY ALA THR CYS PRO GLY ASP TYR ALA ASN\n"; }, 1,
+         "\" holds three-letter residue names (\"THR THR ...\"): the sequence is read as one-letter codes"},
+        {"SequenceWithDigits", nullptr, "-s",
+         [] { return "1 TTCCPSIVAR SNFNVCRLPG TPEAICATYT GCIIIPGATC PGDYAN\n"; }, 1,
+         "\" holds '1' on line 1, column 1"},
+        // Two megabytes of letters beyond the structure: one warning with their count.
+        {"SequenceLongerThanTheStructure", nullptr, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(2000000, 'A') + "\n"; }, 0,
+         "\nWarning! The sequence of option.txt has 2000046 letters, 2000000 more than the 46 residues of the "
+         "backbone: the last 2000000 are not used\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "Warning"), 1u);
+             EXPECT_LT(printed.size(), 100000u);
+         }},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
@@ -200,18 +232,44 @@ std::vector<Case> const& Cases() {
         {"ParametersLongLines", nullptr, "-p",
          [] { return "[RotLib]\nInterpolation = NO\n" + std::string(100000, ';') + "\nFilePath = " + std::string(5000, 'p') + "\n"; },
          1, ", the rotamer library named in option.txt (File name too long)\n"},
-        {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 2, "No symmetry operator could be read"},
-        {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 2,
-         "The following movement is invalid and will be skipped"},
-        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 2, "No symmetry operator could be read"},
-        {"SymmetryOperatorsLongLine", nullptr, "-%", [] { return " 0 0 180 0 0 100" + std::string(2000, '7') + "\n"; }, 2,
+        {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 1, "No symmetry operator could be read"},
+        {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 1,
+         "The following movement on line 1 of option.txt is invalid and will be skipped"},
+        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 1, "No symmetry operator could be read"},
+        {"SymmetryOperatorsLongLine", nullptr, "-%", [] { return " 0 0 180 0 0 100" + std::string(2000, '7') + "\n"; }, 1,
          "No symmetry operator could be read"},
-        {"FrameEmpty", nullptr, "-f", [] { return ""; }, 2, "The frame file holds no atom"},
-        {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 2, "The frame file holds no atom"},
-        {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 2, "The frame file holds no atom"},
+        {"SymmetryOperatorIdentity", nullptr, "-%", [] { return "x  0 0 180  0 0 100\nx  0 0 0  0 0 0\n"; }, 1,
+         "Line 2 of the symmetry-operator file \"option.txt\" leaves the structure in place (within 0.001)"},
+        {"SymmetryOperatorRepeated", nullptr, "-%",
+         [] { return "x   10 20 30   1 2 3\ny   10 20 30.0000001   1 2 3\n"; }, 1,
+         "Line 2 of the symmetry-operator file \"option.txt\" repeats the operator of line 1 (within 0.001): "
+         "duplicated symmetry operators are not allowed"},
+        {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
+        {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
+        {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
-         2, "Size of the frame exceeds the limit: N = 40000"},
+         1, "The frame file option.txt holds 40000 atoms: a frame may hold at most 32767 atoms"},
+        {"FrameAtTheLimit", nullptr, "-f",
+         [] { return Repeat("HETATM    1  O   HOH W   1      90.000  90.000  90.000  1.00  0.00           O\n", 32767); },
+         0, "Loading_FrameFile"},
+        {"TwoResiduesUnderOneNumber",
+         [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? l.replace(22, 4, "  10") : l; }); },
+         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: residue A  10  already holds atoms of ARG "
+         "under the same alternate location, and this line adds SER"},
+        {"Hybrid36ResidueNumber", [] { return ChangeResidue10([](std::string l) { return l.replace(22, 4, "A000"); }); },
+         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: the residue number in columns 23-26, "
+         "'A000', is not a decimal number from -999 to 9999 (hybrid-36 numbers such as A000 are not read)"},
+        // Side chains built beyond x = -999.999, where the coordinate columns end.
+        {"SideChainsBeyondTheCoordinateColumns", [] { return ShiftedCrambin(-999.5); }, nullptr, nullptr, 2,
+         "which the PDB format cannot hold: coordinates must lie from -999.999 to 9999.999"},
+        {"RoundsWithALeadingZero", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::NewFile, {"-r", "010"},
+         [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "<Timing tag = \"Deriving_Optimum\""), 10u);
+         }},
+        {"RoundsInHexadecimal", nullptr, nullptr, nullptr, 1,
+         "The number of optimisation rounds must be a whole number of 1 or more, not \"0x10\"", Output::NewFile,
+         {"-r", "0x10"}},
         {"FrameWithoutElementColumns", nullptr, "-f", WithoutElements, 0, "Loading_FrameFile", Output::NewFile, {},
          [](std::string const& printed, std::string const&) {
              EXPECT_EQ(printed.find("was not recognized"), std::string::npos) << printed;
