@@ -29,11 +29,20 @@ std::recursive_mutex& InterfaceMutex() {
     return mutex;
 }
 
+// The C locale, made once; uselocale puts it in force for the calling thread alone.
+locale_t ClassicLocale() {
+    static locale_t const locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return locale;
+}
+
 }  // namespace
 
-InterfaceCall::InterfaceCall() : lock_(InterfaceMutex()) {}
+InterfaceCall::InterfaceCall() : lock_(InterfaceMutex()), previousLocale_(uselocale(ClassicLocale())) {}
 
-InterfaceCall::InterfaceCall(CConformationalSpace const* space) : lock_(InterfaceMutex()) {
+InterfaceCall::~InterfaceCall() { uselocale(previousLocale_); }
+
+InterfaceCall::InterfaceCall(CConformationalSpace const* space)
+    : lock_(InterfaceMutex()), previousLocale_(uselocale(ClassicLocale())) {
     if (space == nullptr) return;
     TupexParams const& cfg = space->Params();
     Chemistry::SetupHBondCriterion(cfg.qq_Boost, cfg.OptDistance, cfg.OptDistVar, cfg.Max_H_angle, cfg.Max_O_angle);

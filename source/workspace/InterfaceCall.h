@@ -7,8 +7,13 @@
 // criterion in force first, so that its energies and the interaction radii of its
 // hydrogens and oxygens follow its own parameter file whatever other workspaces the
 // process holds. The lock is recursive: interface calls made from inside one run
-// under the lock their caller already holds.
+// under the lock their caller already holds. For the length of a call the calling thread
+// also formats and reads numbers in the C locale, so that the messages the engine prints
+// (through the client's print function too) show the same numbers whatever locale the
+// client has set.
 #pragma once
+
+#include <locale.h>
 
 #include <mutex>
 
@@ -24,9 +29,11 @@ public:
     explicit InterfaceCall(CConformationalSpace const* space);
     InterfaceCall(InterfaceCall const&) = delete;
     InterfaceCall& operator=(InterfaceCall const&) = delete;
+    ~InterfaceCall();
 
 private:
     std::lock_guard<std::recursive_mutex> lock_;
+    locale_t const previousLocale_;
 };
 
 }  // namespace TUPEX

@@ -43,6 +43,10 @@
 //   set-up, radii and memory reports) take one process-wide lock and run one at a time;
 //   the print function is called under that lock, from the thread of the call or from
 //   the optimizer's worker threads while that call waits for them.
+// - Locale: numbers in the files the library reads and writes and in the messages it
+//   prints are the same in every locale. Each call puts the C locale in force for the
+//   calling thread while it runs (the client's locale is back when it returns), so the
+//   print function, called from that thread during a call, formats in the C locale too.
 // - fork(): the library takes its lock around fork() (a pthread_atfork handler), so a
 //   fork waits for a call of another thread to end and the child may use the library.
 //   The print function must not fork, as the lock is then held by the call that prints.

@@ -4,12 +4,15 @@
 #include "PackingFixture.h"
 
 #include "CaughtErrorText.h"
+#include "CommaLocale.h"
 #include "ConsoleCapture.h"
 #include "CrystalSymOps.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -21,6 +24,32 @@ class RealStructure : public ::testing::TestWithParam<char const*> {};
 // One chain, several chains, disulfide bonds.
 INSTANTIATE_TEST_SUITE_P(Bench, RealStructure, ::testing::Values("1CRN.pdb", "2IGD.pdb", "1BC8.pdb", "1AKI.pdb"),
                          [](auto const& info) { return std::string(info.param).substr(0, 4); });
+
+// A client that has put a comma-decimal locale in force reads the engine's messages with
+// the numbers a client in the C locale reads, and finds its own locale in force again
+// when the call returns.
+TEST(EnergyPipeline, MessagesAreTheSameInEveryLocale) {
+    auto energyLines = [](bool comma) {
+        PackedStructure packed("1CRN.pdb");
+        std::unique_ptr<CommaLocale> const locale = comma ? std::make_unique<CommaLocale>() : nullptr;
+        std::string lines;
+        ConsoleCapture console;
+        packed.Space().DeriveOptimum(nullptr, nullptr);
+        std::istringstream text(console.text());
+        for (std::string line; std::getline(text, line);)
+            if (line.find("nergy") != std::string::npos) lines += line + "\n";
+        if (comma) {
+            char decimal[8];
+            std::snprintf(decimal, sizeof decimal, "%.1f", 1.5);
+            EXPECT_STREQ(decimal, "1,5");
+        }
+        return lines;
+    };
+    if (!CommaLocale().active()) GTEST_SKIP() << CommaLocale().reason();
+    std::string const plain = energyLines(false);
+    EXPECT_NE(plain.find("Total minimal energy of the graph = "), std::string::npos) << plain;
+    EXPECT_EQ(energyLines(true), plain);
+}
 
 TEST_P(RealStructure, OptimumMarksOneRotamerPerResidueAndAddsUp) {
     PackedStructure packed(GetParam());
