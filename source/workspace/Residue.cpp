@@ -5,6 +5,7 @@
 #include "CmnDef.h"
 #include "Space.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -155,7 +156,9 @@ void CResidue::BoostAminoAcid(char code, double boost) {
     ORV_ASSERT_AS(0 <= aa_code && aa_code < kBoostCount, "0 <= aa_code && aa_code < 21", kResidueUnit,
                   "Invalid amono acid probability boosting");
     double const aa_rotamers_probability_boost = boost;
-    ORV_ASSERT(aa_rotamers_probability_boost > 0.0, kResidueUnit, "Invalid amono acid probability boosting");
+    // An infinite boost would only fail later, as an energy that is not finite.
+    ORV_ASSERT(std::isfinite(aa_rotamers_probability_boost) && aa_rotamers_probability_boost > 0.0, kResidueUnit,
+               "Invalid amono acid probability boosting");
     boosts[aa_code] = aa_rotamers_probability_boost;
 }
 

@@ -87,7 +87,8 @@
 // - IRotamer::GetAtoms gives only the side chain's own atoms (those past CB) until the
 //   interaction graph has been computed; afterwards also the backbone atoms, CB and the
 //   hydrogens the rotamer builds.
-// - BoostAminoAcid takes the residue type's number (0 to 20), not its letter.
+// - BoostAminoAcid takes the residue type's number (0 to 20), not its letter, and a
+//   positive finite boost.
 // - The library seeds the C random generator (srand) with the time at start-up.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace wstest;
 using Chemistry::ResidueType;
@@ -196,6 +197,8 @@ TEST(RotamerCreation, DefaultRotamersAndTheirSelfEnergies) {
     EXPECT_NEAR(r->GetSelfEnergy(), before + 0.75 - logCoeff * std::log(2.0), 1e-12);
 
     for (auto const& [code, boost] : {std::pair{ResidueType::GLU, 0.0}, std::pair{ResidueType::GLU, -1.0},
+                                      std::pair{ResidueType::GLU, std::numeric_limits<double>::infinity()},
+                                      std::pair{ResidueType::GLU, std::numeric_limits<double>::quiet_NaN()},
                                       std::pair{static_cast<signed char>(21), 1.0}, std::pair{static_cast<signed char>(-1), 1.0}})
         EXPECT_NE(CaughtErrorText([&] { residue.BoostAminoAcid(code, boost); })
                       .find("Error: Invalid amono acid probability boosting\nAssertion of "),
