@@ -19,7 +19,7 @@
 // - Counts: an object holds at most 32767 rotamers and a workspace at most 65535
 //   residues; the call that would pass a limit raises an error text and changes nothing,
 //   so no count wraps. ComputeInteractionGraph and DeriveOptimum on a workspace that
-//   holds no residue raise an error text saying so; LoadResidues that finds no residue
+//   holds no residue, or whose residues hold no rotamer, raise an error text saying so; LoadResidues that finds no residue
 //   it can use prints why and returns 0.
 // - Not implemented (each raises an error text): GetLastError, EstimateOptimum,
 //   DeleteObjects, IObject::DeleteObject on a residue, SetCrystalCellClosure once the

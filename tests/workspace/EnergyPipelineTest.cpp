@@ -208,11 +208,13 @@ TEST(EnergyPipeline, ChangedCellOfPersistentRotamersIsAViolationThatRestoresSide
     EXPECT_EQ(ConformationEnergies(packed), before);
 }
 
-TEST(EnergyPipeline, WorkspaceWithoutRotamersFailsInThePairPhase) {
+// Residues whose rotamers were all erased are refused before any energy is computed.
+TEST(EnergyPipeline, WorkspaceWithoutRotamersIsRefusedBeforeTheEnergies) {
     PackedStructure packed("1CRN.pdb", {}, {0, 1});
     for (PackedStructure::Position const& p : packed.positions) p.residue->EraseAllRotamers();
     std::string const text = CaughtErrorText([&] { packed.Space().DeriveOptimum(nullptr, nullptr); });
-    EXPECT_NE(text.find("Error: New array must have positive size"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error: DeriveOptimum: no residue of the workspace"), std::string::npos) << text;
+    EXPECT_NE(text.find("holds a rotamer"), std::string::npos) << text;
     EXPECT_FALSE(packed.Space().isPersistent());
 }
 

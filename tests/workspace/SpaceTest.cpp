@@ -283,7 +283,7 @@ TEST(SpaceDestruction, OnlyLiveWorkspacesAreDeleted) {
     EXPECT_STREQ(other->Name(), "test.pdb");
 }
 
-// A workspace without residues says so where it would compute; LoadResidues says why it
+// A workspace without residues, or without rotamers, says so where it would compute; LoadResidues says why it
 // loads none; backbone coordinates that are not finite are refused at the call that
 // gives them, naming the residue.
 TEST(SpaceRegistry, EmptyWorkspacesAndUnusableBackbones) {
@@ -328,6 +328,12 @@ TEST(SpaceRegistry, EmptyWorkspacesAndUnusableBackbones) {
             << error;
     }
     EXPECT_EQ(space->CountObjects(7), 0u);
+    // Residues without a rotamer, as LoadResidues without fitting leaves them, say so too.
+    ASSERT_NE(space->AddResidue(IdealBackbone(0), 0), nullptr);
+    for (auto const& call : std::vector<std::function<void()>>{[&] { space->ComputeInteractionGraph(nullptr); },
+                                                                 [&] { space->DeriveOptimum(nullptr, nullptr); }})
+        EXPECT_NE(CaughtErrorText(call).find(": no residue of the workspace \"empty.pdb\" holds a rotamer"),
+                  std::string::npos);
 }
 
 }  // namespace
