@@ -334,6 +334,8 @@ public:
     // the crystal settings raises "This feature has not been implemented yet".
     virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
     virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
+    // A workspace that holds frame atoms cannot be saved (not implemented): SaveWorkspace
+    // and WriteWorkspace print "This feature has not been implemented yet" and return false.
     virtual bool SaveWorkspace(char const* path) const = 0;
     // The workspace file's content, written into an open stream that the caller owns;
     // false when the workspace cannot be saved or the stream takes not all of it.
