@@ -506,6 +506,24 @@ TEST(BadInput, DamagedRotamerLibraryIsRefusedNamingIt) {
         << run.output;
     EXPECT_NE(run.output.find(" has chi1 200 degrees (out of range)"), std::string::npos) << run.output;
     EXPECT_FALSE(Exists(folder / "model.pdb"));
+
+    // Every ARG probability 0: each record is in range, but no bin sums to 1.
+    damaged = library;
+    for (std::size_t k = 0; k < std::size_t{1296} * static_cast<std::size_t>(arg_rotamers); ++k)
+        damaged.replace(280 + 28 * k, 4, std::string(4, '\0'));
+    folder.Write("library.bin", damaged);
+    for (char const* interpolation : {"NO", "YES"}) {
+        folder.Write("option.txt",
+                     std::string("[RotLib]\nInterpolation = ") + interpolation + "\nFilePath = library.bin\n");
+        run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("The rotamer library \"library.bin\" is damaged: the probabilities of the "
+                                  "rotamers of ARG at phi "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(" sum to 0, not 1\n"), std::string::npos) << run.output;
+        EXPECT_FALSE(Exists(folder / "model.pdb"));
+    }
 }
 
 }  // namespace
