@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qova {
 
@@ -50,14 +49,29 @@ void make_dir(const std::string& path)
 
 bool read_whole(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Read by hand: a stream copy would take memory that runs out midway for the end of
+    // the file, and a copy cut short would pass for the whole one.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
+    std::string contents;
+    char buffer[65536];
+    ssize_t got = 0;
+    try {
+        while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+            if (got > 0)
+                contents.append(buffer, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
+        }
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    if (got < 0)
         return false;
-    text = contents.str();
+    text = std::move(contents);
     return true;
 }
 

@@ -422,3 +422,56 @@ TEST(QovaRunBoundaries, TooFewDescriptorsStopTheRun)
     EXPECT_NE(last.find(": Too many open files\n"), std::string::npos) << printed;
     EXPECT_FALSE(exists(run.out / "1yeb_.pdb"));
 }
+
+// The last line qova printed.
+std::string last_line(const std::string& printed)
+{
+    const std::size_t end = printed.size() > 1 ? printed.rfind('\n', printed.size() - 2) : std::string::npos;
+    return end == std::string::npos ? printed : printed.substr(end + 1);
+}
+
+// Too few descriptors wherever the run meets the limit (listing an earlier run's folders,
+// starting TMscore or R) stop it with status 1 and a last line naming the folder or
+// program with the system's reason, never with an abort; a limit the run does not meet gives the whole model.
+TEST(QovaRunBoundaries, TooFewDescriptorsAtAnyStageStopTheRun)
+{
+    QovaRun run;
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    ASSERT_EQ(run.status, 0) << run.printed;
+    for (const rlim_t descriptors : {5, 6, 7, 8}) {
+        const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(),
+                                             run.app.path(), run.R_dir, "0", "d"},
+                                            run.out / "log.txt", RLIMIT_NOFILE, descriptors);
+        const std::string printed = read_file(run.out / "log.txt");
+        if (status == 0) {
+            EXPECT_TRUE(has_side_chains(run.out / "1yeb_.pdb")) << descriptors << " descriptors";
+            continue;
+        }
+        EXPECT_EQ(status, qova::kRunFailed) << descriptors << " descriptors\n" << printed;
+        EXPECT_TRUE(last_line(printed).starts_with("cannot ")) << descriptors << " descriptors\n" << printed;
+        EXPECT_NE(last_line(printed).find(": Too many open files\n"), std::string::npos)
+            << descriptors << " descriptors\n" << printed;
+    }
+}
+
+// Memory that runs out in qova itself (here reading an alignment with a 60 MB comment
+// line) stops the run with status 1 and says so, instead of aborting or passing off the
+// part read for the whole alignment.
+TEST(QovaRunBoundaries, MemoryRunningOutStopsTheRunSayingSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+    ScratchDir input;
+    copy_fixture_inputs(input.path());
+    write_file(input / "single.pir", "C;" + std::string(60 << 20, 'x') + "\n" + read_file(input / "single.pir"));
+    QovaRun run;
+    run.lay_out();
+    const int status = run_qova_limited({input.path(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
+                                         run.R_dir, "0", "d"},
+                                        run.out / "log.txt", RLIMIT_AS, 48 << 20);
+    const std::string printed = read_file(run.out / "log.txt");
+    EXPECT_EQ(status, qova::kRunFailed) << printed;
+    EXPECT_EQ(last_line(printed), "Memory ran out: the run needs more memory than the system gives it\n") << printed;
+#endif
+}
