@@ -248,6 +248,7 @@ int run_pipeline(int argc, const char* const argv[])
 {
     keep_standard_streams_open();
     ignore_log_and_size_signals();
+    pass_on_ending_signals();
     // Memory that runs out, or a system call that fails where no stage looks for it, ends
     // the run like any failed stage: status 1 and a last line saying why.
     try {

@@ -475,3 +475,53 @@ TEST(QovaRunBoundaries, MemoryRunningOutStopsTheRunSayingSo)
     EXPECT_EQ(last_line(printed), "Memory ran out: the run needs more memory than the system gives it\n") << printed;
 #endif
 }
+
+// A signal that ends qova while it writes a file of its own (here the working copy of an
+// alignment with an 8 MB comment line) leaves no temporary file of it.
+TEST(QovaRunBoundaries, SignalWhileWritingLeavesNoTemporaryFile)
+{
+    ScratchDir input;
+    copy_fixture_inputs(input.path());
+    const std::string alignment = read_file(input / "single.pir");
+    const std::size_t first_line_end = alignment.find('\n');
+    write_file(input / "single.pir", alignment.substr(0, first_line_end) + " " + std::string(8 << 20, 'x') +
+                                         alignment.substr(first_line_end));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QovaRun run;
+        run.lay_out();
+        const std::string part = run.out / "1yeb__temp/single.pir.part";
+        const std::vector<std::string> args{QOVA_EXECUTABLE, input.path(),   "single.pir", "1yeb_", run.out.path(),
+                                            run.app.path(),  run.R_dir, "0",          "d"};
+        std::vector<char*> argv;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (run.out / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t qova = 0;
+        ASSERT_EQ(posix_spawn(&qova, argv[0], &actions, &attributes, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+
+        int status = 0;
+        bool seen = false;
+        while (!(seen = exists(part)) && waitpid(qova, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!seen) {
+            ADD_FAILURE() << "the run ended before it wrote the alignment's copy:\n" << read_file(run.out / "log.txt");
+            continue;
+        }
+        kill(qova, signal);
+        waitpid(qova, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
+        EXPECT_FALSE(exists(part)) << "signal " << signal;
+    }
+}
