@@ -3,6 +3,7 @@
 // to numbers, to switches and back to text, as the parameter loader does.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -63,6 +64,8 @@ void LookUpParameters(ConfigFile& ini) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     std::istringstream stream(fuzz::Text(data, size).str());
     ConfigFile from_stream(stream);
+    for (ConfigFile::Place const& place : from_stream.Places())
+        if (!place.key.empty() && from_stream.Line(place.section, place.key) < place.line) std::abort();
     LookUpParameters(from_stream);
 
     ConfigFile const from_file(fuzz::InputFile("Tupex4.ini", data, size));

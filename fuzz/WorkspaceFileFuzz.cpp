@@ -1,10 +1,11 @@
-// Workspace files: the input is the image a workspace is restored from. A workspace that
-// reads must save an image, and that image must read back and save again to an image of
-// the same size (bonded rotamers are listed in address order, so the bytes may differ).
+// Workspace files: the input is the image a workspace is restored from, through the
+// restore of the programming interface, which must refuse it with a reason or give a
+// workspace. A workspace that restores must save an image, and that image must restore
+// and save again to an image of the same size (bonded rotamers are listed in address
+// order, so the bytes may differ).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "FuzzInput.h"
@@ -16,16 +17,8 @@ namespace {
 
 using Workspace = std::unique_ptr<CConformationalSpace>;
 
-// The restored workspace, or null when the image is refused: by an error text, or by the
-// container's own exception for a bond naming a rotamer beyond its residue's.
 Workspace Read(char const* begin, char const* end) {
-    try {
-        orv::deserlztn_stream ds(begin, end);
-        return Workspace(new CConformationalSpace(ds));
-    } catch (char const*) {
-    } catch (std::out_of_range const&) {
-    }
-    return nullptr;
+    return Workspace(CConformationalSpace::Restore(begin, end, "fuzz input"));
 }
 
 }  // namespace

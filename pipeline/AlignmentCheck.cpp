@@ -399,7 +399,7 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
         if (paired > 0 && paired_alphas.empty()) {
             found.refusal = "the template file " + file + " of " + id + " has no C-alpha atom for any of the " +
                             std::to_string(paired) + " residues the alignment pairs with the target, counted from "
-                            "its start residue " + std::to_string(start);
+                            "its start residue " + std::to_string(start) + " (a C-alpha is named \" CA \" in columns 13-16)";
             return found;
         }
         if (const std::string coincide = coinciding(paired_alphas, file, id); !coincide.empty()) {

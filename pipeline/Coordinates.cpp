@@ -1,5 +1,7 @@
 #include "Coordinates.h"
 
+#include "RunStopped.h"
+
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -28,9 +30,18 @@ std::string coordinate_field(float value)
         if (decimals < 3)
             text.append(3 - decimals, '0');
     }
+    if (text.size() > 8)
+        throw RunStopped(unwritable_coordinate(text));
     std::ostringstream field;
     field << std::setw(8) << text;
     return field.str();
+}
+
+std::string unwritable_coordinate(const std::string& text)
+{
+    return "a coordinate of the model, " + text +
+           ", does not fit the eight columns of a PDB coordinate field (-999.999 to 9999.999): the templates lie "
+           "too near the edge of the coordinates a PDB file holds; shift them all towards the origin";
 }
 
 }  // namespace qova

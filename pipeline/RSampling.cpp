@@ -44,10 +44,13 @@ const std::string kDrawFailed = "R failed, the positions cannot be drawn: ";
 
 // Why the rows R printed for a draw of `count` positions are no draw: too few or too
 // many rows, or a row that is not three finite numbers a coordinate field holds
-// (R printing NaN, Inf or 1e308 where a position belongs); empty when they are one.
+// (R printing NaN, Inf or 1e308 where a position belongs); empty when they are one. A
+// number just beyond what the field holds stops the run as a coordinate the model
+// cannot take.
 std::string draw_fault(const std::vector<std::string>& printed, int count)
 {
     static const orv::Numbers::Range kField = orv::Numbers::Range::Between(-999.999, 9999.999);
+    static const orv::Numbers::Range kNearField = orv::Numbers::Range::Between(-1999.999, 10999.999);
     int rows = 0;
     for (const auto& line : printed) {
         if (!is_sample_row(line))
@@ -59,9 +62,16 @@ std::string draw_fault(const std::vector<std::string>& printed, int count)
             numbers.push_back(field);
         if (numbers.size() != 3)
             return "the row \"" + line + "\" holds " + std::to_string(numbers.size()) + " numbers, not 3";
-        for (const auto& number : numbers)
-            if (const auto read = orv::Numbers::ReadReal(number, kField); !read)
-                return "the row \"" + line + "\" is no position: " + read.error;
+        for (const auto& number : numbers) {
+            const auto read = orv::Numbers::ReadReal(number, kField);
+            if (read)
+                continue;
+            // A draw lies a few A from its centre, a point of the model; one just beyond the
+            // field is a true draw around a model at the field's edge, not a fault of R.
+            if (orv::Numbers::ReadReal(number, kNearField))
+                throw RunStopped(unwritable_coordinate(number));
+            return "the row \"" + line + "\" is no position: " + read.error;
+        }
     }
     if (rows != count)
         return "it printed " + std::to_string(rows) + " rows of positions where " + std::to_string(count) +

@@ -1,9 +1,10 @@
 #include "SampledPoints.h"
 
 #include "ClashReport.h"
+#include "Coordinates.h"
 #include "FileSystem.h"
-#include "NumberText.h"
 #include "RSampling.h"
+#include "RunStopped.h"
 #include "TextInput.h"
 
 #include <iomanip>
@@ -15,17 +16,16 @@ namespace qova {
 namespace {
 
 // A coordinate as a stream writes a float, right-aligned in 8 columns; a text that
-// would not fit (a million or more) is written with three decimals instead.
+// would not fit stops the run, as the model's readers take the columns by position.
 std::string sample_field(float value)
 {
     std::ostringstream text;
     text << value;
-    if (text.str().size() <= 8) {
-        std::ostringstream field;
-        field << std::setw(8) << text.str();
-        return field.str();
-    }
-    return orv::Numbers::Fixed(static_cast<double>(value), 3);
+    if (text.str().size() > 8)
+        throw RunStopped(unwritable_coordinate(text.str()));
+    std::ostringstream field;
+    field << std::setw(8) << text.str();
+    return field.str();
 }
 
 ClashCounts clashes_of(const std::vector<std::string>& lines)

@@ -58,10 +58,17 @@ std::string read_record(const std::string& line, std::size_t number, TemplateAto
     double* values[] = {&atom.x, &atom.y, &atom.z};
     for (std::size_t a = 0; a < 3; ++a) {
         const std::size_t first = 31 + 8 * a;
-        const auto read = orv::Numbers::ReadReal(columns(line, first, first + 7), kField);
+        const std::string field = columns(line, first, first + 7);
+        const std::string where = at_line(number) + "its " + axes[a] + " coordinate (columns " +
+                                  std::to_string(first) + "-" + std::to_string(first + 7) + ") ";
+        const auto read = orv::Numbers::ReadReal(field, kField);
         if (!read)
-            return at_line(number) + "its " + axes[a] + " coordinate (columns " + std::to_string(first) + "-" +
-                   std::to_string(first + 7) + ") " + read.error;
+            return where + read.error;
+        // TMscore reads the field by its Fortran format, which puts a missing decimal point
+        // three digits from the right: "-5" would be -0.005 there and -5 everywhere else.
+        if (field.find('.') == std::string::npos)
+            return where + "'" + without_blanks(field) + "' has no decimal point, and TMscore reads such a field "
+                   "in thousandths (as " + orv::Numbers::General(read.value / 1000) + ")";
         *values[a] = read.value;
     }
     atom.record = line;
@@ -75,7 +82,7 @@ std::string read_record(const std::string& line, std::size_t number, TemplateAto
 const TemplateAtom* TemplateResidue::alpha_carbon() const
 {
     for (const auto& atom : atoms)
-        if (atom.name == "CA")
+        if (columns(atom.record, 13, 16) == " CA ")
             return &atom;
     return nullptr;
 }

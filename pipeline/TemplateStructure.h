@@ -28,7 +28,8 @@ struct TemplateResidue {
     std::string name;       // columns 18-20 without blanks
     std::vector<TemplateAtom> atoms;  // in file order, one per atom name
 
-    // The residue's C-alpha atom; null when it has none.
+    // The residue's C-alpha atom, named " CA " in columns 13-16 as the later stages find
+    // it ("CA  " from column 13 is calcium); null when it has none.
     const TemplateAtom* alpha_carbon() const;
 };
 
@@ -50,7 +51,7 @@ struct TemplateStructure {
 // records of the same residue with another residue name are left out (an alternate
 // location holding another residue). A record is unusable, and the file with it, when
 // its residue number is no whole number or a coordinate no finite number that a PDB
-// coordinate field holds (-999.999 to 9999.999).
+// coordinate field holds (-999.999 to 9999.999, written with a decimal point).
 TemplateStructure read_template_structure(const std::vector<std::string>& lines);
 
 // A template residue at its place along the template's aligned row.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix, then configures, builds and runs two
 # clients of the programming interface against that prefix alone: the example client,
-# and one that holds workspaces of different parameter files at once and uses them from
-# several threads. Also checks the package around them: its version, the pkg-config file
+# one that holds workspaces of different parameter files at once and uses them from
+# several threads, and one that misuses every call as a new user might (bad values,
+# empty and damaged inputs, workspaces deleted twice, fork() while a thread computes,
+# many workspaces under a small limit of open files). Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
@@ -28,12 +30,89 @@ cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$scratch/client"
 "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/1CRN.workspace"
+# The same client in a locale whose decimal point is a comma, as a German user's
+# setlocale(LC_ALL, "") gives it: its energies must be those of the C locale. The locale
+# is made here from a small definition, so that no installed locale is needed.
+comma_locale() {
+    local folder=$scratch/locale
+    mkdir -p "$folder/sources"
+    {
+        printf '<code_set_name> COMMA-ASCII\n<comment_char> %%\n<escape_char> /\n'
+        printf '<mb_cur_min> 1\n<mb_cur_max> 1\nCHARMAP\n'
+        for code in $(seq 0 127); do printf '<U%04X> /x%02x\n' "$code" "$code"; done
+        printf 'END CHARMAP\n'
+    } > "$folder/sources/charmap"
+    cat > "$folder/sources/comma" <<'LOCALE'
+comment_char %
+escape_char /
+LC_CTYPE
+END LC_CTYPE
+LC_NUMERIC
+decimal_point "<U002C>"
+thousands_sep ""
+grouping -1
+END LC_NUMERIC
+LC_MONETARY
+int_curr_symbol ""
+currency_symbol ""
+mon_decimal_point "<U002C>"
+mon_thousands_sep ""
+mon_grouping -1
+positive_sign ""
+negative_sign "<U002D>"
+int_frac_digits -1
+frac_digits -1
+p_cs_precedes -1
+p_sep_by_space -1
+n_cs_precedes -1
+n_sep_by_space -1
+p_sign_posn -1
+n_sign_posn -1
+END LC_MONETARY
+LC_TIME
+abday "<U0053>";"<U004D>";"<U0054>";"<U0057>";"<U0054>";"<U0046>";"<U0053>"
+day "<U0053>";"<U004D>";"<U0054>";"<U0057>";"<U0054>";"<U0046>";"<U0053>"
+abmon "<U0031>";"<U0032>";"<U0033>";"<U0034>";"<U0035>";"<U0036>";"<U0037>";"<U0038>";"<U0039>";"<U0041>";"<U0042>";"<U0043>"
+mon "<U0031>";"<U0032>";"<U0033>";"<U0034>";"<U0035>";"<U0036>";"<U0037>";"<U0038>";"<U0039>";"<U0041>";"<U0042>";"<U0043>"
+am_pm "<U0041>";"<U0050>"
+d_t_fmt "<U0025><U0063>"
+d_fmt "<U0025><U0044>"
+t_fmt "<U0025><U0054>"
+t_fmt_ampm "<U0025><U0072>"
+END LC_TIME
+LC_MESSAGES
+yesexpr "<U005E><U0079>"
+noexpr "<U005E><U006E>"
+END LC_MESSAGES
+LOCALE
+    # The categories left out are filled with defaults, which localedef reports with
+    # warnings and a non-zero status; whether the locale works is checked below.
+    I18NPATH="$folder/sources" localedef --no-archive -c -f "$folder/sources/charmap" \
+        -i "$folder/sources/comma" "$folder/comma" > "$scratch/localedef.log" 2>&1 || true
+    [[ $(LOCPATH=$folder LC_ALL=comma /usr/bin/printf '%.1f' 0) == "0,0" ]] ||
+        fail "no comma-decimal locale could be made: $(tail -n 3 "$scratch/localedef.log")"
+}
+comma_locale
+energies() { grep '^Energy' | tr , .; }
+c_energies=$(cd "$scratch" && LC_ALL=C "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
+    "$structure" c.workspace | energies)
+comma_energies=$(cd "$scratch" && LOCPATH=$scratch/locale LC_ALL=comma "$scratch/client/interface_client" \
+    "$scratch/prefix/bin/Tupex4.ini" "$structure" comma.workspace | energies) ||
+    fail "the example client failed in a comma-decimal locale"
+[[ "$comma_energies" == "$c_energies" ]] ||
+    fail "the energies in a comma-decimal locale ($comma_energies) differ from the C locale's ($c_energies)"
+
 cmake -S tests/installed/separate_workspaces -B "$scratch/separate" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_PREFIX_PATH="$scratch/prefix"
 cmake --build "$scratch/separate"
 mkdir "$scratch/separate_run"
 "$scratch/separate/separate_workspaces" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/separate_run"
+cmake -S tests/installed/misuse -B "$scratch/misuse" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$scratch/prefix"
+cmake --build "$scratch/misuse"
+mkdir "$scratch/misuse_run"
+(cd "$scratch/misuse_run" && "$scratch/misuse/interface_misuse" "$scratch/prefix/bin/Tupex4.ini" "$structure" .)
 
 # find_package with a version: the installed one and an earlier minor version are
 # accepted, another major version is refused.

@@ -5,6 +5,7 @@
 // Usage: interface_client <parameter file> <input PDB file> <workspace file to write>
 #include "TupexEx.h"
 
+#include <clocale>
 #include <cstdio>
 #include <vector>
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: %s <parameter file> <input PDB file> <workspace file to write>\n", argv[0]);
         return 2;
     }
+    // The user's locale, as a program for people sets it: the numbers the library reads
+    // and writes are the same in every locale.
+    std::setlocale(LC_ALL, "");
     // The workspace's own messages go nowhere: a print function that prints nothing and
     // no stream.
     TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(&Quiet), nullptr);

@@ -3,11 +3,15 @@
 #include "CmnDef.h"
 #include "Elements.h"
 #include "HBond.h"
+#include "NumberText.h"
 #include "PairEnergy.h"
 #include "Substance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace Chemistry {
 
@@ -27,8 +31,34 @@ Atom::Vector UndefinedVector() {
 
 Substance const* ReadType(orv::deserlztn_stream& ds) { return Substance::Deserialize(ds); }
 
+// A stored hydrogen-bond direction is a unit vector, or undefined as a whole.
+void CheckStoredDirection(Atom::Vector const& d) {
+    if (std::isnan(d[0]) && std::isnan(d[1]) && std::isnan(d[2])) return;
+    double const length2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (!(std::fabs(length2 - 1) <= 1e-6))
+        orv::deserlztn_stream::RaiseInvalid("hydrogen-bond direction", "is not a unit vector");
+}
+
+// Copies the text into the buffer with its NUL; returns its length.
+int Put(char* buffer, std::string const& text) {
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}
+
+// printf's "%<width>.3f" in the "C" locale.
+std::string Coordinate(double value, std::size_t width) {
+    std::string text = orv::Numbers::Fixed(value, 3);
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
 int WriteDirection(char* buffer, Atom::Vector const& d) {
-    return std::sprintf(buffer, " %6.3f %6.3f %6.3f", d[0], d[1], d[2]);
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += ' ';
+        text += Coordinate(d[i], 6);
+    }
+    return Put(buffer, text);
 }
 
 constinit Atom::PwEnergyCalculator const g_calculator;
@@ -75,11 +105,20 @@ void Atom::Serialize(orv::serialztn_stream& ss) const {
 int Atom::WriteCharge(char* buffer) const {
     double const charge = type != nullptr ? type->Charge() : 0.0;
     if (charge == 0) return std::sprintf(buffer, "[ 0.0 ]  ");
-    return std::sprintf(buffer, "[%+.2f]  ", charge);
+    std::string text = "[";
+    if (!(charge < 0)) text += '+';
+    text += orv::Numbers::Fixed(charge, 2);
+    text += "]  ";
+    return Put(buffer, text);
 }
 
 int Atom::WritePosition(char* buffer) const {
-    return std::sprintf(buffer, "%8.3f %8.3f %8.3f ", position[0], position[1], position[2]);
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += Coordinate(position[i], 8);
+        text += ' ';
+    }
+    return Put(buffer, text);
 }
 
 int Atom::Write(char* buffer) const {
@@ -125,6 +164,7 @@ Hydrogen::Hydrogen(Substance const* type_, Vector const& position_, Vector const
 
 Hydrogen::Hydrogen(orv::deserlztn_stream& ds) : Atom(ds, BodyOnly{}) {
     ds >> direction;
+    CheckStoredDirection(direction);
     ORV_EXPECT_TAG(ds, "HE", "Atoms");
 }
 
@@ -190,6 +230,8 @@ Oxygen::Oxygen(Substance const* type_, Vector const& position_, Vector const& fi
 
 Oxygen::Oxygen(orv::deserlztn_stream& ds) : Atom(ds, BodyOnly{}) {
     ds >> directions[0] >> directions[1];
+    CheckStoredDirection(directions[0]);
+    CheckStoredDirection(directions[1]);
     ORV_EXPECT_TAG(ds, "OE", "Atoms");
 }
 

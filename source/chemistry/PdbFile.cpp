@@ -29,6 +29,17 @@ bool ChainSelected(char const* filter, char chain) {
     return std::memchr(filter, chain, std::strlen(filter)) != nullptr;
 }
 
+// The atoms already filed under the record's residue position and alternate location.
+template <typename Chains>
+auto HeldLocation(Chains const& chains, pdbData::ATOM const& record) -> pdbData::RESIDUE::AltLocation const* {
+    auto const chain = chains.find(record.res_pos.chainID);
+    if (chain == chains.end()) return nullptr;
+    auto const residue = chain->second.residues.find(record.res_pos.HashCode());
+    if (residue == chain->second.residues.end()) return nullptr;
+    auto const location = residue->second.locations.find(record.altLoc);
+    return location == residue->second.locations.end() ? nullptr : &location->second;
+}
+
 }  // namespace
 
 bool pdbData::RESIDUE::AddATOM(ATOM* a) {
@@ -77,18 +88,35 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     FileHandle const f(std::fopen(path, "r"));
     ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Unable to open file \"" << path << "\"");
     char line[kLineBuffer];
+    std::size_t number = 0;
+    bool line_start = true;
+    std::string fault;
     while (true) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, f.get()) == nullptr) break;
+        // A line longer than the buffer arrives in pieces: only a piece that starts a line counts.
+        bool const starts = line_start;
+        line_start = std::strchr(line, '\n') != nullptr;
+        if (!starts) continue;
+        ++number;
         // Only the first model is read: further models repeat the same atoms.
         if (StartsWith(line, "ENDMDL")) break;
         if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
             ATOM& record = storage.emplace_back();
             record.isHetatm = line[0] == 'H';
-            if (!record.Read(line) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
+            if (!record.Read(line, &fault) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
                 storage.pop_back();
+                if (!fault.empty())
+                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
+                                               << fault);
                 continue;
             }
+            if (RESIDUE::AltLocation const* held = HeldLocation(chains, record); held != nullptr &&
+                                                                               std::strcmp(held->resName, record.resName) != 0)
+                ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: residue "
+                                           << record.res_pos << " already holds atoms of " << held->resName
+                                           << " under the same alternate location, and this line adds "
+                                           << record.resName << " (two residues need numbers or insertion codes of their own)");
             if (File(&record)) InputResIdSeq.push_back(record.res_pos);
         } else if (StartsWith(line, "CRYST1 ")) {
             crystal_info.cryst.Read(line);

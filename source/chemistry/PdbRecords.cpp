@@ -2,10 +2,9 @@
 
 #include "CmnDef.h"
 #include "InputWarning.h"
+#include "NumberText.h"
 #include "UndefinedNumbers.h"
-#include "Vectorized.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -46,14 +45,36 @@ struct Line {
     char Column(std::size_t column) const { return column <= text.size() ? text[column - 1] : ' '; }
 };
 
-// The leading decimal number of a field; false when it holds none.
+// The whole field as one finite decimal number; false when it holds anything else.
 bool ReadNumber(std::string const& field, float& value) {
-    char const* begin = field.c_str();
-    char* end = nullptr;
-    double const number = std::strtod(begin, &end);
-    if (end == begin) return false;
-    value = static_cast<float>(number);
+    auto const reading = orv::Numbers::ReadReal(field);
+    if (!reading) return false;
+    value = static_cast<float>(reading.value);
     return true;
+}
+
+// A field that holds nothing but blanks: a value that is absent.
+bool IsBlank(std::string const& field) { return field.find_first_not_of(" \t") == std::string::npos; }
+
+// Occupancy and temperature factor: absent when blank, else a number.
+bool ReadOptionalNumber(std::string const& field, float& value) {
+    if (IsBlank(field)) {
+        value = orv::MakeNaN<float>();
+        return true;
+    }
+    return ReadNumber(field, value);
+}
+
+// The residue numbers of columns 23-26 this reader takes: plain decimal numbers.
+constexpr long long kLowestResidueNumber = -999;
+constexpr long long kHighestResidueNumber = 9999;
+
+// Right-aligned text in a fixed field; the record is not written when it does not fit.
+void PutText(char* field, std::size_t width, std::string_view text, pdbData::ATOM const& record) {
+    if (!orv::Numbers::PutField(field, width, text))
+        ORV_RAISE("pdbIO", "The text \"" << text << "\" of atom \"" << record.name << "\" of residue "
+                                          << record.res_pos << " does not fit its " << width
+                                          << " PDB columns");
 }
 
 void CopyField(std::string const& field, char* destination, std::size_t capacity) {
@@ -73,7 +94,13 @@ char Printable(char c) { return c == '\0' ? ' ' : c; }
 }  // namespace
 
 int pdbData::ResidueID::Write(char* buffer) const {
-    return std::sprintf(buffer, "%c%4hd%c", chainID, resSeq, iCode);
+    std::string number = std::to_string(resSeq);
+    if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+    buffer[0] = chainID;
+    std::memcpy(buffer + 1, number.data(), number.size());
+    buffer[1 + number.size()] = iCode;
+    buffer[2 + number.size()] = '\0';
+    return static_cast<int>(number.size() + 2);
 }
 
 int operator-(pdbData::ResidueID const& a, pdbData::ResidueID const& b) {
@@ -97,17 +124,37 @@ std::ostream& operator<<(std::ostream& os, pdbData::PDB_RECORD const& record) {
     return os << buffer;
 }
 
-bool pdbData::ATOM::Read(char const* raw) {
+bool pdbData::ATOM::Read(char const* raw, std::string* fault) {
     Line const line(raw);
     if (line.length <= kShortLine) valid = false;
 
-    serial = std::atoi(line.Columns(7, 11).c_str());
+    // The serial number means nothing to the program: one that is not a plain number
+    // (a hybrid-36 serial of a large file) is taken as 0.
+    auto const number = orv::Numbers::ReadInteger(line.Columns(7, 11), -9999, 99999);
+    serial = number ? static_cast<std::int32_t>(number.value) : 0;
     CopyField(line.Columns(13, 16), name, sizeof name);
     altLoc = line.Column(17);
     CopyField(line.Columns(18, 20), resName, sizeof resName);
     res_pos.chainID = line.Column(22);
-    res_pos.resSeq = static_cast<std::int16_t>(std::atoi(line.Columns(23, 26).c_str()));
+    std::string const resSeqField = line.Columns(23, 26);
+    auto const resSeqNumber =
+        orv::Numbers::ReadInteger(resSeqField, kLowestResidueNumber, kHighestResidueNumber);
+    res_pos.resSeq = static_cast<std::int16_t>(resSeqNumber ? resSeqNumber.value : 0);
     res_pos.iCode = line.Column(27);
+    if (!resSeqNumber) {
+        valid = false;
+        std::string const reason = "the residue number in columns 23-26, '" + resSeqField +
+                                   "', is not a decimal number from " + std::to_string(kLowestResidueNumber) +
+                                   " to " + std::to_string(kHighestResidueNumber) +
+                                   " (hybrid-36 numbers such as A000 are not read)";
+        if (fault != nullptr) {
+            *fault = reason;
+            return false;
+        }
+        Warn(("\nWarning: The following PDB ATOM record is malformed (" + reason + ") and will be ignored:\n").c_str(),
+             raw);
+        return false;
+    }
 
     float* coordinates[3] = {&x, &y, &z};
     for (int i = 0; i < 3; ++i) {
@@ -125,12 +172,13 @@ bool pdbData::ATOM::Read(char const* raw) {
     std::memset(extraText, 0, sizeof extraText);
     if (line.length <= kShortLine + 1) return valid;
 
-    bool supplementary = ReadNumber(line.Columns(55, 60), occupancy);
-    if (supplementary) supplementary = ReadNumber(line.Columns(61, 66), tempFactor);
+    bool supplementary = ReadOptionalNumber(line.Columns(55, 60), occupancy);
+    if (supplementary) supplementary = ReadOptionalNumber(line.Columns(61, 66), tempFactor);
     if (supplementary) {
         CopyField(line.Columns(77, 78), element, sizeof element);
         CopyField(line.Columns(79, 80), charge, sizeof charge);
     } else {
+        occupancy = tempFactor = orv::MakeNaN<float>();
         Warn("\nWarning: The following PDB ATOM record is malformed in the supplementry section:\n", raw);
     }
     if (line.length >= kExtraTextColumn)
@@ -143,74 +191,171 @@ bool pdbData::ATOM::Read(char const* raw) {
     return valid;
 }
 
+namespace {
+
+// Columns 13-27 of an atom line (name, location, residue name, chain, number, insertion
+// code) into `field`.
+void PutPosition(char* field, pdbData::ATOM const& record) {
+    PutText(field, 4, record.name, record);
+    field[4] = Printable(record.altLoc);
+    PutText(field + 5, 3, record.resName, record);
+    field[8] = ' ';
+    field[9] = Printable(record.res_pos.chainID);
+    if (!orv::Numbers::PutInteger(field + 10, 4, record.res_pos.resSeq))
+        ORV_RAISE("pdbIO", "Residue " << record.res_pos << " has a number that PDB columns 23-26 cannot hold (from "
+                                      << kLowestResidueNumber << " to " << kHighestResidueNumber << ")");
+    field[14] = Printable(record.res_pos.iCode);
+}
+
+// Occupancy and temperature factor: two decimals as a rule, fewer where the value needs
+// the room (a value read from the six columns always fits again), blank when absent.
+bool PutFactor(char* field, float value) {
+    if (orv::isNaN(value)) return orv::Numbers::PutField(field, 6, "");
+    for (int decimals = 2; decimals >= 0; --decimals)
+        if (orv::Numbers::PutFixed(field, 6, value, decimals)) return true;
+    return false;
+}
+
+// The coordinates a PDB line can hold: eight columns with three decimals.
+constexpr char kCoordinateLimit[] = "from -999.999 to 9999.999";
+
+}  // namespace
+
 int pdbData::ATOM::WritePosition(char* buffer) const {
-    int const n = std::sprintf(buffer, "%4s%c%3s ", name, Printable(altLoc), resName);
-    return n + std::sprintf(buffer + n, "%c%4hd%c", Printable(res_pos.chainID), res_pos.resSeq,
-                            Printable(res_pos.iCode));
+    PutPosition(buffer, *this);
+    buffer[15] = '\0';
+    return 15;
 }
 
 int pdbData::ATOM::Write(char* buffer) const {
-    int n = std::sprintf(buffer, isHetatm ? "HETATM%5i " : "ATOM  %5i ", serial >= 100000 ? -1 : serial);
-    n += WritePosition(buffer + n);
-    n += std::sprintf(buffer + n, "   %8.3f%8.3f%8.3f", x, y, z);
-    for (float value : {occupancy, tempFactor})
-        n += orv::isNaN(value) ? std::sprintf(buffer + n, "%6s", "") : std::sprintf(buffer + n, "%6.2f", value);
-    return n + std::sprintf(buffer + n, "%12s%2s%s\n", element, charge, extraText);
+    std::memcpy(buffer, isHetatm ? "HETATM" : "ATOM  ", 6);
+    if (!orv::Numbers::PutInteger(buffer + 6, 5, serial >= 100000 ? -1 : serial))
+        ORV_RAISE("pdbIO", "Atom serial number " << serial << " does not fit PDB columns 7-11");
+    buffer[11] = ' ';
+    PutPosition(buffer + 12, *this);
+    std::memset(buffer + 27, ' ', 3);
+    char const axes[] = "xyz";
+    float const coordinates[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i)
+        if (!orv::Numbers::PutFixed(buffer + 30 + 8 * i, 8, coordinates[i], 3))
+            ORV_RAISE("pdbIO", "Atom \"" << name << "\" of residue " << res_pos << " lies at " << axes[i] << " = "
+                                          << orv::Numbers::General(coordinates[i], 9)
+                                          << ", which the PDB format cannot hold: coordinates must lie "
+                                          << kCoordinateLimit);
+    if (!PutFactor(buffer + 54, occupancy) || !PutFactor(buffer + 60, tempFactor))
+        ORV_RAISE("pdbIO", "The occupancy or temperature factor of atom \"" << name << "\" of residue " << res_pos
+                                                                           << " does not fit PDB columns 55-66");
+    std::memset(buffer + 66, ' ', 10);
+    PutText(buffer + 76, 2, element, *this);
+    PutText(buffer + 78, 2, charge, *this);
+    std::size_t const extra = std::strlen(extraText);
+    std::memcpy(buffer + 80, extraText, extra);
+    buffer[80 + extra] = '\n';
+    buffer[81 + extra] = '\0';
+    return static_cast<int>(81 + extra);
 }
+
+namespace {
+
+// The cell's six numbers: lengths in columns 7-15, 16-24, 25-33 with three decimals,
+// angles in 34-40, 41-47, 48-54 with two.
+struct CellField {
+    std::size_t first, width;
+    int decimals;
+};
+constexpr CellField kCellFields[6] = {{7, 9, 3}, {16, 9, 3}, {25, 9, 3}, {34, 7, 2}, {41, 7, 2}, {48, 7, 2}};
+
+// S1, S2, S3 in columns 11-20, 21-30, 31-40 with six decimals and U in 46-55 with five.
+constexpr CellField kScaleFields[4] = {{11, 10, 6}, {21, 10, 6}, {31, 10, 6}, {46, 10, 5}};
+
+bool PutCellFields(char* line, CellField const (&fields)[6], double const* const (&values)[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!orv::Numbers::PutFixed(line + fields[i].first - 1, fields[i].width, *values[i], fields[i].decimals))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 bool pdbData::CRYST1::Read(char const* raw) {
     Line const line(raw);
     group[0] = '\0';
-    // Cell lengths in columns 7-15, 16-24, 25-33, angles in 34-40, 41-47, 48-54.
-    std::size_t const columns[7] = {7, 16, 25, 34, 41, 48, 55};
+    z = 0;
     double* values[6] = {&a, &b, &c, &alpha, &beta, &gamma};
     for (int i = 0; i < 6; ++i) {
-        std::string const field = line.Columns(columns[i], columns[i + 1] - 1);
-        if (std::sscanf(field.c_str(), "%lf", values[i]) != 1) return false;
+        auto const reading =
+            orv::Numbers::ReadReal(line.Columns(kCellFields[i].first, kCellFields[i].first + kCellFields[i].width - 1));
+        if (!reading) return false;
+        *values[i] = reading.value;
     }
+    // A cell is taken only when it can be written back into its columns.
+    char scratch[64];
+    double const* const written[6] = {&a, &b, &c, &alpha, &beta, &gamma};
+    if (!PutCellFields(scratch, kCellFields, written)) return false;
     std::string space = line.Columns(56, 66);
     std::size_t const first = space.find_first_not_of(" \t\r\n");
     std::size_t const last = space.find_last_not_of(" \t\r\n");
     space = first == std::string::npos ? std::string() : space.substr(first, last - first + 1);
     CopyField(space, group, sizeof group);
-    z = 0;
-    std::sscanf(line.Columns(67, 70).c_str(), "%hu", &z);
+    // Z, the number of molecules in the cell, is written back and not used otherwise.
+    auto const molecules = orv::Numbers::ReadInteger(line.Columns(67, 70), 0, 9999);
+    if (molecules) z = static_cast<std::uint16_t>(molecules.value);
     return group[0] != '\0';
 }
 
 int pdbData::CRYST1::Write(char* buffer) const {
     // Space group in columns 56-66, Z right-aligned in 67-70.
-    return std::sprintf(buffer, "CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11.11s%4hu", a, b, c, alpha, beta,
-                        gamma, group, z);
+    std::memcpy(buffer, "CRYST1", 6);
+    double const* const values[6] = {&a, &b, &c, &alpha, &beta, &gamma};
+    if (!PutCellFields(buffer, kCellFields, values))
+        ORV_RAISE("pdbIO", "The crystal cell does not fit the columns of a CRYST1 line");
+    buffer[54] = ' ';
+    std::string const name(group, strnlen(group, 11));
+    std::memset(buffer + 55, ' ', 11);
+    std::memcpy(buffer + 55, name.data(), name.size());
+    if (!orv::Numbers::PutInteger(buffer + 66, 4, z))
+        ORV_RAISE("pdbIO", "The Z value " << z << " does not fit columns 67-70 of a CRYST1 line");
+    buffer[70] = '\0';
+    return 70;
 }
 
 bool pdbData::SCALE::Read(char const* raw) {
     Line const line(raw);
     n = static_cast<std::uint8_t>(line.Column(6) - '0');
-    // S1, S2, S3 in columns 11-20, 21-30, 31-40 and U in 46-55.
-    std::size_t const columns[4][2] = {{11, 20}, {21, 30}, {31, 40}, {46, 55}};
     double* values[4] = {&s[0], &s[1], &s[2], &u};
-    try {
-        for (int i = 0; i < 4; ++i)
-            orv::Vectorized::Read(line.Columns(columns[i][0], columns[i][1]).c_str(), "%lf", values[i], 1);
-    } catch (char const*) {
-        n = 255;
-        std::memset(s, 0xFF, sizeof s);
-        std::memset(&u, 0xFF, sizeof u);
-        return false;
+    char scratch[64];
+    for (int i = 0; i < 4; ++i) {
+        CellField const& field = kScaleFields[i];
+        auto const reading = orv::Numbers::ReadReal(line.Columns(field.first, field.first + field.width - 1));
+        // A row is taken only when it can be written back into its columns.
+        if (!reading || !orv::Numbers::PutFixed(scratch, field.width, reading.value, field.decimals)) {
+            n = 255;
+            std::memset(s, 0xFF, sizeof s);
+            std::memset(&u, 0xFF, sizeof u);
+            return false;
+        }
+        *values[i] = reading.value;
     }
     return true;
 }
 
 int pdbData::SCALE::Write(char* buffer) const {
-    return std::sprintf(buffer, "SCALE%c    %10.6f%10.6f%10.6f     %10.5f", '0' + n, s[0], s[1], s[2], u);
+    std::memset(buffer, ' ', 55);
+    std::memcpy(buffer, "SCALE", 5);
+    buffer[5] = static_cast<char>('0' + n);
+    double const values[4] = {s[0], s[1], s[2], u};
+    for (int i = 0; i < 4; ++i) {
+        CellField const& field = kScaleFields[i];
+        if (!orv::Numbers::PutFixed(buffer + field.first - 1, field.width, values[i], field.decimals))
+            ORV_RAISE("pdbIO", "Row " << static_cast<int>(n) << " of the scale matrix does not fit the columns of a SCALE line");
+    }
+    buffer[55] = '\0';
+    return 55;
 }
 
 void pdbData::CrystalInfo::Write(std::FILE* f) const {
     ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Invalid argument");
-    // Room for the longest lines: a double in fixed notation takes up to 317 characters
-    // (309 digits before the point), and a cell line holds six of them.
-    char line[2048];
+    char line[128];
     if (cryst.group[0] != '\0') {
         cryst.Write(line);
         std::fprintf(f, "%s\n", line);

@@ -1,6 +1,7 @@
 #include "ResidueRotamer.h"
 
 #include "CmnDef.h"
+#include "NumberText.h"
 #include "Elements.h"
 #include "RecordAtomName.h"
 #include "Residue.h"
@@ -37,9 +38,8 @@ double WeightFromExtraText(char const* text) {
     if (field == nullptr) return 0;
     // One character after the equals sign is skipped.
     if (static_cast<std::size_t>(field - text) + 3 > std::strlen(text)) return 0;
-    float weight = 0;
-    if (std::sscanf(field + 3, "%f", &weight) != 1) return 0;
-    return weight;
+    // As far as the text after it reads as a number, in every locale.
+    return static_cast<float>(orv::Numbers::LeadingReal(field + 3));
 }
 
 }  // namespace

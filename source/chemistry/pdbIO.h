@@ -81,7 +81,11 @@ public:
 
         // Fills the record from one line as read (line end included, CR LF counting as
         // one line end); returns `valid`. Malformed lines are reported on standard error.
-        bool Read(char const* line);
+        // Blank occupancy and temperature-factor columns are absent values. A residue
+        // number that is not a plain decimal number (a hybrid-36 "A000") leaves no
+        // residue to file the atom under: with `fault` given, the reason is put there
+        // instead of reported, so that the caller can refuse the file.
+        bool Read(char const* line, std::string* fault = nullptr);
         int Write(char* buffer) const override;
         // Columns 13-27 only: name, location, residue name, chain, number, insertion code.
         int WritePosition(char* buffer) const;
@@ -160,7 +164,9 @@ public:
     pdbData& operator=(pdbData const&) = delete;
 
     // Appends the ATOM (and HETATM), CRYST1 and SCALE records of a file up to the end
-    // of its first model.
+    // of its first model. A line whose residue number cannot be read, or that adds a
+    // residue of another name under a position and alternate location already taken,
+    // raises an error naming the file, the line number and the cause.
     void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
     // Appends a copy of a record and files it; true when it opened a new residue.
     bool AddATOM(ATOM const& record);

@@ -63,10 +63,17 @@ kDOPsAtomCache::kDOPsAtomCache(orv::deserlztn_stream& ds) {
     for (std::uint32_t ordinal = 0; ordinal < kdops_size; ++ordinal) {
         char text[5] = {};
         ds.read(text, 4);
+        // Names are stored as the atom maps hold them: well-formed and justified, of
+        // printable characters.
+        AtomId const name = AtomId::Raw(text);
+        AtomId justified = name;
+        bool const printable = std::all_of(text, text + 4, [](char c) { return c >= ' ' && c <= '~'; });
+        if (!printable || !justified.MakeNice(true) || !(justified == name))
+            orv::deserlztn_stream::RaiseInvalid("cached atom name", "is not a justified atom name");
         CachedAtomShape shape;
         ds >> static_cast<orv::kDOPs::AtomShapeRecord&>(shape);
         std::unique_ptr<Atom> atom(shape.payload);
-        shape.name = AtomId::Raw(text);
+        shape.name = name;
         shape.sequence = ordinal;
         by_ordinal.push_back(Insert(shape, std::move(atom)));
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CmnDef.h"
+#include "NumberText.h"
 #include "CrystalCell.h"
 #include "RotationPacking.h"
 #include "SpaceGroupLookup.h"
@@ -19,10 +20,11 @@ namespace {
 // The numbers as the console listings show them: each "%8.4f ", joined.
 std::string ListNumbers(double const* values, unsigned count, double factor = 1.0) {
     std::string text;
-    char number[64];
     for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(number, sizeof number, "%8.4f ", values[i] * factor);
+        std::string const number = orv::Numbers::Fixed(values[i] * factor, 4);
+        if (number.size() < 8) text.append(8 - number.size(), ' ');
         text += number;
+        text += ' ';
     }
     return text;
 }

@@ -1,12 +1,15 @@
 #include "CrystalSymmetryOperator.h"
 
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <cctype>
 
 #include "CmnDef.h"
-#include "Vectorized.h"
+#include "NumberText.h"
+
+#include <string>
+#include <string_view>
 
 namespace Chemistry {
 
@@ -30,11 +33,59 @@ char CharacterFromShift(std::int8_t shift) {
     }
 }
 
+// The decimal number at the start of `text` after blanks (sign, digits with a point, an
+// exponent), as far as it goes; its characters are counted in `used`, blanks included.
+// Empty when no number starts there.
+std::string_view LeadingNumber(char const* text, std::size_t& used) {
+    std::size_t i = 0;
+    while (std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t const first = i;
+    auto const digits = [&] {
+        std::size_t const start = i;
+        while (std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - start;
+    };
+    if (text[i] == '+' || text[i] == '-') ++i;
+    std::size_t count = digits();
+    if (text[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0) {
+        used = 0;
+        return {};
+    }
+    if (text[i] == 'e' || text[i] == 'E') {
+        std::size_t const mark = i;
+        ++i;
+        if (text[i] == '+' || text[i] == '-') ++i;
+        if (digits() == 0) i = mark;
+    }
+    used = i;
+    return std::string_view(text + first, i - first);
+}
+
 // Reads the number that follows `label` anywhere in `text`; the figure stays as it is when
-// the label is missing or no number follows it.
+// the label is missing or no finite number follows it.
 void ReadLabelledFigure(char const* text, char const* label, double& figure) {
     char const* found = std::strstr(text, label);
-    if (found != nullptr) std::sscanf(found + std::strlen(label), "%lf", &figure);
+    if (found == nullptr) return;
+    std::size_t used = 0;
+    auto const reading = orv::Numbers::ReadReal(LeadingNumber(found + std::strlen(label), used));
+    if (reading) figure = reading.value;
+}
+
+// printf's "%<width>.<digits>g", right-aligned, or left-aligned for a negative width.
+std::string General(double value, int width, int digits) {
+    std::string text = orv::Numbers::General(value, digits);
+    std::size_t const room = static_cast<std::size_t>(width < 0 ? -width : width);
+    if (text.size() < room) {
+        if (width < 0)
+            text.append(room - text.size(), ' ');
+        else
+            text.insert(0, room - text.size(), ' ');
+    }
+    return text;
 }
 
 double ZeroBelow(double value, double threshold) { return std::fabs(value) < threshold ? 0.0 : value; }
@@ -49,14 +100,17 @@ int CrystalSymmetryOperator::Read(char const* line) {
     char const* cursor = line[0] != '\0' ? line + 1 : line;
     double* const targets[6] = {&angles[0], &angles[1], &angles[2],
                                 &translation[0], &translation[1], &translation[2]};
-    for (double* target : targets) {
-        double value = 0;
-        unsigned const used = orv::Vectorized::Read<double, int>(cursor, "%lf", &value, 1);
-        // "nan" and "inf" read as numbers but would break the order of a set: such a line
-        // is refused like one with an unreadable number.
-        ORV_ASSERT_AS(std::isfinite(value), "sscanf( read_buf, frmt_n, src_vec, &n ) == 1",
-                      "CmnDef", cursor);
-        *target = value;
+    for (int k = 0; k < 6; ++k) {
+        std::size_t used = 0;
+        // A number that is missing, not finite (it would break the order of a set) or
+        // beyond a double's range refuses the line.
+        auto const reading = orv::Numbers::ReadReal(LeadingNumber(cursor, used));
+        // A number ends at a blank, the line's end or the shift's bracket: "100,5" is no number.
+        char const after = cursor[used];
+        if (!reading || !(after == '\0' || after == '[' || std::isspace(static_cast<unsigned char>(after))))
+            ORV_RAISE("CrystalSymmetryOperator", "Number " << k + 1 << " of the operator is missing, not finite or not a number where \""
+                                                           << cursor << "\" stands");
+        *targets[k] = reading.value;
         cursor += used;
     }
     while (std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
@@ -72,19 +126,32 @@ int CrystalSymmetryOperator::Read(char const* line) {
 }
 
 int CrystalSymmetryOperator::Write(char* buffer) const {
-    int length = std::snprintf(
-        buffer, kLineCapacity, "%12.7g %12.7g %12.7g    %12.7g %12.7g %12.7g    [%c:%c:%c:%c:%c]",
-        ZeroBelow(angles[0], 1e-6), ZeroBelow(angles[1], 1e-6), ZeroBelow(angles[2], 1e-6),
-        ZeroBelow(translation[0], 1e-7), ZeroBelow(translation[1], 1e-7),
-        ZeroBelow(translation[2], 1e-7), CharacterFromShift(shift[0]), CharacterFromShift(shift[1]),
-        CharacterFromShift(shift[2]), CharacterFromShift(shift[0]), CharacterFromShift(shift[1]));
-    auto append = [&](char const* format, double figure) {
-        if (length < kLineCapacity - 1)
-            length += std::snprintf(buffer + length, kLineCapacity - length, format, figure);
-    };
-    if (error.ortho > 1e-15) append("   ortho = %-8.1g", error.ortho);
-    if (error.pack > 1e-15) append(" packing = %-8.1g", error.pack);
-    return length < kLineCapacity ? length : kLineCapacity - 1;
+    std::string line;
+    for (int i = 0; i < 3; ++i) {
+        line += General(ZeroBelow(angles[i], 1e-6), 12, 7);
+        line += i < 2 ? " " : "    ";
+    }
+    for (int i = 0; i < 3; ++i) {
+        line += General(ZeroBelow(translation[i], 1e-7), 12, 7);
+        line += i < 2 ? " " : "    [";
+    }
+    for (int i : {0, 1, 2, 0, 1}) {
+        line += CharacterFromShift(shift[i]);
+        line += ':';
+    }
+    line.back() = ']';
+    if (error.ortho > 1e-15) {
+        line += "   ortho = ";
+        line += General(error.ortho, -8, 1);
+    }
+    if (error.pack > 1e-15) {
+        line += " packing = ";
+        line += General(error.pack, -8, 1);
+    }
+    std::size_t const length = std::min(line.size(), static_cast<std::size_t>(kLineCapacity - 1));
+    std::memcpy(buffer, line.data(), length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
 }
 
 bool operator<(CrystalSymmetryOperator const& a, CrystalSymmetryOperator const& b) {

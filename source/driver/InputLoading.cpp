@@ -6,7 +6,7 @@
 #include "Paths.h"
 #include "RecordAtomName.h"
 #include "SideChainFitting.h"
-#include "SymmetryOperatorsFile.h"
+#include "RunInputs.h"
 
 #include <cctype>
 #include <cmath>
@@ -159,67 +159,29 @@ TUPEX::IFrameAtoms* LoadFrame(pdbData const& frame, TUPEX::IConformationalSpace*
     return space->AddFrameAtoms(static_cast<unsigned short>(N), atoms.data(), id);
 }
 
-std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
-    std::string letters;
-    if (number_of_residues == 0) return letters;
-    std::FILE* file = orv::OpenFileOrDie("rt", path.c_str());
-    std::vector<char> line(10000);
-    int position = 0;
-    auto const print = orv::get_printf_ptr();
-    // A FASTA header line (">" first) names the sequence: none of its letters count. A
-    // line longer than the buffer arrives in pieces.
-    bool line_start = true;
-    bool header = false;
-    while (std::fgets(line.data(), static_cast<int>(line.size()), file) != nullptr) {
-        if (line_start) header = line[0] == '>';
-        std::size_t const length = std::strlen(line.data());
-        line_start = length > 0 && line[length - 1] == '\n';
-        if (header) continue;
-        for (char const* c = line.data(); *c != '\0'; ++c) {
-            char letter = *c;
-            if (!std::isalpha(static_cast<unsigned char>(letter)) || static_cast<unsigned char>(letter) > 127)
-                continue;
-            signed char const code = Chemistry::ResidueType::FromLetter(letter, false).Code;
-            if (code < 0 || code >= Chemistry::ResidueType::NumberOfTypes) {
-                orv::Color::Scope colour(163);
-                print("\nChar %c at position %d in sequence file is not a valid residue type. It will be converted to G\n",
-                      letter, position);
-                letter = 'G';
-            }
-            ++position;
-            if (letters.size() < number_of_residues) {
-                letters.push_back(letter);
-            } else {
-                orv::Color::Scope colour(163);
-                print("\nWarning! Length of the provided sequence exceeds the number of residues!\nSequence will be truncated!");
-            }
-        }
+std::string FitSequence(std::string letters, unsigned number_of_residues, std::string const& path) {
+    if (letters.size() > number_of_residues) {
+        orv::Color::Scope colour(orv::kWarningColor);
+        orv::get_printf_ptr()("\nWarning! The sequence of %s has %zu letters, %zu more than the %u residues of the "
+                              "backbone: the last %zu are not used\n",
+                              path.c_str(), letters.size(), letters.size() - number_of_residues, number_of_residues,
+                              letters.size() - number_of_residues);
+        letters.resize(number_of_residues);
     }
-    std::fclose(file);
     std::size_t const n = letters.size();
     ORV_ASSERT(n == number_of_residues, "Tupex4_Exe",
                "Length of the provided sequence is less than the number of residues in the backbone.");
     return letters;
 }
 
-unsigned LoadCrystalSymmetry(std::string const& source, pdbData const& input, TUPEX::IConformationalSpace* space) {
-    Chemistry::CrystalSymmetryOperators operators;
-    if (source == "#") {
-        Chemistry::ComputeCrystalSymmetryOperators(operators, input, 0.0003, 0.0002);
-    } else {
-        std::FILE* sym_file = std::fopen(source.c_str(), "rt");
-        ORV_ASSERT_AS(sym_file != nullptr, "sym_file != NULL", "CrystalSymOps",
-                      "Failed to load symmetry operators from " << source);
-        try {
-            Chemistry::ReadCrystalSymmetryOperators(operators, sym_file, nullptr, nullptr);
-        } catch (...) {
-            std::fclose(sym_file);
-            throw;
-        }
-        std::fclose(sym_file);
-        ORV_ASSERT_AS(!operators.empty(), "0 < operators.size()", "Tupex4_Exe",
-                      "No symmetry operator could be read from " << source);
-    }
+std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
+    if (number_of_residues == 0) return {};
+    return FitSequence(ReadSequence(path), number_of_residues, path);
+}
+
+unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::CrystalSymmetryOperators operators,
+                             pdbData const& input, TUPEX::IConformationalSpace* space) {
+    if (source == "#") Chemistry::ComputeCrystalSymmetryOperators(operators, input, 0.0003, 0.0002);
     if (operators.empty()) return 0;
     orv::get_printf_ptr()("\n");
     std::vector<TUPEX::Movement3D> movements;
@@ -302,12 +264,12 @@ void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein,
 
 }  // namespace
 
-unsigned CreateSequenceRotamers(std::string const& path, pdbData const& input, Chemistry::Protein const& protein,
-                                TUPEX::IConformationalSpace* space) {
+unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, pdbData const& input,
+                                Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
     unsigned const residues_count = space->CountObjects(TUPEX::RESIDUE);
     ORV_ASSERT(input.InputResIdSeq.size() == residues_count, "Tupex4_Exe",
                "Sequence file is invalid because there were malformed residues in the input backbone.");
-    std::string const sequence = LoadSequence(path, residues_count);
+    std::string const sequence = FitSequence(letters, residues_count, path);
     orv::get_printf_ptr()("\nSequence file has been loaded\n---------------\n\"%s\"\n---------------\n",
                           sequence.c_str());
     unsigned with_rotamers = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CrystalSymOps.h"
 #include "Protein.h"
 #include "TupexEx.h"
 #include "pdbIO.h"
@@ -24,22 +25,24 @@ unsigned CreateBackbone(Chemistry::Protein const& protein, TUPEX::IConformationa
 TUPEX::IFrameAtoms* LoadFrame(Chemistry::pdbData const& frame, TUPEX::IConformationalSpace* space,
                               unsigned int id);
 
-// The letters of a sequence file, one per residue, case kept; lines beginning with ">"
-// (FASTA headers) are skipped, invalid letters become 'G', letters beyond the count are
-// dropped, too few raise an error text.
+// The letters of the sequence file `path`, one per residue: letters beyond the count are
+// dropped with one warning that counts them, too few raise an error text.
+std::string FitSequence(std::string letters, unsigned number_of_residues, std::string const& path);
+// The sequence file read and fitted to the count.
 std::string LoadSequence(std::string const& path, unsigned number_of_residues);
 
-// The closure operators of the crystal (`source` "#") or of an operator file, handed to
-// the workspace; returns their number.
-unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::pdbData const& input,
-                             TUPEX::IConformationalSpace* space);
+// The closure operators of the crystal (`source` "#") or those read from an operator
+// file, handed to the workspace; returns their number.
+unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::CrystalSymmetryOperators operators,
+                             Chemistry::pdbData const& input, TUPEX::IConformationalSpace* space);
 
 // The library rotamers of every residue's own type, that of its first alternate location;
 // returns the residues that got some.
 unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
 
-// The rotamers a sequence file asks for, residue by residue in file order.
-unsigned CreateSequenceRotamers(std::string const& path, Chemistry::pdbData const& input,
+// The rotamers the letters of the sequence file `path` ask for, residue by residue in
+// file order.
+unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, Chemistry::pdbData const& input,
                                 Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
 
 }  // namespace Tupex4

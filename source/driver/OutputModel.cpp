@@ -3,10 +3,12 @@
 #include "CmnDef.h"
 #include "DisulfideClosure.h"
 #include "Elements.h"
+#include "NumberText.h"
 #include "UndefinedNumbers.h"
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,13 +42,25 @@ std::vector<Bond> Bonds(TUPEX::IConformationalSpace const* space) {
     return bonds;
 }
 
+// A whole number right-aligned in a field of `width` columns; raises when it does not fit.
+std::string Field(long long value, std::size_t width, char const* what) {
+    std::string field(width, ' ');
+    if (!orv::Numbers::PutInteger(field.data(), width, value))
+        ORV_RAISE("Tupex4_Exe", "The " << what << " " << value << " does not fit the " << width
+                                       << " columns of an SSBOND line");
+    return field;
+}
+
+std::string BondPartner(pdbData::ResidueID const& id) {
+    return std::string("CYS ") + (id.chainID != 0 ? id.chainID : ' ') + " " + Field(id.resSeq, 4, "residue number") + InsertionCode(id);
+}
+
 void WriteSSBONDs(std::FILE* file, std::vector<Bond> const& bonds) {
     for (std::size_t k = 0; k < bonds.size() && k < kMaxSSBONDs; ++k) {
-        pdbData::ResidueID const a = OwnerPosition(bonds[k].first);
-        pdbData::ResidueID const b = OwnerPosition(bonds[k].second);
-        std::fprintf(file, "SSBOND%4d CYS %c %4d%c   CYS %c %4d%c\n", static_cast<int>(k + 1), a.chainID,
-                     static_cast<int>(a.resSeq), InsertionCode(a), b.chainID, static_cast<int>(b.resSeq),
-                     InsertionCode(b));
+        std::string const line = "SSBOND" + Field(static_cast<long long>(k + 1), 4, "bond number") + " " +
+                                 BondPartner(OwnerPosition(bonds[k].first)) + "   " +
+                                 BondPartner(OwnerPosition(bonds[k].second)) + "\n";
+        std::fputs(line.c_str(), file);
     }
 }
 

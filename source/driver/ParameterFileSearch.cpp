@@ -61,7 +61,7 @@ std::string LocateParameterFile(std::string const& given) {
         orv::get_printf_ptr()("\nError: Can't locate configuration file\n");
         return {};
     }
-    orv::Color::Scope colour(163);
+    orv::Color::Scope colour(158);
     orv::get_printf_ptr()("\nUsing parameters from %s\n", found.c_str());
     return found;
 }

@@ -1,6 +1,7 @@
 #include "RunFiles.h"
 
 #include "CmnDef.h"
+#include "RotLib.h"
 #include "SameFile.h"
 
 #include <cerrno>
@@ -52,7 +53,8 @@ std::vector<std::string> ProgramFiles() {
 
 }  // namespace
 
-RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library) {
+RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library)
+    : library_(library) {
     read_.push_back({settings.input, "the input structure given with -i", true});
     read_.push_back({parameters, settings.parameters.empty() ? std::string("the parameter file")
                                                              : std::string("the parameter file given with -p"),
@@ -80,7 +82,7 @@ orv::OutputFile* RunFiles::Add(char option, std::string const& path) {
 }
 
 bool RunFiles::Check() const {
-    return NoInputWritten() && ReadableChecked() && NoFileWrittenTwice() && WritableChecked();
+    return NoInputWritten() && ReadableChecked() && LibraryChecked() && NoFileWrittenTwice() && WritableChecked();
 }
 
 bool RunFiles::ReadableChecked() const {
@@ -92,6 +94,13 @@ bool RunFiles::ReadableChecked() const {
         return false;
     }
     return true;
+}
+
+bool RunFiles::LibraryChecked() const {
+    std::string const problem = RotamerLibrary::BinaryFileProblem(library_.c_str());
+    if (problem.empty()) return true;
+    PrintError("\nError: " + problem + "\n");
+    return false;
 }
 
 bool RunFiles::NoInputWritten() const {

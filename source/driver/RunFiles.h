@@ -7,7 +7,8 @@
 // with ".rd") and the workspace file (-w); each is gathered in memory while the run goes
 // on and written out whole at its end.
 // A run is refused before anything is loaded when a file read is missing or cannot be
-// read, when a file written is a file read (however either is reached), when two files
+// read, when the rotamer library is no binary library whose size matches its header,
+// when a file written is a file read (however either is reached), when two files
 // written are one file, or when a file written cannot be written the way the end of the
 // run will write it.
 #pragma once
@@ -52,12 +53,14 @@ private:
     };
 
     bool ReadableChecked() const;
+    bool LibraryChecked() const;
     bool NoInputWritten() const;
     bool NoFileWrittenTwice() const;
     bool WritableChecked() const;
     orv::OutputFile* Add(char option, std::string const& path);
 
     std::vector<Read> read_;
+    std::string library_;
     std::vector<Written> written_;
     orv::OutputFile* model_ = nullptr;
     orv::OutputFile* graph_ = nullptr;

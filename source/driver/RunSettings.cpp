@@ -4,23 +4,21 @@
 #include "OptionReader.h"
 #include "Usage.h"
 
-#include <cerrno>
+#include "NumberText.h"
+
 #include <climits>
-#include <cstdlib>
 
 namespace Tupex4 {
 
 namespace {
 
-// Decimal, octal with a leading 0 or hexadecimal with 0x, as a whole word; false for
-// anything else, and for counts below 1 (no round leaves no model) or that do not fit.
+// A decimal whole number ("010" is ten; "0x10" is no number); false for anything else,
+// and for counts below 1 (no round leaves no model) or that do not fit.
 bool ReadRoundCount(char const* text, int& rounds) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    long const value = std::strtol(text, &end, 0);
-    if (errno != 0 || *end != '\0' || value < 1 || value > INT_MAX) return false;
-    rounds = static_cast<int>(value);
+    if (text == nullptr) return false;
+    auto const reading = orv::Numbers::ReadInteger(text, 1, INT_MAX);
+    if (!reading) return false;
+    rounds = static_cast<int>(reading.value);
     return true;
 }
 

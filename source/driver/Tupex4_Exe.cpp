@@ -8,15 +8,18 @@
 // (no file is left half written then).
 
 #include "CmnDef.h"
+#include "ConfigFile.h"
 #include "InputLoading.h"
 #include "OutputFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
+#include "ParameterFileCheck.h"
 #include "ParameterFileSearch.h"
 #include "Paths.h"
 #include "Protein.h"
 #include "RotamerLibraryPath.h"
 #include "RunFiles.h"
+#include "RunInputs.h"
 #include "RunSettings.h"
 #include "StopWatch.h"
 #include "TupexEx.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -57,7 +61,8 @@ void Print(std::uint16_t colour, char const* text) {
 }
 
 // Everything of the run that an error text may interrupt.
-RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool capping, Tupex4::RunFiles& files) {
+RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std::string const& parameters,
+               bool capping, Tupex4::RunFiles& files) {
     if (!settings.symmetry.empty() && !settings.frame.empty()) {
         orv::Color::Scope colour(163);
         orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
@@ -70,11 +75,9 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
     }
 
     StopWatchC watch;
-    Chemistry::pdbData input;
+    Chemistry::pdbData const& input = inputs.input;
     Chemistry::Protein protein;
-    input.ReadPDB(settings.input.c_str(), nullptr, false);
     protein.Add(input, nullptr);
-    PrintStopWatch(watch, "Loading_PDB_file");
 
     Workspace workspace(TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str())));
     TUPEX::IConformationalSpace* space = workspace.get();
@@ -84,7 +87,7 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
         for (char code = 0; code < 20; ++code) space->ResetRotLibVarianceBoosting(code, zeros);
         Print(163, "\nCaution! Flexible subrotamers are disabled (Rigid Rotamer Model has been forced)\n");
     }
-    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(settings.symmetry, input, space);
+    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(settings.symmetry, inputs.operators, input, space);
 
     watch.Restart();
     unsigned const residues = Tupex4::CreateBackbone(protein, space, capping);
@@ -94,15 +97,13 @@ RunEnd Predict(RunSettings const& settings, std::string const& parameters, bool 
 
     if (!settings.frame.empty()) {
         watch.Restart();
-        Chemistry::pdbData frame;
-        frame.ReadPDB(settings.frame.c_str(), nullptr, true);
-        Tupex4::LoadFrame(frame, space, 1);
+        Tupex4::LoadFrame(inputs.frame, space, 1);
         PrintStopWatch(watch, "Loading_FrameFile");
     }
 
     unsigned with_rotamers = 0;
     if (!settings.sequence.empty()) {
-        with_rotamers = Tupex4::CreateSequenceRotamers(settings.sequence, input, protein, space);
+        with_rotamers = Tupex4::CreateSequenceRotamers(inputs.sequence, settings.sequence, input, protein, space);
     } else {
         watch.Restart();
         with_rotamers = Tupex4::CreateDefaultRotamers(protein, space);
@@ -160,7 +161,29 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
-    TupexParams const parameter_set(parameters.c_str());
+    // Every value of the parameter file is checked before anything is loaded; a file
+    // without any of its sections (a PDB file named by mistake) is refused as a whole.
+    if (std::string const problem = TUPEX::ParameterFileProblem(parameters.c_str()); !problem.empty()) {
+        Print(159, ("\nError: The parameter file " + parameters + " gives no parameters (" + problem + ")\n").c_str());
+        return kRefused;
+    }
+    TupexParams parameter_set;
+    ConfigFile parameter_file(parameters);
+    try {
+        parameter_set.Load(parameter_file);
+    } catch (char const* text) {
+        // The workspace names what the parameters do not read; a refused file never gets
+        // there, and a misspelt section may be why it was refused.
+        for (std::string const& warning : TupexParams::UnknownNames(parameter_file))
+            Print(163, ("\nWarning! " + warning + "\n").c_str());
+        Print(159, text);
+        return kRefused;
+    }
+    if (!settings.workspace.empty() && TupexParams::ChangesAtomRadii(parameter_file)) {
+        Print(159, ("\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, "
+                    "which the parameter file " + parameters + " changes in [Tupex3AtomRadius]\n").c_str());
+        return kRefused;
+    }
     // The library the workspace will open, found the way it finds it.
     Tupex4::RunFiles files(settings, parameters, TUPEX::RotamerLibraryPath(parameter_set.FilePath, parameters.c_str()));
     if (!files.Check()) return kRefused;
@@ -169,9 +192,22 @@ int main(int argc, char** argv) {
         Print(163, "\nWarning! Filepath for PDB output is missing. Optimization will not be launched");
 
     StopWatchC total;
+    // The content of every input file is checked before anything is loaded.
+    auto const inputs = std::make_unique<Tupex4::RunInputs>();
+    try {
+        Tupex4::ReadRunInputs(settings, *inputs);
+    } catch (char const* text) {
+        Print(orv::kErrorColor, text);
+        orv::get_printf_ptr()("\n");
+        return kRefused;
+    } catch (std::bad_alloc const&) {
+        Print(orv::kErrorColor, orv::kMemoryRanOut);
+        files.AbandonAll();
+        return kStoppedByError;
+    }
     int status = 0;
     try {
-        if (Predict(settings, parameters, capping, files) == RunEnd::WorkspaceOnly) return 0;
+        if (Predict(settings, *inputs, parameters, capping, files) == RunEnd::WorkspaceOnly) return 0;
     } catch (char const* text) {
         Print(159, text);
         status = kStoppedByError;

@@ -1,16 +1,13 @@
 #include "Chameleon.h"
 
-#include <cstdlib>
-#include <sstream>
+#include "NumberText.h"
+
 #include <utility>
 
 namespace {
 
-std::string NumberText(double value) {
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
-}
+// As a default-formatted output stream in the "C" locale writes it.
+std::string NumberText(double value) { return orv::Numbers::General(value, 6); }
 
 }  // namespace
 
@@ -30,4 +27,4 @@ Chameleon& Chameleon::operator=(double value) {
     return *this;
 }
 
-Chameleon::operator double() const { return std::atof(text_.c_str()); }
+Chameleon::operator double() const { return orv::Numbers::LeadingReal(text_); }

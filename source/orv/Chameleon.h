@@ -1,5 +1,6 @@
 // The value type of the INI reader: a text that converts to and from a number.
-// Every parameter is kept as the text the file held; numbers are read from it on demand.
+// Every parameter is kept as the text the file held; numbers are read from it on demand,
+// and written into it, the same way in every locale.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ public:
 
     operator std::string() const { return text_; }
     // The longest numeric prefix of the text after leading blanks; 0 when there is none.
+    // A decimal point is always ".", whatever the process's locale.
     operator double() const;
 
 private:

@@ -30,9 +30,48 @@ char const* StoreErrorText(std::string_view text) {
     return slot.data();
 }
 
+// Errors and warnings go to the standard error stream, everything else (the log) to
+// standard output. Standard output is flushed first, so that both streams read in order
+// where they end up in one file.
+std::FILE* ConsoleFile() {
+    if (!IsProblemColor(Color::Current())) return stdout;
+    std::fflush(stdout);
+    return stderr;
+}
+
+int PrintToConsole(char const* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    int const written = std::vfprintf(ConsoleFile(), format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+// The stream side of the same console: every character goes straight to the file its
+// colour chooses, so that text written through the stream and through the print function
+// keeps its order.
+class ConsoleBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        return std::fputc(c, ConsoleFile()) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(char const* text, std::streamsize count) override {
+        return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), ConsoleFile()));
+    }
+    int sync() override { return std::fflush(stdout) == 0 && std::fflush(stderr) == 0 ? 0 : -1; }
+};
+
+std::ostream& ConsoleStream() {
+    // Lives to the end of the process, so that messages written during exit find it.
+    static ConsoleBuffer* const buffer = new ConsoleBuffer;
+    static std::ostream* const stream = new std::ostream(buffer);
+    return *stream;
+}
+
 struct ConsoleChannel {
-    PrintFunction print = &std::printf;
-    std::ostream* stream = &std::cout;
+    PrintFunction print = &PrintToConsole;
+    std::ostream* stream = &ConsoleStream();
 };
 
 ConsoleChannel& Console() {
@@ -97,6 +136,11 @@ void RaiseError(std::string_view message, char const* condition, char const* uni
 
 void RaiseBareError(std::string_view message) { throw StoreErrorText(message); }
 
+bool IsProblemColor(std::uint16_t code) { return code == kErrorColor || code == kWarningColor; }
+
+PrintFunction default_printf_ptr() { return &PrintToConsole; }
+std::ostream* default_cout_ptr() { return &ConsoleStream(); }
+
 PrintFunction get_printf_ptr() { return Console().print; }
 std::ostream* get_cout_ptr() { return Console().stream; }
 void set_printf_ptr(PrintFunction function) { Console().print = function; }
@@ -126,8 +170,7 @@ char const* NaN_HandlingError(bool print) {
         ORV_ASSERT_AS(orv::isNaN(ld_NaN), "orv::isNaN( ld_NaN )", "CmnDef", "not recognized");
     } catch (char const* text) {
         if (print) {
-            Color::Scope error_color(159);
-            std::printf("\n%s\n", text);
+            std::fprintf(stderr, "\n%s\n", text);
         }
         return text;
     }

@@ -34,6 +34,17 @@ char const* KeepErrorText(std::string_view text);
 
 using PrintFunction = int (*)(char const* format, ...);
 
+// The colours of errors and of warnings. The program's own console prints text of these
+// colours on the standard error stream and everything else on standard output.
+inline constexpr std::uint16_t kErrorColor = 159;
+inline constexpr std::uint16_t kWarningColor = 163;
+bool IsProblemColor(std::uint16_t code);
+
+// The console the process starts with: printf-like function and stream that write to
+// standard output, or to standard error while an error or warning colour is in force.
+PrintFunction default_printf_ptr();
+std::ostream* default_cout_ptr();
+
 PrintFunction get_printf_ptr();
 std::ostream* get_cout_ptr();
 void set_printf_ptr(PrintFunction function);

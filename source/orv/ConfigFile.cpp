@@ -24,7 +24,7 @@ std::string orv::trim(std::string const& text, std::string const& characters) {
 
 ConfigFile::ConfigFile(std::istream& stream) { Init(stream); }
 
-ConfigFile::ConfigFile(std::string const& path) {
+ConfigFile::ConfigFile(std::string const& path) : source_(path) {
     std::ifstream file(path);
     if (file) Init(file);
 }
@@ -32,7 +32,9 @@ ConfigFile::ConfigFile(std::string const& path) {
 void ConfigFile::Init(std::istream& stream) {
     std::string section;
     std::string line;
+    int number = 0;
     while (std::getline(stream, line)) {
+        ++number;
         // A line ending in CR LF reads as the same line ending in LF, so blank lines
         // of such files stay blank instead of storing an empty key.
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -41,6 +43,7 @@ void ConfigFile::Init(std::istream& stream) {
             std::size_t const close = line.find(']');
             std::size_t const count = close == std::string::npos ? std::string::npos : close - 1;
             section = orv::trim(line.substr(1, count), kBlanks);
+            places_.push_back({section, {}, number, true});
             continue;
         }
         std::size_t const equals = line.find('=');
@@ -48,6 +51,8 @@ void ConfigFile::Init(std::istream& stream) {
         std::string value =
             equals == std::string::npos ? name : orv::trim(line.substr(equals + 1), kBlanks);
         content_.insert_or_assign(StoredKey(section, name), Chameleon(std::move(value)));
+        lines_.insert_or_assign(StoredKey(section, name), number);
+        places_.push_back({section, name, number, false});
     }
 }
 
@@ -55,6 +60,11 @@ Chameleon const& ConfigFile::Value(std::string const& section, std::string const
     auto const found = content_.find(StoredKey(section, key));
     if (found == content_.end()) orv::RaiseBareError(StoredKey(section, key) + " does not exist");
     return found->second;
+}
+
+int ConfigFile::Line(std::string const& section, std::string const& key) const {
+    auto const found = lines_.find(StoredKey(section, key));
+    return found == lines_.end() ? 0 : found->second;
 }
 
 Chameleon const& ConfigFile::Value(std::string const& section, std::string const& key,

@@ -1,6 +1,8 @@
 // The INI reader: every value of a parameter file, stored as text under
 // "<section>/<key>". No line is ever rejected; lookups may supply a default,
 // which is stored so that an incomplete file still yields a complete parameter set.
+// The reader remembers where each value and section stood, so that a reader of the
+// values can name the file and the line of one it refuses or does not know.
 #pragma once
 
 #include "Chameleon.h"
@@ -8,9 +10,19 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <vector>
 
 class ConfigFile {
 public:
+    // A section head or a key line of the file: its section, its key (empty for a
+    // section head) and its line number, counted from 1.
+    struct Place {
+        std::string section;
+        std::string key;
+        int line = 0;
+        bool head = false;
+    };
+
     // Parses the stream to its end.
     explicit ConfigFile(std::istream& stream);
     // Parses the file; a file that cannot be opened gives an empty map.
@@ -24,12 +36,22 @@ public:
     Chameleon const& Value(std::string const& section, std::string const& key,
                            double default_value);
 
+    // The path the file was read from; empty when it was parsed from a stream.
+    std::string const& Source() const { return source_; }
+    // The line that set the stored value; 0 when no line of the file did (a default).
+    int Line(std::string const& section, std::string const& key) const;
+    // Every section head and key line of the file, in the file's order.
+    std::vector<Place> const& Places() const { return places_; }
+
 private:
     void Init(std::istream& stream);
     Chameleon const& ValueOrStore(std::string const& section, std::string const& key,
                                   Chameleon default_value);
 
     std::map<std::string, Chameleon> content_;
+    std::map<std::string, int> lines_;
+    std::vector<Place> places_;
+    std::string source_;
 };
 
 namespace orv {

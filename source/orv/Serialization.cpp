@@ -12,4 +12,21 @@ char const* deserlztn_stream::ReadText() {
     return text;
 }
 
+bool deserlztn_stream::ReadSwitch(char const* what) {
+    unsigned char value = 0;
+    *this >> value;
+    if (value > 1) RaiseInvalid(what, "is neither 0 nor 1");
+    return value != 0;
+}
+
+void deserlztn_stream::RaiseInvalid(char const* what, char const* problem) {
+    ORV_RAISE("CmnDef", "Invalid " << what << " in the deserialization stream: " << problem);
+}
+
+void deserlztn_stream::ExpectEnd() const {
+    ORV_ASSERT_AS(remaining() == 0, "ds.remaining() == 0", "CmnDef",
+                  "Inconsistency in the deserialization stream: " << remaining()
+                                                                 << " bytes follow the end of the image");
+}
+
 }  // namespace orv

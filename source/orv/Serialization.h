@@ -5,6 +5,8 @@
 // end of the image.
 #pragma once
 
+#include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -85,6 +87,22 @@ public:
     // Reads the stored text and moves past its NUL whatever the outcome; true when it
     // equals the tag.
     bool isConsistent(char const* tag) { return std::strcmp(ReadText(), tag) == 0; }
+
+    // Checked reads of a damaged image's usual victims; a value that fails its check raises
+    // an error text naming `what`. A stored switch: one byte, 0 or 1.
+    bool ReadSwitch(char const* what);
+    // A stored number that must be finite.
+    template <std::floating_point T>
+    T ReadFinite(char const* what) {
+        T value{};
+        *this >> value;
+        if (!std::isfinite(value)) RaiseInvalid(what, "is not a finite number");
+        return value;
+    }
+    // Raises "Invalid <what> in the deserialization stream: <problem>".
+    [[noreturn]] static void RaiseInvalid(char const* what, char const* problem);
+    // Raises the inconsistency text unless the whole image has been read.
+    void ExpectEnd() const;
 
 private:
     char const* cursor_;

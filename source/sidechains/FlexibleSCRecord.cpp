@@ -46,6 +46,13 @@ ChiVector ReadChiVector(orv::deserlztn_stream& ds) {
     return values;
 }
 
+// The angles a type uses must be numbers; the others are undefined (NaN) or unused.
+void CheckChiVector(ChiVector const& values, int used, char const* what) {
+    for (int i = 0; i < 4; ++i)
+        if (std::isinf(values[i]) || (i < used && !std::isfinite(values[i])))
+            orv::deserlztn_stream::RaiseInvalid(what, "is not a finite number");
+}
+
 }  // namespace
 
 void FlexibleSideChain::Serialize(orv::serialztn_stream& ss) const {
@@ -80,6 +87,11 @@ FlexibleSideChain* FlexibleSideChain::Deserialize(orv::deserlztn_stream& ds) {
     ChiVector const sigma = ReadChiVector(ds);
 
     std::unique_ptr<FlexibleSideChain> sc(CreateNew(ResidueType(code, static_cast<char>(variant))));
+    int const used = sc->GetResidueType().ChiNumber(true);
+    CheckChiVector(chi, used, "side-chain dihedral angle");
+    CheckChiVector(sigma, used, "side-chain dihedral spread");
+    for (unsigned i = 0; i < 4; ++i)
+        if (sigma[i] < 0) orv::deserlztn_stream::RaiseInvalid("side-chain dihedral spread", "is negative");
     sc->Initialize(seed, chi, sigma, &info);
 
     std::uint16_t conf_count = 0;
@@ -92,7 +104,7 @@ FlexibleSideChain* FlexibleSideChain::Deserialize(orv::deserlztn_stream& ds) {
     ds >> self_energies_count;
     ORV_ASSERT(self_energies_count == conf_count, kFlexibleSCUnit, "Deserialization failed");
     std::vector<double> self_energies(conf_count);
-    ds.read(self_energies.data(), conf_count * sizeof(double));
+    for (double& energy : self_energies) energy = ds.ReadFinite<double>("self energy of a side-chain conformation");
     sc->LoadSelfEnergies(self_energies.data());
 
     ORV_ASSERT_AS(sc->ProfileCount() == 1, "sc->cache.size() == 1", kFlexibleSCUnit, "Cache assumption failed");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "RotLibRecord.h"
 #include "aaResType.h"
@@ -31,8 +32,12 @@ public:
     // Generation date, at most 24 characters.
     virtual char const* GenDate() const = 0;
 
-    // Open a library; the caller owns the result.
+    // Open a library; the caller owns the result. A binary library is refused, with an
+    // error text naming the file, when its header is not one or the file's size differs
+    // from what the header describes; each bin's records are checked when first read.
     static RotamerLibrary* FromBinaryFile(char const* path);
+    // Why FromBinaryFile would refuse the file at path; empty when it opens.
+    static std::string BinaryFileProblem(char const* path);
     static RotamerLibrary* FromTextFile(char const* path);
 
     void WriteAsBinary(char const* path) const;

@@ -2,11 +2,18 @@
 // then per type with records its 1296 bins in bin-index order, n records each.
 #include "RotLibBinary.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <utility>
 
 #include "CmnDef.h"
 #include "RotLibFile.h"
@@ -20,7 +27,8 @@ constexpr int kEntriesOffset = 28;
 constexpr int kDateOffset = 252;
 constexpr int kIdOffset = 276;
 constexpr int kDateLength = 24;
-
+// The widest angle and spread a record may give, in tenths of a degree.
+constexpr int kMostTenths = 1800;
 
 struct TypeEntry {
     std::int16_t code;
@@ -48,41 +56,156 @@ bool EntriesValid(unsigned char const* header) {
     return true;
 }
 
-}  // namespace
-
-RotamerLibrary* RotamerLibrary::FromBinaryFile(char const* path) {
-    FILE* fRotLib = std::fopen(path, "rb");
-    ORV_ASSERT(fRotLib != NULL, kUnit,
-               "Failed to read binary rotamer lirary from \"" << path << "\"");
-    return new BinaryRotLib(fRotLib);
+// The file's size that the header's type entries describe.
+std::uint64_t DescribedSize(unsigned char const* header) {
+    std::uint64_t size = BinaryRotLib::kHeaderSize;
+    for (int i = 0; i < RotLibMemo::kTypes; ++i) {
+        TypeEntry const entry = EntryAt(header, i);
+        if (entry.rotamers > 0)
+            size += std::uint64_t{RotLibMemo::kBins} * kRecordSize * static_cast<std::uint64_t>(entry.rotamers);
+    }
+    return size;
 }
 
-BinaryRotLib::BinaryRotLib(FILE* file) {
-    // The file is closed on every failure below; the arrays go with the base part.
-    RotLibFile guard(file);
+// Reads count bytes at offset; false when the file ends or fails before.
+bool ReadAt(int descriptor, void* buffer, std::size_t count, std::uint64_t offset) {
+    auto* out = static_cast<char*>(buffer);
+    while (count > 0) {
+        ssize_t const got = pread(descriptor, out, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        count -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+// A record whose probability, chi angles or spreads lie outside what a library holds:
+// the text naming the first such value, else empty.
+std::string RecordFault(RotamerInfo const& record, int chis) {
+    std::ostringstream text;
+    if (!(std::isfinite(record.probability) && record.probability >= 0.0f && record.probability <= 1.0f)) {
+        text << "probability " << record.probability;
+        return text.str();
+    }
+    for (int j = 0; j < chis; ++j) {
+        if (record.chi[j] < -kMostTenths || record.chi[j] > kMostTenths) {
+            text << "chi" << j + 1 << " " << record.chi[j] * 0.1 << " degrees";
+            return text.str();
+        }
+        if (record.sigma[j] < 0 || record.sigma[j] > kMostTenths) {
+            text << "sigma of chi" << j + 1 << " " << record.sigma[j] * 0.1 << " degrees";
+            return text.str();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// One open descriptor per library file (device and inode): libraries of every workspace
+// that name the same file read it through this one with pread, which keeps no file
+// position, so that a process holding many workspaces keeps one descriptor open.
+class BinaryRotLib::SharedFile {
+public:
+    explicit SharedFile(int descriptor) : descriptor_(descriptor) {}
+    SharedFile(SharedFile const&) = delete;
+    SharedFile& operator=(SharedFile const&) = delete;
+    ~SharedFile() { close(descriptor_); }
+
+    int Descriptor() const { return descriptor_; }
+
+    // The shared file of path and its size now; null with the system's reason when it
+    // cannot be opened.
+    static std::shared_ptr<SharedFile> Open(char const* path, std::string& problem, std::uint64_t& size) {
+        int const descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0) {
+            problem = std::strerror(errno);
+            return nullptr;
+        }
+        struct stat info {};
+        if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+            problem = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+            close(descriptor);
+            return nullptr;
+        }
+        size = static_cast<std::uint64_t>(info.st_size);
+        static std::mutex mutex;
+        static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedFile>> open_files;
+        std::lock_guard const lock(mutex);
+        std::erase_if(open_files, [](auto const& entry) { return entry.second.expired(); });
+        auto const key = std::make_pair(info.st_dev, info.st_ino);
+        if (auto const existing = open_files[key].lock()) {
+            close(descriptor);
+            return existing;
+        }
+        auto file = std::make_shared<SharedFile>(descriptor);
+        open_files[key] = file;
+        return file;
+    }
+
+private:
+    int descriptor_;
+};
+
+RotamerLibrary* RotamerLibrary::FromBinaryFile(char const* path) {
+    ORV_ASSERT(path != nullptr, kUnit, "Null pointer argument");
+    return new BinaryRotLib(path);
+}
+
+namespace {
+
+// Opens the library file and reads its header; an error text when it is no library.
+std::string OpenLibrary(char const* path, std::shared_ptr<BinaryRotLib::SharedFile>& file,
+                        unsigned char (&header)[BinaryRotLib::kHeaderSize]);
+
+}  // namespace
+
+std::string RotamerLibrary::BinaryFileProblem(char const* path) {
+    std::shared_ptr<BinaryRotLib::SharedFile> file;
+    unsigned char header[BinaryRotLib::kHeaderSize];
+    return OpenLibrary(path, file, header);
+}
+
+namespace {
+
+std::string OpenLibrary(char const* path, std::shared_ptr<BinaryRotLib::SharedFile>& file,
+                        unsigned char (&header)[BinaryRotLib::kHeaderSize]) {
+    std::string reason;
+    std::uint64_t size = 0;
+    file = BinaryRotLib::SharedFile::Open(path, reason, size);
+    std::string const quoted = std::string("\"") + path + "\"";
+    if (!file) return "Failed to read binary rotamer lirary from " + quoted + " (" + reason + ")";
+    if (!ReadAt(file->Descriptor(), header, sizeof header, 0))
+        return "Failed to read rotamer lirary from binary file " + quoted + ": it is shorter than its " +
+               std::to_string(BinaryRotLib::kHeaderSize) + "-byte header";
+    if (std::memcmp(header, &RotamerInfo::MemLayoutCheckVal(), kRecordSize) != 0 || !EntriesValid(header))
+        return "Incorrect binary format of the rotamer library " + quoted;
+    std::uint64_t const described = DescribedSize(header);
+    if (size != described)
+        return "The rotamer library " + quoted + " holds " + std::to_string(size) +
+               " bytes where its header describes " + std::to_string(described) +
+               ": the file is damaged or incomplete";
+    return {};
+}
+
+}  // namespace
+
+BinaryRotLib::BinaryRotLib(char const* path) : path_(path) {
     unsigned char header[kHeaderSize];
-    if (std::fread(header, kRecordSize, kHeaderRecords, file) != kHeaderRecords)
-        orv::RaiseError("Failed to read rotamer lirary from binary file", nullptr, kUnit,
-                        __LINE__);
-    if (std::memcmp(header, &RotamerInfo::MemLayoutCheckVal(), kRecordSize) != 0 ||
-        !EntriesValid(header))
-        orv::RaiseError("Incorrect binary format of the rotamer library", nullptr, kUnit,
-                        __LINE__);
+    std::string const problem = OpenLibrary(path, file_, header);
+    if (!problem.empty()) orv::RaiseError(problem, nullptr, kUnit, __LINE__);
 
     std::memcpy(&id, header + kIdOffset, sizeof id);
     std::memcpy(date, header + kDateOffset, kDateLength);
     date[kDateLength] = '\0';
 
-    file_state.reset(new (std::nothrow) FileState{});
-    if (!file_state)
-        orv::RaiseError("Memory allocation failed", nullptr, kUnit, __LINE__);
-    file_state->file = guard.release();
-
     std::uint64_t running = kHeaderSize;
     for (int i = 0; i < kTypes; ++i) {
         TypeEntry const entry = EntryAt(header, i);
         if (entry.rotamers <= 0) {
-            file_state->offset[entry.code] = 0;
+            offset_[entry.code] = 0;
             continue;
         }
         auto const n = static_cast<std::uint16_t>(entry.rotamers);
@@ -90,14 +213,9 @@ BinaryRotLib::BinaryRotLib(FILE* file) {
         if (rotamers_chunk[entry.code] == nullptr)
             orv::RaiseError("Memory allocation failed", nullptr, kUnit, __LINE__);
         rotamers_number[entry.code] = n;
-        file_state->offset[entry.code] = running;
+        offset_[entry.code] = running;
         running += std::uint64_t{kBins} * kRecordSize * n;
     }
-}
-
-void BinaryRotLib::FileStateDeleter::operator()(FileState* state) const {
-    if (state->file != nullptr) std::fclose(state->file);
-    delete state;
 }
 
 RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double phi,
@@ -108,21 +226,26 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
     int const psi_index = Chemistry::NearestBinIndex(psi);
     int const b = phi_index * 36 + psi_index;
     std::uint8_t const code = Chemistry::TypeCode(type);
-    if (!file_state->loaded[code][b]) {
-        if (file_state->offset[code] == 0) {
+    if (!loaded_[code][b]) {
+        if (offset_[code] == 0) {
             if (pCount) *pCount = 0;
             return nullptr;
         }
         RotamerInfo* const target = rotamers_chunk[code] + n * b;
-        auto const position = static_cast<off_t>(file_state->offset[code] +
-                                                 std::uint64_t{kRecordSize} * n * b);
-        std::size_t rotamers_read = 0;
-        if (fseeko(file_state->file, position, SEEK_SET) == 0)
-            rotamers_read = std::fread(target, kRecordSize, n, file_state->file);
-        std::size_t const rot_number = n;
-        ORV_ASSERT(rotamers_read == rot_number, kUnit,
-                   "Failed to read rotamer lirary from binary file");
-        file_state->loaded[code][b] = 1;
+        ORV_ASSERT_AS(ReadAt(file_->Descriptor(), target, std::size_t{kRecordSize} * n,
+                             offset_[code] + std::uint64_t{kRecordSize} * n * b),
+                      "rotamers_read == rot_number", kUnit,
+                      "Failed to read rotamer lirary from binary file \"" << path_ << "\"");
+        int const chis = Chemistry::ResidueType(code, 0).ChiNumberRLE();
+        for (std::uint16_t k = 0; k < n; ++k) {
+            std::string const fault = RecordFault(target[k], chis);
+            if (fault.empty()) continue;
+            ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: a rotamer of "
+                                                      << Chemistry::ResidueType(code, 0).Name() << " at phi "
+                                                      << BinAngle(phi_index) << ", psi " << BinAngle(psi_index)
+                                                      << " has " << fault << " (out of range)");
+        }
+        loaded_[code][b] = 1;
     }
     RotamerInfo const* const bin = rotamers_chunk[code] + n * b;
     CountWithinCut(bin, n, pCount, maxProbSum);

@@ -1,36 +1,35 @@
-// The rotamer library backed by its binary file: opening reads only the 280-byte header,
-// and the records of one bin of one residue type are read the first time that bin is
-// asked for, so a run touches only the bins of the backbone angles that occur.
+// The rotamer library backed by its binary file: opening reads the 280-byte header and
+// checks the file's size against it, and the records of one bin of one residue type are
+// read (and their values checked) the first time that bin is asked for, so a run touches
+// only the bins of the backbone angles that occur. Libraries opened from one file share
+// one open descriptor, however many workspaces hold them.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "RotLibMemo.h"
 
 class BinaryRotLib : public RotLibMemo {
 public:
-    // Takes ownership of a file open for binary reading and checks its header.
-    explicit BinaryRotLib(FILE* file);
+    // Opens the file at path and checks its header and its size; raises an error text
+    // that names the file when it cannot be used.
+    explicit BinaryRotLib(char const* path);
 
     RotamerInfo const* GetRotamers(Chemistry::ResidueType type, double phi, double psi,
                                    std::int16_t* pCount, double maxProbSum) const override;
 
     static constexpr int kHeaderSize = 280;
 
+    // The descriptor of one library file, shared by every library opened from it.
+    class SharedFile;
+
 private:
-    struct FileState {
-        FILE* file;
-        // File offset of each type's first record; 0 for a type without records.
-        std::uint64_t offset[kTypes];
-        // 1 once a bin's records are in the type's array.
-        std::uint8_t loaded[kTypes][kBins];
-    };
-    // Closes the file and frees the state; on destruction this runs before the base
-    // part frees the arrays, and it also runs when opening fails half-way.
-    struct FileStateDeleter {
-        void operator()(FileState* state) const;
-    };
-    std::unique_ptr<FileState, FileStateDeleter> file_state;
+    std::string path_;
+    std::shared_ptr<SharedFile> file_;
+    // File offset of each type's first record; 0 for a type without records.
+    std::uint64_t offset_[kTypes] = {};
+    // 1 once a bin's records are in the type's array.
+    mutable std::uint8_t loaded_[kTypes][kBins] = {};
 };

@@ -1,5 +1,6 @@
 #include "RotLibRecord.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -7,8 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "CmnDef.h"
+#include "NumberText.h"
 #include "UndefinedNumbers.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -89,12 +93,33 @@ Chemistry::ResidueType RotamerInfo::Read(char const* line, short* phi, short* ps
     float prob = 0.0f;
     float chis[4] = {};
     float sigmas[4] = {};
-    int const fields_read =
-        std::sscanf(line, "%3s %hd %hd %hd %hd %hd %hd %hd %f %f %f %f %f %f %f %f %f", name,
-                    &phi_deg, &psi_deg, &count_read, &numbers[0], &numbers[1], &numbers[2],
-                    &numbers[3], &prob, &chis[0], &chis[1], &chis[2], &chis[3], &sigmas[0],
-                    &sigmas[1], &sigmas[2], &sigmas[3]);
-    ORV_ASSERT(fields_read == 17, kUnit, "Failed to parse line from rotamer library\n" << line);
+    // Seventeen words: the residue name, seven whole numbers and nine decimal numbers,
+    // read the same in every locale; words after them are ignored.
+    std::vector<std::string_view> words;
+    for (std::string_view rest = line; words.size() < 17;) {
+        std::size_t const first = rest.find_first_not_of(" \t\r\n\v\f");
+        if (first == std::string_view::npos) break;
+        rest.remove_prefix(first);
+        std::size_t const end = std::min(rest.find_first_of(" \t\r\n\v\f"), rest.size());
+        words.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    bool parsed = words.size() == 17 && words[0].size() <= 3;
+    if (parsed) words[0].copy(name, 3);
+    short* const whole[7] = {&phi_deg, &psi_deg, &count_read, &numbers[0], &numbers[1], &numbers[2], &numbers[3]};
+    for (int k = 0; parsed && k < 7; ++k) {
+        auto const reading = orv::Numbers::ReadInteger(words[1 + k], std::numeric_limits<short>::min(),
+                                                       std::numeric_limits<short>::max());
+        parsed = static_cast<bool>(reading);
+        *whole[k] = static_cast<short>(reading.value);
+    }
+    float* const decimal[9] = {&prob, &chis[0], &chis[1], &chis[2], &chis[3], &sigmas[0], &sigmas[1], &sigmas[2], &sigmas[3]};
+    for (int k = 0; parsed && k < 9; ++k) {
+        auto const reading = orv::Numbers::ReadReal(words[8 + k]);
+        parsed = static_cast<bool>(reading);
+        *decimal[k] = static_cast<float>(reading.value);
+    }
+    ORV_ASSERT_AS(parsed, "fields_read == 17", kUnit, "Failed to parse line from rotamer library\n" << line);
 
     Chemistry::ResidueType const named(name, true);
     RotamerInfo record;
@@ -117,20 +142,39 @@ Chemistry::ResidueType RotamerInfo::Read(char const* line, short* phi, short* ps
     return ResType();
 }
 
+namespace {
+
+// printf's "%<width>.<decimals>f" in the "C" locale: right-aligned in at least `width`.
+std::string FixedText(double value, std::size_t width, int decimals) {
+    std::string text = orv::Numbers::Fixed(value, decimals);
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
 int RotamerInfo::WriteAsText(char* buffer) const {
     Chemistry::ResidueType const type = ResType();
     int const chi_count = type.ChiNumberRLE();
-    int length = std::sprintf(buffer, "%3s %4d %4d %5d  %2d %2d %2d %2d %9.6f  ", type.Name(),
-                              Phi(), Psi(), static_cast<int>(count), static_cast<std::int8_t>(r1),
-                              static_cast<std::int8_t>(r2), static_cast<std::int8_t>(r3),
-                              static_cast<std::int8_t>(r4), static_cast<double>(probability));
+    int length = std::sprintf(buffer, "%3s %4d %4d %5d  %2d %2d %2d %2d ", type.Name(), Phi(), Psi(),
+                              static_cast<int>(count), static_cast<std::int8_t>(r1), static_cast<std::int8_t>(r2),
+                              static_cast<std::int8_t>(r3), static_cast<std::int8_t>(r4));
     auto shown = [chi_count](std::int16_t const* values, int j) {
         float const degrees = j < chi_count ? TenthsToDegrees(values[j]) : 0.0f;
         return static_cast<double>(orv::isNaN(degrees) ? 0.0f : degrees);
     };
-    for (int j = 0; j < 4; ++j) length += std::sprintf(buffer + length, "%6.1f ", shown(chi, j));
-    for (int j = 0; j < 4; ++j) length += std::sprintf(buffer + length, " %6.1f", shown(sigma, j));
-    return length;
+    std::string text = FixedText(static_cast<double>(probability), 9, 6);
+    text += "  ";
+    for (int j = 0; j < 4; ++j) {
+        text += FixedText(shown(chi, j), 6, 1);
+        text += ' ';
+    }
+    for (int j = 0; j < 4; ++j) {
+        text += ' ';
+        text += FixedText(shown(sigma, j), 6, 1);
+    }
+    std::memcpy(buffer + length, text.c_str(), text.size() + 1);
+    return length + static_cast<int>(text.size());
 }
 
 int RotamerInfo::WriteAsHex(char* buffer) const {

@@ -1,13 +1,15 @@
-// The text of an energy in the interaction-graph files: the value printed with a printf
-// format, a value that rounds to zero from below shown without its minus sign.
+// The text of an energy in the interaction-graph files: the value with a fixed number of
+// decimals, the same in every locale, a value that rounds to zero from below shown
+// without its minus sign.
 #pragma once
 
 #include <string>
 
 namespace TUPEX {
 
-// Prints the value with the format (one floating-point conversion); "-0.000" in the result
+// The value with `decimals` decimals, right-aligned in at least `width` characters (a
+// wider value takes the room it needs, as printf's "%<width>.<decimals>f" would); "-0.000"
 // loses its minus sign to a blank, so the width stays that of any other value.
-std::string EnergyText(char const* format, double value);
+std::string EnergyText(double value, int width, int decimals);
 
 }  // namespace TUPEX

@@ -49,11 +49,11 @@ std::vector<unsigned short> ListedRotamers(TRotameric const* object, bool allRot
 std::string ClassText(TRotamer const* rotamer) {
     std::uint32_t const word = rotamer->Class();
     unsigned const n = rotamer->GetAngles(nullptr, nullptr);
-    char text[32];
-    int length = std::snprintf(text, sizeof text, "%i", static_cast<int>(static_cast<std::int8_t>(word & 0xFF)));
-    for (unsigned k = 1; n > 1 && k < n && k < 4; ++k)
-        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%i",
-                                static_cast<int>(static_cast<std::int8_t>((word >> (8 * k)) & 0xFF)));
+    std::string text = std::to_string(static_cast<int>(static_cast<std::int8_t>(word & 0xFF)));
+    for (unsigned k = 1; n > 1 && k < n && k < 4; ++k) {
+        text += '.';
+        text += std::to_string(static_cast<int>(static_cast<std::int8_t>((word >> (8 * k)) & 0xFF)));
+    }
     return text;
 }
 
@@ -78,7 +78,7 @@ void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRota
         listed.push_back(ListedRotamers(objects[i], allRotamers));
         std::fprintf(stream, "%-11s", objects[i]->IdString());
         for (unsigned short const r : listed[i])
-            std::fputs(TUPEX::EnergyText(" %7.3f", objects[i]->rotamers[r]->GetSelfEnergy()).c_str(), stream);
+            std::fprintf(stream, " %s", TUPEX::EnergyText(objects[i]->rotamers[r]->GetSelfEnergy(), 7, 3).c_str());
         std::fputs("\n", stream);
     }
 
@@ -96,7 +96,7 @@ void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRota
             for (unsigned short const r : listed[i]) {
                 std::fputs("\n\t", stream);
                 for (unsigned short const s : listed[j])
-                    std::fputs(TUPEX::EnergyText(" %6.3f", E(data, r, s)).c_str(), stream);
+                    std::fprintf(stream, " %s", TUPEX::EnergyText(E(data, r, s), 6, 3).c_str());
             }
             std::fputs("\n}", stream);
         }

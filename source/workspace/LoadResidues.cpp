@@ -9,6 +9,7 @@
 #include "SideChainFitting.h"
 
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -41,13 +42,26 @@ void CreateFittedRotamers(CResidue& residue, Chemistry::ResidueRotamer const& sc
     for (unsigned short k = 0; k < count && k < kFittedRecords; ++k) residue.CreateRotamer(records[k]);
 }
 
+// Says why LoadResidues returns 0.
+void NoResidueLoaded(std::string const& reason) {
+    orv::Color::Scope const colour(163);
+    orv::get_printf_ptr()("\nWarning! %s: no residue is loaded\n", reason.c_str());
+}
+
 }  // namespace
 
 unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) {
     TUPEX::InterfaceCall const call(this);
-    if (path == nullptr || *path == '\0') return 0;
+    if (path == nullptr || *path == '\0') {
+        NoResidueLoaded("LoadResidues was given no path");
+        return 0;
+    }
     Chemistry::pdbData const pdb(path, nullptr, false);
-    if (pdb.InputResIdSeq.empty()) return 0;
+    if (pdb.InputResIdSeq.empty()) {
+        NoResidueLoaded(std::string("No residue could be read from \"") + path +
+                        "\": it holds no ATOM record of an amino acid (HETATM records are not read)");
+        return 0;
+    }
     Chemistry::Protein model;
     model.Add(pdb, nullptr);
 
@@ -94,5 +108,7 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
         if (residues != nullptr) residues[count] = residue;
         ++count;
     }
+    if (count == 0)
+        NoResidueLoaded(std::string("No residue of \"") + path + "\" has a complete backbone (N, CA, C and O)");
     return count;
 }

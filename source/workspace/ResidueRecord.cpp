@@ -9,6 +9,8 @@
 #include "Serialization.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 
@@ -57,9 +59,30 @@ void WritePoint(orv::serialztn_stream& ss, orv::Math::Vector3D const& point) {
 
 orv::Math::Vector3D ReadPoint(orv::deserlztn_stream& ds) {
     orv::Math::Vector3D point;
-    ds >> point[0] >> point[1] >> point[2];
+    for (unsigned i = 0; i < 3; ++i) point[i] = ds.ReadFinite<double>("backbone atom coordinate");
     return point;
 }
+
+double SquaredGap(orv::Math::Vector3D const& a, orv::Math::Vector3D const& b) {
+    double sum = 0;
+    for (unsigned i = 0; i < 3; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+// A stored box of rotamers: finite bounds, or the empty box that no rotamer extends.
+Box ReadRotamersBox(orv::deserlztn_stream& ds) {
+    Box box;
+    ds >> box;
+    bool const empty = std::memcmp(&box, Box::Empty, sizeof box) == 0;
+    for (unsigned i = 0; i < 4 && !empty; ++i)
+        if (!std::isfinite(box.min[i]) || !std::isfinite(box.max[i]) || box.min[i] > box.max[i])
+            orv::deserlztn_stream::RaiseInvalid("box of rotamers", "is neither empty nor finite");
+    return box;
+}
+
+// The largest energy of a rotamer with fixed atoms a record may hold: each atom pair's
+// repulsion stops at 10.
+constexpr double kLargestStoredEnergy = 1e6;
 
 // Bytes of the smallest rotamer record: tag, state, class, the side chain's two tags,
 // box, energies, flags, probabilities, set indices and frame energy.
@@ -97,10 +120,24 @@ CResidue::CResidue(orv::deserlztn_stream& ds) : cache(ds), bb(nullptr), residue(
         Vector3D const c = ReadPoint(ds);
         Vector3D const o = ReadPoint(ds);
         PlaceBackbone(n, ca, c, o);
+        // The backbone atoms of the residue's atom set stand where the record puts them.
+        for (kDOPsAtomCache::Member const member : cache.GetCache(bb.Hash())) {
+            Chemistry::Atom const* const stored = residue.atomMap.resolve(member->name);
+            bool const backbone = member->name == Chemistry::AtomId::N || member->name == Chemistry::AtomId::CA ||
+                                  member->name == Chemistry::AtomId::C || member->name == Chemistry::AtomId::O;
+            ORV_ASSERT_AS(!backbone || stored == nullptr ||
+                              SquaredGap(stored->position, member->payload->position) <= 1e-6,
+                          "cached backbone atom == stored backbone atom", kResidueUnit,
+                          "The backbone of residue " << IdString() << " is not where its atom cache holds it");
+        }
 
-        std::uint8_t allow = 0, persistent_residue = 0;
-        ds >> allow >> persistent_residue >> terminal_hash.C >> terminal_hash.N;
-        allowPendentCompletion = allow != 0;
+        allowPendentCompletion = ds.ReadSwitch("pendent completion switch of a residue");
+        bool const persistent_residue = ds.ReadSwitch("persistency mark of a residue");
+        ds >> terminal_hash.C >> terminal_hash.N;
+        auto const held = [this](std::uint8_t slot) { return slot == 0 || slot < cache.SlotCount(); };
+        ORV_ASSERT_AS(held(terminal_hash.C) && held(terminal_hash.N), "held(terminal_hash.C) && held(terminal_hash.N)",
+                      kResidueUnit,
+                      "Residue " << IdString() << " names terminal atom sets its atom cache does not hold");
 
         std::uint32_t count = 0;
         ds >> count;
@@ -116,9 +153,22 @@ CResidue::CResidue(orv::deserlztn_stream& ds) : cache(ds), bb(nullptr), residue(
         }
 
         InitializeBoundingBox();
-        ds >> rBox.active >> rBox.all >> rBox.enabled;
-        for (double& boost : boosts) ds >> boost;
-        SetPersistency(persistent_residue != 0, false);
+        Boxes const computed = rBox;
+        rBox.active = ReadRotamersBox(ds);
+        rBox.all = ReadRotamersBox(ds);
+        rBox.enabled = ReadRotamersBox(ds);
+        // A persistent residue's boxes are those of its rotamers, as the energy update
+        // checks them.
+        ORV_ASSERT_AS(!persistent_residue || (rBox.all.isEqual(computed.all, 0.002) &&
+                                              rBox.enabled.isEqual(computed.enabled, 0.002) &&
+                                              rBox.active.isEqual(computed.active, 0.002)),
+                      "!persistent_residue || rBox.isEqual(computed, 0.002)", kResidueUnit,
+                      "The stored boxes of residue " << IdString() << " are not those of its rotamers");
+        for (double& boost : boosts) {
+            boost = ds.ReadFinite<double>("probability boost");
+            if (!(boost > 0)) orv::deserlztn_stream::RaiseInvalid("probability boost", "is not positive");
+        }
+        SetPersistency(persistent_residue, false);
         residue.OnAtomsChange();
     } catch (...) {
         EraseAllRotamers();
@@ -153,16 +203,28 @@ CResidueRotamer::CResidueRotamer(orv::deserlztn_stream& ds, CResidue* ownerResid
         ORV_ASSERT_AS(stored_box.isEqual(scBox, 0.001), "stored_box.isEqual(scBox,0.001)", kResidueUnit,
                       "Deserialization of residue " << ownerResidue->IdString() << " failed");
 
-        std::uint8_t hash_dirty = 0, energy_dirty = 0, reserved = 0;
-        ds >> internalEnergy >> fscHash >> hash_dirty >> energy_dirty >> reserved;
-        hashDirty = hash_dirty != 0;
-        energyDirty = energy_dirty != 0;
-        ds >> probability >> weight;
+        internalEnergy = ds.ReadFinite<double>("internal energy of a rotamer");
+        ds >> fscHash;
+        hashDirty = ds.ReadSwitch("profile mark of a rotamer");
+        energyDirty = ds.ReadSwitch("energy mark of a rotamer");
+        std::uint8_t reserved = 0;
+        ds >> reserved;
+        if (reserved != 0) orv::deserlztn_stream::RaiseInvalid("reserved byte of a rotamer", "is not 0");
+        // A clean profile id names one of the side chain's cached profiles.
+        ORV_ASSERT_AS(hashDirty || (fscHash >= 1 && fscHash <= fsc->ProfileCount()),
+                      "hashDirty || (fscHash >= 1 && fscHash <= fsc->ProfileCount())", kResidueUnit,
+                      "A rotamer of residue " << ownerResidue->IdString()
+                                              << " names an energy profile its side chain does not hold");
+        probability = ds.ReadFinite<double>("probability of a rotamer");
+        if (!(probability > 0)) orv::deserlztn_stream::RaiseInvalid("probability of a rotamer", "is not positive");
+        weight = ds.ReadFinite<double>("weight of a rotamer");
 
         owner = ownerResidue;
         fixed.aCache = &ownerResidue->cache;
         fixed.Deserialize(ds);
-        ds >> frameEnergy;
+        frameEnergy = ds.ReadFinite<double>("frame energy of a rotamer");
+        if (std::fabs(frameEnergy) > kLargestStoredEnergy)
+            orv::deserlztn_stream::RaiseInvalid("frame energy of a rotamer", "lies beyond any the energy function gives");
     } catch (...) {
         delete fsc;
         fsc = nullptr;

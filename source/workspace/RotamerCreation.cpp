@@ -8,6 +8,7 @@
 #include "Space.h"
 #include "UndefinedNumbers.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -47,6 +48,10 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
                                            float maxProbSum) const {
     double const phi = residue.Neighbors.Previous() != nullptr ? residue.Phi(0) * kDegreesPerRadian : -60.0;
     double const psi = residue.Neighbors.Next() != nullptr ? residue.Psi(0) * kDegreesPerRadian : 60.0;
+    ORV_ASSERT(std::isfinite(phi) && std::isfinite(psi), kResidueUnit,
+               "Backbone angle is undefined at " << IdString() << " (phi " << phi << ", psi " << psi
+                                                 << "): its backbone atoms or its neighbours' lie on one line "
+                                                    "or one place");
 
     if (type.Code == Chemistry::ResidueType::ALA || type.Code == Chemistry::ResidueType::GLY) {
         ORV_ASSERT_AS(capacity > 0, "rle_count < SIZEOF_ARRAY(rle_buf)", kResidueUnit, "Buffer overflow");
@@ -161,11 +166,17 @@ std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, std::uint16_
 
 std::uint16_t CResidue::CreateDefaultRotamers(TUPEX::ResidueType type, float maxProbSum, float topProbability) {
     TUPEX::InterfaceCall const call(space);
+    ORV_ASSERT(!std::isnan(maxProbSum), kResidueUnit,
+               "CreateDefaultRotamers on " << IdString() << ": the cut-off is not a number (NaN)");
+    ORV_ASSERT(std::isfinite(topProbability), kResidueUnit,
+               "CreateDefaultRotamers on " << IdString() << ": the top probability " << topProbability
+                                           << " is not a finite number");
     auto const records = std::make_unique<TUPEX::ResRotInfo[]>(kStandardRoom);
     for (std::uint16_t i = 0; i < kStandardRoom; ++i) records[i].type = TUPEX::ResidueType(-1, 0);
     std::uint16_t const rotamers_count = GetStandardRotamers(records.get(), kStandardRoom, type, maxProbSum, false);
     ORV_ASSERT(rotamers_count < 2000, kResidueUnit, "Buffer overflow");
     if (rotamers_count == 0) return 0;
+    CheckRoomFor(rotamers_count);
     float const scale = topProbability > 0 ? topProbability / records[0].probability : 1.0f;
     std::uint16_t created = 0;
     for (std::uint16_t i = 0; i < rotamers_count; ++i) {
@@ -182,17 +193,39 @@ TUPEX::IRotamer* CResidue::CreateRotamer(TUPEX::ResRotInfo const& info) {
 TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType type, float const* chi,
                                          float const* variance, std::uint32_t rotamerClass) {
     TUPEX::InterfaceCall const call(space);
+    ORV_ASSERT(std::isfinite(probability) && probability > 0, kResidueUnit,
+               "CreateRotamer on " << IdString() << ": the probability " << probability
+                                   << " is not a positive finite number");
+    CheckRoomFor(1);
     Chemistry::ChiVector chiVector{};
     Chemistry::ChiVector sigmaVector{};
     // A null chi array gives four undefined angles, as SetRotInfo reads it.
     for (unsigned i = 0; i < 4; ++i) {
         chiVector[i] = chi != nullptr ? chi[i] : QuietNaN();
         sigmaVector[i] = variance != nullptr ? variance[i] : 0.0;
+        // An undefined angle is one the side chain may not have; a given one must be a
+        // finite number, and so must its spread.
+        if (std::isnan(chiVector[i])) continue;
+        ORV_ASSERT(std::isfinite(chiVector[i]), kResidueUnit,
+                   "CreateRotamer on " << IdString() << ": chi" << i + 1 << " is " << chiVector[i]
+                                       << ", not a finite angle");
+        ORV_ASSERT(std::isfinite(sigmaVector[i]), kResidueUnit,
+                   "CreateRotamer on " << IdString() << ": the spread (variance) of chi" << i + 1 << " is "
+                                       << sigmaVector[i] << ", not a finite number");
     }
     auto rotamer = std::make_unique<CResidueRotamer>(ChemResType(type), probability);
     rotamer->fixed.aCache = &cache;
-    rotamer->fsc->Initialize(AtomPosition(Chemistry::AtomId::N), AtomPosition(Chemistry::AtomId::CA),
-                             AtomPosition(Chemistry::AtomId::C), chiVector, sigmaVector, nullptr);
+    try {
+        rotamer->fsc->Initialize(AtomPosition(Chemistry::AtomId::N), AtomPosition(Chemistry::AtomId::CA),
+                                 AtomPosition(Chemistry::AtomId::C), chiVector, sigmaVector, nullptr);
+    } catch (char const*) {
+        // The side chain refused an angle it needs: name the first one not given.
+        for (unsigned i = 0; i < 4; ++i)
+            ORV_ASSERT(!std::isnan(chiVector[i]), kResidueUnit,
+                       "CreateRotamer on " << IdString() << ": " << ChemResType(type).Name() << " needs chi"
+                                           << i + 1 << ", which is undefined (NaN or a null chi array)");
+        throw;
+    }
     rotamer->rotamerClass = rotamerClass;
     CResidueRotamer* const added = rotamer.release();
     AddRotamer(added);

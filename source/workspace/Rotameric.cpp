@@ -113,7 +113,17 @@ void TRotameric::ShallowMove(orv::Math::SpatialMovement3D const& m) {
     InitializeBoundingBox();
 }
 
+void TRotameric::CheckRoomFor(std::size_t more) const {
+    ORV_ASSERT(more <= kMostRotamers - rotamers.size(), kRotamericUnit,
+               IdString() << " holds " << rotamers.size() << " rotamers and cannot take " << more
+                          << " more: an object holds at most " << kMostRotamers);
+}
+
 TRotamer* TRotameric::AddRotamer(TRotamer* rotamer) {
+    if (rotamers.size() >= kMostRotamers) {
+        delete rotamer;
+        CheckRoomFor(1);
+    }
     rotamers.push_back(rotamer);
     rotamer->owner = this;
     rotamer->SetPersistency(false);
@@ -265,7 +275,14 @@ void TRotamer::Serialize(orv::serialztn_stream& ss) const {
 }
 
 void TRotamer::Deserialize(orv::deserlztn_stream& ds) {
-    ds >> optimal >> fresh >> enabled >> active >> persistent;
+    std::uint32_t stored_optimal = 0;
+    ds >> stored_optimal;
+    if (stored_optimal > 1) orv::deserlztn_stream::RaiseInvalid("optimal mark of a rotamer", "is neither 0 nor 1");
+    optimal = stored_optimal;
+    fresh = ds.ReadSwitch("fresh mark of a rotamer");
+    enabled = ds.ReadSwitch("enabled mark of a rotamer");
+    active = ds.ReadSwitch("active mark of a rotamer");
+    persistent = ds.ReadSwitch("persistency mark of a rotamer");
 }
 
 void TRotamer::MarkChanged() { SetPersistency(false); }

@@ -11,6 +11,7 @@
 #include "TupexEx.h"
 #include "pwEnergies.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -24,6 +25,9 @@ class TRotamer;
 
 // The unit name that the error texts of these bases carry.
 constexpr char kRotamericUnit[] = "Rotameric";
+// The most rotamers one object holds: rotamers are counted in 16 bits by the programming
+// interface and indexed by signed 16-bit numbers in the energy tables and the solution.
+constexpr std::size_t kMostRotamers = 32767;
 
 class CObject {
 public:
@@ -89,8 +93,11 @@ public:
     virtual TRotameric* CreateSpatialClone(orv::Math::SpatialMovement3D const& m) const = 0;
     virtual void ShallowMove(orv::Math::SpatialMovement3D const& m);
 
-    // Appends the rotamer and makes this object its owner.
+    // Appends the rotamer and makes this object its owner; an object that holds the most
+    // rotamers deletes it and raises an error text.
     TRotamer* AddRotamer(TRotamer* rotamer);
+    // Raises an error text naming the object when it cannot take `more` rotamers.
+    void CheckRoomFor(std::size_t more) const;
     // For every rotamer whose fresh flag equals `fresh`: mode > 0 adds the frame (any fixed
     // atom hierarchy), mode < 0 removes it.
     void ConsiderFrame(Hierarchy& frame, signed char mode, bool fresh);

@@ -6,6 +6,7 @@
 
 #include "FastMatrix.h"
 #include "HierarchyBase.h"
+#include "LiveWorkspaces.h"
 #include "Protein.h"
 #include "RotLib.h"
 #include "Serialization.h"
@@ -46,6 +47,9 @@ public:
     CConformationalSpace(char const* parameterFile, char const* name);
     // Reads a workspace file image.
     explicit CConformationalSpace(orv::deserlztn_stream& ds);
+    // The workspace a whole workspace file image holds, or null with the reason printed
+    // ("Failed to load workspace from <source>" and the error text) when it cannot be read.
+    static CConformationalSpace* Restore(char const* begin, char const* end, char const* source);
     CConformationalSpace(CConformationalSpace const&) = delete;
     CConformationalSpace& operator=(CConformationalSpace const&) = delete;
     // Never lets an error text escape: a failure is reported on the console.
@@ -107,6 +111,9 @@ public:
     void SetPersistency(bool persistentState, bool propagate);
     void InitializeBoundingBoxes();
 
+    // Raises an error text naming the call when the workspace holds no residue.
+    void RequireResidues(char const* call) const;
+
     // Energy pipeline.
     void UpdateInteractionGraph();
     void UpdateSelfEnergies(MovementList const& movements);
@@ -128,6 +135,8 @@ public:
     RotamerLibrary const* RotLib() const { return rotLib; }
     TupexParams const& Params() const { return cfg; }
 
+    // Declared first, so that the workspace counts as alive until its last part is gone.
+    TUPEX::LiveWorkspace live{this};
     Chemistry::Protein protein;
     WaterMap wMap;
     ResidueMap rMap;

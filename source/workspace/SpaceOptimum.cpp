@@ -39,6 +39,7 @@ signed char GetSelfEnergy(void const* object, unsigned short index, float* energ
 
 float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints const*) {
     TUPEX::InterfaceCall const call(this);
+    RequireResidues("DeriveOptimum");
     RotamericList objects;
     std::uint32_t const n = GetRotamerics(objects, true);
     for (std::uint32_t k = 0; k < n; ++k) objects[k]->PrepareForOptimization();

@@ -1,5 +1,6 @@
 // Creation and destruction of workspaces through the programming interface.
 #include "InterfaceCall.h"
+#include "LiveWorkspaces.h"
 #include "Space.h"
 #include "TupexEx.h"
 
@@ -16,7 +17,8 @@ IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char 
 void DeleteConformationalSpace(IConformationalSpace* space) {
     if (space == nullptr) return;
     TUPEX::InterfaceCall const call;
-    if (auto* const workspace = dynamic_cast<CConformationalSpace*>(space)) delete workspace;
+    // Only a live workspace of this library is destroyed; it is then a CConformationalSpace.
+    if (IsLiveWorkspace(space)) delete static_cast<CConformationalSpace*>(space);
 }
 
 }  // namespace TUPEX

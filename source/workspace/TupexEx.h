@@ -11,7 +11,20 @@
 //   WriteWorkspace report their failures through their result instead; IRotameric::Rotamer given an
 //   index beyond the rotamers throws std::out_of_range. A null array (or stream) where
 //   the call needs values or room raises the error text "Null pointer argument"; a null
-//   array with a zero count is an empty one.
+//   array with a zero count is an empty one. Values are checked at the call that takes
+//   them, and an error text names the call, the object and the argument: a rotamer's
+//   probability must be a positive finite number, a given chi angle and its spread
+//   finite numbers, the cut-off of CreateDefaultRotamers a number and its top
+//   probability a finite number, backbone coordinates finite numbers.
+// - Counts: an object holds at most 32767 rotamers and a workspace at most 65535
+//   residues; the call that would pass a limit raises an error text and changes nothing,
+//   so no count wraps. ComputeInteractionGraph and DeriveOptimum on a workspace that
+//   holds no residue raise an error text saying so; LoadResidues that finds no residue
+//   it can use prints why and returns 0.
+// - Not implemented (each raises an error text): GetLastError, EstimateOptimum,
+//   DeleteObjects, IObject::DeleteObject on a residue, SetCrystalCellClosure once the
+//   list is filled or energies were computed ("This feature has not been implemented
+//   yet"), and AddWater ("Water has not been implemented yet!").
 // - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
 //   keeps the current one) and a `std::ostream*` (null: the stream's messages are
 //   dropped), each passed as void*.
@@ -30,13 +43,20 @@
 //   set-up, radii and memory reports) take one process-wide lock and run one at a time;
 //   the print function is called under that lock, from the thread of the call or from
 //   the optimizer's worker threads while that call waits for them.
+// - fork(): the library takes its lock around fork() (a pthread_atfork handler), so a
+//   fork waits for a call of another thread to end and the child may use the library.
+//   The print function must not fork, as the lock is then held by the call that prints.
 // - Parameters: every call on a workspace puts that workspace's hydrogen-bond criterion
 //   in force first, so each workspace's energies follow its own parameter file whatever
 //   others the process holds. Element radii are process-wide: they are taken from the
 //   first workspace's parameter file and cannot change once a workspace exists. A
 //   parameter file that cannot be read, or that has none of a parameter file's sections
 //   (for example a PDB file), prints a warning naming it and the reason, and the
-//   workspace keeps the built-in parameters.
+//   workspace keeps the built-in parameters. Otherwise every value of the file is
+//   checked first: CreateConformationalSpace raises, for a value that is not a number
+//   within its key's range or not a switch word, or a missing Interpolation switch, an
+//   error text naming the file, the line, the key, the value and what is accepted; an
+//   unknown section or key is named in a printed warning.
 // - Object ids of residues encode their PDB position: chain character << 24 | residue
 //   number as an unsigned 16-bit value << 8 | insertion code (0 for none); LoadResidues
 //   registers residues so, and AddResidue expects it. Id 0 asks for the smallest free id.
@@ -52,8 +72,14 @@
 //   rotamer of the backbone's bin. A positive top scales the probabilities so that the
 //   most probable rotamer gets it.
 // - CreateRotamer reads a null chi array as four undefined angles (quiet NaN), as
-//   SetRotInfo does: ALA and GLY get their rotamer, every type with chi angles raises
-//   the error text "Invalid dihedral angle value". A null variance means zero spreads.
+//   SetRotInfo does: ALA and GLY get their rotamer, a type with chi angles raises an
+//   error text naming the first angle it needs. A null variance means zero spreads.
+// - The rotamer library: workspaces that use one library file share one open
+//   descriptor of it. A library whose size differs from what its header describes is
+//   refused when it is opened (CreateConformationalSpace raises, ResetRotamerLibrary
+//   returns false), and a bin whose records hold values out of range when it is read,
+//   each naming the file. ResetRotamerLibrary with a null path keeps the library and
+//   only sets the interpolation switch.
 // - IRotamer::GetAtoms gives only the side chain's own atoms (those past CB) until the
 //   interaction graph has been computed; afterwards also the backbone atoms, CB and the
 //   hydrogens the rotamer builds.
@@ -161,6 +187,7 @@ class IObject {
 public:
     virtual int ObjectType() const = 0;
     virtual unsigned int ObjectId() const = 0;
+    // Frame atoms only: a residue raises "This feature has not been implemented yet".
     virtual void DeleteObject() = 0;
 
 protected:
@@ -262,6 +289,7 @@ class IConformationalSpace {
 public:
     virtual char const* Name() const = 0;
     virtual unsigned int LoadResidues(char const* path, bool fitRotamers, IResidue** residues) = 0;
+    // Not implemented: raises "Water has not been implemented yet!".
     virtual IWater* AddWater(double const (&oxygen)[3], unsigned int id) = 0;
     virtual IResidue* AddResidue(BackboneCoords const& backbone, unsigned int id) = 0;
     virtual IFrameAtoms* AddFrameAtoms(unsigned short count, AtomInfo const* atoms,
@@ -277,6 +305,7 @@ public:
     virtual unsigned int CountObjects(unsigned char kinds) const = 0;
     virtual unsigned int GetObjects(IObject** objects, unsigned char kinds) = 0;
     virtual unsigned int GetObjects(IObject const** objects, unsigned char kinds) const = 0;
+    // Not implemented: raises "This feature has not been implemented yet".
     virtual unsigned int DeleteObjects(unsigned char kinds) = 0;
     virtual float Log10Combinations() const = 0;
     virtual void ComputeInteractionGraph(char const* graphPath) = 0;
@@ -284,14 +313,20 @@ public:
     // ComputeInteractionGraph writes to a path and to that path with ".rd"), written into
     // two open streams that the caller owns and checks.
     virtual void WriteGraphFiles(std::FILE* graph, std::FILE* classes) const = 0;
+    // Not implemented: raises "This feature has not been implemented yet".
     virtual bool EstimateOptimum(unsigned int* a, unsigned int* b, double* c) const = 0;
     virtual float DeriveOptimum(char const* graphPath, OptConstraints const* constraints) = 0;
+    // Not implemented: raises "This feature has not been implemented yet"; errors are
+    // the texts the calls throw.
     virtual bool GetLastError(char* text) const = 0;
     virtual bool ExportParameters(char const* path) const = 0;
     virtual bool ReconfigureRotamers(char code, double a, double b) = 0;
     virtual bool ResetRotamerLibrary(char const* path, bool interpolation) = 0;
     virtual signed char ResetRotLibVarianceBoosting(char code, double const* factors) = 0;
     virtual bool UseCrystalClosureSymmetry(double const* a, double const* b, char const* group) = 0;
+    // Fills the closure list once, before the first energies: a call once the list is
+    // filled, once energies were computed, or on a restored workspace whose file locked
+    // the crystal settings raises "This feature has not been implemented yet".
     virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
     virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
     virtual bool SaveWorkspace(char const* path) const = 0;
@@ -324,13 +359,21 @@ std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear);
 // Changes an element's radius before the first workspace exists; false when refused.
 bool ResetAtomRadius(unsigned char element, double radius);
 
-// Creates a workspace from a parameter file and a name; raises what the construction raises.
+// Creates a workspace from a parameter file and a name; raises what the construction
+// raises. A parameter file that cannot be read leaves the built-in parameters, whose
+// library is "bbDepRotLib.bin" in the working folder: when that fails to open too, the
+// error text also says why the parameter file was not read.
 IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name);
 
-// Reads a workspace file; null when it cannot be restored.
+// Reads a workspace file; null when it cannot be restored. A missing, empty or unreadable
+// file, or one that is not a regular file, gives null silently; a file that is not a sound
+// image as SaveWorkspace writes it (a value out of its range or not finite, counts or
+// identifiers that disagree, bytes after its end, a cut) gives null with the reason,
+// printed through the console print function.
 IConformationalSpace* RestoreWorkspace(char const* path);
 
-// Destroys a workspace made by this library; null or foreign objects are left alone.
+// Destroys a workspace made by this library; a pointer that is no live workspace of it
+// (null, one already deleted, or a client's own object) is left alone.
 void DeleteConformationalSpace(IConformationalSpace* space);
 
 // True until the first workspace is created or restored: element radii may change.

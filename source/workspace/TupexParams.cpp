@@ -1,20 +1,60 @@
 #include "TupexParams.h"
 
 #include "ConfigFile.h"
+#include "Elements.h"
+#include "NumberText.h"
+#include "ParameterValue.h"
 #include "Paths.h"
-#include "Text.h"
 #include "UndefinedNumbers.h"
 #include "aaResType.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
-#include <utility>
 
 namespace {
 
 char const* const kUnit = "TupexParams";
+
+using orv::Numbers::Range;
+namespace Parameters = TUPEX::Parameters;
+
+constexpr double kUnbounded = std::numeric_limits<double>::max();
+
+// The ranges the engine can use. A self-energy window is an energy above the position's
+// best rotamer: 0 keeps only the best.
+Range const kWindow = Range::Between(0, 1e6);
+// The hydrogen-bond boost scales the term; 0 or less switches it off, and beyond 1000 one
+// bond outweighs every other energy term (the shipped file has 20).
+Range const kBoost = {-kUnbounded, 1000, true, true};
+// The optimal hydrogen-acceptor distance (Angstrom) and its spread, which makes the
+// bond's distance window (optimum - spread, optimum + spread) in single precision: a
+// spread near 0 closes the window and its energy divides by the spread's square.
+Range const kDistance = Range::Between(1, 4);
+Range const kSpread = Range::Between(0.01, 2);
+// The largest angles (degrees); near 0 no bond is ever formed and the term divides by
+// 1 - cos(limit), which is 0 in single precision.
+Range const kAngle = Range::Between(1, 180);
+// The cumulative probability at which a library's rotamer list is cut.
+Range const kProbabilitySum = {0, 1, false, true};
+// The weight of a rotamer's -log(probability); also every product of two weights.
+Range const kLogCoeff = Range::Between(0, 100);
+// The temperature of the sub-rotamer free-energy averaging (also every product of two):
+// near 0 the Boltzmann factors of the average overflow.
+Range const kTemperature = Range::Between(0.01, 100);
+// The factors on the library's chi deviations (0 gives rigid rotamers); also their products.
+Range const kSigmaBoost = Range::Between(0, 10);
+// Atom radii (Angstrom): the atom types take radii below 2.54.
+Range const kRadius = {0, 2.54, false, false};
+
+constexpr char kRadiusSection[] = "Tupex3AtomRadius";
+// The unknown sections and keys named one by one; the rest are counted.
+constexpr std::size_t kNamedUnknowns = 20;
 
 std::string TypeSection(int code) {
     return std::string("Extra_") + Chemistry::ResidueType(code, 0).Name();
@@ -24,12 +64,86 @@ std::string Numbered(char const* key, int k) {
     return key + std::to_string(k);
 }
 
-bool Switch(Chameleon const& value) {
-    return orv::ParseBoolean(std::string(value).c_str());
-}
-
 char const* YesNo(bool value) {
     return value ? "YES" : "NO";
+}
+
+// A per-type value times its multiplier of the common section, refused when the product
+// leaves the range that each of the two has.
+double TypeValue(ConfigFile& cfg, std::string const& section, std::string const& key, double fallback,
+                 std::string const& common_key, double common, Range const& range) {
+    double const value = Parameters::Number(cfg, section, key, fallback, range);
+    double const product = value * common;
+    if (!range.Holds(product))
+        Parameters::Refuse(cfg, section, key,
+                           orv::Numbers::General(value) + " times " + common_key + " " +
+                               orv::Numbers::General(common) + " of [Params_ALL] gives " +
+                               orv::Numbers::General(product),
+                           "a number whose product with [Params_ALL] " + common_key + " is " + range.Text());
+    return product;
+}
+
+// The keys that the parameter set reads from a section; empty for a section it does not read.
+std::vector<std::string> KnownKeys(std::string const& section) {
+    if (section == "RotLib")
+        return {"FilePath", "Interpolation", "AccountForLocalBackbone", "AutoCapByDefault", "EnableProtonation"};
+    if (section == "HydrogenBonds") return {"qq_Boost", "OptDistance", "OptDistVar", "Max_H_angle", "Max_O_angle"};
+    if (section == "VdW_EnergyFunction") return {"extra_coeff_for_electrostatic_term"};
+    if (section == "SelfEnergyDifferenceThresholds") return {"Water", "Residue"};
+    if (section == "Params_ALL")
+        return {"MaxProbabilitySum", "LogCoeff",   "frmRT",      "frmSigmaBoost",
+                "frmSB_Chi1",        "frmSB_Chi2", "frmSB_Chi3", "frmSB_Chi4"};
+    if (section == kRadiusSection) {
+        std::vector<std::string> names;
+        for (unsigned tag = 0; tag < Chemistry::ElementInfo::kTagCount; ++tag)
+            names.emplace_back(Chemistry::ElementInfo::FromTag(static_cast<unsigned char>(tag))->name);
+        return names;
+    }
+    for (int code = 0; code < TupexParams::NumberOfTypes; ++code)
+        if (section == TypeSection(code))
+            return {"MaxProbabilitySum", "cLogCoeff",   "cfrmRT",      "cfrmSigmaBoost",
+                    "cfrmSB_Chi1",       "cfrmSB_Chi2", "cfrmSB_Chi3", "cfrmSB_Chi4"};
+    return {};
+}
+
+std::vector<std::string> KnownSections() {
+    std::vector<std::string> sections = {"RotLib",     "HydrogenBonds", "VdW_EnergyFunction",
+                                         "SelfEnergyDifferenceThresholds", "Params_ALL", kRadiusSection};
+    for (int code = 0; code < TupexParams::NumberOfTypes; ++code) sections.push_back(TypeSection(code));
+    return sections;
+}
+
+// Edit distance of two names, upper and lower case alike.
+std::size_t Distance(std::string const& a, std::string const& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            bool const same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            std::size_t const next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+        }
+    }
+    return row[b.size()];
+}
+
+// " (did you mean X?)" with the known name nearest to the unknown one, when one is near.
+std::string Suggestion(std::string const& name, std::vector<std::string> const& known, char const* open,
+                       char const* close) {
+    std::string const* nearest = nullptr;
+    std::size_t best = std::max<std::size_t>(1, name.size() / 3) + 1;
+    for (std::string const& candidate : known) {
+        std::size_t const distance = Distance(name, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = &candidate;
+        }
+    }
+    return nearest == nullptr ? std::string() : " (did you mean " + std::string(open) + *nearest + close + "?)";
 }
 
 }  // namespace
@@ -43,59 +157,104 @@ void TupexParams::ResetDefaults() {
 }
 
 bool TupexParams::Load(ConfigFile& cfg) {
-    WaterThreshold = cfg.Value("SelfEnergyDifferenceThresholds", "Water", WaterThreshold);
-    ResidueThreshold = cfg.Value("SelfEnergyDifferenceThresholds", "Residue", ResidueThreshold);
+    Read(cfg, true);
+    return true;
+}
+
+void TupexParams::LoadFileDefaults() {
+    std::istringstream none;
+    ConfigFile cfg(none);
+    Read(cfg, false);
+}
+
+void TupexParams::Read(ConfigFile& cfg, bool interpolation_required) {
+    WaterThreshold = Parameters::Number(cfg, "SelfEnergyDifferenceThresholds", "Water", WaterThreshold, kWindow);
+    ResidueThreshold =
+        Parameters::Number(cfg, "SelfEnergyDifferenceThresholds", "Residue", ResidueThreshold, kWindow);
     FilePath = std::string(cfg.Value("RotLib", "FilePath", FilePath));
 
-    // The interpolation switch must be present; without it the three switches after it
-    // keep their values. A bad switch text is reported and ends the block the same way.
-    try {
-        Interpolation = Switch(std::as_const(cfg).Value("RotLib", "Interpolation"));
-        AccountForLocalBackbone =
-            Switch(cfg.Value("RotLib", "AccountForLocalBackbone", YesNo(AccountForLocalBackbone)));
-        AutoCapByDefault = Switch(cfg.Value("RotLib", "AutoCapByDefault", YesNo(AutoCapByDefault)));
-        EnableProtonation =
-            Switch(cfg.Value("RotLib", "EnableProtonation", YesNo(EnableProtonation)));
-    } catch (char const* text) {
-        orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("%s", text);
-    } catch (...) {
-    }
+    if (interpolation_required) Interpolation = Parameters::Switch(cfg, "RotLib", "Interpolation", nullptr);
+    AccountForLocalBackbone =
+        Parameters::Switch(cfg, "RotLib", "AccountForLocalBackbone", YesNo(AccountForLocalBackbone));
+    AutoCapByDefault = Parameters::Switch(cfg, "RotLib", "AutoCapByDefault", YesNo(AutoCapByDefault));
+    EnableProtonation = Parameters::Switch(cfg, "RotLib", "EnableProtonation", YesNo(EnableProtonation));
 
-    qq_Boost = cfg.Value("HydrogenBonds", "qq_Boost", qq_Boost);
-    OptDistance = cfg.Value("HydrogenBonds", "OptDistance", OptDistance);
-    OptDistVar = cfg.Value("HydrogenBonds", "OptDistVar", OptDistVar);
-    Max_H_angle = cfg.Value("HydrogenBonds", "Max_H_angle", Max_H_angle);
-    Max_O_angle = cfg.Value("HydrogenBonds", "Max_O_angle", Max_O_angle);
+    qq_Boost = Parameters::Number(cfg, "HydrogenBonds", "qq_Boost", qq_Boost, kBoost);
+    OptDistance = Parameters::Number(cfg, "HydrogenBonds", "OptDistance", OptDistance, kDistance);
+    OptDistVar = Parameters::Number(cfg, "HydrogenBonds", "OptDistVar", OptDistVar, kSpread);
+    Max_H_angle = Parameters::Number(cfg, "HydrogenBonds", "Max_H_angle", Max_H_angle, kAngle);
+    Max_O_angle = Parameters::Number(cfg, "HydrogenBonds", "Max_O_angle", Max_O_angle, kAngle);
     extra_coeff_for_electrostatic_term =
-        cfg.Value("VdW_EnergyFunction", "extra_coeff_for_electrostatic_term",
-                  extra_coeff_for_electrostatic_term);
+        Parameters::Number(cfg, "VdW_EnergyFunction", "extra_coeff_for_electrostatic_term",
+                           extra_coeff_for_electrostatic_term, Range::Any());
 
     // The common section multiplies the per-type values and supplies their defaults.
-    double const default_MaxProbabilitySum = cfg.Value("Params_ALL", "MaxProbabilitySum", 0.95);
-    double const default_LogCoeff = cfg.Value("Params_ALL", "LogCoeff", 1.0);
-    double const default_frmRT = cfg.Value("Params_ALL", "frmRT", 1.0);
-    ORV_ASSERT(default_frmRT > 0.0, kUnit, "Invalid FRM temperature");
-    double const frmSigmaBoost = cfg.Value("Params_ALL", "frmSigmaBoost", 1.0);
+    double const default_MaxProbabilitySum =
+        Parameters::Number(cfg, "Params_ALL", "MaxProbabilitySum", 0.95, kProbabilitySum);
+    double const default_LogCoeff = Parameters::Number(cfg, "Params_ALL", "LogCoeff", 1.0, kLogCoeff);
+    double const default_frmRT = Parameters::Number(cfg, "Params_ALL", "frmRT", 1.0, kTemperature);
+    double const frmSigmaBoost = Parameters::Number(cfg, "Params_ALL", "frmSigmaBoost", 1.0, kSigmaBoost);
     double frmSB[4];
     for (int k = 1; k <= 4; ++k)
-        frmSB[k - 1] = cfg.Value("Params_ALL", Numbered("frmSB_Chi", k), frmSigmaBoost);
+        frmSB[k - 1] = Parameters::Number(cfg, "Params_ALL", Numbered("frmSB_Chi", k), frmSigmaBoost, kSigmaBoost);
 
     for (int code = 0; code < NumberOfTypes; ++code) {
         std::string const section = TypeSection(code);
         ResidueTypeParams& params = TypeParams[code];
         params.MaxProbabilitySum =
-            cfg.Value(section, "MaxProbabilitySum", default_MaxProbabilitySum);
-        params.cLogCoeff = double(cfg.Value(section, "cLogCoeff", 1.0)) * default_LogCoeff;
-        params.cfrmRT = double(cfg.Value(section, "cfrmRT", 1.0)) * default_frmRT;
-        ORV_ASSERT_AS(params.cfrmRT > 0.0, "params.RT > 0.0", kUnit, "Invalid FRM temperature");
-        double const cfrmSigmaBoost = cfg.Value(section, "cfrmSigmaBoost", 1.0);
+            Parameters::Number(cfg, section, "MaxProbabilitySum", default_MaxProbabilitySum, kProbabilitySum);
+        params.cLogCoeff = TypeValue(cfg, section, "cLogCoeff", 1.0, "LogCoeff", default_LogCoeff, kLogCoeff);
+        params.cfrmRT = TypeValue(cfg, section, "cfrmRT", 1.0, "frmRT", default_frmRT, kTemperature);
+        double const cfrmSigmaBoost = Parameters::Number(cfg, section, "cfrmSigmaBoost", 1.0, kSigmaBoost);
         for (int k = 1; k <= 4; ++k)
-            params.cfrmSB[k - 1] =
-                double(cfg.Value(section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost)) *
-                frmSB[k - 1];
+            params.cfrmSB[k - 1] = TypeValue(cfg, section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost,
+                                             Numbered("frmSB_Chi", k), frmSB[k - 1], kSigmaBoost);
     }
-    return true;
+
+    for (unsigned tag = 0; tag < Chemistry::ElementInfo::kTagCount; ++tag)
+        AtomRadius(cfg, static_cast<unsigned char>(tag));
+}
+
+double TupexParams::AtomRadius(ConfigFile& cfg, unsigned char element) {
+    Chemistry::ElementInfo const* const info = Chemistry::ElementInfo::FromTag(element);
+    return Parameters::Number(cfg, kRadiusSection, info->name, info->defaultRadius, kRadius);
+}
+
+bool TupexParams::ChangesAtomRadii(ConfigFile& cfg) {
+    for (unsigned tag = 0; tag < Chemistry::ElementInfo::kTagCount; ++tag) {
+        auto const element = static_cast<unsigned char>(tag);
+        if (AtomRadius(cfg, element) != Chemistry::ElementInfo::FromTag(element)->defaultRadius) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
+    std::string const file =
+        cfg.Source().empty() ? std::string("Parameter text") : "Parameter file \"" + cfg.Source() + "\"";
+    std::vector<std::string> const sections = KnownSections();
+    std::vector<std::string> warnings;
+    for (ConfigFile::Place const& place : cfg.Places()) {
+        std::vector<std::string> const keys = KnownKeys(place.section);
+        std::string const where = file + " line " + std::to_string(place.line) + ": ";
+        // A line of blanks reads as an empty key: nothing to name.
+        if (place.head && keys.empty()) {
+            warnings.push_back(where + "unknown section [" + place.section + "] is ignored with its keys" +
+                               Suggestion(place.section, sections, "[", "]"));
+        } else if (!place.head && !place.key.empty() && place.section.empty()) {
+            warnings.push_back(where + "key " + place.key + " before the first section is ignored");
+        } else if (!place.head && !place.key.empty() && !keys.empty() &&
+                   std::find(keys.begin(), keys.end(), place.key) == keys.end()) {
+            warnings.push_back(where + "unknown key " + place.key + " in [" + place.section + "] is ignored" +
+                               Suggestion(place.key, keys, "", ""));
+        }
+    }
+    // A text that is no parameter file would give a warning per line.
+    if (warnings.size() > kNamedUnknowns) {
+        std::size_t const more = warnings.size() - kNamedUnknowns;
+        warnings.resize(kNamedUnknowns);
+        warnings.push_back(file + ": " + std::to_string(more) + " more unknown sections and keys are ignored");
+    }
+    return warnings;
 }
 
 bool TupexParams::Load(std::istream& stream) {
@@ -116,7 +275,7 @@ bool TupexParams::Load(char const* path) {
 bool TupexParams::Save(std::FILE* f) const {
     auto head = [f](char const* name) { std::fprintf(f, "\n\n[%s]\n\n", name); };
     auto line = [f](char const* key, double value) {
-        std::fprintf(f, "\t%s\t=\t%.6g\n", key, value);
+        std::fprintf(f, "\t%s\t=\t%s\n", key, orv::Numbers::General(value, 6).c_str());
     };
 
     head("RotLib");
@@ -154,7 +313,7 @@ bool TupexParams::Save(std::FILE* f) const {
         int const chis = Chemistry::ResidueType(code, 0).ChiNumber(true);
         for (int k = 1; k <= chis; ++k)
             if (orv::isDefined(params.cfrmSB[k - 1]))
-                std::fprintf(f, "\tcfrmSB_Chi%i\t=\t%.5g\n", k, params.cfrmSB[k - 1]);
+                std::fprintf(f, "\tcfrmSB_Chi%i\t=\t%s\n", k, orv::Numbers::General(params.cfrmSB[k - 1], 5).c_str());
     }
     return std::fflush(f) == 0 && std::ferror(f) == 0;
 }
@@ -191,12 +350,19 @@ void TupexParams::Serialize(orv::serialztn_stream& ss) const {
 void TupexParams::Deserialize(orv::deserlztn_stream& ds) {
     ORV_EXPECT_TAG(ds, "TupexParams", kUnit);
     FilePath = ds.ReadText();
-    unsigned char interpolation = 0;
-    ds >> interpolation;
-    Interpolation = interpolation != 0;
-    for (ResidueTypeParams& params : TypeParams) ds >> params;
-    ds >> qq_Boost >> OptDistance >> OptDistVar >> Max_H_angle >> Max_O_angle;
-    ds >> extra_coeff_for_electrostatic_term >> ResidueThreshold >> WaterThreshold;
+    Interpolation = ds.ReadSwitch("interpolation switch");
+    // Every stored number is finite, and temperatures are positive as the parameter file's
+    // reader requires.
+    for (ResidueTypeParams& params : TypeParams) {
+        params.MaxProbabilitySum = ds.ReadFinite<double>("parameter");
+        params.cLogCoeff = ds.ReadFinite<double>("parameter");
+        params.cfrmRT = ds.ReadFinite<double>("parameter");
+        ORV_ASSERT_AS(params.cfrmRT > 0.0, "params.RT > 0.0", kUnit, "Invalid FRM temperature");
+        for (double& boost : params.cfrmSB) boost = ds.ReadFinite<double>("parameter");
+    }
+    for (double* value : {&qq_Boost, &OptDistance, &OptDistVar, &Max_H_angle, &Max_O_angle,
+                          &extra_coeff_for_electrostatic_term, &ResidueThreshold, &WaterThreshold})
+        *value = ds.ReadFinite<double>("parameter");
     // The record does not hold these switches: a restored set has their defaults.
     AccountForLocalBackbone = false;
     AutoCapByDefault = true;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class ConfigFile;
 
@@ -48,12 +49,26 @@ public:
 
     void ResetDefaults();
 
-    // Reads every section and key; raises "Invalid FRM temperature" for a temperature
-    // that is not positive.
+    // Reads every section and key, each value checked as a number within the range the
+    // engine can use or as a switch word (also the atom radii, which the set does not
+    // keep); a refused value or a missing Interpolation switch raises an error text
+    // naming the file, the line, the key, the value and what is accepted.
     bool Load(ConfigFile& cfg);
     bool Load(std::istream& stream);
     // False for a null or empty path and for any failure; never raises.
     bool Load(char const* path);
+    // The values of a parameter file that sets no key (Interpolation keeps its value):
+    // what a workspace takes when its parameter file gives it no parameters.
+    void LoadFileDefaults();
+
+    // The radius of an element (its tag) that the parameter file gives, checked as Load
+    // checks it; the current radius when the file does not set it.
+    static double AtomRadius(ConfigFile& cfg, unsigned char element);
+    // Whether the parameter file sets some atom radius other than the current one.
+    static bool ChangesAtomRadii(ConfigFile& cfg);
+    // A warning for each section and key of the file that the parameters do not read,
+    // naming its line and the nearest known name; past the first 20, one counts the rest.
+    static std::vector<std::string> UnknownNames(ConfigFile const& cfg);
 
     // Writes the parameters as INI text; false when the text could not be written whole.
     bool Save(std::FILE* file) const;
@@ -65,4 +80,7 @@ public:
 
     void Serialize(orv::serialztn_stream& ss) const override;
     void Deserialize(orv::deserlztn_stream& ds) override;
+
+private:
+    void Read(ConfigFile& cfg, bool interpolation_required);
 };

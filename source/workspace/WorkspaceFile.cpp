@@ -14,6 +14,7 @@
 #include "Water.h"
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,10 @@ namespace {
 // lattice step.
 constexpr std::size_t kMovementRecord = 12 * sizeof(double);
 constexpr std::size_t kLatticeStepRecord = 3 * sizeof(double);
+// How far a stored internal energy may stand from the one its side chain's stored self
+// energies give: environment changes below 0.001 leave it as it was (the development
+// structures' saved workspaces differ by up to 0.00025).
+constexpr double kInternalEnergyTolerance = 0.05;
 // Bytes an object entry needs at least: its identifier and a tag.
 constexpr std::size_t kMinObjectEntry = sizeof(std::uint32_t) + 2;
 
@@ -42,8 +48,8 @@ void WriteMovement(orv::serialztn_stream& ss, orv::Math::SpatialMovement3D const
 
 orv::Math::SpatialMovement3D ReadMovement(orv::deserlztn_stream& ds) {
     orv::Math::SpatialMovement3D m;
-    for (double& value : m.rotation.e) ds >> value;
-    ds >> m.translation[0] >> m.translation[1] >> m.translation[2];
+    for (double& value : m.rotation.e) value = ds.ReadFinite<double>("crystal movement");
+    for (unsigned i = 0; i < 3; ++i) m.translation[i] = ds.ReadFinite<double>("crystal movement");
     return m;
 }
 
@@ -54,6 +60,55 @@ std::uint32_t ReadCount(orv::deserlztn_stream& ds, std::size_t record) {
     ORV_ASSERT_AS(count <= ds.remaining() / record, "count <= ds.remaining() / record", kSpaceUnit,
                   "Inconsistency in the deserialization stream");
     return count;
+}
+
+// The rotamer at a stored index of a residue.
+CResidueRotamer* StoredRotamer(CResidue const& residue, std::uint16_t index) {
+    ORV_ASSERT_AS(index < residue.CountRotamers(), "index < residue.CountRotamers()", kSpaceUnit,
+                  "A disulfide bond names rotamer " << index << " of residue " << residue.IdString() << ", which has "
+                                                    << residue.CountRotamers());
+    return residue.ResidueRotamerAt(index);
+}
+
+// A clean internal energy of a rotamer is its side chain's free energy over the stored
+// self energies of its conformations.
+void CheckInternalEnergies(CResidue const& residue, TupexParams const& parameters) {
+    for (TRotamer const* rotamer : residue.rotamers) {
+        CResidueRotamer const* const r = rotamer->AsResidue();
+        if (r->energyDirty) continue;
+        double const expected = r->fsc->GetSelfEnergy(parameters.TypeParams[r->Type().Code].cfrmRT);
+        ORV_ASSERT_AS(std::fabs(r->internalEnergy - expected) <= kInternalEnergyTolerance,
+                      "fabs(internalEnergy - fsc->GetSelfEnergy(cfrmRT)) <= 0.05", kSpaceUnit,
+                      "A rotamer of residue " << residue.IdString() << " holds an internal energy of "
+                                              << r->internalEnergy << " where its side chain gives " << expected);
+    }
+}
+
+// An active edge between two persistent objects holds what the last energy update left:
+// a table of their rotamer counts whose cells of active rotamer pairs were computed from
+// these very rotamers. The next update checks exactly this and would otherwise fail far
+// from the file.
+void CheckStoredEdge(TRotameric* A, TRotameric* B, EView const& view) {
+    if (!view.active || A->isAltered() || B->isAltered()) return;
+    InteractionTable const* const table = view.e_tab.p;
+    ORV_ASSERT_AS(table != nullptr && table->dim1 == A->CountRotamers() && table->dim2 == B->CountRotamers(),
+                  "table->dim1 == A->CountRotamers() && table->dim2 == B->CountRotamers()", kSpaceUnit,
+                  "The stored edge ( " << A->IdString() << ", " << B->IdString()
+                                       << " ) has a table of other dimensions than its ends' rotamers");
+    for (std::uint16_t i = 0; i < table->dim1; ++i) {
+        CResidueRotamer const* const r1 = A->rotamers[i]->AsResidue();
+        if (!r1->isActive()) continue;
+        for (std::uint16_t j = 0; j < table->dim2; ++j) {
+            CResidueRotamer const* const r2 = B->rotamers[j]->AsResidue();
+            if (!r2->isActive()) continue;
+            unsigned char const* const state = table->rows[i][j].state;
+            ORV_ASSERT_AS(state[0] == r1->fixed.Hash() && state[1] == r1->GetFscHash() &&
+                              state[2] == r2->fixed.Hash() && state[3] == r2->GetFscHash(),
+                          "cell state == rotamers' states", kSpaceUnit,
+                          "The stored edge ( " << A->IdString() << ", " << B->IdString() << " ) holds a pair energy of rotamers "
+                                               << i << " and " << j << " that was not computed from them");
+        }
+    }
 }
 
 // The entry count, then identifier and record of every entry in ascending identifier order.
@@ -193,23 +248,32 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
         for (std::uint32_t n = ReadCount(ds, kMovementRecord); n > 0; --n) closureMovements.push_back(ReadMovement(ds));
         for (std::uint32_t n = ReadCount(ds, kLatticeStepRecord); n > 0; --n) {
             orv::Math::Vector3D step;
-            ds >> step[0] >> step[1] >> step[2];
+            for (unsigned i = 0; i < 3; ++i) step[i] = ds.ReadFinite<double>("lattice step");
             latticeSteps.push_back(step);
         }
-        std::uint8_t lock = 0, persistent_space = 0;
-        ds >> lock >> persistent_space;
-        crystalLock = lock != 0;
+        crystalLock = ds.ReadSwitch("crystal lock");
+        bool const persistent_space = ds.ReadSwitch("persistency mark of the workspace");
 
+        std::uint32_t previous = 0;
         for (std::uint32_t n = ReadCount(ds, kMinObjectEntry); n > 0; --n) {
             std::uint32_t identifier = 0;
             ds >> identifier;
+            // Residues are stored in ascending order of their identifiers, which are their
+            // packed positions.
+            ORV_ASSERT_AS(identifier > previous, "identifier > previous", kSpaceUnit,
+                          "Residue identifiers of the workspace file are not in ascending order");
+            previous = identifier;
             std::unique_ptr<CResidue> residue(new CResidue(ds));
+            ORV_ASSERT_AS(residue->residue.pdbPos.HashCode() == identifier,
+                          "residue->residue.pdbPos.HashCode() == identifier", kSpaceUnit,
+                          "Residue " << residue->IdString() << " is stored under the identifier of another position");
             ORV_ASSERT_AS(persistent_space ? residue->isPersistent() : true,
                           "persistent_space ? residue->isPersistent() : true", kSpaceUnit,
                           "Residue " << residue->IdString() << " violates persistency");
             add_new_object(rMap, residue.get(), identifier);
             CResidue* const registered = residue.release();
             protein.Add(&registered->residue, 1);
+            CheckInternalEnergies(*registered, cfg);
         }
         for (std::uint32_t n = ReadCount(ds, kMinObjectEntry); n > 0; --n) {
             std::uint32_t identifier = 0;
@@ -227,35 +291,67 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
         }
 
         ORV_EXPECT_TAG(ds, "SS_BONDS_START", kSpaceUnit);
-        for (std::uint32_t entries = ReadCount(ds, 10); entries > 0; --entries) {
+        // Each bond is stored from both of its rotamers, each rotamer's entry once: the
+        // entries and the partners they list count the bonded rotamers and their bonds
+        // once the sets are filled.
+        std::uint32_t const entries = ReadCount(ds, 10);
+        std::uint64_t listed_partners = 0;
+        std::set<CResidueRotamer const*> listed;
+        for (std::uint32_t entry = 0; entry < entries; ++entry) {
             std::uint32_t identifier = 0;
             std::uint16_t index = 0;
             ds >> identifier >> index;
             auto const r = rMap.find(identifier);
             ORV_ASSERT(r != rMap.end(), kSpaceUnit, "Integrity fault");
-            CResidueRotamer* const rotamer = r->second->ResidueRotamerAt(index);
+            CResidueRotamer* const rotamer = StoredRotamer(*r->second, index);
+            ORV_ASSERT_AS(listed.insert(rotamer).second, "listed.insert(rotamer).second", kSpaceUnit,
+                          "The disulfide bonds of rotamer " << index << " of residue " << r->second->IdString()
+                                                            << " are stored twice");
             for (std::uint32_t partners = ReadCount(ds, 6); partners > 0; --partners) {
                 ds >> identifier >> index;
                 auto const rr = rMap.find(identifier);
                 ORV_ASSERT(rr != rMap.end(), kSpaceUnit, "Integrity fault");
-                CResidueRotamer* const partner = rr->second->ResidueRotamerAt(index);
+                CResidueRotamer* const partner = StoredRotamer(*rr->second, index);
                 // Bonds are kept from both sides, so that a rotamer leaving takes itself
-                // out of its partners' sets; a rotamer is never its own partner.
+                // out of its partners' sets; a bond joins cysteines of two residues.
                 ORV_ASSERT(partner != rotamer, kSpaceUnit, "Integrity fault");
+                ORV_ASSERT_AS(rr != r && rotamer->Type().Code == Chemistry::ResidueType::CYS &&
+                                  partner->Type().Code == Chemistry::ResidueType::CYS,
+                              "rr != r && both rotamers are cysteines", kSpaceUnit,
+                              "The disulfide bond of " << r->second->IdString() << " with " << rr->second->IdString()
+                                                       << " does not join cysteines of two residues");
                 rotamer->bonded.insert(partner);
                 partner->bonded.insert(rotamer);
+                ++listed_partners;
             }
         }
+        std::uint64_t bonded_rotamers = 0, partners_held = 0;
+        for (auto const& [identifier, residue] : rMap)
+            for (TRotamer const* rotamer : residue->rotamers) {
+                std::size_t const held = rotamer->AsResidue()->bonded.size();
+                bonded_rotamers += held > 0 ? 1 : 0;
+                partners_held += held;
+            }
+        ORV_ASSERT_AS(bonded_rotamers == entries && partners_held == listed_partners,
+                      "bonded_rotamers == entries && partners_held == listed_partners", kSpaceUnit,
+                      "The disulfide bonds of the workspace file are not stored from both of their rotamers");
         ORV_EXPECT_TAG(ds, "SS_BONDS_END", kSpaceUnit);
 
         RotamericList list;
         std::uint32_t const N = GetRotamerics(list, true);
         for (std::uint32_t p = 0; p < N; ++p) {
             std::int32_t j = 0;
+            // Partners follow in ascending positions, each edge stored once.
+            std::int32_t after = -1;
             for (ds >> j; j >= 0; ds >> j) {
                 ORV_ASSERT_AS(j < (int)N, "j < (int)N", kSpaceUnit, "Error in the serialized stream");
+                ORV_ASSERT_AS(j > after, "j > after", kSpaceUnit,
+                              "Error in the serialized stream: edge partners out of order");
+                after = j;
                 TRotameric* const A = list[p];
                 TRotameric* const B = list[j];
+                ORV_ASSERT_AS(A->edges.find(B) == A->edges.end(), "A->edges.find(B) == A->edges.end()", kSpaceUnit,
+                              "The edge ( " << A->IdString() << ", " << B->IdString() << " ) is stored twice");
                 // Only views that are not transposed are stored, each edge once. The table
                 // may have other dimensions than the two ends' rotamer counts: an edge keeps
                 // its cells while its ends gain or lose rotamers (an inactive one until the
@@ -265,15 +361,33 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
                 ORV_ASSERT_AS(!view->isTransposed, "!view->isTransposed", kSpaceUnit, "Error in the serialized stream");
                 view->Deserialize(ds);
                 ORV_ASSERT_AS(!view->isTransposed, "!view->isTransposed", kSpaceUnit, "Error in the serialized stream");
+                CheckStoredEdge(A, B, *view);
             }
         }
 
-        SetPersistency(persistent_space != 0, false);
+        SetPersistency(persistent_space, false);
         ORV_EXPECT_TAG(ds, "WORKSPACE_END", kSpaceUnit);
+        ds.ExpectEnd();
     } catch (...) {
         Release();
         throw;
     }
+}
+
+CConformationalSpace* CConformationalSpace::Restore(char const* begin, char const* end, char const* source) {
+    try {
+        orv::deserlztn_stream ds(begin, end);
+        std::unique_ptr<CConformationalSpace> space(new CConformationalSpace(ds));
+        TUPEX::allow_radii_change = 0;
+        return space.release();
+    } catch (char const* text) {
+        orv::Color::Scope const colour(159);
+        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, text);
+    } catch (...) {
+        orv::Color::Scope const colour(159);
+        orv::get_printf_ptr()("\nFailed to load workspace from %s\n", source);
+    }
+    return nullptr;
 }
 
 namespace TUPEX {
@@ -281,30 +395,36 @@ namespace TUPEX {
 IConformationalSpace* RestoreWorkspace(char const* path) {
     TUPEX::InterfaceCall const call;
     if (path == nullptr) return nullptr;
-    std::uint32_t const size = orv::GetFileSize(path);
-    if (size == 0) return nullptr;
-    // Whole kibibytes, with at least one zero byte after the data.
-    std::size_t const capacity = (std::size_t{size} + 1 + 1023) / 1024 * 1024;
-    std::unique_ptr<char[]> const buffer(new (std::nothrow) char[capacity]());
-    if (!buffer) return nullptr;
-    std::FILE* const file = std::fopen(path, "rb");
-    if (file == nullptr) return nullptr;
-    std::size_t const read = std::fread(buffer.get(), 1, size, file);
-
-    IConformationalSpace* space = nullptr;
-    try {
-        orv::deserlztn_stream ds(buffer.get(), buffer.get() + read);
-        space = new CConformationalSpace(ds);
-        allow_radii_change = 0;
-    } catch (char const* text) {
-        orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", path, text);
-    } catch (...) {
-        orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\n", path);
+    int const descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        close(descriptor);
+        return nullptr;
     }
-    std::fclose(file);
-    return space;
+    // The whole file and one more byte: a file that reads longer or shorter than its size
+    // changed while it was read.
+    std::size_t const size = static_cast<std::size_t>(info.st_size);
+    std::unique_ptr<char[]> const buffer(new (std::nothrow) char[size + 1]);
+    std::size_t read_bytes = 0;
+    bool failed = buffer == nullptr;
+    while (!failed && read_bytes <= size) {
+        ssize_t const count = read(descriptor, buffer.get() + read_bytes, size + 1 - read_bytes);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            failed = count < 0;
+            break;
+        }
+        read_bytes += static_cast<std::size_t>(count);
+    }
+    close(descriptor);
+    if (buffer == nullptr) return nullptr;
+    if (failed || read_bytes != size) {
+        orv::Color::Scope const colour(159);
+        orv::get_printf_ptr()("\nFailed to load workspace from %s\nThe file could not be read whole\n", path);
+        return nullptr;
+    }
+    return CConformationalSpace::Restore(buffer.get(), buffer.get() + size, path);
 }
 
 }  // namespace TUPEX

@@ -3,7 +3,14 @@
 #include "UndefinedNumbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+namespace {
+// The largest pair energy a stored table may hold: each atom pair's repulsion stops at 10,
+// and the development structures' largest pair energy is below 600.
+constexpr float kLargestStoredPairEnergy = 1e6f;
+}  // namespace
 
 RotRotInteraction** EView::GetData() {
     return e_tab.p != nullptr ? e_tab.p->rows : nullptr;
@@ -145,8 +152,9 @@ void EView::Serialize(orv::serialztn_stream& ss) const {
 
 void EView::Deserialize(orv::deserlztn_stream& ds) {
     ORV_EXPECT_TAG(ds, "EDGE", "pwEnergies");
-    unsigned char transposed = 0, is_active = 0, has_table = 0;
-    ds >> transposed >> is_active >> has_table;
+    bool const transposed = ds.ReadSwitch("transposition mark of an edge");
+    bool const is_active = ds.ReadSwitch("active mark of an edge");
+    bool const has_table = ds.ReadSwitch("table mark of an edge");
     unsigned short dim1 = 0, dim2 = 0;
     std::vector<RotRotInteraction> cells;
     if (has_table != 0) {
@@ -157,12 +165,14 @@ void EView::Deserialize(orv::deserlztn_stream& ds) {
         cells.resize(std::size_t{dim1} * dim2);
         for (RotRotInteraction& cell : cells) {
             ds.read(cell.state, 4);
-            ds >> cell.E;
+            cell.E = ds.ReadFinite<float>("pair energy");
+            if (std::fabs(cell.E) > kLargestStoredPairEnergy)
+                orv::deserlztn_stream::RaiseInvalid("pair energy", "lies beyond any the energy function gives");
         }
     }
-    isTransposed = transposed != 0;
-    active = is_active != 0;
-    if (has_table == 0) return;
+    isTransposed = transposed;
+    active = is_active;
+    if (!has_table) return;
     InteractionTable* t = e_tab.p;
     if (t == nullptr) {
         t = e_tab.New();

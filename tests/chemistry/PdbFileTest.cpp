@@ -101,10 +101,9 @@ TEST_F(Files, AlternateLocationsShareOnePosition) {
         pdbData const clash(Write("clash.pdb", Atoms(atoms)).c_str());
         FAIL();
     } catch (char const* error) {
-        EXPECT_EQ(std::string(error).rfind("\n\nError: Internal inconsistency\nAssertion of \"loc.altLoc == "
-                                           "a->altLoc && strcmp(loc.resName,a->resName)==0\" faild.",
-                                           0),
-                  0u)
+        EXPECT_NE(std::string(error).find("clash.pdb\" cannot be read: residue A   5  already holds atoms of SER "
+                                          "under the same alternate location, and this line adds THR"),
+                  std::string::npos)
             << error;
     }
 }

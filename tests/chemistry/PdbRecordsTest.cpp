@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "PdbLines.h"
 #include "pdbIO.h"
 
@@ -96,17 +97,105 @@ TEST(AtomRecord, MalformedAndSupplementaryWarnings) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nWarning: The following PDB ATOM record is malformed and will be ignored:\n" + letters + "\n");
 
+    // A blank temperature factor is absent, as this program writes it.
     std::string blankTemperature = kLine;
     blankTemperature.replace(60, 6, "      ");
     testing::internal::CaptureStderr();
-    pdbData::ATOM supplementary;
-    EXPECT_TRUE(supplementary.Read(blankTemperature.c_str()));
-    EXPECT_FLOAT_EQ(supplementary.occupancy, 0.5f);
-    EXPECT_TRUE(std::isnan(supplementary.tempFactor));
-    EXPECT_STREQ(supplementary.element, "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nWarning: The following PDB ATOM record is malformed in the supplementry section:\n" +
-                  blankTemperature + "\n");
+    pdbData::ATOM absent;
+    EXPECT_TRUE(absent.Read(blankTemperature.c_str()));
+    EXPECT_FLOAT_EQ(absent.occupancy, 0.5f);
+    EXPECT_TRUE(std::isnan(absent.tempFactor));
+    EXPECT_STREQ(absent.element, " C");
+    EXPECT_EQ(Written(absent), blankTemperature);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    for (char const* factor : {"  35,2", " 35.2x", "   nan"}) {
+        std::string text = kLine;
+        text.replace(60, 6, factor);
+        testing::internal::CaptureStderr();
+        pdbData::ATOM supplementary;
+        EXPECT_TRUE(supplementary.Read(text.c_str()));
+        EXPECT_TRUE(std::isnan(supplementary.occupancy));
+        EXPECT_TRUE(std::isnan(supplementary.tempFactor));
+        EXPECT_STREQ(supplementary.element, "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "\nWarning: The following PDB ATOM record is malformed in the supplementry section:\n" + text + "\n");
+    }
+}
+
+// Residue numbers are plain decimal numbers; a hybrid-36 number ("A000", as files of more
+// than 9999 residues hold) is refused with its reason, or reported when no caller takes it.
+TEST(AtomRecord, ResidueNumbersThatAreNoDecimalNumbersAreRefused) {
+    for (char const* number : {"A000", "    ", "1e2 ", " 0x1", "12.5"}) {
+        std::string text = kLine;
+        text.replace(22, 4, number);
+        std::string fault;
+        pdbData::ATOM record;
+        EXPECT_FALSE(record.Read(text.c_str(), &fault)) << number;
+        EXPECT_EQ(fault, std::string("the residue number in columns 23-26, '") + number +
+                             "', is not a decimal number from -999 to 9999 (hybrid-36 numbers such as A000 are not read)");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(record.Read(text.c_str()));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("and will be ignored"), std::string::npos);
+    }
+    std::string lowest = kLine;
+    lowest.replace(22, 4, "-999");
+    pdbData::ATOM record;
+    ASSERT_TRUE(record.Read(lowest.c_str()));
+    EXPECT_EQ(Written(record), lowest);
+}
+
+// Every field is written into its own columns, or the record is not written: a value the
+// columns cannot hold raises an error naming the atom and the limit.
+TEST(AtomRecord, ValuesThatDoNotFitTheirColumnsAreNeverWritten) {
+    pdbData::ATOM record;
+    ASSERT_TRUE(record.Read(kLine.c_str()));
+    for (float x : {-999.9995f, -1000.2f, 10000.0f, std::nanf("")}) {
+        record.x = x;
+        std::string const error = [&] {
+            try {
+                Written(record);
+            } catch (char const* text) {
+                return std::string(text);
+            }
+            return std::string();
+        }();
+        EXPECT_NE(error.find("Atom \" CA \" of residue A  20  lies at x = "), std::string::npos) << error;
+        EXPECT_NE(error.find("which the PDB format cannot hold: coordinates must lie from -999.999 to 9999.999"),
+                  std::string::npos)
+            << error;
+    }
+    record.x = -999.999f;
+    EXPECT_EQ(Written(record).substr(30, 8), "-999.999");
+
+    // Occupancy and temperature factor keep their columns with fewer decimals where needed.
+    record.occupancy = 12345.6f;
+    record.tempFactor = -99999.0f;
+    std::string const factors = Written(record);
+    EXPECT_EQ(factors.substr(54, 12), " 12346-99999");
+    EXPECT_EQ(factors.size(), kLine.size());
+    record.tempFactor = 1e7f;
+    EXPECT_THROW(Written(record), char const*);
+
+    record.tempFactor = 0;
+    record.res_pos.resSeq = 10000;
+    EXPECT_THROW(Written(record), char const*);
+}
+
+// A client's comma-decimal locale changes neither what a line means nor what is written.
+TEST(AtomRecord, ReadAndWrittenTheSameInEveryLocale) {
+    CommaLocale const locale;
+    if (!locale.active()) GTEST_SKIP() << locale.reason();
+    pdbData::ATOM record;
+    ASSERT_TRUE(record.Read(kLine.c_str()));
+    EXPECT_FLOAT_EQ(record.y, -11.456f);
+    EXPECT_FLOAT_EQ(record.tempFactor, 35.2f);
+    EXPECT_EQ(Written(record), kLine);
+    pdbData::CRYST1 cell;
+    ASSERT_TRUE(cell.Read("CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21    8          \n"));
+    char line[128];
+    cell.Write(line);
+    EXPECT_STREQ(line, "CRYST1   52.030   58.700   61.190  90.00  90.00  90.00 P 21 21 21    8");
 }
 
 TEST(AtomRecord, TouchingFieldsAreCutToTheirColumns) {
@@ -180,26 +269,25 @@ TEST(CrystalRecords, CellAndScaleRows) {
     EXPECT_TRUE(std::isnan(three.u));
 }
 
-// Cell lengths and scale values as large as a double can be still read, and their lines
-// are written whole.
-TEST(CrystalRecords, HugeNumbersAreWrittenWhole) {
+// Cell lengths and scale values are taken only when their lines can be written back into
+// the same columns: a cell of numbers beyond its columns is not read, and nothing of it is
+// written.
+TEST(CrystalRecords, NumbersBeyondTheirColumnsAreNotTaken) {
     pdbData::CrystalInfo crystal;
-    ASSERT_TRUE(crystal.cryst.Read("CRYST1    1e308   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n"));
-    ASSERT_TRUE(crystal.scale[0].Read("SCALE1     -1e308  0.000000  0.000328        0.00000\n"));
+    EXPECT_FALSE(crystal.cryst.Read("CRYST1    1e308   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n"));
+    EXPECT_FALSE(crystal.cryst.Read("CRYST1  1.0e+08   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n"));
+    EXPECT_FALSE(crystal.scale[0].Read("SCALE1     -1e308  0.000000  0.000328        0.00000\n"));
+    EXPECT_FALSE(crystal.scale[1].Read("SCALE2      0,0000  0.000000  0.000328        0.00000\n"));
     std::FILE* const file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     crystal.Write(file);
-    std::rewind(file);
-    std::string written;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) written += static_cast<char>(c);
+    EXPECT_EQ(std::ftell(file), 0L);
     std::fclose(file);
 
-    char digits[400];
-    std::snprintf(digits, sizeof digits, "%9.3f", 1e308);
-    std::string const cell = std::string("CRYST1") + digits + "   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n";
-    std::snprintf(digits, sizeof digits, "%10.6f", -1e308);
-    std::string const row = std::string("SCALE1    ") + digits + "  0.000000  0.000328        0.00000\n";
-    EXPECT_EQ(written, cell + row);
+    ASSERT_TRUE(crystal.cryst.Read("CRYST1  1.0e+02   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2\n"));
+    char line[128];
+    crystal.cryst.Write(line);
+    EXPECT_STREQ(line, "CRYST1  100.000   18.650   22.520  90.00  90.77  90.00 P 1 21 1      2");
 }
 
 }  // namespace

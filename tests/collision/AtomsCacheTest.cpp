@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,8 +222,6 @@ TEST(AtomCache, RecordRoundTripKeepsEverything) {
     kDOPsAtomCache::AtomMap with_h = MapOf(store, {AtomId::N, AtomId::CA, AtomId::CB});
     with_h[AtomId::H] = store.Hydrogen({-1.5, 1.5, 0.1}, {0, 0.6, 0.8});
     cache.CacheAtoms(with_h);
-    // Shapes are stored as they stand, not recomputed from their atoms.
-    const_cast<CachedAtomShape*>(MembersOf(cache, 2)[0])->max[0] += 0.5;
 
     std::vector<char> const image = SerializedImage(cache);
     orv::deserlztn_stream ds(image.data(), image.data() + image.size());
@@ -332,6 +331,49 @@ TEST(AtomCache, MalformedRecordsRaiseAndLeaveNothing) {
         std::vector<char> const cut(small.image.begin(), small.image.begin() + static_cast<std::ptrdiff_t>(length));
         orv::deserlztn_stream ds(cut.data(), cut.data() + cut.size());
         EXPECT_NE(CaughtErrorText([&] { kDOPsAtomCache const cache(ds); }), "") << length;
+    }
+}
+
+// A cached atom's name, shape and position are read only when they agree: the shape is
+// the atom's sphere within 0.001, the position a number, the name one an atom map holds.
+TEST(AtomCache, StoredAtomsMustAgreeWithTheirShapes) {
+    AtomStore store;
+    SmallRecord const small = MakeSmallRecord(store);
+    std::size_t const name = small.count + 4, box = name + 4, center = box + 64, position = small.kind + 5;
+    struct Case {
+        char const* what;
+        std::size_t offset;
+        double shift;  // added to the double there; NaN puts NaN
+        char const* expected;  // null: accepted
+    };
+    Case const cases[] = {
+        {"box within a thousandth", box + 32, 0.0005, nullptr},
+        {"box bound moved", box + 32, 0.5, "Invalid cached atom in the deserialization stream"},
+        {"center moved", center, -0.5, "Invalid cached atom in the deserialization stream"},
+        {"atom moved", position + 8, 0.5, "Invalid cached atom in the deserialization stream"},
+        {"atom position not a number", position, std::nan(""), "Invalid cached atom in the deserialization stream"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> image = small.image;
+        double value = 0;
+        std::memcpy(&value, image.data() + c.offset, sizeof value);
+        value = std::isnan(c.shift) ? c.shift : value + c.shift;
+        std::memcpy(image.data() + c.offset, &value, sizeof value);
+        orv::deserlztn_stream ds(image.data(), image.data() + image.size());
+        std::string const text = CaughtErrorText([&] { kDOPsAtomCache const cache(ds); });
+        if (c.expected == nullptr)
+            EXPECT_EQ(text, "");
+        else
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+    for (char const bad : {'\x07', '\xdf'}) {
+        std::vector<char> image = small.image;
+        image[name] = bad;
+        orv::deserlztn_stream ds(image.data(), image.data() + image.size());
+        EXPECT_NE(CaughtErrorText([&] { kDOPsAtomCache const cache(ds); })
+                      .find("Invalid cached atom name in the deserialization stream: is not a justified atom name"),
+                  std::string::npos);
     }
 }
 

@@ -80,6 +80,7 @@ TEST(CrystalSymmetryOperator, RefusesMissingAndNonFiniteNumbers) {
         {"#nan 2 3 4 5 6", "nan 2 3 4 5 6", 0},
         {"#1 2 3 4 5 -inf\n", " -inf\n", 5},
         {"#1 2 3 INFINITY 5 6", " INFINITY 5 6", 3},
+        {"#1 2 3 4,5 6 7", " 4,5 6 7", 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.line);
@@ -90,9 +91,9 @@ TEST(CrystalSymmetryOperator, RefusesMissingAndNonFiniteNumbers) {
         } catch (char const* raised) {
             text = raised;
         }
-        std::string const expected = std::string("\n\nError: ") + c.rest +
-                                     "\nAssertion of \"sscanf( read_buf, frmt_n, src_vec, &n ) == 1\" "
-                                     "faild.\nfile \"CmnDef\" line ";
+        std::string const expected = "\n\nError: Number " + std::to_string(c.numbers_kept + 1) +
+                                     " of the operator is missing, not finite or not a number where \"" + c.rest +
+                                     "\" stands\nfile \"CrystalSymmetryOperator\" line ";
         EXPECT_EQ(text.substr(0, expected.size()), expected);
         EXPECT_EQ(op.tag, c.line[0]);
         // The numbers of every line count up by one from the first after the tag.

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,6 +114,17 @@ std::string WithInsertionCode(int residue, char const* number_and_code) {
     });
 }
 
+// Crambin with every atom moved along x so that the smallest x is `lowest`.
+std::string ShiftedCrambin(double lowest) {
+    double smallest = 1e9;
+    for (std::string const& line : Lines(Crambin(), "ATOM  ")) smallest = std::min(smallest, std::stod(line.substr(30, 8)));
+    return CrambinLines(IsAtom, [&](std::string l) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(l.substr(30, 8)) - smallest + lowest);
+        return l.replace(30, 8, x);
+    });
+}
+
 // Crambin's atom lines without their element columns.
 std::string WithoutElements() {
     return CrambinLines(IsAtom, [](std::string l) {
@@ -183,35 +195,86 @@ std::vector<Case> const& Cases() {
         {"AlternateLocationsHydrogensAndMixedResidues", [] { return ReadText(DevStructure("1EJG.pdb")); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
 
-        {"SequenceEmpty", nullptr, "-s", [] { return ""; }, 2, "Length of the provided sequence is less"},
-        {"SequenceGarbage", nullptr, "-s", [] { return "1234 !!\n-- ++\n"; }, 2, "Length of the provided sequence is less"},
-        {"SequenceBinary", nullptr, "-s", [] { return Binary(5000); }, 2, "Length of the provided sequence is less"},
+        {"SequenceEmpty", nullptr, "-s", [] { return ""; }, 1, "\" holds no one-letter residue code"},
+        {"SequenceGarbage", nullptr, "-s", [] { return "1234 !!\n-- ++\n"; }, 1,
+         "\" holds '1' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
+        {"SequenceBinary", nullptr, "-s", [] { return Binary(5000); }, 1,
+         "\" holds the byte 0x00 on line 1, column 1, which is not a one-letter code"},
         {"SequenceOneLongLine", nullptr, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(30000, ' ') + "\n"; }, 0,
          "Sequence file has been loaded"},
-        {"SequenceWrongLetters", nullptr, "-s", [] { return "BTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAX"; }, 0,
-         "\nChar B at position 0 in sequence file is not a valid residue type. It will be converted to G\n"},
+        {"SequenceWrongLetters", nullptr, "-s", [] { return "BTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAX"; }, 1,
+         "\" holds 'B' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
+        {"SequenceTwoFastaRecords", nullptr, "-s",
+         [] { return ">1CRN:A\nTTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n>1CRN:B\nTTCCPSIVARSN\n"; }, 1,
+         "\" holds more than one sequence: a second FASTA record starts on line 3"},
+        {"SequenceThreeLetterCodes", nullptr, "-s",
+         [] { return "THR THR CYS CYS PRO SER ILE VAL ALA ARG SER ASN PHE ASN VAL CYS ARG LEU PRO GLY THR PRO GLU ALA\n"
+                     "ILE CYS ALA THR TYR THR GLY CYS ILE ILE ILE PRO GLY ALA THR CYS PRO GLY ASP TYR ALA ASN\n"; }, 1,
+         "\" holds three-letter residue names (\"THR THR ...\"): the sequence is read as one-letter codes"},
+        {"SequenceWithDigits", nullptr, "-s",
+         [] { return "1 TTCCPSIVAR SNFNVCRLPG TPEAICATYT GCIIIPGATC PGDYAN\n"; }, 1,
+         "\" holds '1' on line 1, column 1"},
+        // Two megabytes of letters beyond the structure: one warning with their count.
+        {"SequenceLongerThanTheStructure", nullptr, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(2000000, 'A') + "\n"; }, 0,
+         "\nWarning! The sequence of option.txt has 2000046 letters, 2000000 more than the 46 residues of the "
+         "backbone: the last 2000000 are not used\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "Warning"), 1u);
+             EXPECT_LT(printed.size(), 100000u);
+         }},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
-         "\nError: Can't read bbDepRotLib.bin, the rotamer library named in option.txt (No such file or directory)\n"},
+         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "file)\n"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
-         "\nError: Can't read bbDepRotLib.bin, the rotamer library named in option.txt (No such file or directory)\n"},
+         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "file)\n"},
+        {"ParametersArePdb", nullptr, "-p", Crambin, 1,
+         "\nError: The parameter file option.txt gives no parameters (it is a PDB file)\n"},
         {"ParametersLongLines", nullptr, "-p",
          [] { return "[RotLib]\nInterpolation = NO\n" + std::string(100000, ';') + "\nFilePath = " + std::string(5000, 'p') + "\n"; },
          1, ", the rotamer library named in option.txt (File name too long)\n"},
-        {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 2, "No symmetry operator could be read"},
-        {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 2,
-         "The following movement is invalid and will be skipped"},
-        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 2, "No symmetry operator could be read"},
-        {"SymmetryOperatorsLongLine", nullptr, "-%", [] { return " 0 0 180 0 0 100" + std::string(2000, '7') + "\n"; }, 2,
+        {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 1, "No symmetry operator could be read"},
+        {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 1,
+         "The following movement on line 1 of option.txt is invalid and will be skipped"},
+        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 1, "No symmetry operator could be read"},
+        {"SymmetryOperatorsLongLine", nullptr, "-%", [] { return " 0 0 180 0 0 100" + std::string(2000, '7') + "\n"; }, 1,
          "No symmetry operator could be read"},
-        {"FrameEmpty", nullptr, "-f", [] { return ""; }, 2, "The frame file holds no atom"},
-        {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 2, "The frame file holds no atom"},
-        {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 2, "The frame file holds no atom"},
+        {"SymmetryOperatorIdentity", nullptr, "-%", [] { return "x  0 0 180  0 0 100\nx  0 0 0  0 0 0\n"; }, 1,
+         "Line 2 of the symmetry-operator file \"option.txt\" leaves the structure in place (within 0.001)"},
+        {"SymmetryOperatorRepeated", nullptr, "-%",
+         [] { return "x   10 20 30   1 2 3\ny   10 20 30.0000001   1 2 3\n"; }, 1,
+         "Line 2 of the symmetry-operator file \"option.txt\" repeats the operator of line 1 (within 0.001): "
+         "duplicated symmetry operators are not allowed"},
+        {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
+        {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
+        {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
-         2, "Size of the frame exceeds the limit: N = 40000"},
+         1, "The frame file option.txt holds 40000 atoms: a frame may hold at most 32767 atoms"},
+        {"FrameAtTheLimit", nullptr, "-f",
+         [] { return Repeat("HETATM    1  O   HOH W   1      90.000  90.000  90.000  1.00  0.00           O\n", 32767); },
+         0, "Loading_FrameFile"},
+        {"TwoResiduesUnderOneNumber",
+         [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? l.replace(22, 4, "  10") : l; }); },
+         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: residue A  10  already holds atoms of ARG "
+         "under the same alternate location, and this line adds SER"},
+        {"Hybrid36ResidueNumber", [] { return ChangeResidue10([](std::string l) { return l.replace(22, 4, "A000"); }); },
+         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: the residue number in columns 23-26, "
+         "'A000', is not a decimal number from -999 to 9999 (hybrid-36 numbers such as A000 are not read)"},
+        // Side chains built beyond x = -999.999, where the coordinate columns end.
+        {"SideChainsBeyondTheCoordinateColumns", [] { return ShiftedCrambin(-999.5); }, nullptr, nullptr, 2,
+         "which the PDB format cannot hold: coordinates must lie from -999.999 to 9999.999"},
+        {"RoundsWithALeadingZero", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::NewFile, {"-r", "010"},
+         [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "<Timing tag = \"Deriving_Optimum\""), 10u);
+         }},
+        {"RoundsInHexadecimal", nullptr, nullptr, nullptr, 1,
+         "The number of optimisation rounds must be a whole number of 1 or more, not \"0x10\"", Output::NewFile,
+         {"-r", "0x10"}},
         {"FrameWithoutElementColumns", nullptr, "-f", WithoutElements, 0, "Loading_FrameFile", Output::NewFile, {},
          [](std::string const& printed, std::string const&) {
              EXPECT_EQ(printed.find("was not recognized"), std::string::npos) << printed;
@@ -406,6 +469,43 @@ TEST(BadInput, OverLongPathsEndWithAMessage) {
     run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", folder / long_name}, folder / "");
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("File name too long"), std::string::npos) << run.output;
+}
+
+// A rotamer library one byte short of its header's size is refused before loading (status
+// 1), naming the file; one whose ARG records give a chi angle beyond 180 degrees stops the
+// run when ARG's rotamers are read (status 2), naming the file and the record's bin.
+TEST(BadInput, DamagedRotamerLibraryIsRefusedNamingIt) {
+    ScratchFolder folder;
+    std::string const library = ReadText(std::filesystem::path(Tupex4Path()).parent_path() / "bbDepRotLib.bin");
+    ASSERT_GT(library.size(), 280u);
+    folder.Write("option.txt", "[RotLib]\nInterpolation = NO\nFilePath = library.bin\n");
+
+    folder.Write("library.bin", library.substr(0, library.size() - 1));
+    auto run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("\nError: The rotamer library \"library.bin\" holds " +
+                              std::to_string(library.size() - 1) + " bytes where its header describes " +
+                              std::to_string(library.size()) + ": the file is damaged or incomplete\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+    EXPECT_FALSE(Exists(folder / "model.pdb"));
+
+    // ARG (code 0) is the first type of the file: every one of its records gets chi1 200.
+    std::string damaged = library;
+    std::int16_t arg_rotamers = 0;
+    std::memcpy(&arg_rotamers, damaged.data() + 30, 2);
+    ASSERT_EQ(damaged.substr(28, 2), std::string("\0\0", 2));
+    for (std::size_t k = 0; k < std::size_t{1296} * static_cast<std::size_t>(arg_rotamers); ++k)
+        damaged.replace(280 + 28 * k + 12, 2, std::string("\xd0\x07", 2));
+    folder.Write("library.bin", damaged);
+    run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("The rotamer library \"library.bin\" is damaged: a rotamer of ARG at phi "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" has chi1 200 degrees (out of range)"), std::string::npos) << run.output;
+    EXPECT_FALSE(Exists(folder / "model.pdb"));
 }
 
 }  // namespace

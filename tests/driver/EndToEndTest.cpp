@@ -127,6 +127,43 @@ TEST(EndToEnd, OneRoundOnCrambinWritesItsCrystalDisulfidesAndEveryAtomInOrder) {
     ExpectReadableWithInputBackbone(input, model);
 }
 
+// The log goes to standard output, errors and warnings to standard error, so that a run
+// whose log is thrown away still says why it ended; the program's own model reads back
+// without a warning.
+TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
+    ScratchFolder folder;
+    std::string crambin;
+    {
+        std::istringstream in(ReadText(DevStructure("1CRN.pdb")));
+        for (std::string line; std::getline(in, line);)
+            if (!(line.rfind("ATOM  ", 0) == 0 && line.substr(22, 4) == "  10" && line.substr(12, 4) == " O  "))
+                crambin += line + "\n";
+    }
+    std::string const input = folder.Write("input.pdb", crambin);
+    auto run = RunProgramSeparately({"-i", input, "-o", folder / "model.pdb"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
+    EXPECT_EQ(run.errors.find("<Timing"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("\nWarning: Residue \"A  10 \" will be ignored"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+
+    run = RunProgramSeparately({"-i", folder / "model.pdb", "-o", folder / "again.pdb"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "") << run.errors;
+
+    folder.Write("empty.pdb", "");
+    run = RunProgramSeparately({"-i", folder / "empty.pdb", "-o", folder / "none.pdb"}, folder / "");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("\n\nError: No residue of "), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
+
+    run = RunProgramSeparately({"-i", folder / "missing.pdb", "-o", folder / "none.pdb"}, folder / "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("missing.pdb"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("missing.pdb"), std::string::npos) << run.output;
+}
+
 TEST(EndToEnd, TwoRoundsRefineOnceAndHydrogensCanBeLeftOut) {
     ScratchFolder folder;
     std::string const input = DevStructure("1CRN.pdb");

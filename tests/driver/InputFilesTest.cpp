@@ -3,6 +3,7 @@
 #include "ConsoleCapture.h"
 #include "CrystalSymOps.h"
 #include "InputLoading.h"
+#include "RunInputs.h"
 #include "ScratchFolder.h"
 #include "SymmetryOperatorsFile.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-TEST(SequenceFile, EveryAsciiLetterOutsideHeaderLinesIsOneResidueInOrderWithItsCase) {
+TEST(SequenceFile, OneSequenceOfOneLetterCodesIsReadWithItsCase) {
     ScratchFolder folder;
     struct Case {
         std::string content;
@@ -20,42 +21,98 @@ TEST(SequenceFile, EveryAsciiLetterOutsideHeaderLinesIsOneResidueInOrderWithItsC
     };
     Case const cases[] = {
         {"ACd\n  Ef\n", 5, "ACdEf", ""},
-        {"seq 1\r\nK-L.m 7 n\r\n", 7, "seqKLmn", ""},  // digits, marks and line ends are ignored
-        // FASTA header lines count no letter, however long.
-        {">sp|P01542|CRAM Crambin\nTTC\n>" + std::string(15000, 'x') + "\nCP\n", 5, "TTCCP", ""},
-        {"ACDB", 4, "ACDG",
-         "\nChar B at position 3 in sequence file is not a valid residue type. It will be converted to G\n"},
-        {"ACDEF", 4, "ACDE", "\nWarning! Length of the provided sequence exceeds the number of residues!\n"
-                             "Sequence will be truncated!"},
+        {"ACD EFG\r\nhik*\r\n", 10, "ACDEFGhik", nullptr},  // one letter short: refused below
+        // One FASTA header line before the letters, however long.
+        {">" + std::string(15000, 'x') + "\nTTC\nCP\n", 5, "TTCCP", ""},
+        {"ACDEF*\n\n", 5, "ACDEF", ""},
+        {"ACDEFGH", 4, "ACDE",
+         "\nWarning! The sequence of <path> has 7 letters, 3 more than the 4 residues of the backbone: the last 3 "
+         "are not used\n"},
         {std::string(20000, 'w'), 20000, nullptr, ""},
     };
     for (Case const& c : cases) {
         std::string const path = folder.Write("seq.txt", c.content);
         ConsoleCapture console;
         std::string letters;
-        EXPECT_EQ(CaughtErrorText([&] { letters = Tupex4::LoadSequence(path, c.residues); }), "") << c.content;
+        std::string const error = CaughtErrorText([&] { letters = Tupex4::LoadSequence(path, c.residues); });
+        if (c.printed == nullptr) {
+            EXPECT_NE(error.find("Length of the provided sequence is less"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(error, "") << c.content;
         if (c.letters != nullptr) {
             EXPECT_EQ(letters, c.letters);
         }
         EXPECT_EQ(letters.size(), c.residues);
-        EXPECT_EQ(console.text(), c.printed);
+        std::string printed = c.printed;
+        if (std::size_t const at = printed.find("<path>"); at != std::string::npos) printed.replace(at, 6, path);
+        EXPECT_EQ(console.text(), printed);
     }
 }
 
-TEST(SequenceFile, TooFewLettersOrNoFileRaiseTheirErrorTexts) {
+// What is not one sequence of one-letter codes is refused, naming what was found and where.
+TEST(SequenceFile, AnythingButOneSequenceOfOneLetterCodesIsRefused) {
     ScratchFolder folder;
-    for (char const* content : {"", "ACD", "\x01\x02\xff\xfe", "1234\n"}) {
-        std::string const path = folder.Write("seq.txt", content);
-        ConsoleCapture console;
-        EXPECT_NE(CaughtErrorText([&] { Tupex4::LoadSequence(path, 4); })
-                      .find("Error: Length of the provided sequence is less than the number of residues in the "
-                            "backbone.\nAssertion of \"n == number_of_residues\" faild."),
-                  std::string::npos)
-            << content;
+    struct Case {
+        std::string content;
+        char const* message;
+    };
+    Case const cases[] = {
+        {"", "holds no one-letter residue code"},
+        {">header only\n", "holds no one-letter residue code"},
+        {">first\nACDE\n>second\nFGHI\n", "holds more than one sequence: a second FASTA record starts on line 3"},
+        {"ACDE\n>second\nFGHI\n", "holds more than one sequence: a second FASTA record starts on line 2"},
+        {"THR THR CYS CYS PRO\n", "holds three-letter residue names (\"THR THR ...\"): the sequence is read as one-letter codes"},
+        {"1 TTCCPSIVAR\n", "holds '1' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
+        {"ACDE\nK-L\n", "holds '-' on line 2, column 2"},
+        {"ACDB", "holds 'B' on line 1, column 4"},
+        {"AC\x01", "holds the byte 0x01 on line 1, column 3"},
+        {"ACDE*\nFG\n", "goes on after the \"*\" that ends its sequence on line 1: 'F' on line 2"},
+    };
+    for (Case const& c : cases) {
+        std::string const path = folder.Write("seq.txt", c.content);
+        std::string const error = CaughtErrorText([&] { Tupex4::ReadSequence(path); });
+        EXPECT_NE(error.find("The sequence file \"" + path + "\" " + c.message), std::string::npos)
+            << c.content << "\n" << error;
     }
     EXPECT_NE(CaughtErrorText([&] { Tupex4::LoadSequence(folder / "missing.txt", 4); }).find("Can not open file"),
               std::string::npos);
     EXPECT_EQ(Tupex4::LoadSequence(folder / "missing.txt", 0), "");
+}
+
+// Every operator of a file has an image of its own: one that leaves the structure in place
+// or repeats an earlier line's movement is refused naming its line; the very same numbers
+// twice are taken once, and an unreadable line is skipped with a warning naming it.
+TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
+    ScratchFolder folder;
+    struct Case {
+        char const* content;
+        std::size_t operators;  // when taken
+        char const* message;    // the error, or a piece of the warning
+    };
+    Case const cases[] = {
+        {"x 10 20 30 1 2 3\nx 10 20 30 1 2 3\n 0 0 90 4 5 6\n", 2, ""},
+        {"x 10 20 30 1 2 3\n 0 0 x 1 2 3\n", 1, "The following movement on line 2 of "},
+        {"x 10 20 30 1 2 3\n 0 0 90 1 2 3,5\n", 1, "The following movement on line 2 of "},  // a decimal comma
+        {"x 10 20 30 1 2 3\nx   0 0 0   0 0 0\n", 0,
+         "ops.txt\" leaves the structure in place (within 0.001)"},
+        {"x 10 20 30 1 2 3\n\ny 10 20 30.0000001 1 2 3\n", 0,
+         "ops.txt\" repeats the operator of line 1 (within 0.001)"},
+        {"12345\n\n", 0, "No symmetry operator could be read from "},
+    };
+    for (Case const& c : cases) {
+        std::string const path = folder.Write("ops.txt", c.content);
+        Chemistry::CrystalSymmetryOperators operators;
+        ConsoleCapture console;
+        std::string const error = CaughtErrorText([&] { Tupex4::ReadSymmetryOperators(path, operators); });
+        if (c.operators == 0) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.content << "\n" << error;
+            continue;
+        }
+        EXPECT_EQ(error, "") << c.content;
+        EXPECT_EQ(operators.size(), c.operators) << c.content;
+        EXPECT_NE(console.text().find(c.message), std::string::npos) << console.text();
+    }
 }
 
 TEST(SymmetryOperatorFile, ShortLinesAreSkippedBadOnesReportedAndEqualOnesKeptOnce) {

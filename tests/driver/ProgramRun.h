@@ -10,6 +10,7 @@ namespace driver_test {
 struct ProgramRun {
     int status = -1;  // exit status, or 128 + signal number when a signal ended it
     std::string output;
+    std::string errors;  // standard error, when it was read apart from the output
 };
 
 // The built program at the top of the build tree.
@@ -21,6 +22,10 @@ std::string Tupex4Path();
 ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string const& folder = ".",
                       std::string const& program = Tupex4Path(), unsigned seconds = 300,
                       unsigned long memory_limit = 0);
+
+// Runs the built Tupex4 with the arguments in `folder`, its standard output read into
+// `output` and its standard error apart into `errors`.
+ProgramRun RunProgramSeparately(std::vector<std::string> const& arguments, std::string const& folder);
 
 // Reads everything a started child writes into the pipe `channel` until it ends, then
 // waits for it: the child's output and status.

@@ -13,15 +13,16 @@
 
 namespace orv_test {
 
-// Runs body in a child that then calls exit(0); returns what the child wrote to stdout.
-inline std::string RunInChildProcess(std::function<void()> const& body) {
+// Runs body in a child that then calls exit(0); returns what the child wrote to the
+// stream `captured` (standard output by default).
+inline std::string RunInChildProcess(std::function<void()> const& body, int captured = STDOUT_FILENO) {
     int channel[2];
     if (pipe(channel) != 0) ADD_FAILURE() << "pipe failed";
     std::fflush(stdout);
     pid_t const child = fork();
     if (child == 0) {
         close(channel[0]);
-        dup2(channel[1], STDOUT_FILENO);
+        dup2(channel[1], captured);
         body();
         std::exit(0);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,39 @@ TEST(Chameleon, NumbersAsDefaultStreamTextAndTextAsNumbers) {
     Chameleon value("text");
     value = 3.0;
     EXPECT_EQ(static_cast<std::string>(value), "3");
+}
+
+// A client whose locale writes and reads a decimal comma gets the same texts and numbers.
+TEST(Chameleon, NumbersAreTheSameInEveryLocale) {
+    struct CommaPoint : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    std::locale const previous = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    std::string const written = Chameleon(0.25);
+    double const read = Chameleon("2.5");
+    std::locale::global(previous);
+    EXPECT_EQ(written, "0.25");
+    EXPECT_EQ(read, 2.5);
+}
+
+TEST(ConfigFile, RemembersTheLineOfEveryValueAndSection) {
+    std::istringstream stream(kParameterFile);
+    ConfigFile config(stream);
+    EXPECT_EQ(config.Line("", "Key"), 1);
+    EXPECT_EQ(config.Line("Sec", "Key"), 10);  // the last line of a key wins
+    EXPECT_EQ(config.Line("Other", "Key"), 13);
+    EXPECT_EQ(config.Line("Sec", "missing"), 0);
+    config.Value("Sec", "stored", 1.0);
+    EXPECT_EQ(config.Line("Sec", "stored"), 0);  // a default is no line of the file
+    std::vector<std::string> places;
+    for (ConfigFile::Place const& place : config.Places())
+        places.push_back(std::to_string(place.line) + (place.head ? " [" : " ") + place.section + "/" + place.key);
+    EXPECT_EQ(places, (std::vector<std::string>{"1 /Key", "4 /# note", "6 [Sec/", "7 Sec/a", "8 Sec/flag", "9 Sec/Key",
+                                                "10 Sec/Key", "11 Sec/", "12 [Other/", "13 Other/Key"}));
+    EXPECT_EQ(config.Source(), "");
+    ScratchFolder folder;
+    std::string const path = folder.Write("p.ini", "[A]\nb = c\n");
+    EXPECT_EQ(ConfigFile(path).Source(), path);
 }
 
 TEST(ConfigFile, TrimRemovesOnlyTheGivenCharactersAtBothEnds) {

@@ -159,7 +159,7 @@ TEST_F(MemoryTracker, ReportNameKeepsFirst1023Characters) {
     std::string const printed = orv_test::RunInChildProcess([&] {
         orv::SetUnfreedMemFile(name.c_str());
         orv::AddMemoryTrack(Address(0x60), 1, "a", 1);
-    });
+    }, STDERR_FILENO);
     EXPECT_EQ(printed, "\n\nError: Can't open " + name.substr(0, 1023) +
                            " for dumping memory leaks info\n\n");
 }

@@ -265,7 +265,8 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
         {"Tupex4 failing", Tupex::failing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "<app>tools/tupex/Tupex4 ended with status 3: cannot read the input"},
         {"library missing", Tupex::copied, false, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
-         "<app>tools/tupex/Tupex4 ended with status 1"},
+         "<app>tools/tupex/Tupex4 ended with status 1: Error: Can't read bbDepRotLib.bin, the rotamer library named in "
+         "<app>tools/tupex/Tupex4.ini (No such file or directory)"},
         {"backbone builder missing", Tupex::missing, true, false, qova::kOnlyCalphaModel, "_complete.pdb",
          "cannot run <app>tools/pulchra_306/pulchra: the program is missing or not executable"},
     };
@@ -280,7 +281,7 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.printed;
         std::string why = c.why;
-        why.replace(why.find("<app>"), 5, run.app.path());
+        for (std::size_t at; (at = why.find("<app>")) != std::string::npos;) why.replace(at, 5, run.app.path());
         EXPECT_TRUE(run.said(why)) << c.name << "\n" << run.printed;
         EXPECT_EQ(run.said("the missing backbone can not be built"), !c.backbone_builder) << c.name;
         EXPECT_EQ(run.said("the missing sidechain can not be built"), c.backbone_builder) << c.name;

@@ -1,6 +1,7 @@
 // Gap filling of domain models: the gaps found, the distance windows of inner-gap
 // candidates, start gaps filled backwards on the half-integer grid, bounded draws,
 // and the final rewrite that renumbers from 1.
+#include "Coordinates.h"
 #include "GapFilling.h"
 #include "QovaTestSupport.h"
 #include "RunStopped.h"
@@ -244,6 +245,19 @@ TEST_F(GapFilling, InnerGapWithoutRLeavesTheModel)
         }
         EXPECT_EQ(read_file(model()), broken) << c.name;
     }
+    // A draw just beyond the coordinate field is R's true draw around a model at the
+    // field's edge: the run stops on the coordinate, not on R.
+    const std::string R_dir = out / "edge_r/";
+    std::filesystem::create_directory(R_dir);
+    write_file(R_dir + "R", "#!/bin/sh\ncat >/dev/null\n" + header + "echo '[1,]  10000.5  2.0  3.0'\n");
+    std::filesystem::permissions(R_dir + "R", std::filesystem::perms::owner_all);
+    try {
+        fill(broken, 0, 3, R_dir);
+        ADD_FAILURE() << "an inner gap filled beyond the coordinate field";
+    } catch (const RunStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()), unwritable_coordinate("10000.5"));
+    }
+    EXPECT_EQ(read_file(model()), broken);
 }
 
 TEST_F(GapFilling, RewriteRenumbersFromOneAndKeepsStandardResidues)

@@ -5,6 +5,7 @@
 #include "OutsidePrograms.h"
 #include "QovaTestSupport.h"
 #include "ResidueTables.h"
+#include "RunStopped.h"
 #include "TextInput.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,21 @@ TEST(QovaCoordinates, FieldIsPaddedToThreeDecimalsAndEightColumns)
                  {12.345f, "  12.345"}, {rndup(1234.5678f), "1234.570"}, {-0.001f, "  -0.001"}};
     for (const auto& c : cases)
         EXPECT_EQ(coordinate_field(c.in), c.text) << c.in;
+    EXPECT_EQ(coordinate_field(-999.999f), "-999.999");
+    // A coordinate the eight columns cannot hold stops the run instead of shifting the
+    // record's later columns, which every reader of the model takes by position.
+    for (const float beyond : {10000.3f, -1000.5f, 1.0e7f}) {
+        try {
+            coordinate_field(beyond);
+            ADD_FAILURE() << beyond << " was written";
+        } catch (const RunStopped& stop) {
+            EXPECT_NE(std::string(stop.what()).find(" does not fit the eight columns of a PDB coordinate field "
+                                                    "(-999.999 to 9999.999): the templates lie too near the edge "
+                                                    "of the coordinates a PDB file holds"),
+                      std::string::npos)
+                << stop.what();
+        }
+    }
 }
 
 TEST(QovaResidues, ThreeLetterNames)

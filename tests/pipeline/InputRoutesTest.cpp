@@ -669,6 +669,11 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
          qova::kRunFailed,
          {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5,127' is not a number"},
          ""},
+        {"a C-alpha without a decimal point", "zinc_finger", zinc_template(alpha_of_5("      -5")), kZinc,
+         qova::kRunFailed,
+         {file + " cannot be used: line 31: its x coordinate (columns 31-38) '-5' has no decimal point, and "
+                 "TMscore reads such a field in thousandths (as -0.005)"},
+         ""},
         {"a C-alpha beyond a coordinate field", "zinc_finger", zinc_template(alpha_of_5("   1e300")), kZinc,
          qova::kRunFailed,
          {file + " cannot be used: line 31: its x coordinate (columns 31-38) '1e300' is out of range: the value "
@@ -695,6 +700,20 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
          {file + " cannot be used: line 31: the atom record has 40 characters, fewer than the 54 that hold its "
                  "coordinates"},
          ""},
+        {"atom names written from column 13 (\"CA  \", as calcium is named)", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms) {
+                 std::string name = line.substr(12, 4);
+                 name = name.substr(name.find_first_not_of(' '));
+                 out.push_back(put(line, 13, name + std::string(4 - name.size(), ' ')));
+             }
+             return out;
+         }),
+         kZinc, qova::kRunFailed,
+         {file + " has no C-alpha atom for any of the 26 residues the alignment pairs with the target, counted from "
+                 "its start residue 1 (a C-alpha is named \" CA \" in columns 13-16)"},
+         ""},
         {"none of the aligned residues in the file", "zinc_finger",
          zinc_template([](const std::vector<std::string>& atoms) {
              std::vector<std::string> out;
@@ -707,7 +726,7 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
          }),
          kZinc, qova::kRunFailed,
          {file + " has no C-alpha atom for any of the 26 residues the alignment pairs with the target, counted from "
-                 "its start residue 1"},
+                 "its start residue 1 (a C-alpha is named \" CA \" in columns 13-16)"},
          ""},
     };
     run_rows(rows);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RotLib.h"
 #include "RotLibTestSupport.h"
@@ -107,27 +108,92 @@ TEST(BinaryRotamerLibrary, RefusesWrongHeaders) {
         EXPECT_EQ(error.find("Assertion of"), std::string::npos);
     }
     std::string const missing = CaughtErrorText([] { OpenBinary("/nonexistent/bbDepRotLib.bin"); });
-    EXPECT_NE(missing.find("Failed to read binary rotamer lirary from \"/nonexistent/bbDepRotLib.bin\""),
+    EXPECT_NE(missing.find("Failed to read binary rotamer lirary from \"/nonexistent/bbDepRotLib.bin\" (No such file "
+                           "or directory)"),
               std::string::npos);
-    EXPECT_NE(missing.find("fRotLib != NULL"), std::string::npos);
+    EXPECT_EQ(RotamerLibrary::BinaryFileProblem(good.path()), "");
 }
 
-TEST(BinaryRotamerLibrary, FileCutShortFailsOnlyForBinsBeyondTheEnd) {
+// A file whose size differs from what its header describes is refused when it is opened,
+// naming the file; a record whose values lie outside a library's ranges is refused when
+// its bin is read, naming the file, the type and the bin, and the bin stays unread.
+TEST(BinaryRotamerLibrary, RefusesDamagedFilesNamingThem) {
+    auto const text = SmallLibrary();
+    TempFile const good;
+    text->WriteAsBinary(good.path());
+    std::string const bytes = FileText(good.path());
+    std::size_t const size = bytes.size();
+
+    struct Sized {
+        std::string bytes;
+        char const* message;
+    } const sized[] = {
+        {bytes.substr(0, size - 1), " bytes where its header describes 181720: the file is damaged or incomplete"},
+        {bytes.substr(0, 280 + 36288 * 2 + 28 * 3 * 100), "holds 81256 bytes where its header describes 181720"},
+        {bytes + "x", "holds 181721 bytes where its header describes 181720"},
+    };
+    for (Sized const& c : sized) {
+        TempFile const bad;
+        WriteFileText(bad.path(), c.bytes);
+        std::string const named = std::string("The rotamer library \"") + bad.path() + "\"";
+        std::string const error = CaughtErrorText([&] { OpenBinary(bad.path()); });
+        EXPECT_NE(error.find(named), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(RotamerLibrary::BinaryFileProblem(bad.path()).find(named), 0u);
+    }
+
+    // VAL's first record of bin 0 (phi 0, psi 0) begins after ASN's 1296 bins of 2.
+    std::size_t const val0 = 280 + 36288 * 2;
+    auto patched = [&](std::size_t field, std::int16_t value) {
+        std::string changed = bytes;
+        std::memcpy(changed.data() + val0 + field, &value, 2);
+        return changed;
+    };
+    struct Record {
+        std::string bytes;
+        char const* message;
+    } const records[] = {
+        {patched(12, 1801), "has chi1 180.1 degrees (out of range)"},
+        {patched(12, -1801), "has chi1 -180.1 degrees (out of range)"},
+        {patched(20, -1), "has sigma of chi1 -0.1 degrees (out of range)"},
+        {patched(20, 1801), "has sigma of chi1 180.1 degrees (out of range)"},
+    };
+    for (Record const& c : records) {
+        TempFile const bad;
+        WriteFileText(bad.path(), c.bytes);
+        auto const binary = OpenBinary(bad.path());
+        ExpectSameBin(*text, *binary, kVal, 1);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string const error = CaughtErrorText([&] { binary->GetRotamers(kVal, 0, 0, nullptr, -1); });
+            EXPECT_NE(error.find(std::string("The rotamer library \"") + bad.path() +
+                                 "\" is damaged: a rotamer of VAL at phi 0, psi 0 " + c.message),
+                      std::string::npos)
+                << error;
+        }
+    }
+    // A spread beyond the type's chi angles is not read, so it is not checked.
+    TempFile const unread;
+    WriteFileText(unread.path(), patched(22, -1));
+    auto const library = OpenBinary(unread.path());
+    EXPECT_EQ(CaughtErrorText([&] { library->GetRotamers(kVal, 0, 0, nullptr, -1); }), "");
+}
+
+// Every library opened from one file reads it through one descriptor.
+TEST(BinaryRotamerLibrary, LibrariesOfOneFileShareADescriptor) {
     auto const text = SmallLibrary();
     TempFile const file;
     text->WriteAsBinary(file.path());
-    // Keep ASN whole and the first 100 bins of VAL.
-    std::filesystem::resize_file(file.path(), 280 + 36288 * 2 + 28 * 3 * 100);
-    auto const binary = OpenBinary(file.path());
-    ExpectSameBin(*text, *binary, kAsn, 1295);
-    ExpectSameBin(*text, *binary, kVal, 99);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string const error =
-            CaughtErrorText([&] { binary->GetRotamers(kVal, BinAngle(100 / 36), BinAngle(100 % 36), nullptr, -1); });
-        EXPECT_NE(error.find("Failed to read rotamer lirary from binary file"), std::string::npos);
-        EXPECT_NE(error.find("rotamers_read == rot_number"), std::string::npos);
-    }
-    ExpectSameBin(*text, *binary, kVal, 0);
+    auto const descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    auto const first = OpenBinary(file.path());
+    auto const before = descriptors();
+    std::vector<std::unique_ptr<RotamerLibrary>> more;
+    for (int k = 0; k < 50; ++k) more.push_back(OpenBinary(file.path()));
+    EXPECT_EQ(descriptors(), before);
+    more.clear();
+    ExpectSameBin(*text, *first, kVal, 700);
 }
 
 TEST(BinaryRotamerLibrary, BinIsReadFromTheFileOnce) {

@@ -1,11 +1,14 @@
 #include "WorkspaceFixture.h"
 
 #include "CaughtErrorText.h"
+#include "CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace workspace_test;
 
@@ -120,4 +123,52 @@ TEST(LoadResidues, NothingToLoadAndRepeatedLoads) {
     EXPECT_NE(error.find("Object with specified id (" + std::to_string(Id(1)) + ") already exists"), std::string::npos)
         << error;
     EXPECT_EQ(space->CountObjects(2), 2u);
+}
+
+// The interface reads PDB files through the program's reader: a residue number it cannot
+// read is refused naming the file, the line and the cause, and a client's comma-decimal
+// locale changes no coordinate.
+TEST(LoadResidues, UnreadableResidueNumbersAreRefusedAndLocalesChangeNothing) {
+    ScratchFolder folder;
+    std::string const cut = CutStructure(folder, "1CRN", 1, 3);
+    std::string text;
+    {
+        std::ifstream in(cut);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("ATOM  ", 0) == 0 && line.substr(22, 4) == "   3") line.replace(22, 4, "A000");
+            text += line + "\n";
+        }
+    }
+    std::string const hybrid = folder.Write("hybrid.pdb", text);
+    {
+        Space const space = NewSpace();
+        std::string const error = CaughtErrorText([&] { space->LoadResidues(hybrid.c_str(), false, nullptr); });
+        EXPECT_NE(error.find("of the PDB file \"" + hybrid + "\" cannot be read: the residue number in columns 23-26, "
+                             "'A000', is not a decimal number"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(error.find("Internal inconsistency"), std::string::npos);
+    }
+
+    // The workspace is made before the locale changes: only the structure is read under it.
+    auto const positions = [&cut](bool comma) {
+        Space const space = NewSpace();
+        std::unique_ptr<CommaLocale> const locale = comma ? std::make_unique<CommaLocale>() : nullptr;
+        if (locale && !locale->active()) return std::vector<double>();
+        TUPEX::IResidue* loaded[3] = {};
+        EXPECT_EQ(space->LoadResidues(cut.c_str(), true, loaded), 3u);
+        std::vector<double> values;
+        for (TUPEX::IResidue* residue : loaded) {
+            for (unsigned short k = 0; residue != nullptr && k < residue->CountRotamers(); ++k) {
+                std::vector<TUPEX::AtomInfo> atoms(residue->Rotamer(k)->GetAtoms(nullptr));
+                residue->Rotamer(k)->GetAtoms(atoms.data());
+                for (TUPEX::AtomInfo const& atom : atoms) values.insert(values.end(), {atom.x, atom.y, atom.z});
+            }
+        }
+        EXPECT_FALSE(values.empty());
+        return values;
+    };
+    std::vector<double> const plain = positions(false);
+    if (!CommaLocale().active()) GTEST_SKIP() << CommaLocale().reason();
+    EXPECT_EQ(positions(true), plain);
 }

@@ -18,9 +18,11 @@
 
 inline std::string const kBenchDir = std::string(TUPEX_SHARED_DIR) + "/data/bench/dev";
 
-// A parameter file that names the built rotamer library; its switches are optional lines.
+// A parameter file that names the built rotamer library, with nearest-bin rotamers; the
+// other switches are optional lines.
 inline std::string WriteParameterFile(ScratchFolder const& folder, std::string const& extra = {}) {
-    return folder.Write("Tupex4.ini", "[RotLib]\nFilePath = " + std::string(TUPEX_ROTLIB_BINARY) + "\n" + extra);
+    return folder.Write("Tupex4.ini", "[RotLib]\nInterpolation = OFF\nFilePath = " + std::string(TUPEX_ROTLIB_BINARY) +
+                                          "\n" + extra);
 }
 
 class PackedStructure {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +61,14 @@ void PutDouble(std::vector<char>& bytes, std::size_t offset, double value) {
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
+// A whole finite box: every axis from `low` to `low` + 1.
+void PutBox(std::vector<char>& bytes, std::size_t offset, double low) {
+    for (std::size_t axis = 0; axis < 4; ++axis) {
+        PutDouble(bytes, offset + 8 * axis, low);
+        PutDouble(bytes, offset + 32 + 8 * axis, low + 1);
+    }
+}
+
 void ShiftDouble(std::vector<char>& bytes, std::size_t offset, double shift) {
     double value = 0;
     std::memcpy(&value, bytes.data() + offset, sizeof value);
@@ -90,8 +99,8 @@ TEST(ResidueRecord, StoredBoxesReplaceTheComputedOnesEvenWithoutRotamers) {
     thr.residue->EraseAllRotamers();
     std::vector<char> image = thr.Image();
     std::size_t const boxes = image.size() - kBoostBytes - 3 * kBoxBytes;
-    PutDouble(image, boxes, 1.5);                 // active box, first minimum
-    PutDouble(image, boxes + 2 * kBoxBytes, -4);  // enabled box, first minimum
+    PutBox(image, boxes, 1.5);                 // active box
+    PutBox(image, boxes + 2 * kBoxBytes, -4);  // enabled box
     std::unique_ptr<CResidue> const read = Read(image);
     EXPECT_EQ(read->CountRotamers(), 0);
     EXPECT_EQ(read->rBox.active.min[0], 1.5);
@@ -173,6 +182,52 @@ TEST(ResidueRecord, DamagedRecordsAreRefusedWithTheirTexts) {
         std::string const error = ReadError(image);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
         EXPECT_NE(error.find("file \"Residue\""), std::string::npos) << error;
+    }
+}
+
+// Values a record cannot hold: marks other than 0 and 1, numbers that are not finite, a
+// probability or boost that is not positive, a box that is neither empty nor a box, and
+// boxes of a persistent residue that are not those of its rotamers.
+TEST(ResidueRecord, ValuesOutOfTheirRangeAreRefused) {
+    struct Case {
+        char const* name;
+        bool persistent;
+        void (*damage)(std::vector<char>&, std::size_t rotamer, std::size_t box);
+        char const* error;
+    };
+    Case const cases[] = {
+        {"backbone coordinate", false,
+         [](std::vector<char>& b, std::size_t, std::size_t) { PutDouble(b, Find(b, "CResidue") + 9 + 4 + 2, HUGE_VAL); },
+         "Invalid backbone atom coordinate in the deserialization stream: is not a finite number"},
+        {"enabled mark", false, [](std::vector<char>& b, std::size_t rotamer, std::size_t) { b[rotamer + 16 + 5] = 2; },
+         "Invalid enabled mark of a rotamer in the deserialization stream: is neither 0 nor 1"},
+        {"profile mark", false, [](std::vector<char>& b, std::size_t, std::size_t box) { b[box + 64 + 8 + 1] = 3; },
+         "Invalid profile mark of a rotamer in the deserialization stream: is neither 0 nor 1"},
+        {"probability", false, [](std::vector<char>& b, std::size_t, std::size_t box) { PutDouble(b, box + 76, 0); },
+         "Invalid probability of a rotamer in the deserialization stream: is not positive"},
+        {"internal energy", false,
+         [](std::vector<char>& b, std::size_t, std::size_t box) { PutDouble(b, box + 64, std::nan("")); },
+         "Invalid internal energy of a rotamer in the deserialization stream: is not a finite number"},
+        {"boost", false, [](std::vector<char>& b, std::size_t, std::size_t) { PutDouble(b, b.size() - 8, -1); },
+         "Invalid probability boost in the deserialization stream: is not positive"},
+        {"half of an empty box", false,
+         [](std::vector<char>& b, std::size_t, std::size_t) { PutDouble(b, b.size() - kBoostBytes - 3 * kBoxBytes, 1.5); },
+         "Invalid box of rotamers in the deserialization stream: is neither empty nor finite"},
+        {"box of a persistent residue", true,
+         [](std::vector<char>& b, std::size_t, std::size_t) { ShiftDouble(b, b.size() - kBoostBytes - kBoxBytes, 0.01); },
+         "The stored boxes of residue THR.A.1  are not those of its rotamers"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreonineRecord const thr;
+        if (c.persistent) thr.residue->SetPersistency(true, true);
+        std::vector<char> image = thr.Image();
+        std::size_t const rotamer = Find(image, "CResidueRotamer");
+        std::size_t const box = rotamer + 16 + 8 + 4 + SerializedImage(*thr.residue->ResidueRotamerAt(0)->fsc).size();
+        EXPECT_EQ(ReadError(image), "");
+        c.damage(image, rotamer, box);
+        std::string const error = ReadError(image);
+        EXPECT_EQ(error.rfind(std::string("\n\nError: ") + c.error, 0), 0u) << error;
     }
 }
 

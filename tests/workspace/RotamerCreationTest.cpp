@@ -262,11 +262,87 @@ TEST(RotamerCreation, NullChiArrayGivesUndefinedAngles) {
     std::uint16_t const kept = residue.CountRotamers();
     for (int const code : {int{ResidueType::SER}, int{ResidueType::CYS}, int{ResidueType::ARG}}) {
         EXPECT_NE(CaughtErrorText([&] { residue.CreateRotamer(0.5, Type(code), nullptr, nullptr, 3); })
-                      .find("Error: Invalid dihedral angle value"),
+                      .find(std::string(": ") + ResidueType(static_cast<char>(code), 0).Name() +
+                            " needs chi1, which is undefined (NaN or a null chi array)"),
                   std::string::npos)
             << code;
         EXPECT_EQ(residue.CountRotamers(), kept) << code;
     }
+}
+
+// Every argument of rotamer creation is checked at the call and named in the error; the
+// residue keeps its rotamers and the workspace stays usable.
+TEST(RotamerCreation, ArgumentsAreCheckedAtTheCall) {
+    Crambin c;
+    CResidue& residue = *c.residues[10];
+    double const nan = std::nan("");
+    double const inf = INFINITY;
+    float const chi[4] = {-60, 180, NAN, NAN};
+    float const sigma[4] = {10, 10, NAN, NAN};
+    auto const leu = Type(ResidueType::LEU);
+    auto const create = [&](double probability, float const* chis, float const* sigmas) {
+        return [&residue, leu, probability, chis, sigmas] { residue.CreateRotamer(probability, leu, chis, sigmas, 1); };
+    };
+    float const chiInfinite[4] = {-60, INFINITY, NAN, NAN};
+    float const sigmaNaN[4] = {10, NAN, NAN, NAN};
+    float const sigmaInfinite[4] = {-INFINITY, 10, NAN, NAN};
+    float const chiMissing[4] = {-60, NAN, NAN, NAN};
+    struct Case {
+        std::function<void()> call;
+        char const* message;
+    } const cases[] = {
+        {create(nan, chi, sigma), "the probability nan is not a positive finite number"},
+        {create(inf, chi, sigma), "the probability inf is not a positive finite number"},
+        {create(-inf, chi, sigma), "the probability -inf is not a positive finite number"},
+        {create(-1, chi, sigma), "the probability -1 is not a positive finite number"},
+        {create(0, chi, sigma), "the probability 0 is not a positive finite number"},
+        {create(0.5, chiInfinite, sigma), "chi2 is inf, not a finite angle"},
+        {create(0.5, chi, sigmaNaN), "the spread (variance) of chi2 is nan, not a finite number"},
+        {create(0.5, chi, sigmaInfinite), "the spread (variance) of chi1 is -inf, not a finite number"},
+        {create(0.5, chiMissing, sigma), "LEU needs chi2, which is undefined (NaN or a null chi array)"},
+        {[&] { residue.CreateDefaultRotamers(leu, NAN, -1); }, "the cut-off is not a number (NaN)"},
+        {[&] { residue.CreateDefaultRotamers(leu, -1, NAN); }, "the top probability nan is not a finite number"},
+        {[&] { residue.CreateDefaultRotamers(leu, -1, INFINITY); }, "the top probability inf is not a finite number"},
+        {[&] { residue.CreateDefaultRotamers(leu, -1, -INFINITY); }, "the top probability -inf is not a finite number"},
+    };
+    for (Case const& k : cases) {
+        std::string const error = CaughtErrorText(k.call);
+        EXPECT_NE(error.find(std::string(residue.IdString()) + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(k.message), std::string::npos) << error;
+        EXPECT_EQ(residue.CountRotamers(), 0) << k.message;
+    }
+    EXPECT_NE(residue.CreateRotamer(0.5, leu, chi, sigma, 1), nullptr);
+    EXPECT_GT(residue.CreateDefaultRotamers(leu, -1, 2), 0);
+    c.space->ComputeInteractionGraph(nullptr);
+    EXPECT_TRUE(std::isfinite(c.space->DeriveOptimum(nullptr, nullptr)));
+}
+
+// An object holds at most 32767 rotamers: the call that would pass that raises an error
+// text naming the object, and the count never wraps.
+TEST(RotamerCreation, RotamerCountStopsAtItsLimit) {
+    Crambin c;
+    CResidue& residue = *c.residues[10];
+    auto const gly = Type(ResidueType::GLY);
+    for (int k = 0; k < 32767; ++k) residue.CreateRotamer(0.5, gly, nullptr, nullptr, 0);
+    EXPECT_EQ(residue.CountRotamers(), 32767);
+    std::string const limit = std::string(residue.IdString()) + " holds 32767 rotamers and cannot take 1 more: an "
+                                                                 "object holds at most 32767";
+    EXPECT_NE(CaughtErrorText([&] { residue.CreateRotamer(0.5, gly, nullptr, nullptr, 0); }).find(limit),
+              std::string::npos);
+    EXPECT_NE(CaughtErrorText([&] { residue.CreateDefaultRotamers(gly, -1, -1); }).find(limit), std::string::npos);
+    EXPECT_EQ(residue.CountRotamers(), 32767);
+    EXPECT_NE(residue.Rotamer(32766), nullptr);
+
+    // CreateDefaultRotamers takes all of a bin or nothing.
+    residue.EraseAllRotamers();
+    auto const arg = Type(ResidueType::ARG);
+    std::uint16_t const bin = residue.CreateDefaultRotamers(arg, 1, -1);
+    ASSERT_GT(bin, 1);
+    residue.EraseAllRotamers();
+    for (int k = 0; k < 32767 - bin + 1; ++k) residue.CreateRotamer(0.5, gly, nullptr, nullptr, 0);
+    EXPECT_NE(CaughtErrorText([&] { residue.CreateDefaultRotamers(arg, 1, -1); }).find("cannot take " + std::to_string(bin) + " more"),
+              std::string::npos);
+    EXPECT_EQ(residue.CountRotamers(), 32767 - bin + 1);
 }
 
 // Interface calls given a null array where they need values or room raise an error text

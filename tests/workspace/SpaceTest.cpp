@@ -4,7 +4,11 @@
 #include "Elements.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 using namespace wstest;
@@ -163,6 +167,36 @@ TEST(SpaceParameters, ResetRotamerLibrary) {
     EXPECT_EQ(space->rotLib, library);
     EXPECT_EQ(space->cfg.FilePath, TUPEX_ROTLIB_BINARY);
     EXPECT_FALSE(space->cfg.Interpolation);
+
+    // A library cut short is refused when it is named, and the workspace keeps its own.
+    ScratchFolder folder;
+    std::ifstream whole(TUPEX_ROTLIB_BINARY, std::ios::binary);
+    std::string const bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
+    std::string const cut = folder.Write("cut.bin", bytes.substr(0, 500000));
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(space->ResetRotamerLibrary(cut.c_str(), true));
+        EXPECT_NE(console.text().find("The rotamer library \"" + cut + "\" holds 500000 bytes where its header "
+                                                                       "describes"),
+                  std::string::npos)
+            << console.text();
+    }
+    EXPECT_EQ(space->rotLib, library);
+    EXPECT_FALSE(space->cfg.Interpolation);
+    CResidue& residue = *dynamic_cast<CResidue*>(space->AddResidue(IdealBackbone(0), 1));
+    EXPECT_GT(residue.CreateDefaultRotamers(TUPEX::ResidueType(Chemistry::ResidueType::LEU, 0), -1, -1), 0);
+}
+
+// Workspaces of one library file share one open descriptor of it.
+TEST(SpaceParameters, WorkspacesShareTheLibraryFile) {
+    auto const descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    SpacePtr first = MakeSpace();
+    auto const before = descriptors();
+    std::vector<SpacePtr> more;
+    for (int k = 0; k < 40; ++k) more.push_back(MakeSpace());
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST(SpaceParameters, ExportParameters) {
@@ -186,14 +220,114 @@ TEST(SpaceConstruction, ReportsAndFailures) {
         EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 1.0);
     }
     ScratchFolder folder;
-    std::string const broken = folder.Write("broken.ini", "[RotLib]\nFilePath = /no/such/library.bin\n");
+    std::string const broken =
+        folder.Write("broken.ini", "[RotLib]\nInterpolation = ON\nFilePath = /no/such/library.bin\n");
     std::string const text = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(broken.c_str(), "x"); });
     EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"/no/such/library.bin\""), std::string::npos)
         << text;
-    std::string const cold = folder.Write("cold.ini", StandardParameters() + "\n[Extra_SER]\ncfrmRT = -1\n");
-    EXPECT_NE(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }).find("Error: "),
-              std::string::npos);
+    // A parameter file that is not read leaves the built-in library path; its reason is
+    // part of the error when that library does not open either.
+    struct Unread {
+        char const* path;
+        char const* reason;
+    } const unread[] = {
+        {nullptr, "no parameter file was given"},
+        {"/no/such/Tupex4.ini", "the parameter file \"/no/such/Tupex4.ini\" was not read (No such file or directory)"},
+    };
+    for (Unread const& u : unread) {
+        std::string const error = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(u.path, "x"); });
+        EXPECT_NE(error.find("Failed to read binary rotamer lirary from \"bbDepRotLib.bin\""), std::string::npos)
+            << error;
+        EXPECT_NE(error.find(std::string("\nThe built-in rotamer library path was used because ") + u.reason),
+                  std::string::npos)
+            << error;
+    }
+    // A refused value raises its reason, naming the file, line, key and value, before the
+    // library is read; an unknown key is named in a warning.
+    std::string const cold = folder.Write("cold.ini", "[RotLib]\nInterpolation = ON\nFilePath = /no/such/library.bin\n"
+                                                      "[Extra_SER]\ncfrmRT = -1\n");
+    EXPECT_EQ(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }),
+              "\n\nError: parameter file \"" + cold +
+                  "\", line 5, [Extra_SER] cfrmRT: '-1' is out of range: the value must be from 0.01 to 100\n");
+    std::string const misspelt = folder.Write("misspelt.ini", StandardParameters() + "\n[HydrogenBonds]\nqq_boost = 5\n");
+    ConsoleCapture console;
+    TUPEX::DeleteConformationalSpace(TUPEX::CreateConformationalSpace(misspelt.c_str(), "x"));
+    EXPECT_NE(console.text().find("\nWarning! Parameter file \"" + misspelt + "\" line "), std::string::npos);
+    EXPECT_NE(console.text().find(": unknown key qq_boost in [HydrogenBonds] is ignored (did you mean qq_Boost?)\n"),
+              std::string::npos)
+        << console.text();
     TUPEX::DeleteConformationalSpace(nullptr);
+}
+
+// A workspace holds at most 65535 residues, the objects the optimizer can number: the
+// residue past that is refused with an error text and nothing changes.
+TEST(SpaceRegistry, ResidueCountStopsAtItsLimit) {
+    SpacePtr space = MakeSpace("", "many.pdb");
+    for (unsigned k = 1; k <= 65535; ++k) space->AddResidue(IdealBackbone(static_cast<int>(k % 1000)), k);
+    EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 65535u);
+    EXPECT_NE(CaughtErrorText([&] { space->AddResidue(IdealBackbone(0), 0); })
+                  .find("AddResidue: the workspace \"many.pdb\" holds 65535 residues, the most it can hold"),
+              std::string::npos);
+    EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 65535u);
+}
+
+// DeleteConformationalSpace destroys only a live workspace of the library: one already
+// deleted, or a client's own implementation of the interface, is left alone.
+TEST(SpaceDestruction, OnlyLiveWorkspacesAreDeleted) {
+    TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(TUPEX_PARAMETER_FILE, "x");
+    TUPEX::DeleteConformationalSpace(space);
+    TUPEX::DeleteConformationalSpace(space);
+    alignas(CConformationalSpace) unsigned char foreign[sizeof(CConformationalSpace)] = {};
+    TUPEX::DeleteConformationalSpace(reinterpret_cast<TUPEX::IConformationalSpace*>(foreign));
+    SpacePtr other = MakeSpace();
+    EXPECT_STREQ(other->Name(), "test.pdb");
+}
+
+// A workspace without residues says so where it would compute; LoadResidues says why it
+// loads none; backbone coordinates that are not finite are refused at the call that
+// gives them, naming the residue.
+TEST(SpaceRegistry, EmptyWorkspacesAndUnusableBackbones) {
+    SpacePtr space = MakeSpace("", "empty.pdb");
+    for (auto const& call : std::vector<std::function<void()>>{[&] { space->ComputeInteractionGraph(nullptr); },
+                                                                 [&] { space->DeriveOptimum(nullptr, nullptr); }})
+        EXPECT_NE(CaughtErrorText(call).find(": the workspace \"empty.pdb\" holds no residue"), std::string::npos);
+
+    ScratchFolder folder;
+    struct Load {
+        std::string text;
+        std::string reason;
+    } const loads[] = {
+        {"", "holds no ATOM record of an amino acid (HETATM records are not read)"},
+        {"HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n",
+         "holds no ATOM record of an amino acid (HETATM records are not read)"},
+        {"ATOM      1  CA  GLY A   1       1.000   2.000   3.000  1.00  0.00           C\n",
+         "has a complete backbone (N, CA, C and O)"},
+    };
+    for (Load const& load : loads) {
+        std::string const path = folder.Write("input.pdb", load.text);
+        ConsoleCapture console;
+        EXPECT_EQ(space->LoadResidues(path.c_str(), false, nullptr), 0u);
+        EXPECT_NE(console.text().find("\nWarning! "), std::string::npos) << console.text();
+        EXPECT_NE(console.text().find(load.reason + ": no residue is loaded\n"), std::string::npos) << console.text();
+    }
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(space->LoadResidues(nullptr, false, nullptr), 0u);
+        EXPECT_NE(console.text().find("LoadResidues was given no path: no residue is loaded"), std::string::npos);
+    }
+
+    for (int atom = 0; atom < 4; ++atom) {
+        TUPEX::BackboneCoords backbone = IdealBackbone(0);
+        double(&xyz)[3] = atom == 0 ? backbone.N : atom == 1 ? backbone.CA : atom == 2 ? backbone.C : backbone.O;
+        xyz[atom % 3] = atom == 1 ? INFINITY : NAN;
+        std::string const error = CaughtErrorText([&] { space->AddResidue(backbone, 'A' << 24 | 7 << 8); });
+        EXPECT_NE(error.find("AddResidue of residue "), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string(": the coordinates of the backbone atom ") +
+                             (atom == 0 ? "N" : atom == 1 ? "CA" : atom == 2 ? "C" : "O") + " ("),
+                  std::string::npos)
+            << error;
+    }
+    EXPECT_EQ(space->CountObjects(7), 0u);
 }
 
 }  // namespace

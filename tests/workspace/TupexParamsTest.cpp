@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <clocale>
 #include <csignal>
 #include <cstring>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -80,31 +82,40 @@ TEST(TupexParams, ConstructedWithDefaults) {
     EXPECT_TRUE(reset.AutoCapByDefault);
 }
 
-TEST(TupexParams, EmptyFileGivesTypeDefaultsAndReportsMissingSwitch) {
+TEST(TupexParams, FileDefaultsAndAFileWithoutTheSwitch) {
+    TupexParams p = Unusual();
+    p.LoadFileDefaults();
+    EXPECT_EQ(p.FilePath, "/data/lib.bin");
+    EXPECT_TRUE(p.Interpolation);
+    EXPECT_FALSE(p.AutoCapByDefault);
+    EXPECT_TRUE(p.EnableProtonation);
+    EXPECT_EQ(p.qq_Boost, 2.12346);  // a default passes through six digits
+    EXPECT_EQ(p.ResidueThreshold, 400);
+    for (auto const& t : p.TypeParams) {
+        EXPECT_EQ(t.MaxProbabilitySum, 0.95);
+        EXPECT_EQ(t.cLogCoeff, 1.0);
+        EXPECT_EQ(t.cfrmRT, 1.0);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(t.cfrmSB[k], 1.0);
+        EXPECT_EQ(t.cfrmSB[4], 0.0);
+    }
+
+    // The switch must be given: an empty or missing file is refused.
     ScratchFolder folder;
     std::string const empty = folder.Write("empty.ini", "");
     for (std::string const& path : {empty, folder / "missing.ini"}) {
-        TupexParams p = Unusual();
+        TupexParams q;
         ConsoleCapture console;
-        EXPECT_TRUE(p.Load(path.c_str()));
-        EXPECT_EQ(console.text(), "RotLib/Interpolation does not exist");
-        EXPECT_EQ(p.FilePath, "/data/lib.bin");
-        EXPECT_TRUE(p.Interpolation);
-        EXPECT_FALSE(p.AutoCapByDefault);
-        EXPECT_TRUE(p.EnableProtonation);
-        EXPECT_EQ(p.qq_Boost, 2.12346);  // a default passes through six digits
-        EXPECT_EQ(p.ResidueThreshold, 400);
-        for (auto const& t : p.TypeParams) {
-            EXPECT_EQ(t.MaxProbabilitySum, 0.95);
-            EXPECT_EQ(t.cLogCoeff, 1.0);
-            EXPECT_EQ(t.cfrmRT, 1.0);
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(t.cfrmSB[k], 1.0);
-            EXPECT_EQ(t.cfrmSB[4], 0.0);
-        }
+        EXPECT_FALSE(q.Load(path.c_str()));
+        EXPECT_EQ(console.text(), "");
+        ConfigFile cfg(path);
+        EXPECT_EQ(CaughtErrorText([&] { q.Load(cfg); }),
+                  "\n\nError: parameter file \"" + path +
+                      "\" has no key Interpolation in [RotLib], which must be given: Interpolation takes ON, YES, "
+                      "TRUE, ENABLE or + to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n");
     }
-    TupexParams p;
-    EXPECT_FALSE(p.Load(static_cast<char const*>(nullptr)));
-    EXPECT_FALSE(p.Load(""));
+    TupexParams q;
+    EXPECT_FALSE(q.Load(static_cast<char const*>(nullptr)));
+    EXPECT_FALSE(q.Load(""));
 }
 
 TEST(TupexParams, CommonSectionMultipliesTypeValues) {
@@ -136,49 +147,119 @@ TEST(TupexParams, CommonSectionMultipliesTypeValues) {
     EXPECT_EQ(ser.cfrmSB[2], 4.0);
 }
 
-TEST(TupexParams, BadSwitchTextIsReportedAndSkipsTheRest) {
+// Values as a user may write them: each row holds the lines after "[RotLib]\nInterpolation
+// = ON\n", so its first line is line 3; and what the load raises, or nothing.
+TEST(TupexParams, EveryValueIsReadWholeWithinItsRange) {
+    struct Row {
+        char const* lines;
+        char const* error;  // empty: accepted
+    };
+    Row const rows[] = {
+        {"[HydrogenBonds]\nOptDistance = 2.5  ; Angstrom", ""},
+        {"[HydrogenBonds]\nOptDistance = 25e-1", ""},
+        {"[HydrogenBonds]\nOptDistance = abc",
+         "parameter text, line 4, [HydrogenBonds] OptDistance: 'abc' is not a number; OptDistance takes a number "
+         "from 1 to 4\n"},
+        {"[HydrogenBonds]\nOptDistance = 2,3", "OptDistance: '2,3' is not a number;"},
+        {"[HydrogenBonds]\nOptDistance = 2.3.4", "OptDistance: '2.3.4' is not a number;"},
+        {"[HydrogenBonds]\nOptDistance =", "OptDistance: no number is given;"},
+        {"[HydrogenBonds]\nOptDistance = 0x2", "OptDistance: '0x2' is not a number;"},
+        {"[HydrogenBonds]\nOptDistance = 4.0001", "'4.0001' is out of range: the value must be from 1 to 4\n"},
+        {"[HydrogenBonds]\nqq_Boost = -1e6", ""},
+        {"[HydrogenBonds]\nqq_Boost = 1000.5", "qq_Boost: '1000.5' is out of range: the value must be at most 1000\n"},
+        {"[HydrogenBonds]\nOptDistVar = 0", "OptDistVar: '0' is out of range: the value must be from 0.01 to 2\n"},
+        {"[HydrogenBonds]\nOptDistVar = 1e-320", "OptDistVar: '1e-320' is out of range"},
+        {"[HydrogenBonds]\nMax_O_angle = 180", ""},
+        {"[HydrogenBonds]\nMax_O_angle = 181", "Max_O_angle: '181' is out of range"},
+        {"[VdW_EnergyFunction]\nextra_coeff_for_electrostatic_term = -1e300", ""},
+        {"[VdW_EnergyFunction]\nextra_coeff_for_electrostatic_term = inf", "extra_coeff_for_electrostatic_term: 'inf'"},
+        {"[SelfEnergyDifferenceThresholds]\nWater = -0.5", "[SelfEnergyDifferenceThresholds] Water: '-0.5' is out of range"},
+        {"[Params_ALL]\nMaxProbabilitySum = 1", ""},
+        {"[Params_ALL]\nMaxProbabilitySum = 0", "MaxProbabilitySum: '0' is out of range"},
+        {"[Params_ALL]\nfrmRT = 0", "[Params_ALL] frmRT: '0' is out of range: the value must be from 0.01 to 100\n"},
+        {"[Params_ALL]\nLogCoeff = 10\n[Extra_TRP]\ncLogCoeff = 11",
+         "parameter text, line 6, [Extra_TRP] cLogCoeff: 11 times LogCoeff 10 of [Params_ALL] gives 110; cLogCoeff "
+         "takes a number whose product with [Params_ALL] LogCoeff is from 0 to 100\n"},
+        {"[Extra_GLY]\ncfrmRT = -1", "line 4, [Extra_GLY] cfrmRT: '-1' is out of range"},
+        {"[Extra_LYS]\ncfrmSB_Chi4 = 10.5", "[Extra_LYS] cfrmSB_Chi4: '10.5' is out of range"},
+        {"[Params_ALL]\nfrmSB_Chi3 = 5\n[Extra_ARG]\ncfrmSB_Chi3 = 3",
+         "line 6, [Extra_ARG] cfrmSB_Chi3: 3 times frmSB_Chi3 5 of [Params_ALL] gives 15"},
+        {"[Tupex3AtomRadius]\nCarbon = abc",
+         "[Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and below 2.54\n"},
+        {"[Tupex3AtomRadius]\nSulfur = 0", "Sulfur: '0' is out of range"},
+        {"AutoCapByDefault = no  # cap with -t", ""},
+        {"AutoCapByDefault = Disable", ""},
+        {"AutoCapByDefault = +", ""},
+        {"AutoCapByDefault = maybe",
+         "parameter text, line 3, [RotLib] AutoCapByDefault: 'maybe' is not a switch; AutoCapByDefault takes ON, "
+         "YES, TRUE, ENABLE or + to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
+        {"AutoCapByDefault = NOT", "AutoCapByDefault: 'NOT' is not a switch"},
+        {"AutoCapByDefault = YES NO", "AutoCapByDefault: 'YES NO' is not a switch"},
+        {"EnableProtonation = 1", "EnableProtonation: '1' is not a switch"},
+    };
+    for (Row const& row : rows) {
+        std::istringstream text(std::string("[RotLib]\nInterpolation = ON\n") + row.lines + "\n");
+        ConfigFile cfg(text);
+        TupexParams p;
+        std::string const error = CaughtErrorText([&] { p.Load(cfg); });
+        if (*row.error == 0) {
+            EXPECT_EQ(error, "") << row.lines;
+        } else {
+            EXPECT_EQ(error.rfind("\n\nError: parameter text, line ", 0), 0u) << error;
+            EXPECT_NE(error.find(row.error), std::string::npos) << row.lines << "\n" << error;
+        }
+    }
+
+    // What a comment follows is read as it stands.
     std::istringstream text(
-        "[RotLib]\nInterpolation = maybe\nAutoCapByDefault = NO\n[HydrogenBonds]\nOptDistance = "
-        "2.9\n");
+        "[RotLib]\nInterpolation = NO # on\nAutoCapByDefault = - \n[HydrogenBonds]\nOptDistance = 2.5 ; A\n");
     TupexParams p;
-    ConsoleCapture console;
-    EXPECT_TRUE(p.Load(text));
-    EXPECT_NE(console.text().find("A boolean value has not been recognized in \"MAYBE\""),
-              std::string::npos)
-        << console.text();
+    ASSERT_TRUE(p.Load(text));
     EXPECT_FALSE(p.Interpolation);
-    EXPECT_TRUE(p.AutoCapByDefault);
-    EXPECT_EQ(p.OptDistance, 2.9);
+    EXPECT_FALSE(p.AutoCapByDefault);
+    EXPECT_EQ(p.OptDistance, 2.5);
 }
 
-TEST(TupexParams, TemperatureMustBePositive) {
+TEST(TupexParams, UnknownSectionsAndKeysAreNamedWithTheNearestKnownName) {
     ScratchFolder folder;
-    std::string const path =
-        folder.Write("t.ini", "[HydrogenBonds]\nqq_Boost = 12\n[Params_ALL]\nfrmRT = 0\n");
-    {
-        ConfigFile cfg(path);
-        TupexParams p;
-        std::string const text = CaughtErrorText([&] { p.Load(cfg); });
-        EXPECT_NE(text.find("Error: Invalid FRM temperature\nAssertion of \"default_frmRT > 0.0\" "
-                            "faild.\nfile \"TupexParams\""),
-                  std::string::npos)
-            << text;
-        EXPECT_EQ(p.qq_Boost, 12);
-        EXPECT_EQ(p.TypeParams[0].cfrmRT, 3.0);
-    }
-    TupexParams p;
-    EXPECT_FALSE(p.Load(path.c_str()));
-    EXPECT_EQ(p.qq_Boost, 12);
+    std::string const path = folder.Write(
+        "p.ini",
+        "early = 1\n[RotLib]\nInterpolation = ON\nInterpolate = OFF\n[HydrogenBond]\nqq_Boost = 5\n"
+        "[HydrogenBonds]\nqq_boost = 5\nOptDistance = 2.3\n[Tupex3AtomRadius]\nCarbn = 1.7\n[Extra_XYZ]\n"
+        "[Something]\n  \t\n");
+    ConfigFile cfg(path);
+    std::string const file = "Parameter file \"" + path + "\" line ";
+    std::vector<std::string> const expected = {
+        file + "1: key early before the first section is ignored",
+        file + "4: unknown key Interpolate in [RotLib] is ignored (did you mean Interpolation?)",
+        file + "5: unknown section [HydrogenBond] is ignored with its keys (did you mean [HydrogenBonds]?)",
+        file + "8: unknown key qq_boost in [HydrogenBonds] is ignored (did you mean qq_Boost?)",
+        file + "11: unknown key Carbn in [Tupex3AtomRadius] is ignored (did you mean Carbon?)",
+        file + "12: unknown section [Extra_XYZ] is ignored with its keys (did you mean [Extra_CYS]?)",
+        file + "13: unknown section [Something] is ignored with its keys",
+    };
+    EXPECT_EQ(TupexParams::UnknownNames(cfg), expected);
 
-    std::istringstream gly("[RotLib]\nInterpolation = OFF\n[Extra_GLY]\ncfrmRT = -1\n");
-    TupexParams q;
-    EXPECT_NE(CaughtErrorText([&] {
-                  q.Load(gly);
-              }).find("Invalid FRM temperature\nAssertion of \"params.RT > 0.0\""),
-              std::string::npos);
-    EXPECT_EQ(q.TypeParams[ALA].cfrmRT, 1.0);
-    EXPECT_EQ(q.TypeParams[GLY].cfrmRT, -1.0);
-    EXPECT_EQ(q.TypeParams[GLY].cfrmSB[0], 0.0);
+    // A text that is no parameter file: twenty are named, the rest counted.
+    std::string many = "[RotLib]\n";
+    for (int k = 0; k < 25; ++k) many += "word" + std::to_string(k) + "\n";
+    std::istringstream text(many);
+    std::vector<std::string> const named = TupexParams::UnknownNames(ConfigFile(text));
+    ASSERT_EQ(named.size(), 21u);
+    EXPECT_EQ(named[19], "Parameter text line 21: unknown key word19 in [RotLib] is ignored");
+    EXPECT_EQ(named[20], "Parameter text: 5 more unknown sections and keys are ignored");
+
+    std::istringstream known("[RotLib]\nInterpolation = ON\n[Extra_ARG]\ncfrmSB_Chi4 = 1\n");
+    EXPECT_TRUE(TupexParams::UnknownNames(ConfigFile(known)).empty());
+}
+
+TEST(TupexParams, AtomRadiiChangedOrNot) {
+    std::istringstream same("[Tupex3AtomRadius]\nCarbon = 1.682\nSulfur = 1.705\n");
+    ConfigFile unchanged(same);
+    EXPECT_FALSE(TupexParams::ChangesAtomRadii(unchanged));
+    std::istringstream other("[Tupex3AtomRadius]\nCarbon = 1.7\n");
+    ConfigFile changed(other);
+    EXPECT_TRUE(TupexParams::ChangesAtomRadii(changed));
 }
 
 TEST(TupexParams, SaveReloadsToTheSameValues) {
@@ -225,6 +306,44 @@ TEST(TupexParams, SaveReloadsToTheSameValues) {
     TupexParams again;
     again.Load((folder / "q.ini").c_str());
     EXPECT_EQ(std::memcmp(&again.TypeParams, &loaded.TypeParams, sizeof loaded.TypeParams), 0);
+}
+
+// A client whose locale has a decimal comma reads and writes the same parameter files.
+TEST(TupexParams, FilesAreTheSameInEveryLocale) {
+    char const* comma = nullptr;
+    for (char const* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            comma = name;
+            break;
+        }
+    if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed (Debian package locales-all)";
+    std::locale const previous = std::locale::global(std::locale(comma));
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+
+    std::istringstream text("[RotLib]\nInterpolation = ON\n[HydrogenBonds]\nOptDistance = 2.5\n[Extra_SER]\ncfrmRT = 0.25\n");
+    TupexParams p;
+    std::string const error = CaughtErrorText([&] { p.Load(text); });
+    std::istringstream comma_text("[RotLib]\nInterpolation = ON\n[HydrogenBonds]\nOptDistance = 2,5\n");
+    TupexParams q;
+    std::string const comma_error = CaughtErrorText([&] { q.Load(comma_text); });
+    ScratchFolder folder;
+    bool const saved = Unusual().Save((folder / "p.ini").c_str());
+    std::string const written = ReadFile(folder / "p.ini");
+    std::string const chameleon = Chameleon(0.25);
+    double const chameleon_read = Chameleon("2.5");
+
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(p.OptDistance, 2.5);
+    EXPECT_EQ(p.TypeParams[SER].cfrmRT, 0.25);
+    EXPECT_NE(comma_error.find("OptDistance: '2,5' is not a number"), std::string::npos) << comma_error;
+    ASSERT_TRUE(saved);
+    EXPECT_NE(written.find("\tOptDistance\t=\t2.5\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\tcfrmSB_Chi1\t=\t1.2346\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find(','), std::string::npos) << written;
+    EXPECT_EQ(chameleon, "0.25");
+    EXPECT_EQ(chameleon_read, 2.5);
 }
 
 TEST(TupexParams, DifferentCutoffsAreWrittenPerType) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -107,4 +108,92 @@ TEST(WorkspaceFileRoundTrip, InactiveEdgeWithAnOlderTableRestores) {
     EXPECT_EQ(Solution(*dynamic_cast<CConformationalSpace*>(restored.get())), Solution(*space));
     // Clearing the pair energies of every LYS rotamer skips the added one's missing line.
     EXPECT_TRUE(restored->ReconfigureRotamers(Chemistry::ResidueType::LYS, -1.0, 0.4321));
+}
+
+namespace {
+
+// The restored workspace's optimum energy, or the reason it could not be had: the text of
+// a refused image (printed by the restore) or of a failing optimisation.
+struct Outcome {
+    bool restored = false;
+    float energy = 0;
+    std::string text;
+};
+
+Outcome RestoreAndOptimise(std::vector<char> const& image) {
+    Outcome outcome;
+    ConsoleCapture const console;
+    std::unique_ptr<CConformationalSpace> const space(
+        CConformationalSpace::Restore(image.data(), image.data() + image.size(), "crambin.ws"));
+    outcome.text = console.text();
+    if (space == nullptr) return outcome;
+    outcome.restored = true;
+    try {
+        outcome.energy = space->DeriveOptimum("", nullptr);
+    } catch (char const* text) {
+        outcome.text = text;
+        outcome.energy = std::nanf("");
+    }
+    return outcome;
+}
+
+}  // namespace
+
+// Crambin's computed workspace with one byte changed at offsets spread over the whole file
+// after its parameter record (whose numbers are only checked to be finite): the file is
+// refused with the reason, or it restores to a workspace whose optimum is found with a
+// finite energy near the saved one's (a byte the reading cannot tell from a sound one,
+// such as a low bit of an energy). Bytes after the end, the file twice over and a cut file
+// are refused.
+TEST(WorkspaceFileRoundTrip, DamagedCrambinIsRefusedOrFindsItsOptimum) {
+    PackedStructure packed("1CRN.pdb");
+    // No library: a restore then only warns, and reads no library file.
+    packed.Space().cfg.FilePath = packed.folder / "none.bin";
+    std::vector<char> sound;
+    {
+        ConsoleCapture const console;
+        packed.Space().ComputeInteractionGraph("");
+        std::string const path = packed.folder / "crambin.ws";
+        ASSERT_TRUE(packed.Space().SaveWorkspace(path.c_str()));
+        sound = Bytes(path);
+    }
+    Outcome const saved = RestoreAndOptimise(sound);
+    ASSERT_TRUE(saved.restored) << saved.text;
+    ASSERT_TRUE(std::isfinite(saved.energy)) << saved.text;
+    // A refusal names its reason after the report.
+    std::string const refused = "\nFailed to load workspace from crambin.ws\n";
+    auto const reasoned = [&refused](std::string const& text) {
+        std::size_t const at = text.find(refused);
+        return at != std::string::npos && text.size() > at + refused.size() + 1;
+    };
+
+    std::size_t const first =
+        std::string(sound.begin(), sound.end()).find("TupexParams") + 1358 + packed.Space().cfg.FilePath.size();
+    int refusals = 0;
+    for (std::size_t at = first; at < sound.size(); at += 1009) {
+        SCOPED_TRACE(testing::Message() << "byte " << at);
+        std::vector<char> damaged = sound;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+        Outcome const outcome = RestoreAndOptimise(damaged);
+        if (!outcome.restored) {
+            EXPECT_TRUE(reasoned(outcome.text)) << outcome.text;
+            ++refusals;
+            continue;
+        }
+        EXPECT_TRUE(std::isfinite(outcome.energy)) << outcome.text;
+        EXPECT_NEAR(outcome.energy, saved.energy, 1.0);
+    }
+    EXPECT_GT(refusals, 0);
+
+    std::vector<char> twice = sound;
+    twice.insert(twice.end(), sound.begin(), sound.end());
+    std::vector<char> longer = sound;
+    longer.push_back('\0');
+    for (std::vector<char> const& image :
+         {longer, twice, std::vector<char>(sound.begin(), sound.end() - 1),
+          std::vector<char>(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2))}) {
+        Outcome const outcome = RestoreAndOptimise(image);
+        EXPECT_FALSE(outcome.restored);
+        EXPECT_TRUE(reasoned(outcome.text)) << outcome.text;
+    }
 }

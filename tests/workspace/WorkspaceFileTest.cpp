@@ -383,44 +383,88 @@ void Put(std::vector<char>& bytes, std::size_t offset, T value) {
 TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
     ScratchFolder folder;
     std::string const path = folder / "good.ws";
-    ASSERT_TRUE(SmallWorkspace(folder)->SaveWorkspace(path.c_str()));
+    std::size_t crystal_lock = 0;
+    {
+        Space const space = SmallWorkspace(folder);
+        ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+        crystal_lock = sizeof "crambin" + SerializedImage(space->cfg).size() + 4 + 96 + 4 + 24;
+    }
     std::vector<char> const good = FileBytes(path);
     std::size_t const bonds = Find(good, "SS_BONDS_START");
     std::size_t const edges = Find(good, "SS_BONDS_END") + sizeof "SS_BONDS_END";
     ASSERT_NE(bonds, std::string::npos);
+    ASSERT_EQ(good[crystal_lock], 1);
 
     struct Case {
         char const* name;
-        void (*damage)(std::vector<char>&, std::size_t bonds, std::size_t edges);
-        char const* error;  // null: the short report of an exception that is no error text
+        void (*damage)(std::vector<char>&, std::size_t bonds, std::size_t edges, std::size_t lock);
+        char const* error;
     };
     Case const cases[] = {
-        {"bond section tag", [](std::vector<char>& b, std::size_t at, std::size_t) { b[at + 3] = 'X'; },
+        {"bond section tag", [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { b[at + 3] = 'X'; },
          "Inconsistency in the deserialization stream\nAssertion of \"ds.isConsistent(\"SS_BONDS_START\")\" faild."},
         {"bond naming an unknown residue",
-         [](std::vector<char>& b, std::size_t at, std::size_t) { Put<std::uint32_t>(b, at + 15 + 4, 77); },
+         [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { Put<std::uint32_t>(b, at + 15 + 4, 77); },
          "Integrity fault\nAssertion of \"r != rMap.end()\" faild."},
         {"bond naming a rotamer beyond the residue's",
-         [](std::vector<char>& b, std::size_t at, std::size_t) { Put<std::uint16_t>(b, at + 15 + 4 + 4, 2); }, nullptr},
+         [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { Put<std::uint16_t>(b, at + 15 + 4 + 4, 2); },
+         "A disulfide bond names rotamer 2 of residue CYS.A.3 , which has 2\n"
+         "Assertion of \"index < residue.CountRotamers()\" faild."},
         {"edge to a position beyond the list",
-         [](std::vector<char>& b, std::size_t, std::size_t at) { Put<std::int32_t>(b, at, 4); },
+         [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) { Put<std::int32_t>(b, at, 4); },
          "Error in the serialized stream\nAssertion of \"j < (int)N\" faild."},
-        {"end tag", [](std::vector<char>& b, std::size_t, std::size_t) { b[b.size() - 2] = 'x'; },
+        {"end tag", [](std::vector<char>& b, std::size_t, std::size_t, std::size_t) { b[b.size() - 2] = 'x'; },
          "Inconsistency in the deserialization stream\nAssertion of \"ds.isConsistent(\"WORKSPACE_END\")\" faild."},
+        {"bytes after the end", [](std::vector<char>& b, std::size_t, std::size_t, std::size_t) { b.push_back('\n'); },
+         "Inconsistency in the deserialization stream: 1 bytes follow the end of the image\n"
+         "Assertion of \"ds.remaining() == 0\" faild."},
+        {"file written twice over",
+         [](std::vector<char>& b, std::size_t, std::size_t, std::size_t) {
+             std::vector<char> const once = b;
+             b.insert(b.end(), once.begin(), once.end());
+         },
+         "Inconsistency in the deserialization stream: "},
+        {"crystal lock neither 0 nor 1", [](std::vector<char>& b, std::size_t, std::size_t, std::size_t at) { b[at] = 2; },
+         "Invalid crystal lock in the deserialization stream: is neither 0 nor 1"},
+        {"lattice step not a number",
+         [](std::vector<char>& b, std::size_t, std::size_t, std::size_t at) { Put(b, at - 16, std::nan("")); },
+         "Invalid lattice step in the deserialization stream: is not a finite number"},
+        // The second entry (the partner's) names another rotamer of CYS A3 than the first.
+        {"bond stored from one side only",
+         [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { Put<std::uint16_t>(b, at + 15 + 4 + 30, 1); },
+         "The disulfide bonds of the workspace file are not stored from both of their rotamers"},
+        {"bond of two threonines",
+         [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) {
+             Put<std::uint32_t>(b, at + 15 + 4 + 10, Chemistry::pdbData::ResidueID('A', 1, ' ').HashCode());
+         },
+         "The disulfide bond of CYS.A.3  with THR.A.1  does not join cysteines of two residues"},
+        {"edge listed twice",
+         [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) {
+             // The first object's list: partner 1 with a 2 x 2 table, then its end mark;
+             // the same edge follows again in place of the end mark.
+             auto const first = b.begin() + static_cast<std::ptrdiff_t>(at);
+             std::vector<char> const edge(first, first + 4 + 12 + 2 * 2 * 8);
+             b.insert(first + static_cast<std::ptrdiff_t>(edge.size()), edge.begin(), edge.end());
+         },
+         "Error in the serialized stream: edge partners out of order\nAssertion of \"j > after\" faild."},
+        {"edge mark neither 0 nor 1", [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) { b[at + 4 + 6] = 7; },
+         "Invalid active mark of an edge in the deserialization stream: is neither 0 nor 1"},
+        {"pair energy not a number",
+         [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) { Put(b, at + 4 + 12 + 4, std::nanf("")); },
+         "Invalid pair energy in the deserialization stream: is not a finite number"},
+        {"pair energy beyond any the energy function gives",
+         [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) { Put(b, at + 4 + 12 + 4, -6.6e35f); },
+         "Invalid pair energy in the deserialization stream: lies beyond any the energy function gives"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<char> bytes = good;
-        c.damage(bytes, bonds, edges);
+        c.damage(bytes, bonds, edges, crystal_lock);
         std::string const damaged = WriteBytes(folder / "damaged.ws", bytes.data(), bytes.size());
         ConsoleCapture const console;
         EXPECT_EQ(TUPEX::RestoreWorkspace(damaged.c_str()), nullptr);
         std::string const report = "\nFailed to load workspace from " + damaged + "\n";
-        if (c.error == nullptr) {
-            EXPECT_EQ(console.text(), report);
-        } else {
-            EXPECT_EQ(console.text().rfind(report + "\n\nError: " + c.error, 0), 0u) << console.text();
-        }
+        EXPECT_EQ(console.text().rfind(report + "\n\nError: " + c.error, 0), 0u) << console.text();
     }
 }
 

@@ -1,0 +1,197 @@
+#include "RunInputs.h"
+
+#include "CmnDef.h"
+#include "CrystalMovements.h"
+#include "CrystalSymmetryOperator.h"
+#include "NumberText.h"
+#include "Paths.h"
+#include "StopWatch.h"
+#include "SymmetryClashes.h"
+#include "aaResType.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace Tupex4 {
+
+namespace {
+
+constexpr char kUnit[] = "Tupex4_Exe";
+
+// How a character of an input file is shown in a message: itself when printable, else
+// its code.
+std::string Shown(char c) {
+    auto const code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F) return std::string("'") + c + "'";
+    static char const digits[] = "0123456789ABCDEF";
+    return std::string("the byte 0x") + digits[code >> 4] + digits[code & 15];
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::vector<std::string> Words(std::string const& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// A word that names a residue by its three letters ("THR", "thr").
+bool IsResidueName(std::string const& word) {
+    if (word.size() != 3) return false;
+    std::string upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Chemistry::ResidueType const type(upper.c_str(), false);
+    return type.Code >= 0 && type.Code < Chemistry::ResidueType::NumberOfTypes;
+}
+
+// The whole text of a file, read once (it may be a FIFO).
+std::string WholeText(std::string const& path) {
+    std::FILE* const file = orv::OpenFileOrDie("rb", path.c_str());
+    std::string text;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+// Coordinates a PDB file can hold.
+bool UsablePosition(double x, double y, double z) {
+    for (double const value : {x, y, z})
+        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ReadSequence(std::string const& path) {
+    std::istringstream file(WholeText(path));
+    std::string letters;
+    std::size_t header_line = 0;   // the line of the FASTA header, 0 when none was seen
+    std::size_t first_letter_line = 0;
+    std::size_t end_mark_line = 0;  // the line of the "*" that ends the sequence
+    std::size_t number = 0;
+    std::vector<std::string> words;
+    std::string foreign;  // the first character that is no residue code, where it stands
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        if (!line.empty() && line.front() == '>') {
+            if (header_line != 0 || first_letter_line != 0)
+                ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds more than one sequence: a second FASTA record "
+                                                         << "starts on line " << number
+                                                         << " (one sequence of one-letter codes is read)");
+            header_line = number;
+            continue;
+        }
+        for (std::string& word : Words(line)) words.push_back(std::move(word));
+        for (std::size_t column = 0; column < line.size(); ++column) {
+            char const c = line[column];
+            if (IsBlank(c)) continue;
+            if (end_mark_line != 0)
+                ORV_RAISE(kUnit, "The sequence file \"" << path << "\" goes on after the \"*\" that ends its sequence on line "
+                                                         << end_mark_line << ": " << Shown(c) << " on line " << number);
+            if (c == '*') {
+                end_mark_line = number;
+                continue;
+            }
+            bool const letter = std::isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 128;
+            signed char const code = letter ? Chemistry::ResidueType::FromLetter(c, false).Code : -1;
+            if (code < 0 || code >= Chemistry::ResidueType::NumberOfTypes) {
+                if (foreign.empty())
+                    foreign = Shown(c) + " on line " + std::to_string(number) + ", column " + std::to_string(column + 1);
+                continue;
+            }
+            if (first_letter_line == 0) first_letter_line = number;
+            letters.push_back(c);
+        }
+    }
+    // "THR THR ALA": residue names written out, which would read as other residues letter
+    // by letter. A one-letter sequence in groups of three letters that all happen to name
+    // residues is not a sequence anyone writes.
+    if (words.size() >= 2 && std::all_of(words.begin(), words.end(), IsResidueName))
+        ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds three-letter residue names (\"" << words[0] << " "
+                                                 << words[1] << " ...\"): the sequence is read as one-letter codes");
+    if (!foreign.empty())
+        ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
+                                                 << ", which is not a one-letter code of the 20 amino acids");
+    if (letters.empty())
+        ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds no one-letter residue code");
+    return letters;
+}
+
+void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
+    std::istringstream file(WholeText(path));
+    struct Taken {
+        crystal_movements::Movement movement;
+        Chemistry::CrystalSymmetryOperator op;
+        std::size_t line;
+    };
+    std::vector<Taken> taken;
+    std::size_t number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        // Lines of fewer than five characters before the line end hold no operator.
+        if (line.size() + 1 < 6) continue;
+        Chemistry::CrystalSymmetryOperator op{};
+        try {
+            op.Read(line.c_str());
+        } catch (char const*) {
+            orv::Color::Scope colour(orv::kWarningColor);
+            orv::get_printf_ptr()("\n\nThe following movement on line %zu of %s is invalid and will be skipped: \n%s\n\n",
+                                  number, path.c_str(), line.c_str());
+            continue;
+        }
+        crystal_movements::Movement const movement = crystal_movements::FromPackedAngles(op.angles, op.translation);
+        // The workspace visits every operator's image once: an operator that leaves the
+        // structure where it is, or takes it where an earlier one did, has no image of its own.
+        if (!workspace_detail::isNotIdentity(movement, 0.001))
+            ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path
+                                     << "\" leaves the structure in place (within 0.001): it is no symmetry operator");
+        bool repeated = false;
+        for (Taken const& earlier : taken) {
+            if (!(earlier.op < op) && !(op < earlier.op)) {
+                repeated = true;  // the very same numbers: taken once
+                break;
+            }
+            if (!workspace_detail::isNotIdentity(earlier.movement.Inverse().Then(movement), 0.001))
+                ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path
+                                         << "\" repeats the operator of line " << earlier.line
+                                         << " (within 0.001): duplicated symmetry operators are not allowed");
+        }
+        if (repeated) continue;
+        taken.push_back({movement, op, number});
+        operators.insert(op);
+    }
+    if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
+}
+
+void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
+    std::size_t const atoms = frame.records.size();
+    if (atoms == 0) ORV_RAISE(kUnit, "The frame file " << path << " holds no atom");
+    if (atoms > kMostFrameAtoms)
+        ORV_RAISE(kUnit, "The frame file " << path << " holds " << atoms << " atoms: a frame may hold at most "
+                                           << kMostFrameAtoms << " atoms");
+    for (std::size_t i = 0; i < atoms; ++i) {
+        Chemistry::pdbData::ATOM const& record = *frame.records[i];
+        if (!UsablePosition(record.x, record.y, record.z))
+            ORV_RAISE(kUnit, "Frame atom " << i + 1 << " of " << path << " has unusable coordinates");
+    }
+}
+
+void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
+    if (!settings.symmetry.empty() && !settings.SymmetryFromInput())
+        ReadSymmetryOperators(settings.symmetry, inputs.operators);
+    if (!settings.sequence.empty()) inputs.sequence = ReadSequence(settings.sequence);
+    if (!settings.frame.empty()) {
+        inputs.frame.ReadPDB(settings.frame.c_str(), nullptr, true);
+        CheckFrame(settings.frame, inputs.frame);
+    }
+    orv::Utilities::StopWatchC watch;
+    inputs.input.ReadPDB(settings.input.c_str(), nullptr, false);
+    orv::Utilities::PrintStopWatch(watch, "Loading_PDB_file");
+}
+
+}  // namespace Tupex4

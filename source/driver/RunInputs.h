@@ -1,0 +1,47 @@
+// The input files of one Tupex4 run read and checked before anything is loaded into a
+// workspace: the structure, the static frame, the sequence file and the file of symmetry
+// operators. A file whose content cannot serve the run is refused here, naming the file,
+// the line and what was found, so that the run ends with status 1 and the whole computation
+// never starts on it.
+#pragma once
+
+#include <string>
+
+#include "CrystalSymOps.h"
+#include "RunSettings.h"
+#include "pdbIO.h"
+
+namespace Tupex4 {
+
+// The most atoms a static frame may hold (the workspace counts them in 15 bits).
+inline constexpr std::size_t kMostFrameAtoms = 32767;
+
+struct RunInputs {
+    Chemistry::pdbData input;
+    Chemistry::pdbData frame;                     // empty without -f
+    std::string sequence;                         // the letters of -s, case kept; empty without it
+    Chemistry::CrystalSymmetryOperators operators;  // those of -% (none for -# or without it)
+};
+
+// Reads every input file the settings name into `inputs`; raises an error text for a file
+// that is refused. The structure is read last, so that its timing line follows only a run
+// whose inputs were all taken.
+void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
+
+// The letters of a sequence file: one sequence of one-letter residue codes (either case),
+// blanks and line ends between them, an optional FASTA header line before them and an
+// optional "*" after them. Raises an error text naming the file, the line and what was
+// found for anything else: a second FASTA record, three-letter residue names, digits or
+// other characters, a file without letters.
+std::string ReadSequence(std::string const& path);
+
+// The operators of a symmetry-operator file. A line that does not read as an operator is
+// reported and skipped; raises an error text when no operator is read, or naming the line
+// of an operator that leaves the structure in place or repeats an earlier line's movement.
+void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
+
+// Checks a frame before it is loaded: at least one atom, at most kMostFrameAtoms, every
+// coordinate usable.
+void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
+
+}  // namespace Tupex4

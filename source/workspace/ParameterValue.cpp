@@ -1,0 +1,79 @@
+#include "ParameterValue.h"
+
+#include "CmnDef.h"
+#include "ConfigFile.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kOnWords = {"ON", "YES", "TRUE", "ENABLE", "+"};
+constexpr std::array<std::string_view, 5> kOffWords = {"OFF", "NO", "FALSE", "DISABLE", "-"};
+constexpr char kSwitchWords[] = "ON, YES, TRUE, ENABLE or + to switch on, OFF, NO, FALSE, DISABLE or - to switch off";
+
+// The value without an end-of-line comment and the blanks around it.
+std::string ValueText(ConfigFile const& file, std::string const& section, std::string const& key) {
+    std::string text = file.Value(section, key);
+    std::size_t const comment = text.find_first_of("#;");
+    if (comment != std::string::npos) text.erase(comment);
+    return orv::trim(text, " \t\r\n");
+}
+
+std::string FileName(ConfigFile const& file) {
+    return file.Source().empty() ? std::string("parameter text") : "parameter file \"" + file.Source() + "\"";
+}
+
+bool SameWord(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+}
+
+bool OneOf(std::string_view text, std::array<std::string_view, 5> const& words) {
+    for (std::string_view const word : words)
+        if (SameWord(text, word)) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace TUPEX::Parameters {
+
+void Refuse(ConfigFile const& file, std::string const& section, std::string const& key, std::string const& reason,
+            std::string const& accepted) {
+    std::string text = "\n\nError: " + FileName(file);
+    int const line = file.Line(section, key);
+    if (line > 0) text += ", line " + std::to_string(line);
+    text += ", [" + section + "] " + key + ": " + reason;
+    if (!accepted.empty()) text += "; " + key + " takes " + accepted;
+    orv::RaiseBareError(text + "\n");
+}
+
+double Number(ConfigFile& file, std::string const& section, std::string const& key, double fallback,
+              orv::Numbers::Range const& range) {
+    file.Value(section, key, fallback);
+    std::string const text = ValueText(file, section, key);
+    orv::Numbers::Reading<double> const reading = orv::Numbers::ReadReal(text, range);
+    // A value out of range is refused with the range already; any other with it added.
+    bool const in_reason = reading.error.find(range.Text()) != std::string::npos;
+    if (!reading) Refuse(file, section, key, reading.error, in_reason ? std::string() : "a number " + range.Text());
+    return reading.value;
+}
+
+bool Switch(ConfigFile& file, std::string const& section, std::string const& key, char const* fallback) {
+    if (fallback != nullptr) {
+        file.Value(section, key, std::string(fallback));
+    } else if (file.Line(section, key) == 0) {
+        orv::RaiseBareError("\n\nError: " + FileName(file) + " has no key " + key + " in [" + section +
+                            "], which must be given: " + key + " takes " + kSwitchWords + "\n");
+    }
+    std::string const text = ValueText(file, section, key);
+    if (OneOf(text, kOnWords)) return true;
+    if (OneOf(text, kOffWords)) return false;
+    Refuse(file, section, key, "'" + text + "' is not a switch", kSwitchWords);
+}
+
+}  // namespace TUPEX::Parameters

@@ -1,0 +1,176 @@
+// Parameter files a user might write, each the build's own parameter file with one line
+// changed, run on crambin. Every value is checked before anything is loaded: a value that
+// is not wholly a number, not finite or out of the range the engine can use, a switch that
+// is not exactly one of its words and a missing required key end the run with status 1,
+// naming the file, the line, the key, the value and what is accepted, and leave an earlier
+// model in place. An end-of-line comment is cut, and an unknown section or key is named in
+// a warning while the run goes on.
+#include "ModelText.h"
+#include "ProgramRun.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace driver_test;
+
+std::string BuildParameters() { return ReadText(TUPEX_BINARY_DIR "/Tupex4.ini"); }
+
+struct Row {
+    char const* name;
+    char const* line;         // the line of the build's file that is changed (its first one)
+    char const* changed;      // what stands there instead
+    int status;
+    char const* message;      // printed, with "{line}" for the changed line's number
+    std::vector<std::string> more = {};  // further options
+    bool shipped_model = false;          // the model is the one of the unchanged file
+};
+
+// The file with the first line equal to `line` replaced; `number` gets its line number.
+std::string Changed(std::string const& text, std::string const& line, std::string const& changed, int& number) {
+    std::istringstream in(text);
+    std::string out;
+    number = 0;
+    int count = 0;
+    for (std::string each; std::getline(in, each);) {
+        ++count;
+        if (number == 0 && each == line) {
+            number = count;
+            each = changed;
+        }
+        out += each + "\n";
+    }
+    return out;
+}
+
+std::string WithLine(std::string message, int number) {
+    std::size_t const at = message.find("{line}");
+    if (at != std::string::npos) message.replace(at, 6, std::to_string(number));
+    return message;
+}
+
+std::vector<Row> const& Rows() {
+    static std::vector<Row> const rows = {
+        {"DistanceNoNumber", "OptDistance = 2.3", "OptDistance = abc", 1,
+         "line {line}, [HydrogenBonds] OptDistance: 'abc' is not a number; OptDistance takes a number from 1 to 4\n"},
+        {"DistanceNan", "OptDistance = 2.3", "OptDistance = nan", 1, "OptDistance: 'nan' is not a number"},
+        {"DistanceNegative", "OptDistance = 2.3", "OptDistance = -5", 1,
+         "line {line}, [HydrogenBonds] OptDistance: '-5' is out of range: the value must be from 1 to 4\n"},
+        {"DistanceHuge", "OptDistance = 2.3", "OptDistance = 1e30", 1, "OptDistance: '1e30' is out of range"},
+        {"DistanceBeyondDoubles", "OptDistance = 2.3", "OptDistance = 1e400", 1,
+         "OptDistance: '1e400' is not a finite number"},
+        {"DistanceInfinite", "OptDistance = 2.3", "OptDistance = inf", 1, "OptDistance: 'inf' is not a"},
+        {"DistanceDecimalComma", "OptDistance = 2.3", "OptDistance = 2,3", 1, "OptDistance: '2,3' is not a number"},
+        {"DistanceWithComment", "OptDistance = 2.3", "OptDistance = 2.3   # Angstrom", 0, "Saving_to_PDB_file", {},
+         true},
+        {"WindowNoNumber", "Residue = 500", "Residue = abc", 1,
+         "[SelfEnergyDifferenceThresholds] Residue: 'abc' is not a number; Residue takes a number from 0 to 1000000\n"},
+        {"WindowNan", "Residue = 500", "Residue = nan", 1, "Residue: 'nan' is not a number"},
+        {"CutZero", "MaxProbabilitySum = 0.95", "MaxProbabilitySum = 0", 1,
+         "line {line}, [Params_ALL] MaxProbabilitySum: '0' is out of range: the value must be above 0 and at most 1\n"},
+        {"CutTwo", "MaxProbabilitySum = 0.95", "MaxProbabilitySum = 2", 1, "MaxProbabilitySum: '2' is out of range"},
+        {"CutNegative", "MaxProbabilitySum = 0.95", "MaxProbabilitySum = -1", 1,
+         "MaxProbabilitySum: '-1' is out of range"},
+        {"CutNan", "MaxProbabilitySum = 0.95", "MaxProbabilitySum = nan", 1, "MaxProbabilitySum: 'nan' is not a number"},
+        {"BoostBeyondDoubles", "qq_Boost = 20", "qq_Boost = 1e400", 1, "qq_Boost: '1e400' is not a finite number"},
+        {"BoostHuge", "qq_Boost = 20", "qq_Boost = 1e30", 1,
+         "qq_Boost: '1e30' is out of range: the value must be at most 1000\n"},
+        {"TemperatureBeyondDoubles", "frmRT = 1.0", "frmRT = 1e400", 1, "[Params_ALL] frmRT: '1e400' is not a finite"},
+        {"TemperatureTiny", "frmRT = 1.0", "frmRT = 1e-300", 1,
+         "[Params_ALL] frmRT: '1e-300' is out of range: the value must be from 0.01 to 100\n"},
+        {"TemperatureNoNumber", "frmRT = 1.0", "frmRT = abc", 1,
+         "line {line}, [Params_ALL] frmRT: 'abc' is not a number; frmRT takes a number from 0.01 to 100\n"},
+        // SER's own temperature, 0.25, times the common 0.02 is below what the averaging takes.
+        {"TemperatureProductTooSmall", "frmRT = 1.0", "frmRT = 0.02", 1,
+         "[Extra_SER] cfrmRT: 0.25 times frmRT 0.02 of [Params_ALL] gives 0.005; cfrmRT takes a number whose "
+         "product with [Params_ALL] frmRT is from 0.01 to 100\n"},
+        {"LogWeightNan", "LogCoeff = 1.0", "LogCoeff = nan", 1, "[Params_ALL] LogCoeff: 'nan' is not a number"},
+        {"SigmaBoostNegative", "frmSB_Chi2 = 1.0", "frmSB_Chi2 = -1", 1,
+         "[Params_ALL] frmSB_Chi2: '-1' is out of range: the value must be from 0 to 10\n"},
+        {"AngleZero", "Max_H_angle = 30", "Max_H_angle = 0", 1,
+         "Max_H_angle: '0' is out of range: the value must be from 1 to 180\n"},
+        {"SwitchWithCommentNamingTheOther", "Interpolation = ON", "Interpolation = ON  # OFF gives the nearest bin",
+         0, "Saving_to_PDB_file", {}, true},
+        {"SwitchInLowerCase", "Interpolation = ON", "Interpolation = on", 0, "Saving_to_PDB_file", {}, true},
+        {"SwitchDigit", "Interpolation = ON", "Interpolation = 1", 1,
+         "line {line}, [RotLib] Interpolation: '1' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE or + "
+         "to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
+        {"SwitchTwoWords", "AutoCapByDefault = YES", "AutoCapByDefault = YES NO", 1,
+         "[RotLib] AutoCapByDefault: 'YES NO' is not a switch"},
+        {"SwitchMissing", "Interpolation = ON", "", 1,
+         "has no key Interpolation in [RotLib], which must be given: Interpolation takes ON,"},
+        {"SectionMisspelt", "[HydrogenBonds]", "[HydrogenBond]", 0,
+         "\nWarning! Parameter file \"{file}\" line {line}: unknown section [HydrogenBond] is ignored with its keys "
+         "(did you mean [HydrogenBonds]?)\n"},
+        // The switch is missing from the section the program reads, and the warning says why.
+        {"SectionInLowerCase", "[RotLib]", "[rotlib]", 1,
+         "\nWarning! Parameter file \"{file}\" line {line}: unknown section [rotlib] is ignored with its keys "
+         "(did you mean [RotLib]?)\n"},
+        {"KeyMisspelt", "qq_Boost = 20", "qq_boost = 20", 0,
+         "\nWarning! Parameter file \"{file}\" line {line}: unknown key qq_boost in [HydrogenBonds] is ignored "
+         "(did you mean qq_Boost?)\n"},
+        {"RadiusNoNumber", "Carbon = 1.682", "Carbon = abc", 1,
+         "line {line}, [Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and below "
+         "2.54\n"},
+        {"RadiusChangedWithWorkspace", "Carbon = 1.682", "Carbon = 1.7", 1,
+         "\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, which the "
+         "parameter file {file} changes in [Tupex3AtomRadius]\n",
+         {"-w", "space.bin"}},
+    };
+    return rows;
+}
+
+class ParameterFile : public ::testing::TestWithParam<Row> {};
+
+void PrintTo(Row const& row, std::ostream* os) { *os << row.name; }
+
+// The model of the build's own parameter file, made once.
+std::string const& ShippedModel() {
+    static std::string const model = [] {
+        ScratchFolder folder;
+        std::string const parameters = folder.Write("shipped.ini", BuildParameters());
+        RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", parameters}, folder / "");
+        return ReadText(folder / "model.pdb");
+    }();
+    return model;
+}
+
+TEST_P(ParameterFile, EveryValueIsCheckedBeforeLoading) {
+    Row const& row = GetParam();
+    ScratchFolder folder;
+    int number = 0;
+    std::string const text = Changed(BuildParameters(), row.line, row.changed, number);
+    ASSERT_NE(number, 0) << "the build's parameter file has no line \"" << row.line << "\"";
+    std::string const parameters = folder.Write("changed.ini", text);
+    std::string const model = folder.Write("model.pdb", "an earlier model\n");
+    std::vector<std::string> arguments = {"-i", DevStructure("1CRN.pdb"), "-o", model, "-p", parameters};
+    arguments.insert(arguments.end(), row.more.begin(), row.more.end());
+    auto const run = RunProgram(arguments, folder / "");
+
+    EXPECT_EQ(run.status, row.status) << run.output;
+    std::string message = WithLine(row.message, number);
+    std::size_t const file = message.find("{file}");
+    if (file != std::string::npos) message.replace(file, 6, parameters);
+    EXPECT_NE(run.output.find(message), std::string::npos) << message << "\nnot in\n" << run.output;
+    if (row.status == 1) {
+        EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+        if (row.more.empty()) {
+            EXPECT_NE(run.output.find("\nError: parameter file \"" + parameters + "\""), std::string::npos) << run.output;
+        }
+        EXPECT_EQ(ReadText(model), "an earlier model\n");
+        EXPECT_FALSE(Exists(folder / "space.bin"));
+    }
+    if (row.shipped_model) {
+        EXPECT_EQ(ReadText(model), ShippedModel());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ParameterFile, ::testing::ValuesIn(Rows()),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+}  // namespace
