@@ -161,9 +161,8 @@ std::vector<Case> const& Cases() {
         {"HugeCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " C  ", " 9.9e37 "); }); },
          nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"AllAtomsAtOnePosition",
-         [] { return CrambinLines(Any, [](std::string l) {
-             if (IsAtom(l)) l.replace(30, 24, "   1.000   1.000   1.000");
-             return l;
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             return IsAtom(l) ? std::string(l).replace(30, 24, "   1.000   1.000   1.000") : l;
          }); },
          nullptr, nullptr, 2, kNoBackbone},
         {"DuplicateAtoms",
@@ -171,17 +170,15 @@ std::vector<Case> const& Cases() {
          nullptr, 0, "Saving_to_PDB_file"},
         {"UnknownResidueAmongKnownOnes", [] { return ChangeResidue10([](std::string l) { return l.replace(17, 3, "XYZ"); }); },
          nullptr, nullptr, 0, "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created"},
-        {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string l) {
-             if (IsAtom(l)) l.replace(17, 3, "XYZ");
-             return l;
+        {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string const& l) {
+             return IsAtom(l) ? std::string(l).replace(17, 3, "XYZ") : l;
          }); },
          nullptr, nullptr, 2, "is of a known amino-acid type"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          nullptr, nullptr, 0, "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete\n"},
         {"UnknownSpaceGroupWithCrystalSymmetry",
-         [] { return CrambinLines(Any, [](std::string l) {
-             if (l.starts_with("CRYST1")) l.replace(55, 10, "Q 9 9 9   ");
-             return l;
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             return l.starts_with("CRYST1") ? std::string(l).replace(55, 10, "Q 9 9 9   ") : l;
          }); },
          "-#", nullptr, 2, "is unknown crystal symmetry group"},
         {"NoCrystalRecordWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return l.rfind("CRYST1", 0) != 0; }); },
