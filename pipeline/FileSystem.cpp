@@ -3,13 +3,14 @@
 #include "RunStopped.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qova {
 
@@ -50,14 +51,29 @@ void make_dir(const std::string& path)
 
 bool read_whole(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Read by hand: a stream copy would take memory that runs out midway for the end of
+    // the file, and a copy cut short would pass for the whole one.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
+    std::string contents;
+    char buffer[65536];
+    ssize_t got = 0;
+    try {
+        while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+            if (got > 0)
+                contents.append(buffer, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
+        }
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    if (got < 0)
         return false;
-    text = contents.str();
+    text = std::move(contents);
     return true;
 }
 
@@ -111,20 +127,45 @@ void remove_if_unchanged(const std::string& path, const FoundFile& found)
         unlink(path.c_str());
 }
 
+namespace {
+
+// The temporary file being written, for a signal handler to remove: the name is copied
+// while `being_written` is 0, so a handler never sees half a name.
+char part_being_written[PATH_MAX + 8];
+volatile sig_atomic_t being_written = 0;
+
+}  // namespace
+
+void remove_file_being_written()
+{
+    if (being_written)
+        unlink(part_being_written);
+}
+
 void write_text(const std::string& path, const std::string& text)
 {
     // The temporary name is made anew, never followed: whatever stands there (a link
     // left in the folder included) is removed, not written through.
     const std::string part = path + ".part";
+    const bool remembered = part.size() < sizeof part_being_written;
+    if (remembered) {
+        part.copy(part_being_written, part.size());
+        part_being_written[part.size()] = '\0';
+    }
+    being_written = remembered;
     unlink(part.c_str());
     const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        cannot_write(path, errno);
+    if (fd < 0) {
+        const int error = errno;
+        being_written = 0;
+        cannot_write(path, error);
+    }
     int error = write_all(fd, text);
     if (close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && std::rename(part.c_str(), path.c_str()) != 0)
         error = errno;
+    being_written = 0;
     if (error != 0) {
         unlink(part.c_str());
         cannot_write(path, error);

@@ -17,6 +17,9 @@ bool move_file(const std::string& from, const std::string& to);  // false when `
 bool remove_file(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
 void write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
+// Removes the temporary file of a write under way, if any: for a signal that ends the
+// run midway (async-signal-safe).
+void remove_file_being_written();
 
 // A file as it was found: which file it is (device and inode), its size and its time
 // of last change; `found` false when no regular file was there.

@@ -1,5 +1,6 @@
 #include "OutsidePrograms.h"
 
+#include "FileSystem.h"
 #include "RunStopped.h"
 
 #include <cerrno>
@@ -39,6 +40,7 @@ extern "C" void forward_and_end(int signal)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    remove_file_being_written();
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -189,6 +191,11 @@ int open_redirection(const std::string& path, int flags, std::string& why)
 }
 
 }  // namespace
+
+void pass_on_ending_signals()
+{
+    install_forwarding();
+}
 
 void ignore_log_and_size_signals()
 {

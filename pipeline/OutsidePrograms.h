@@ -29,6 +29,10 @@ struct Redirection {
 // run stops naming the file instead of being killed with the file half written; the
 // programs qova starts get that signal's earlier disposition back. Called first thing.
 void ignore_log_and_size_signals();
+// SIGTERM, SIGINT and SIGHUP end the run as they would have without a handler, after
+// passing the signal on to the program qova waits for and removing the temporary file
+// of a write under way. Called at the start of the run.
+void pass_on_ending_signals();
 
 // The status of a program that could not be started.
 inline constexpr int kCannotStart = 127;

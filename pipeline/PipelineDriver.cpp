@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -239,6 +240,7 @@ void stop_if_disk_full(const std::string& folder, std::uintmax_t needed, const s
 }
 
 int run_stages(const Arguments& a);
+int run_checked(int argc, const char* const argv[]);
 
 }  // namespace
 
@@ -246,6 +248,23 @@ int run_pipeline(int argc, const char* const argv[])
 {
     keep_standard_streams_open();
     ignore_log_and_size_signals();
+    pass_on_ending_signals();
+    // Memory that runs out, or a system call that fails where no stage looks for it, ends
+    // the run like any failed stage: status 1 and a last line saying why.
+    try {
+        return run_checked(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout << "Memory ran out: the run needs more memory than the system gives it" << std::endl;
+    } catch (const std::exception& error) {
+        std::cout << error.what() << std::endl;
+    }
+    return kRunFailed;
+}
+
+namespace {
+
+int run_checked(int argc, const char* const argv[])
+{
     if (argc < 9) {
         print_usage();
         return kRunFailed;
@@ -288,8 +307,6 @@ int run_pipeline(int argc, const char* const argv[])
         return kRunFailed;
     }
 }
-
-namespace {
 
 // The models an earlier run may have left in the output folder, by the run's own names.
 std::vector<std::string> earlier_models(const Arguments& a)

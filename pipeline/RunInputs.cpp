@@ -99,19 +99,30 @@ std::optional<std::string> foreign_entry_in_output(const std::string& output_dir
     for (const auto& name : files_written(targetID))
         if (const auto fault = file_fault(output_dir + name))
             return refusal(output_dir + name, *fault);
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(output_dir, error)) {
-        const std::string name = entry.path().filename().string();
+    // A folder that cannot be read to its end (too few descriptors left) refuses the run,
+    // naming it: its entries would otherwise pass unchecked.
+    auto unreadable = [](const std::string& path, const std::error_code& error) {
+        return "cannot read the folder " + path + ": " + error.message();
+    };
+    std::error_code error, ignored;
+    fs::directory_iterator entries(output_dir, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
         if (!folder_filled(name, targetID))
             continue;
-        const std::string path = entry.path().string();
-        if (!entry.is_directory(error) || entry.is_symlink(error))
-            return refusal(path, entry.is_symlink(error) ? "a symbolic link" : "a file");
-        for (const auto& inner : fs::recursive_directory_iterator(path, error))
-            if (!inner.is_directory(error) || inner.is_symlink(error))
-                if (const auto fault = file_fault(inner.path().string()))
-                    return refusal(inner.path().string(), *fault);
+        const std::string path = entries->path().string();
+        if (!entries->is_directory(ignored) || entries->is_symlink(ignored))
+            return refusal(path, entries->is_symlink(ignored) ? "a symbolic link" : "a file");
+        fs::recursive_directory_iterator inner(path, error);
+        for (; !error && inner != fs::recursive_directory_iterator(); inner.increment(error))
+            if (!inner->is_directory(ignored) || inner->is_symlink(ignored))
+                if (const auto fault = file_fault(inner->path().string()))
+                    return refusal(inner->path().string(), *fault);
+        if (error)
+            return unreadable(path, error);
     }
+    if (error)
+        return unreadable(output_dir, error);
     return std::nullopt;
 }
 

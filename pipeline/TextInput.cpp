@@ -24,13 +24,21 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
+    // Memory that runs out while a line is read ends the run as such (the stream passes the
+    // allocation failure on), instead of the lines read so far passing for the whole file;
+    // a file that cannot be read to its end is not read at all.
+    in.exceptions(std::ios::badbit);
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) {
-        // A file written with CRLF line breaks reads as one written with LF.
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
+    try {
+        while (std::getline(in, line)) {
+            // A file written with CRLF line breaks reads as one written with LF.
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
     }
     return lines;
 }

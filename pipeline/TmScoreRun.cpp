@@ -16,9 +16,10 @@ const std::string kFirst = "tm_first.pdb", kSecond = "tm_second.pdb", kSuperpose
 void remove_superposition_files(const std::string& scratch_dir)
 {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch_dir, error))
-        if (starts_with(entry.path().filename().string(), kSuperposed))
-            remove_file(entry.path().string());
+    std::filesystem::directory_iterator entries(scratch_dir, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
+        if (starts_with(entries->path().filename().string(), kSuperposed))
+            remove_file(entries->path().string());
 }
 
 }  // namespace

@@ -168,9 +168,9 @@ std::string FitSequence(std::string letters, unsigned number_of_residues, std::s
                               letters.size() - number_of_residues);
         letters.resize(number_of_residues);
     }
-    std::size_t const n = letters.size();
-    ORV_ASSERT(n == number_of_residues, "Tupex4_Exe",
-               "Length of the provided sequence is less than the number of residues in the backbone.");
+    if (letters.size() < number_of_residues)
+        ORV_RAISE("Tupex4_Exe", "The sequence of " << path << " has " << letters.size() << " letters, fewer than the "
+                                                   << number_of_residues << " residues of the backbone");
     return letters;
 }
 

@@ -4,7 +4,6 @@
 #include "MemoryTracker.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -52,13 +51,10 @@ void ArgminTable::Reshape(std::int64_t keys, double combinations) {
     width_ = WidthFor(combinations);
     if (keys <= 0) return;
     auto const bytes = static_cast<std::uint64_t>(keys) * width_;
-    if (static_cast<std::uint64_t>(keys) > PTRDIFF_MAX / width_ ||
-        (data_ = new (std::nothrow) unsigned char[bytes]) == nullptr) {
-        char text[128];
-        std::snprintf(text, sizeof text, "Error: failed to allocate %g Mb for multidimensional array",
-                      static_cast<double>(keys) * width_ * 1e-6);
-        RaiseBareError(text);
-    }
+    // A table the process cannot get is running out of memory, whichever thread asks:
+    // the worker pool and the program end the run with the one memory message.
+    if (static_cast<std::uint64_t>(keys) > PTRDIFF_MAX / width_) throw std::bad_alloc();
+    data_ = new unsigned char[bytes];
     AddMemoryTrack(data_, 0, "source/ArgminTable", __LINE__);
     keys_ = keys;
 }

@@ -245,6 +245,16 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
                                                       << BinAngle(phi_index) << ", psi " << BinAngle(psi_index)
                                                       << " has " << fault << " (out of range)");
         }
+        // The probabilities of a bin are a distribution: a bin that does not sum to 1 (a
+        // library overwritten with zeros) is damage, named here rather than by the
+        // interpolation's own check on the weighted sum.
+        double sum = 0.0;
+        for (std::uint16_t k = 0; k < n; ++k) sum += target[k].probability;
+        if (!(std::fabs(sum - 1.0) < 1e-5))
+            ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: the probabilities of the rotamers of "
+                                                      << Chemistry::ResidueType(code, 0).Name() << " at phi "
+                                                      << BinAngle(phi_index) << ", psi " << BinAngle(psi_index)
+                                                      << " sum to " << sum << ", not 1");
         loaded_[code][b] = 1;
     }
     RotamerInfo const* const bin = rotamers_chunk[code] + n * b;

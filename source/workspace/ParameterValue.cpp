@@ -58,8 +58,11 @@ double Number(ConfigFile& file, std::string const& section, std::string const& k
     std::string const text = ValueText(file, section, key);
     orv::Numbers::Reading<double> const reading = orv::Numbers::ReadReal(text, range);
     // A value out of range is refused with the range already; any other with it added.
-    bool const in_reason = reading.error.find(range.Text()) != std::string::npos;
-    if (!reading) Refuse(file, section, key, reading.error, in_reason ? std::string() : "a number " + range.Text());
+    // A range without bounds reads "any number" on its own.
+    std::string const bounds = range.Text();
+    bool const in_reason = reading.error.find(bounds) != std::string::npos;
+    std::string const accepted = bounds == "any number" ? bounds : "a number " + bounds;
+    if (!reading) Refuse(file, section, key, reading.error, in_reason ? std::string() : accepted);
     return reading.value;
 }
 

@@ -161,9 +161,8 @@ std::vector<Case> const& Cases() {
         {"HugeCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " C  ", " 9.9e37 "); }); },
          nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"AllAtomsAtOnePosition",
-         [] { return CrambinLines(Any, [](std::string l) {
-             if (IsAtom(l)) l.replace(30, 24, "   1.000   1.000   1.000");
-             return l;
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             return IsAtom(l) ? std::string(l).replace(30, 24, "   1.000   1.000   1.000") : l;
          }); },
          nullptr, nullptr, 2, kNoBackbone},
         {"DuplicateAtoms",
@@ -171,17 +170,15 @@ std::vector<Case> const& Cases() {
          nullptr, 0, "Saving_to_PDB_file"},
         {"UnknownResidueAmongKnownOnes", [] { return ChangeResidue10([](std::string l) { return l.replace(17, 3, "XYZ"); }); },
          nullptr, nullptr, 0, "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created"},
-        {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string l) {
-             if (IsAtom(l)) l.replace(17, 3, "XYZ");
-             return l;
+        {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string const& l) {
+             return IsAtom(l) ? std::string(l).replace(17, 3, "XYZ") : l;
          }); },
          nullptr, nullptr, 2, "is of a known amino-acid type"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          nullptr, nullptr, 0, "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete\n"},
         {"UnknownSpaceGroupWithCrystalSymmetry",
-         [] { return CrambinLines(Any, [](std::string l) {
-             if (l.starts_with("CRYST1")) l.replace(55, 10, "Q 9 9 9   ");
-             return l;
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             return l.starts_with("CRYST1") ? std::string(l).replace(55, 10, "Q 9 9 9   ") : l;
          }); },
          "-#", nullptr, 2, "is unknown crystal symmetry group"},
         {"NoCrystalRecordWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return l.rfind("CRYST1", 0) != 0; }); },
@@ -224,6 +221,8 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(Count(printed, "Warning"), 1u);
              EXPECT_LT(printed.size(), 100000u);
          }},
+        {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
+         2, "\nError: The sequence of option.txt has 44 letters, fewer than the 46 residues of the backbone\n"},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
@@ -506,6 +505,24 @@ TEST(BadInput, DamagedRotamerLibraryIsRefusedNamingIt) {
         << run.output;
     EXPECT_NE(run.output.find(" has chi1 200 degrees (out of range)"), std::string::npos) << run.output;
     EXPECT_FALSE(Exists(folder / "model.pdb"));
+
+    // Every ARG probability 0: each record is in range, but no bin sums to 1.
+    damaged = library;
+    for (std::size_t k = 0; k < std::size_t{1296} * static_cast<std::size_t>(arg_rotamers); ++k)
+        damaged.replace(280 + 28 * k, 4, std::string(4, '\0'));
+    folder.Write("library.bin", damaged);
+    for (char const* interpolation : {"NO", "YES"}) {
+        folder.Write("option.txt",
+                     std::string("[RotLib]\nInterpolation = ") + interpolation + "\nFilePath = library.bin\n");
+        run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("The rotamer library \"library.bin\" is damaged: the probabilities of the "
+                                  "rotamers of ARG at phi "),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(" sum to 0, not 1\n"), std::string::npos) << run.output;
+        EXPECT_FALSE(Exists(folder / "model.pdb"));
+    }
 }
 
 }  // namespace

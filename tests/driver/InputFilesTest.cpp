@@ -36,7 +36,9 @@ TEST(SequenceFile, OneSequenceOfOneLetterCodesIsReadWithItsCase) {
         std::string letters;
         std::string const error = CaughtErrorText([&] { letters = Tupex4::LoadSequence(path, c.residues); });
         if (c.printed == nullptr) {
-            EXPECT_NE(error.find("Length of the provided sequence is less"), std::string::npos) << error;
+            EXPECT_NE(error.find("seq.txt has 9 letters, fewer than the 10 residues of the backbone"),
+                      std::string::npos)
+                << error;
             continue;
         }
         EXPECT_EQ(error, "") << c.content;

@@ -68,6 +68,10 @@ std::vector<Row> const& Rows() {
         {"DistanceDecimalComma", "OptDistance = 2.3", "OptDistance = 2,3", 1, "OptDistance: '2,3' is not a number"},
         {"DistanceWithComment", "OptDistance = 2.3", "OptDistance = 2.3   # Angstrom", 0, "Saving_to_PDB_file", {},
          true},
+        {"UnusedCoefficientNoNumber", "extra_coeff_for_electrostatic_term = 0",
+         "extra_coeff_for_electrostatic_term = abc", 1,
+         "extra_coeff_for_electrostatic_term: 'abc' is not a number; extra_coeff_for_electrostatic_term takes any "
+         "number\n"},
         {"WindowNoNumber", "Residue = 500", "Residue = abc", 1,
          "[SelfEnergyDifferenceThresholds] Residue: 'abc' is not a number; Residue takes a number from 0 to 1000000\n"},
         {"WindowNan", "Residue = 500", "Residue = nan", 1, "Residue: 'nan' is not a number"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 
 namespace optimizer_test {
 namespace {
@@ -42,6 +43,16 @@ TEST(ArgminTableTest, ReshapeReplacesTheEntriesAndTheirWidth) {
     EXPECT_EQ(table[3], 9);
     table.Reshape(0, 10);
     EXPECT_EQ(table.size(), 0);
+}
+
+// A table beyond what the process can hold is running out of memory, not an error text of
+// its own, so that the run ends with the one memory message.
+TEST(ArgminTableTest, TableBeyondMemoryRaisesOutOfMemory) {
+    ArgminTable table;
+    EXPECT_THROW(table.Reshape(std::int64_t{1} << 62, 4294967296.0), std::bad_alloc);
+    EXPECT_EQ(table.size(), 0);
+    table.Reshape(2, 10);
+    EXPECT_EQ(table.size(), 2);
 }
 
 }  // namespace

@@ -422,3 +422,106 @@ TEST(QovaRunBoundaries, TooFewDescriptorsStopTheRun)
     EXPECT_NE(last.find(": Too many open files\n"), std::string::npos) << printed;
     EXPECT_FALSE(exists(run.out / "1yeb_.pdb"));
 }
+
+// The last line qova printed.
+std::string last_line(const std::string& printed)
+{
+    const std::size_t end = printed.size() > 1 ? printed.rfind('\n', printed.size() - 2) : std::string::npos;
+    return end == std::string::npos ? printed : printed.substr(end + 1);
+}
+
+// Too few descriptors wherever the run meets the limit (listing an earlier run's folders,
+// starting TMscore or R) stop it with status 1 and a last line naming the folder or
+// program with the system's reason, never with an abort; a limit the run does not meet gives the whole model.
+TEST(QovaRunBoundaries, TooFewDescriptorsAtAnyStageStopTheRun)
+{
+    QovaRun run;
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    ASSERT_EQ(run.status, 0) << run.printed;
+    for (const rlim_t descriptors : {5, 6, 7, 8}) {
+        const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(),
+                                             run.app.path(), run.R_dir, "0", "d"},
+                                            run.out / "log.txt", RLIMIT_NOFILE, descriptors);
+        const std::string printed = read_file(run.out / "log.txt");
+        if (status == 0) {
+            EXPECT_TRUE(has_side_chains(run.out / "1yeb_.pdb")) << descriptors << " descriptors";
+            continue;
+        }
+        EXPECT_EQ(status, qova::kRunFailed) << descriptors << " descriptors\n" << printed;
+        EXPECT_TRUE(last_line(printed).starts_with("cannot ")) << descriptors << " descriptors\n" << printed;
+        EXPECT_NE(last_line(printed).find(": Too many open files\n"), std::string::npos)
+            << descriptors << " descriptors\n" << printed;
+    }
+}
+
+// Memory that runs out in qova itself (here reading an alignment with a 60 MB comment
+// line) stops the run with status 1 and says so, instead of aborting or passing off the
+// part read for the whole alignment.
+TEST(QovaRunBoundaries, MemoryRunningOutStopsTheRunSayingSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+    ScratchDir input;
+    copy_fixture_inputs(input.path());
+    write_file(input / "single.pir", "C;" + std::string(60 << 20, 'x') + "\n" + read_file(input / "single.pir"));
+    QovaRun run;
+    run.lay_out();
+    const int status = run_qova_limited({input.path(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
+                                         run.R_dir, "0", "d"},
+                                        run.out / "log.txt", RLIMIT_AS, 48 << 20);
+    const std::string printed = read_file(run.out / "log.txt");
+    EXPECT_EQ(status, qova::kRunFailed) << printed;
+    EXPECT_EQ(last_line(printed), "Memory ran out: the run needs more memory than the system gives it\n") << printed;
+#endif
+}
+
+// A signal that ends qova while it writes a file of its own (here the working copy of an
+// alignment with an 8 MB comment line) leaves no temporary file of it.
+TEST(QovaRunBoundaries, SignalWhileWritingLeavesNoTemporaryFile)
+{
+    ScratchDir input;
+    copy_fixture_inputs(input.path());
+    const std::string alignment = read_file(input / "single.pir");
+    const std::size_t first_line_end = alignment.find('\n');
+    write_file(input / "single.pir", alignment.substr(0, first_line_end) + " " + std::string(8 << 20, 'x') +
+                                         alignment.substr(first_line_end));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QovaRun run;
+        run.lay_out();
+        const std::string part = run.out / "1yeb__temp/single.pir.part";
+        const std::vector<std::string> args{QOVA_EXECUTABLE, input.path(),   "single.pir", "1yeb_", run.out.path(),
+                                            run.app.path(),  run.R_dir, "0",          "d"};
+        std::vector<char*> argv;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (run.out / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t qova = 0;
+        ASSERT_EQ(posix_spawn(&qova, argv[0], &actions, &attributes, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+
+        int status = 0;
+        bool seen = false;
+        while (!(seen = exists(part)) && waitpid(qova, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (!seen) {
+            ADD_FAILURE() << "the run ended before it wrote the alignment's copy:\n" << read_file(run.out / "log.txt");
+            continue;
+        }
+        kill(qova, signal);
+        waitpid(qova, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
+        EXPECT_FALSE(exists(part)) << "signal " << signal;
+    }
+}

@@ -191,8 +191,9 @@ TEST(RotamerInterpolationOfPartialLibrary, BlendedProbabilitiesMustSumToOne) {
     }
     auto const binary = std::unique_ptr<RotamerLibrary>(RotamerLibrary::FromBinaryFile(file.path()));
     std::string const error = CaughtErrorText([&] { binary->InterpolateRotamers(out, 3, kVal, 0, 0, -1); });
-    EXPECT_NE(error.find("Invalid probability"), std::string::npos);
-    EXPECT_NE(error.find("fabs( p_sum - 1.0 ) < 1e-5"), std::string::npos);
+    EXPECT_NE(error.find("\" is damaged: the probabilities of the rotamers of VAL at phi "), std::string::npos)
+        << error;
+    EXPECT_NE(error.find(" sum to 1.4, not 1"), std::string::npos) << error;
 }
 
 }  // namespace
