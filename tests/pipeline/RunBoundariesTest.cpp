@@ -405,11 +405,21 @@ TEST(QovaRunBoundaries, GoneLogReaderLeavesTheRunGoingOn)
     EXPECT_TRUE(has_side_chains(run.out / "1yeb_.pdb"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' own checks open files (the type checks read /proc/self/maps), which
+// the descriptor limits of these rows leave them no room for: they report false faults.
+constexpr char kSanitizerDescriptors[] =
+    "the sanitizers need descriptors of their own, more than the limits of this row leave";
+#endif
+
 // A program that cannot be started for want of qova's own descriptors has not failed:
 // the run has, with status 1 and a last line naming the program and the reason, even at
 // an optional stage (the backbone), instead of passing off a lesser model.
 TEST(QovaRunBoundaries, TooFewDescriptorsStopTheRun)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << kSanitizerDescriptors;
+#endif
     QovaRun run;
     run.lay_out();
     const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
@@ -435,6 +445,9 @@ std::string last_line(const std::string& printed)
 // program with the system's reason, never with an abort; a limit the run does not meet gives the whole model.
 TEST(QovaRunBoundaries, TooFewDescriptorsAtAnyStageStopTheRun)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << kSanitizerDescriptors;
+#endif
     QovaRun run;
     run.qova(fixture_input_dir(), "single.pir", "1yeb_");
     ASSERT_EQ(run.status, 0) << run.printed;
