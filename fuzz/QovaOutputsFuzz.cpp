@@ -11,6 +11,7 @@
 #include "FuzzInput.h"
 #include "ModelEnergy.h"
 #include "RSampling.h"
+#include "RunStopped.h"
 #include "SampledPoints.h"
 #include "TextInput.h"
 #include "TmScoreOutput.h"
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     case 0: {
         const std::string model = fuzz::ScratchFolder::Instance().File("model.pdb");
         std::ofstream(model) << kModel;
-        qova::check_sampled_points().check_sampled_point(path, model, 3);
+        try {
+            qova::check_sampled_points().check_sampled_point(path, model, 3);
+        } catch (const qova::RunStopped&) {
+            // A sample that cannot be written into its columns stops the run, as intended.
+        }
         break;
     }
     case 1:
