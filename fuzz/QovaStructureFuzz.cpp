@@ -16,6 +16,7 @@
 
 #include "GapFilling.h"
 #include "ModelRepair.h"
+#include "RunStopped.h"
 #include "StructureLine.h"
 #include "TemplatePreparation.h"
 
@@ -47,10 +48,10 @@ void ReadAsModel(const std::vector<std::string>& lines, int s, int e) {
     (void)qova::renumbered_model(lines);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-    if (size < 3) return 0;
+// A model whose coordinates cannot be written into their columns stops the run, as
+// intended; any other way out is a finding.
+void ReadAll(std::uint8_t const* data, std::size_t size) {
+    if (size < 3) return;
     std::cout.setstate(std::ios::badbit);
     const int start = data[0] % 8 - 2;
     const int s = data[1] % 8;
@@ -65,5 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     const qova::NumberedTemplate numbered = qova::number_template(cut, kTemplateRow, kTargetRow);
     ReadAsModel(numbered.numbered, s, e);
     ReadAsModel(lines, s, e);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+    try {
+        ReadAll(data, size);
+    } catch (const qova::RunStopped&) {
+    }
     return 0;
 }
