@@ -27,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     fuzz::LookUpRotamers(*text, [&](Chemistry::ResidueType type, fuzz::Angles angles,
                                     RotamerInfo const* bin, std::int16_t count) {
         std::int16_t binary_count = 0;
-        RotamerInfo const* const same = binary->GetRotamers(type, angles.phi, angles.psi, &binary_count, 0.9);
+        RotamerInfo const* same = nullptr;
+        try {
+            same = binary->GetRotamers(type, angles.phi, angles.psi, &binary_count, 0.9);
+        } catch (char const*) {
+            // The binary library checks each bin's values when it reads it (probabilities
+            // summing to 1, angles in range); the text form takes them as written.
+            return;
+        }
         if (binary_count != count) __builtin_trap();
         if (count > 0 && std::memcmp(bin, same, sizeof(RotamerInfo) * count) != 0) __builtin_trap();
     });
