@@ -152,10 +152,33 @@ std::vector<Case> const& Cases() {
          nullptr, 2, kNoBackbone},
         {"FileCutMidLine", [] { return Crambin().substr(0, Crambin().find("ATOM    200") + 40); }, nullptr, nullptr, 0,
          "Saving_to_PDB_file"},
+        // The warnings about a malformed line name the file and the line (crambin's first
+        // atom stands on line 273, the CA of residue 10 on line 333).
         {"OverLongLines", [] { return CrambinLines(Any, [](std::string l) { return l + std::string(300, 'x'); }); },
-         nullptr, nullptr, 0, "Saving_to_PDB_file"},
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 273: The following PDB ATOM record is too long. Symbols after 220'th "
+         "position will be ignored:\nATOM      1  N   THR A   1      17.047  14.099   3.625  1.00 13.79           N  xxx",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_NE(printed.find("Saving_to_PDB_file"), std::string::npos);
+         }},
         {"LettersInNumberColumns", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " CA ", "  abc.de"); }); },
-         nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed and will be ignored:\n"
+         "ATOM     61  CA  ARG A  10      abc.de   4.609   8.837  1.00  3.38           C  \n\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_NE(printed.find("Residue \"A  10 \" will be ignored"), std::string::npos);
+         }},
+        {"LettersInTheOccupancyColumns",
+         [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CA " ? l.replace(54, 6, "  x.xx") : l; }); },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed in the supplementry "
+         "section:\nATOM     61  CA  ARG A  10       8.496   4.609   8.837  x.xx  3.38           C  \n\n"},
+        {"LettersInTheFrameCoordinates", nullptr, "-f",
+         [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
+                     "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n"; },
+         0,
+         "\nWarning: file \"option.txt\", line 2: The following PDB ATOM record is malformed and will be ignored:\n"
+         "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n\n"},
         {"NaNCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " N  ", "     nan"); }); },
          nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"HugeCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " C  ", " 9.9e37 "); }); },
