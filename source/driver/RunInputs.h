@@ -37,7 +37,9 @@ std::string ReadSequence(std::string const& path);
 
 // The operators of a symmetry-operator file. A line that does not read as an operator is
 // reported and skipped; raises an error text when no operator is read, or naming the line
-// of an operator that leaves the structure in place or repeats an earlier line's movement.
+// of an operator followed by further numbers, one whose translation exceeds
+// CrystalSymmetryOperator::kLargestTranslation along an axis, or one that leaves the
+// structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
 
 // Checks a frame before it is loaded: at least one atom, at most kMostFrameAtoms, every

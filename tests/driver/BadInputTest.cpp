@@ -271,6 +271,21 @@ std::vector<Case> const& Cases() {
          [] { return "x   10 20 30   1 2 3\ny   10 20 30.0000001   1 2 3\n"; }, 1,
          "Line 2 of the symmetry-operator file \"option.txt\" repeats the operator of line 1 (within 0.001): "
          "duplicated symmetry operators are not allowed"},
+        // Six numbers make an operator; a seventh is refused, whatever follows it.
+        {"SymmetryOperatorWithMoreNumbers", nullptr, "-%",
+         [] { return "x  0 0 180  0 0 100\ny  1 0 0  0 1 0  0 0 1  5 6 7\n"; }, 1,
+         "\nError: Line 2 of the symmetry-operator file \"option.txt\" holds more numbers than the six of an operator "
+         "(three rotation angles and a translation): \"0\" follows them\n"},
+        // Translations in Angstrom from -30000 to 30000 along each axis.
+        {"SymmetryOperatorTranslationAtTheLimit", nullptr, "-%", [] { return "x  0 0 180  -30000 0 30000\n"; }, 0,
+         "Saving_to_PDB_file"},
+        {"SymmetryOperatorTranslationBeyondTheLimit", nullptr, "-%",
+         [] { return "x  0 0 180  0 0 100\ny  0 0 90  0 30000.5 0\n"; }, 1,
+         "\nError: Line 2 of the symmetry-operator file \"option.txt\" translates the structure by 30000.5 A along y: "
+         "a translation must lie from -30000 to 30000 A along each axis, as no larger one brings an image of atoms "
+         "within the PDB coordinate columns (-999.999 to 9999.999) back within them\n"},
+        {"SymmetryOperatorTranslationHuge", nullptr, "-%", [] { return "x  0 0 180  -1e30 0 0\n"; }, 1,
+         "translates the structure by -1e+30 A along x: a translation must lie from -30000 to 30000 A"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},
