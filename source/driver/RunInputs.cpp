@@ -217,6 +217,14 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     }
     orv::Utilities::StopWatchC watch;
     inputs.input.ReadPDB(settings.input.c_str(), nullptr, false);
+    // One letter per residue of the structure, in file order; letters beyond them are
+    // dropped with a warning once the residues are loaded.
+    std::size_t const residues = inputs.input.InputResIdSeq.size();
+    if (!inputs.sequence.empty() && inputs.sequence.size() < residues)
+        ORV_RAISE(kUnit, "The sequence file \"" << settings.sequence << "\" holds " << inputs.sequence.size()
+                                                  << " letters, fewer than the " << residues
+                                                  << " residues of the structure \"" << settings.input
+                                                  << "\" (one letter per residue)");
     orv::Utilities::PrintStopWatch(watch, "Loading_PDB_file");
 }
 

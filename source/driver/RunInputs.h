@@ -24,8 +24,9 @@ struct RunInputs {
 };
 
 // Reads every input file the settings name into `inputs`; raises an error text for a file
-// that is refused. The structure is read last, so that its timing line follows only a run
-// whose inputs were all taken.
+// that is refused, and for a sequence with fewer letters than the structure has residues.
+// The structure is read last, so that its timing line follows only a run whose inputs
+// were all taken.
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
 
 // The letters of a sequence file: one sequence of one-letter residue codes (either case),

@@ -245,7 +245,8 @@ std::vector<Case> const& Cases() {
              EXPECT_LT(printed.size(), 100000u);
          }},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
-         2, "\nError: The sequence of option.txt has 44 letters, fewer than the 46 residues of the backbone\n"},
+         1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
+            "\"input.pdb\" (one letter per residue)\n"},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
