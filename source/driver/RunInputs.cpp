@@ -3,6 +3,7 @@
 #include "CmnDef.h"
 #include "CrystalMovements.h"
 #include "CrystalSymmetryOperator.h"
+#include "FrameAtoms.h"
 #include "NumberText.h"
 #include "Paths.h"
 #include "StopWatch.h"

@@ -13,9 +13,6 @@
 
 namespace Tupex4 {
 
-// The most atoms a static frame may hold (the workspace counts them in 15 bits).
-inline constexpr std::size_t kMostFrameAtoms = 32767;
-
 struct RunInputs {
     Chemistry::pdbData input;
     Chemistry::pdbData frame;                     // empty without -f
@@ -43,7 +40,7 @@ std::string ReadSequence(std::string const& path);
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
 
-// Checks a frame before it is loaded: at least one atom, at most kMostFrameAtoms, every
+// Checks a frame before it is loaded: at least one atom, at most as many as a workspace frame holds, every
 // coordinate usable.
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
 
