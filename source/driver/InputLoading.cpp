@@ -24,14 +24,6 @@ using Chemistry::pdbData;
 
 std::ostream& Out() { return *orv::get_cout_ptr(); }
 
-// Coordinates a PDB file can hold; anything else (NaN, infinities, numbers the fixed
-// columns cannot carry) makes an atom unusable.
-bool UsablePosition(double x, double y, double z) {
-    for (double const value : {x, y, z})
-        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
-    return true;
-}
-
 double Distance(Chemistry::Atom const* a, Chemistry::Atom const* b) {
     double const dx = a->position.x - b->position.x;
     double const dy = a->position.y - b->position.y;

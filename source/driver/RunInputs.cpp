@@ -67,13 +67,6 @@ std::string WholeText(std::string const& path) {
     return text;
 }
 
-// Coordinates a PDB file can hold.
-bool UsablePosition(double x, double y, double z) {
-    for (double const value : {x, y, z})
-        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string ReadSequence(std::string const& path) {
@@ -193,6 +186,12 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         operators.insert(op);
     }
     if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
+}
+
+bool UsablePosition(double x, double y, double z) {
+    for (double const value : {x, y, z})
+        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
+    return true;
 }
 
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {

@@ -40,6 +40,10 @@ std::string ReadSequence(std::string const& path);
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
 
+// Coordinates a PDB file can hold; anything else (NaN, infinities, numbers the fixed
+// columns cannot carry) makes an atom unusable.
+bool UsablePosition(double x, double y, double z);
+
 // Checks a frame before it is loaded: at least one atom, at most as many as a workspace frame holds, every
 // coordinate usable.
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
