@@ -1,17 +1,23 @@
 #include "TmScoreOutput.h"
 
+#include "NumberText.h"
+#include "RunStopped.h"
 #include "TextInput.h"
-
-#include <cstdio>
 
 namespace qova {
 
 float read_tm_score(const std::vector<std::string>& report)
 {
     float t = 0.0f;
-    for (const auto& line : report)
-        if (line.size() > 19 && starts_with(line, "TM-score"))
-            std::sscanf(line.substr(14, 6).c_str(), "%f", &t);
+    for (const auto& line : report) {
+        if (line.size() <= 19 || !starts_with(line, "TM-score"))
+            continue;
+        const auto score = orv::Numbers::ReadReal(line.substr(14, 6), orv::Numbers::Range::Between(0.0, 1.0));
+        if (!score)
+            throw RunStopped("TMscore's report gives a TM-score that is not a number from 0 to 1 (" + score.error +
+                             "): \"" + line + "\"");
+        t = static_cast<float>(score.value);
+    }
     return t;
 }
 

@@ -8,7 +8,8 @@
 
 namespace qova {
 
-// The score of the report's last line that begins with "TM-score" (columns 15-20), 0 without one.
+// The score of the report's last line that begins with "TM-score" (columns 15-20), 0 without one;
+// a score there that is not a number from 0 to 1 stops the run (RunStopped) quoting the line.
 float read_tm_score(const std::vector<std::string>& report);
 
 // Whether the report's first line says the two structures have no residue in common.

@@ -104,7 +104,7 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
             ATOM& record = storage.emplace_back();
             record.isHetatm = line[0] == 'H';
-            if (!record.Read(line, &fault) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
+            if (!record.Read(line, &fault, LineOrigin{path, number}) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
                 storage.pop_back();
                 if (!fault.empty())
                     ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "

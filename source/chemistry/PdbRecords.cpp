@@ -83,8 +83,9 @@ void CopyField(std::string const& field, char* destination, std::size_t capacity
     destination[n] = '\0';
 }
 
-void Warn(char const* warning, char const* line) {
-    PrintInputWarning(std::string(warning) + line + "\n");
+// "\nWarning: <origin>: <warning>" and the line as read.
+void Warn(pdbData::LineOrigin const& origin, std::string const& warning, char const* line) {
+    PrintInputWarning("\nWarning: " + origin.Text() + ": " + warning + line + "\n");
 }
 
 // A position character of 0 is written as the blank that stands for "none" in PDB
@@ -124,7 +125,14 @@ std::ostream& operator<<(std::ostream& os, pdbData::PDB_RECORD const& record) {
     return os << buffer;
 }
 
-bool pdbData::ATOM::Read(char const* raw, std::string* fault) {
+std::string pdbData::LineOrigin::Text() const {
+    if (file == nullptr) return "input";
+    std::string text = "file \"" + std::string(file) + "\"";
+    if (line > 0) text += ", line " + std::to_string(line);
+    return text;
+}
+
+bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& origin) {
     Line const line(raw);
     if (line.length <= kShortLine) valid = false;
 
@@ -151,8 +159,7 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault) {
             *fault = reason;
             return false;
         }
-        Warn(("\nWarning: The following PDB ATOM record is malformed (" + reason + ") and will be ignored:\n").c_str(),
-             raw);
+        Warn(origin, "The following PDB ATOM record is malformed (" + reason + ") and will be ignored:\n", raw);
         return false;
     }
 
@@ -162,7 +169,7 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault) {
         if (!ReadNumber(line.Columns(first, first + 7), *coordinates[i])) {
             *coordinates[i] = orv::MakeNaN<float>();
             valid = false;
-            Warn("\nWarning: The following PDB ATOM record is malformed and will be ignored:\n", raw);
+            Warn(origin, "The following PDB ATOM record is malformed and will be ignored:\n", raw);
             break;
         }
     }
@@ -179,14 +186,16 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault) {
         CopyField(line.Columns(79, 80), charge, sizeof charge);
     } else {
         occupancy = tempFactor = orv::MakeNaN<float>();
-        Warn("\nWarning: The following PDB ATOM record is malformed in the supplementry section:\n", raw);
+        Warn(origin, "The following PDB ATOM record is malformed in the supplementry section:\n", raw);
     }
     if (line.length >= kExtraTextColumn)
         CopyField(line.Columns(kExtraTextColumn, kExtraTextColumn + MAX_EXTRA_TEXT_LENGTH - 2),
                   extraText, sizeof extraText);
     if (line.length > kLongestLine) {
-        PrintInputWarning("\nWarning: The following PDB ATOM record is too long. Symbols after " +
-                               std::to_string(kLongestLine) + "'th position will be ignored:\n" + raw + "\n");
+        Warn(origin,
+             "The following PDB ATOM record is too long. Symbols after " + std::to_string(kLongestLine) +
+                 "'th position will be ignored:\n",
+             raw);
     }
     return valid;
 }

@@ -62,6 +62,17 @@ public:
         ~PDB_RECORD() = default;
     };
 
+    // Where a line was read, as the messages about it name it: `file "P", line N`, or
+    // "input" for text that comes from no file.
+    struct LineOrigin {
+        char const* file;
+        std::size_t line;
+
+        LineOrigin() : file(nullptr), line(0) {}
+        LineOrigin(char const* path, std::size_t number) : file(path), line(number) {}
+        std::string Text() const;
+    };
+
     // One ATOM or HETATM line.
     class ATOM final : public PDB_RECORD {
     public:
@@ -80,12 +91,12 @@ public:
         char extraText[MAX_EXTRA_TEXT_LENGTH] = {};  // from column 81 on
 
         // Fills the record from one line as read (line end included, CR LF counting as
-        // one line end); returns `valid`. Malformed lines are reported on standard error.
-        // Blank occupancy and temperature-factor columns are absent values. A residue
-        // number that is not a plain decimal number (a hybrid-36 "A000") leaves no
-        // residue to file the atom under: with `fault` given, the reason is put there
-        // instead of reported, so that the caller can refuse the file.
-        bool Read(char const* line, std::string* fault = nullptr);
+        // one line end); returns `valid`. Malformed lines are reported on standard error,
+        // naming `origin`. Blank occupancy and temperature-factor columns are absent
+        // values. A residue number that is not a plain decimal number (a hybrid-36 "A000")
+        // leaves no residue to file the atom under: with `fault` given, the reason is put
+        // there instead of reported, so that the caller can refuse the file.
+        bool Read(char const* line, std::string* fault = nullptr, LineOrigin const& origin = {});
         int Write(char* buffer) const override;
         // Columns 13-27 only: name, location, residue name, chain, number, insertion code.
         int WritePosition(char* buffer) const;
@@ -166,7 +177,8 @@ public:
     // Appends the ATOM (and HETATM), CRYST1 and SCALE records of a file up to the end
     // of its first model. A line whose residue number cannot be read, or that adds a
     // residue of another name under a position and alternate location already taken,
-    // raises an error naming the file, the line number and the cause.
+    // raises an error naming the file, the line number and the cause; the warnings about
+    // malformed lines name the file and the line too.
     void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
     // Appends a copy of a record and files it; true when it opened a new residue.
     bool AddATOM(ATOM const& record);

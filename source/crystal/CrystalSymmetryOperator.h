@@ -11,6 +11,15 @@ struct CrystalSymmetryOperator {
     // Longest line that Write produces, with its NUL.
     static constexpr int kLineCapacity = 146;
 
+    // The largest translation along an axis, in Angstrom, that an operator of a file may
+    // have. An atom within the PDB coordinate columns (-999.999 to 9999.999 on each axis)
+    // lies less than 17321 A from the origin, and so does its image under any rotation:
+    // only a translation from -18321 to 27321 A along each axis can bring the image of
+    // such an atom back within the columns, near the structure. A larger one puts every
+    // image out of reach, and numbers far larger still would swamp the precision of the
+    // movement chain that walks the images one after the other.
+    static constexpr double kLargestTranslation = 30000;
+
     double angles[3];       // packed rotation, degrees
     double translation[3];  // Cartesian, applied after the rotation
     struct {

@@ -48,6 +48,14 @@ bool IsResidueName(std::string const& word) {
     return type.Code >= 0 && type.Code < Chemistry::ResidueType::NumberOfTypes;
 }
 
+// A word that starts with a number: a sign, a point, then a digit.
+bool StartsANumber(std::string const& word) {
+    std::size_t i = 0;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    if (i < word.size() && word[i] == '.') ++i;
+    return i < word.size() && std::isdigit(static_cast<unsigned char>(word[i]));
+}
+
 // The whole text of a file, read once (it may be a FIFO).
 std::string WholeText(std::string const& path) {
     std::FILE* const file = orv::OpenFileOrDie("rb", path.c_str());
@@ -144,6 +152,24 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
                                   number, path.c_str(), line.c_str());
             continue;
         }
+        // Six numbers and no more: the line of a matrix, or of another format, read as an
+        // operator would give another movement than the one meant. (The sixth number may
+        // end at the shift bracket, which then stands in its word.)
+        std::vector<std::string> const words = Words(line.substr(1));
+        if (words.size() > 6 && words[5].find('[') == std::string::npos && StartsANumber(words[6]))
+            ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path << "\" holds more numbers "
+                                     << "than the six of an operator (three rotation angles and a translation): \""
+                                     << words[6] << "\" follows them");
+        double const largest = Chemistry::CrystalSymmetryOperator::kLargestTranslation;
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(std::fabs(op.translation[axis]) <= largest))
+                ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path << "\" translates the "
+                                         << "structure by " << orv::Numbers::General(op.translation[axis], 9)
+                                         << " A along " << "xyz"[axis] << ": a translation must lie from "
+                                         << orv::Numbers::General(-largest, 9) << " to "
+                                         << orv::Numbers::General(largest, 9) << " A along each axis, as no larger one "
+                                         << "brings an image of atoms within the PDB coordinate columns (-999.999 "
+                                         << "to 9999.999) back within them");
         crystal_movements::Movement const movement = crystal_movements::FromPackedAngles(op.angles, op.translation);
         // The workspace visits every operator's image once: an operator that leaves the
         // structure where it is, or takes it where an earlier one did, has no image of its own.
@@ -191,6 +217,14 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     }
     orv::Utilities::StopWatchC watch;
     inputs.input.ReadPDB(settings.input.c_str(), nullptr, false);
+    // One letter per residue of the structure, in file order; letters beyond them are
+    // dropped with a warning once the residues are loaded.
+    std::size_t const residues = inputs.input.InputResIdSeq.size();
+    if (!inputs.sequence.empty() && inputs.sequence.size() < residues)
+        ORV_RAISE(kUnit, "The sequence file \"" << settings.sequence << "\" holds " << inputs.sequence.size()
+                                                  << " letters, fewer than the " << residues
+                                                  << " residues of the structure \"" << settings.input
+                                                  << "\" (one letter per residue)");
     orv::Utilities::PrintStopWatch(watch, "Loading_PDB_file");
 }
 

@@ -24,8 +24,9 @@ struct RunInputs {
 };
 
 // Reads every input file the settings name into `inputs`; raises an error text for a file
-// that is refused. The structure is read last, so that its timing line follows only a run
-// whose inputs were all taken.
+// that is refused, and for a sequence with fewer letters than the structure has residues.
+// The structure is read last, so that its timing line follows only a run whose inputs
+// were all taken.
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
 
 // The letters of a sequence file: one sequence of one-letter residue codes (either case),
@@ -37,7 +38,9 @@ std::string ReadSequence(std::string const& path);
 
 // The operators of a symmetry-operator file. A line that does not read as an operator is
 // reported and skipped; raises an error text when no operator is read, or naming the line
-// of an operator that leaves the structure in place or repeats an earlier line's movement.
+// of an operator followed by further numbers, one whose translation exceeds
+// CrystalSymmetryOperator::kLargestTranslation along an axis, or one that leaves the
+// structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
 
 // Checks a frame before it is loaded: at least one atom, at most kMostFrameAtoms, every

@@ -14,6 +14,9 @@
 // The unit name that the error texts of frame atoms carry.
 constexpr char kFrameAtomsUnit[] = "FrameAtoms";
 
+// The most atoms one frame may hold: the workspace counts a frame's atoms in 15 bits.
+constexpr std::size_t kMostFrameAtoms = 32767;
+
 class CFrameAtoms : public CObject, public virtual TUPEX::IFrameAtoms, public orv::ISerializable {
 public:
     // An atom with its name of at most 6 characters.

@@ -9,6 +9,7 @@
 #include "InterfaceCall.h"
 #include "Residue.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,11 @@ void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Mo
     ORV_ASSERT(count == 0 || movements != nullptr, kSpaceUnit, "Null pointer argument");
     RefuseCrystalChange(*this, !closureMovements.empty());
     for (unsigned short k = 0; k < count; ++k)
+        for (unsigned i = 0; i < 3; ++i)
+            ORV_ASSERT(std::isfinite(movements[k].angles[i]) && std::isfinite(movements[k].translation[i]),
+                       kSpaceUnit,
+                       "SetCrystalCellClosure: movement " << k + 1 << " has a value that is not a finite number");
+    for (unsigned short k = 0; k < count; ++k)
         closureMovements.push_back(crystal_movements::FromPackedAngles(movements[k].angles, movements[k].translation));
     SetPersistency(false, true);
 }
@@ -40,6 +46,7 @@ void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Mo
 bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, double const* angles, char const* group) {
     TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !closureMovements.empty());
+    ORV_ASSERT(lengths != nullptr && angles != nullptr, kSpaceUnit, "Null pointer argument");
     try {
         ORV_ASSERT(rMap.size() != 0, kSpaceUnit, "Workspace must contain some residues in order to invlolve crystal symmetry");
         if (group == nullptr || std::strlen(group) >= 15) return false;

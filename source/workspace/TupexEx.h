@@ -15,9 +15,10 @@
 //   them, and an error text names the call, the object and the argument: a rotamer's
 //   probability must be a positive finite number, a given chi angle and its spread
 //   finite numbers, the cut-off of CreateDefaultRotamers a number and its top
-//   probability a finite number, backbone coordinates finite numbers.
-// - Counts: an object holds at most 32767 rotamers and a workspace at most 65535
-//   residues; the call that would pass a limit raises an error text and changes nothing,
+//   probability a finite number, backbone coordinates, frame atoms' coordinates and
+//   charges, and the angles and translations of closure movements finite numbers.
+// - Counts: an object holds at most 32767 rotamers, a frame at most 32767 atoms and a
+//   workspace at most 65535 residues; the call that would pass a limit raises an error text and changes nothing,
 //   so no count wraps. ComputeInteractionGraph and DeriveOptimum on a workspace that
 //   holds no residue, or whose residues hold no rotamer, raise an error text saying so; LoadResidues that finds no residue
 //   it can use prints why and returns 0.

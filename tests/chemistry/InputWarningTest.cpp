@@ -19,7 +19,7 @@ std::string const kBadOccupancy =
 // a print function of a client's own receives them instead, and nothing reaches stderr.
 TEST(InputWarning, FollowsARoutedConsole) {
     std::string const expected =
-        "\nWarning: The following PDB ATOM record is malformed in the supplementry section:\n" + kBadOccupancy + "\n";
+        "\nWarning: input: The following PDB ATOM record is malformed in the supplementry section:\n" + kBadOccupancy + "\n";
     {
         testing::internal::CaptureStderr();
         Chemistry::pdbData::ATOM record;

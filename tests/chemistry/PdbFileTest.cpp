@@ -161,6 +161,22 @@ TEST_F(Files, Errors) {
     EXPECT_THROW(bad.WritePDB((folder / "no" / "such" / "dir.pdb").string().c_str(), 0), char const*);
 }
 
+// The warnings about malformed lines name the file and the line: a line longer than the
+// reader's buffer counts once, CR LF line ends count as one.
+TEST_F(Files, WarningsNameTheFileAndTheLine) {
+    std::string bad = Atoms({{" CA ", "ALA", 'A', 2, 0, 0, 0}});
+    bad.replace(30, 8, "  abc.de");
+    std::string const path =
+        Write("warned.pdb", "REMARK " + std::string(3000, 'r') + "\r\n" + Atoms({{" CA ", "ALA", 'A', 1, 0, 0, 0}}) +
+                                "HEADER\r\n" + bad);
+    testing::internal::CaptureStderr();
+    pdbData const pdb(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nWarning: file \"" + path +
+                  "\", line 4: The following PDB ATOM record is malformed and will be ignored:\n" + bad + "\n");
+    EXPECT_EQ(pdb.records.size(), 1u);
+}
+
 TEST_F(Files, ManyFilesWithChainFilters) {
     Write("1ABC.pdb", Atoms({{" CA ", "ALA", 'A', 1, 0, 0, 0}, {" CA ", "ALA", 'B', 1, 5, 0, 0}}));
     Write("2XYZ.pdb", Atoms({{" CA ", "ALA", 'A', 1, 0, 0, 0}}));

@@ -83,7 +83,7 @@ TEST(AtomRecord, LineLengthThresholds) {
     EXPECT_TRUE(tooLong.Read(longLine.c_str()));
     EXPECT_EQ(std::string(tooLong.extraText), std::string(141, 'x'));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nWarning: The following PDB ATOM record is too long. Symbols after 220'th position will be "
+              "\nWarning: input: The following PDB ATOM record is too long. Symbols after 220'th position will be "
               "ignored:\n" + longLine + "\n");
 }
 
@@ -95,7 +95,13 @@ TEST(AtomRecord, MalformedAndSupplementaryWarnings) {
     EXPECT_FALSE(malformed.Read(letters.c_str()));
     EXPECT_TRUE(std::isnan(malformed.x));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nWarning: The following PDB ATOM record is malformed and will be ignored:\n" + letters + "\n");
+              "\nWarning: input: The following PDB ATOM record is malformed and will be ignored:\n" + letters + "\n");
+    // A line of a file is named by the file and its number.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(malformed.Read(letters.c_str(), nullptr, pdbData::LineOrigin{"in.pdb", 7}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nWarning: file \"in.pdb\", line 7: The following PDB ATOM record is malformed and will be ignored:\n" +
+                  letters + "\n");
 
     // A blank temperature factor is absent, as this program writes it.
     std::string blankTemperature = kLine;
@@ -119,7 +125,8 @@ TEST(AtomRecord, MalformedAndSupplementaryWarnings) {
         EXPECT_TRUE(std::isnan(supplementary.tempFactor));
         EXPECT_STREQ(supplementary.element, "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "\nWarning: The following PDB ATOM record is malformed in the supplementry section:\n" + text + "\n");
+                  "\nWarning: input: The following PDB ATOM record is malformed in the supplementry section:\n" + text +
+                      "\n");
     }
 }
 

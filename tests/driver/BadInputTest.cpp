@@ -152,10 +152,33 @@ std::vector<Case> const& Cases() {
          nullptr, 2, kNoBackbone},
         {"FileCutMidLine", [] { return Crambin().substr(0, Crambin().find("ATOM    200") + 40); }, nullptr, nullptr, 0,
          "Saving_to_PDB_file"},
+        // The warnings about a malformed line name the file and the line (crambin's first
+        // atom stands on line 273, the CA of residue 10 on line 333).
         {"OverLongLines", [] { return CrambinLines(Any, [](std::string l) { return l + std::string(300, 'x'); }); },
-         nullptr, nullptr, 0, "Saving_to_PDB_file"},
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 273: The following PDB ATOM record is too long. Symbols after 220'th "
+         "position will be ignored:\nATOM      1  N   THR A   1      17.047  14.099   3.625  1.00 13.79           N  xxx",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_NE(printed.find("Saving_to_PDB_file"), std::string::npos);
+         }},
         {"LettersInNumberColumns", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " CA ", "  abc.de"); }); },
-         nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed and will be ignored:\n"
+         "ATOM     61  CA  ARG A  10      abc.de   4.609   8.837  1.00  3.38           C  \n\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_NE(printed.find("Residue \"A  10 \" will be ignored"), std::string::npos);
+         }},
+        {"LettersInTheOccupancyColumns",
+         [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CA " ? l.replace(54, 6, "  x.xx") : l; }); },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed in the supplementry "
+         "section:\nATOM     61  CA  ARG A  10       8.496   4.609   8.837  x.xx  3.38           C  \n\n"},
+        {"LettersInTheFrameCoordinates", nullptr, "-f",
+         [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
+                     "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n"; },
+         0,
+         "\nWarning: file \"option.txt\", line 2: The following PDB ATOM record is malformed and will be ignored:\n"
+         "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n\n"},
         {"NaNCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " N  ", "     nan"); }); },
          nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"HugeCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " C  ", " 9.9e37 "); }); },
@@ -222,7 +245,8 @@ std::vector<Case> const& Cases() {
              EXPECT_LT(printed.size(), 100000u);
          }},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
-         2, "\nError: The sequence of option.txt has 44 letters, fewer than the 46 residues of the backbone\n"},
+         1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
+            "\"input.pdb\" (one letter per residue)\n"},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
          "\nError: Can't locate configuration file \"option.txt\" (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
@@ -248,6 +272,21 @@ std::vector<Case> const& Cases() {
          [] { return "x   10 20 30   1 2 3\ny   10 20 30.0000001   1 2 3\n"; }, 1,
          "Line 2 of the symmetry-operator file \"option.txt\" repeats the operator of line 1 (within 0.001): "
          "duplicated symmetry operators are not allowed"},
+        // Six numbers make an operator; a seventh is refused, whatever follows it.
+        {"SymmetryOperatorWithMoreNumbers", nullptr, "-%",
+         [] { return "x  0 0 180  0 0 100\ny  1 0 0  0 1 0  0 0 1  5 6 7\n"; }, 1,
+         "\nError: Line 2 of the symmetry-operator file \"option.txt\" holds more numbers than the six of an operator "
+         "(three rotation angles and a translation): \"0\" follows them\n"},
+        // Translations in Angstrom from -30000 to 30000 along each axis.
+        {"SymmetryOperatorTranslationAtTheLimit", nullptr, "-%", [] { return "x  0 0 180  -30000 0 30000\n"; }, 0,
+         "Saving_to_PDB_file"},
+        {"SymmetryOperatorTranslationBeyondTheLimit", nullptr, "-%",
+         [] { return "x  0 0 180  0 0 100\ny  0 0 90  0 30000.5 0\n"; }, 1,
+         "\nError: Line 2 of the symmetry-operator file \"option.txt\" translates the structure by 30000.5 A along y: "
+         "a translation must lie from -30000 to 30000 A along each axis, as no larger one brings an image of atoms "
+         "within the PDB coordinate columns (-999.999 to 9999.999) back within them\n"},
+        {"SymmetryOperatorTranslationHuge", nullptr, "-%", [] { return "x  0 0 180  -1e30 0 0\n"; }, 1,
+         "translates the structure by -1e+30 A along x: a translation must lie from -30000 to 30000 A"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},

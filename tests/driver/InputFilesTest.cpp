@@ -117,6 +117,42 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
     }
 }
 
+// An operator is six numbers, its shift bracket and figures after them: a seventh number
+// is refused, and so is a translation beyond 30000 A along an axis.
+TEST(SymmetryOperatorFile, ExtraNumbersAndFarTranslationsAreRefusedByLine) {
+    ScratchFolder folder;
+    struct Case {
+        char const* content;
+        char const* message;  // the error, or null when the operator is taken
+    };
+    Case const cases[] = {
+        {"x 0 0 90 1 2 3 [0:-:+:0:-]   ortho = 3e-05    packing = 2e-12\n", nullptr},
+        {"x 0 0 90 1 2 3[0:0:0] 7\n", nullptr},
+        {"x 0 0 90 1 2 3 tagged 7\n", nullptr},
+        {"x 0 0 90 1 2 3\r\n", nullptr},
+        {"x 0 0 90 30000 -30000 0\n", nullptr},
+        {"x 0 0 90 1 2 3 4\n", "holds more numbers than the six of an operator (three rotation angles and a "
+                               "translation): \"4\" follows them"},
+        {"x 0 0 90 1 2 3\t-.5e1 [0:0:0]\n", "\"-.5e1\" follows them"},
+        {"x 0 0 90 1 2 3 +7,5\n", "\"+7,5\" follows them"},
+        {"x 0 0 90 1 2 -30000.001\n", "translates the structure by -30000.001 A along z: a translation must lie "
+                                      "from -30000 to 30000 A along each axis"},
+        {"x 0 0 90 1e300 2 3\n", "translates the structure by 1e+300 A along x"},
+    };
+    for (Case const& c : cases) {
+        std::string const path = folder.Write("ops.txt", "y 0 0 180 0 0 100\n" + std::string(c.content));
+        Chemistry::CrystalSymmetryOperators operators;
+        std::string const error = CaughtErrorText([&] { Tupex4::ReadSymmetryOperators(path, operators); });
+        if (c.message == nullptr) {
+            EXPECT_EQ(error, "") << c.content;
+            EXPECT_EQ(operators.size(), 2u) << c.content;
+            continue;
+        }
+        EXPECT_NE(error.find("Line 2 of the symmetry-operator file \"" + path + "\" "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.content << "\n" << error;
+    }
+}
+
 TEST(SymmetryOperatorFile, ShortLinesAreSkippedBadOnesReportedAndEqualOnesKeptOnce) {
     ScratchFolder folder;
     std::string const path = folder.Write("ops.txt",

@@ -7,6 +7,7 @@
 #include "ResidueTables.h"
 #include "RunStopped.h"
 #include "TextInput.h"
+#include "TmScoreOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,30 @@ TEST(QovaText, ColumnsOfShortLines)
     EXPECT_EQ(columns("ATOM", 14, 15), "");
     EXPECT_EQ(columns("ATOM      1  C", 14, 15), "C");
     EXPECT_EQ(from_column("ATOM", 27), "");
+}
+
+// The TM-score is read whole from its columns; a report whose score is not a number from
+// 0 to 1 stops the run instead of weighing templates by a wrong score.
+TEST(QovaTmScore, ScoreIsReadWholeAndChecked)
+{
+    const std::string header = " *       0.0 < TM-score < 0.17, random structural similarity    *";
+    EXPECT_FLOAT_EQ(qova::read_tm_score({header, "TM-score    = 0.4595  (d0= 3.95)"}), 0.4595f);
+    EXPECT_FLOAT_EQ(qova::read_tm_score({"TM-score    = 0.2000  (d0= 3.95)", "TM-score    = 1.0000  (d0= 3.63)"}),
+                    1.0f);
+    EXPECT_FLOAT_EQ(qova::read_tm_score({header, "no score here"}), 0.0f);
+    for (const std::string value : {"nan   ", "0,4595", "1.5000", "-0.100", "0.4x95", "      "}) {
+        SCOPED_TRACE(value);
+        const std::string line = "TM-score    = " + value + "  (d0= 3.95)";
+        try {
+            qova::read_tm_score({line});
+            ADD_FAILURE() << "accepted";
+        } catch (const qova::RunStopped& stop) {
+            EXPECT_NE(std::string(stop.what()).find("TMscore's report gives a TM-score that is not a number from 0 to 1"),
+                      std::string::npos)
+                << stop.what();
+            EXPECT_NE(std::string(stop.what()).find(line), std::string::npos) << stop.what();
+        }
+    }
 }
 
 TEST(QovaCoordinates, RoundingHalvesAwayFromZero)

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace qova_test {
@@ -58,6 +59,12 @@ std::string real_r_dir();
 // Runs the qova program with the arguments, from `working_dir` when it is given;
 // its standard output goes to `log`.
 int run_qova(const std::vector<std::string>& args, const std::string& log, const std::string& working_dir = {});
+
+// Starts the qova program with the arguments without waiting for it; its standard
+// output goes to `log`. SIGTERM, SIGINT and SIGHUP start at their default action
+// whatever this test inherited, so a test can end the run with them. 0 when it can't
+// start.
+pid_t start_qova(const std::vector<std::string>& args, const std::string& log);
 
 // A whole run of qova into a fresh output folder with a freshly laid-out program
 // folder, its status and what it printed. R is the repeatable stand-in unless a test

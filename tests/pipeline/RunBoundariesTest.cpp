@@ -271,27 +271,10 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
                                                        ".part " + pid_file + "\nexec sleep 60\n");
         fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
 
-        const std::vector<std::string> args{QOVA_EXECUTABLE, fixture_input_dir(), "single.pir", "1yeb_",
-                                            run.out.path(), run.app.path(), run.R_dir, "0", "d"};
-        std::vector<char*> argv;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (run.out / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int s : {SIGTERM, SIGINT, SIGHUP})
-            sigaddset(&defaults, s);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t qova = 0;
-        ASSERT_EQ(posix_spawn(&qova, argv[0], &actions, &attributes, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const pid_t qova = start_qova(
+            {fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
+            run.out / "log.txt");
+        ASSERT_GT(qova, 0);
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
@@ -503,26 +486,10 @@ TEST(QovaRunBoundaries, SignalWhileWritingLeavesNoTemporaryFile)
         QovaRun run;
         run.lay_out();
         const std::string part = run.out / "1yeb__temp/single.pir.part";
-        const std::vector<std::string> args{QOVA_EXECUTABLE, input.path(),   "single.pir", "1yeb_", run.out.path(),
-                                            run.app.path(),  run.R_dir, "0",          "d"};
-        std::vector<char*> argv;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (run.out / "log.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, signal);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t qova = 0;
-        ASSERT_EQ(posix_spawn(&qova, argv[0], &actions, &attributes, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const pid_t qova = start_qova(
+            {input.path(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
+            run.out / "log.txt");
+        ASSERT_GT(qova, 0);
 
         int status = 0;
         bool seen = false;

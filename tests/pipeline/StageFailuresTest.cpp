@@ -382,25 +382,6 @@ TEST(QovaStageFailures, LongOutputFolderIsModelled)
 
 namespace {
 
-// Starts qova without waiting for it; its output goes to `log`.
-pid_t start_qova(const std::vector<std::string>& args, const std::string& log)
-{
-    std::vector<std::string> all{QOVA_EXECUTABLE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (const auto& arg : all)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 // Waits up to the time given for a process of this test (a child, or an orphan
 // handed to this test as their reaper) to end; how it ended, or nothing.
 std::optional<int> wait_for_end(pid_t pid, std::chrono::seconds limit)

@@ -87,3 +87,4 @@ TEST(FrameAtoms, FrameEnergyOfResidueRotamers) {
 }
 
 }  // namespace
+

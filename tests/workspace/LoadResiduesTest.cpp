@@ -2,6 +2,7 @@
 
 #include "CaughtErrorText.h"
 #include "CommaLocale.h"
+#include "ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,26 @@ TEST(LoadResidues, ResidueWithoutAlphaCarbonIsSkippedWithTwoWarnings) {
     EXPECT_EQ(space->Residue(Id(1)), nullptr);
     EXPECT_EQ(loaded[0], space->Residue(Id(2)));
     EXPECT_EQ(loaded[1], space->Residue(Id(3)));
+}
+
+// The warning about a malformed line names the file and the line.
+TEST(LoadResidues, MalformedLineIsNamedByFileAndLine) {
+    ScratchFolder folder;
+    Space const space = NewSpace();
+    std::string const cut = CutStructure(folder, "1CRN", 1, 3);
+    std::string const bad = "ATOM     99  CA  ALA A   4      1O.000  10.000  10.000  1.00  0.00           C  ";
+    std::string const pdb = Edited(folder, cut, "", bad + "\n");
+    std::size_t lines = 0;
+    {
+        std::ifstream in(pdb);
+        for (std::string line; std::getline(in, line);) ++lines;
+    }
+    ConsoleCapture const console;
+    EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 3u);
+    EXPECT_NE(console.text().find("\nWarning: file \"" + pdb + "\", line " + std::to_string(lines) +
+                                  ": The following PDB ATOM record is malformed and will be ignored:\n" + bad + "\n"),
+              std::string::npos)
+        << console.text();
 }
 
 // A client that routes the console stream nowhere gets no messages, and loading goes on.

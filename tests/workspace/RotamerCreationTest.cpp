@@ -368,6 +368,7 @@ TEST(InterfaceCalls, NullArraysRaiseErrorTexts) {
         {"WriteGraphFiles", [&] { ws.WriteGraphFiles(nullptr, nullptr); }, "Space"},
         {"WriteGraphFiles without classes", [&] { ws.WriteGraphFiles(stdout, nullptr); }, "Space"},
         {"SetCrystalCellClosure", [&] { ws.SetCrystalCellClosure(1, nullptr); }, "Space"},
+        {"UseCrystalClosureSymmetry", [&] { ws.UseCrystalClosureSymmetry(nullptr, nullptr, "P 1"); }, "Space"},
         {"ReadRotamerLibrary", [&] { residue.ReadRotamerLibrary(nullptr, Type(ResidueType::LEU), 0.9f); }, "Residue"},
         {"GetStandardRotamers", [&] { residue.GetStandardRotamers(nullptr, Type(ResidueType::LEU), 0.9f, false); },
          "Residue"},
@@ -383,6 +384,56 @@ TEST(InterfaceCalls, NullArraysRaiseErrorTexts) {
     // Nothing asked for: a null array with a zero count.
     EXPECT_EQ(CaughtErrorText([&] { EXPECT_NE(ws.AddFrameAtoms(0, nullptr, 0), nullptr); }), "");
     EXPECT_EQ(CaughtErrorText([&] { ws.SetCrystalCellClosure(0, nullptr); }), "");
+}
+
+// Values that are not finite numbers are refused at the call that takes them, naming the
+// call and the entry, and nothing is added: a frame atom's coordinates and charge, a
+// closure movement's angles and translation, and a frame beyond the atom count the
+// workspace can hold.
+TEST(InterfaceCalls, NonFiniteValuesAreRefusedNamingTheCall) {
+    Crambin c;
+    TUPEX::IConformationalSpace& ws = *c.space;
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    double const inf = std::numeric_limits<double>::infinity();
+    auto const atom = [](double x, float charge) { return TUPEX::AtomInfo{x, 0.0, 0.0, charge, 6, " C  "}; };
+    TUPEX::AtomInfo const good = atom(1.0, 0.0f);
+    std::vector<TUPEX::AtomInfo> const too_many(32768, good);
+    struct Case {
+        char const* name;
+        std::function<void()> call;
+        char const* says;
+    };
+    Case const cases[] = {
+        {"NaN coordinate", [&] { TUPEX::AtomInfo const a[] = {good, atom(nan, 0.0f)}; ws.AddFrameAtoms(2, a, 0); },
+         "AddFrameAtoms: atom 2 has a coordinate that is not a finite number"},
+        {"infinite coordinate", [&] { TUPEX::AtomInfo const a = atom(inf, 0.0f); ws.AddFrameAtoms(1, &a, 0); },
+         "AddFrameAtoms: atom 1 has a coordinate that is not a finite number"},
+        {"NaN charge", [&] { TUPEX::AtomInfo const a = atom(1.0, std::nanf("")); ws.AddFrameAtoms(1, &a, 0); },
+         "AddFrameAtoms: atom 1 has a charge that is not a finite number"},
+        {"too many atoms", [&] { ws.AddFrameAtoms(32768, too_many.data(), 0); },
+         "AddFrameAtoms: 32768 atoms; a frame holds at most 32767 atoms"},
+        {"NaN angle",
+         [&] {
+             TUPEX::Movement3D const m[] = {{{0, 0, 0}, {10, 0, 0}}, {{nan, 0, 0}, {0, 0, 0}}};
+             ws.SetCrystalCellClosure(2, m);
+         },
+         "SetCrystalCellClosure: movement 2 has a value that is not a finite number"},
+        {"infinite translation",
+         [&] {
+             TUPEX::Movement3D const m{{0, 0, 0}, {0, 0, inf}};
+             ws.SetCrystalCellClosure(1, &m);
+         },
+         "SetCrystalCellClosure: movement 1 has a value that is not a finite number"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const text = CaughtErrorText(c.call);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    EXPECT_EQ(ws.CountObjects(TUPEX::FRAME_ATOMS), 0u);
+    // The closure list was left empty, so it can still be filled.
+    TUPEX::Movement3D const shift{{0, 0, 0}, {30, 0, 0}};
+    EXPECT_EQ(CaughtErrorText([&] { ws.SetCrystalCellClosure(1, &shift); }), "");
 }
 
 }  // namespace
