@@ -34,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     fuzz::MuteConsole();
     ConfigFile cfg(fuzz::InputFile("Tupex4.ini", data, size));
     (void)TupexParams::UnknownNames(cfg);
+    (void)TupexParams::RepeatedKeys(cfg);
     TupexParams params;
     try {
         params.Load(cfg);
-        (void)TupexParams::ChangesAtomRadii(cfg);
+        (void)TupexParams::ChangedAtomRadii(cfg);
     } catch (char const*) {
         return 0;
     }

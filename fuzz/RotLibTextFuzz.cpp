@@ -1,6 +1,7 @@
 // Text rotamer libraries: the input is loaded as a library file; every type is looked up
 // and interpolated, and the library must survive writing it as a binary file and reading
-// that back with the same records.
+// that back with the same records: every bin that the text reader accepted, the binary
+// library accepts too.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,13 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
     fuzz::LookUpRotamers(*text, [&](Chemistry::ResidueType type, fuzz::Angles angles,
                                     RotamerInfo const* bin, std::int16_t count) {
+        // A bin that the text does not give holds records of probability 0, which the binary
+        // library refuses as damage; a bin it gives passed the binary library's own checks.
+        bool given = false;
+        for (std::uint16_t k = 0; bin != nullptr && k < text->NumberOfRotamers(type); ++k)
+            given = given || bin[k].probability != 0.0f;
         std::int16_t binary_count = 0;
         RotamerInfo const* same = nullptr;
         try {
             same = binary->GetRotamers(type, angles.phi, angles.psi, &binary_count, 0.9);
         } catch (char const*) {
-            // The binary library checks each bin's values when it reads it (probabilities
-            // summing to 1, angles in range); the text form takes them as written.
+            if (given) __builtin_trap();
             return;
         }
         if (binary_count != count) __builtin_trap();

@@ -23,6 +23,11 @@ step moves gets a smaller step in the next round; the search ends after --rounds
 after a round without a change, or when --stop-after minutes have passed (the values
 found so far are kept).
 
+A step never leaves the range that Tupex4 accepts for the key, which the script reads
+from data/Tupex4.ini where it stands beside the key: a step that would is cut back to the
+range's end, and a per-type value keeps its product with its multiplier of [Params_ALL]
+within the range too.
+
 Every accepted step is printed with both halves' chi1 and chi1+2 before and after; at the
 end the script prints the per-type table of the starting and the fitted file on the whole
 set and writes the fitted parameter file (--out), each changed key with a one-line
@@ -40,6 +45,7 @@ import math
 import os
 import queue
 import random
+import re
 import shutil
 import sys
 import tempfile
@@ -62,6 +68,100 @@ CHI_COUNT = {"ARG": 4, "ASN": 2, "ASP": 2, "CYS": 1, "GLN": 3, "GLU": 3, "HIS": 
 TYPE_ORDER = ["SER", "GLU", "LYS", "GLN", "ARG", "PHE", "TYR", "ASN", "ASP", "HIS", "THR", "MET", "CYS",
               "LEU", "ILE", "VAL", "TRP", "PRO"]
 PROBABILITY_LADDER = [0.8, 0.9, 0.95, 0.98, 0.99, 1.0]
+# A per-type key and the key of [Params_ALL] that multiplies it; Tupex4 checks the product
+# against the per-type key's range.
+MULTIPLIERS = {"cLogCoeff": "LogCoeff", "cfrmRT": "frmRT",
+               **{f"cfrmSB_Chi{k}": f"frmSB_Chi{k}" for k in range(1, 5)}}
+
+# ---- the ranges Tupex4 accepts, as data/Tupex4.ini writes them beside the keys ----
+
+_BOUND = r"(-?[0-9.]+(?:e-?[0-9]+)?)"
+_INTERVAL = re.compile(r"([\[(])\s*" + _BOUND + r"\s*,\s*" + _BOUND + r"\s*([\])])")
+_NAMED = re.compile(r"\b([A-Za-z_]+?)(\d?)(?:\.\.(\d))?\s+(?=[\[(]\s*-?[0-9])")
+
+
+class Interval:
+    """A range of numbers; an end that is None is unbounded."""
+
+    def __init__(self, low=None, high=None, low_open=False, high_open=False):
+        self.low, self.high, self.low_open, self.high_open = low, high, low_open, high_open
+
+    def __repr__(self):
+        return f"{'(' if self.low_open else '['}{self.low}, {self.high}{')' if self.high_open else ']'}"
+
+    def holds(self, v):
+        return ((self.low is None or v > self.low or (v == self.low and not self.low_open)) and
+                (self.high is None or v < self.high or (v == self.high and not self.high_open)))
+
+    def clamp(self, v):
+        """v cut back to the end it passes, or None when that end is excluded."""
+        if self.low is not None and v <= self.low and not self.holds(v):
+            return None if self.low_open else self.low
+        if self.high is not None and v >= self.high and not self.holds(v):
+            return None if self.high_open else self.high
+        return v
+
+    def meet(self, other):
+        low, low_open = self.low, self.low_open
+        if other.low is not None and (low is None or other.low > low or (other.low == low and other.low_open)):
+            low, low_open = other.low, other.low_open
+        high, high_open = self.high, self.high_open
+        if other.high is not None and (high is None or other.high < high or (other.high == high and other.high_open)):
+            high, high_open = other.high, other.high_open
+        return Interval(low, high, low_open, high_open)
+
+    def divided(self, factor):
+        """The values whose product with a positive factor lies in this range."""
+        return Interval(None if self.low is None else self.low / factor,
+                        None if self.high is None else self.high / factor, self.low_open, self.high_open)
+
+
+def _interval(match):
+    return Interval(float(match.group(2)), float(match.group(3)), match.group(1) == "(", match.group(4) == ")")
+
+
+def program_ranges(text):
+    """Key -> Interval from the comments of a parameter file written as data/Tupex4.ini is:
+    "Range: <range>." for the keys under the comment, "<key> <range>" (also "<key>1..4")
+    for named keys; a range is "[a, b]" (a round bracket excludes its end), "at most b" or
+    "any number"."""
+    ranges, pending, comment = {}, None, []
+    for line in text.splitlines() + [""]:
+        s = line.strip()
+        if s.startswith(("#", ";")):
+            comment.append(s.lstrip("#;").strip())
+            continue
+        if comment:
+            block = " ".join(comment)
+            comment, pending = [], None
+            for part in re.split(r"(?<=[.;])\s+", block):
+                at = part.find("Range: ")
+                if at >= 0:
+                    said = part[at + len("Range: "):]
+                    found = _INTERVAL.match(said)
+                    if found:
+                        pending = _interval(found)
+                    elif said.startswith("at most "):
+                        pending = Interval(high=float(re.match(_BOUND, said[len("at most "):]).group(1)))
+                    elif said.startswith("any number"):
+                        pending = Interval()
+                    continue
+                for named in _NAMED.finditer(part):
+                    found = _INTERVAL.match(part, named.end())
+                    if not found:
+                        continue
+                    stem, first, last = named.group(1), named.group(2), named.group(3)
+                    keys = [f"{stem}{k}" for k in range(int(first), int(last) + 1)] if last else [stem + first]
+                    for key in keys:
+                        ranges[key] = _interval(found)
+        if s.startswith("["):
+            pending = None
+        elif "=" in s and pending is not None:
+            ranges.setdefault(s.split("=", 1)[0].strip(), pending)
+    return ranges
+
+
+RANGES = program_ranges((ROOT / "data" / "Tupex4.ini").read_text())
 
 
 class Param:
@@ -76,8 +176,35 @@ class Param:
         prefix = self.section[len("Extra_"):] + "/" if self.section.startswith("Extra_") else ""
         return prefix + self.key
 
-    def moves(self, value):
-        """Candidate values (up, down) from the current value, the current step."""
+    def window(self, text):
+        """The values the key may take in the file: the search's own limits within the
+        range Tupex4 accepts, a per-type value's product with its multiplier included."""
+        w = Interval(self.low, self.high).meet(RANGES.get(self.key, Interval()))
+        if self.key in MULTIPLIERS:
+            common = number(text, "Params_ALL", MULTIPLIERS[self.key], 1.0)
+            if common > 0:
+                w = w.meet(RANGES[self.key].divided(common))
+        elif self.section == "Params_ALL":
+            typed = next((t for t, c in MULTIPLIERS.items() if c == self.key), None)
+            for t in CHI_COUNT if typed else []:
+                own = number(text, "Extra_" + t, typed, 1.0)
+                if own > 0:
+                    w = w.meet(RANGES[typed].divided(own))
+        return w
+
+    @staticmethod
+    def _within(values, window):
+        """The values cut back to the window and rounded, those still in it."""
+        out = []
+        for v in values:
+            v = window.clamp(v)
+            if v is not None and window.holds(round_value(v)):
+                out.append(round_value(v))
+        return out
+
+    def moves(self, value, text):
+        """Candidate values (up, down) from the current value, the current step, each cut
+        back to the key's window."""
         if self.kind == "switch":
             return [not value]
         if self.kind == "ladder":
@@ -88,9 +215,13 @@ class Param:
             out = [value * self.step, value / self.step]
         else:
             out = [value + self.step, value - self.step]
-        return [round_value(v) for v in out if self.in_range(v) and round_value(v) != value]
+        moved = []
+        for v in self._within(out, self.window(text)):
+            if v != value and v not in moved:
+                moved.append(v)
+        return moved
 
-    def further(self, old, new):
+    def further(self, old, new, text):
         """The next value in the direction old -> new, or None."""
         if self.kind == "switch":
             return None
@@ -101,16 +232,14 @@ class Param:
             k = i + (1 if new > old else -1)
             return PROBABILITY_LADDER[k] if 0 <= k < len(PROBABILITY_LADDER) else None
         v = new * (new / old) if self.kind == "factor" else new + (new - old)
-        return round_value(v) if self.in_range(v) and round_value(v) != new else None
+        within = self._within([v], self.window(text))
+        return within[0] if within and within[0] != new else None
 
     def shrink(self):
         if self.kind == "factor":
             self.step = math.sqrt(self.step)
         elif self.kind == "step":
             self.step /= 2.0
-
-    def in_range(self, v):
-        return (self.low is None or v >= self.low) and (self.high is None or v <= self.high)
 
 
 def round_value(v):
@@ -175,6 +304,15 @@ def find_key(lines, section, key):
             if s.split("=", 1)[0].strip() == key:
                 return i
     return None
+
+
+def number(text, section, key, default):
+    """The number a key of the file holds (up to an end-of-line comment), or default."""
+    lines = text.splitlines()
+    i = find_key(lines, section, key)
+    if i is None:
+        return default
+    return float(re.split(r"[#;]", lines[i].split("=", 1)[1])[0].strip())
 
 
 def get_value(text, p):
@@ -428,7 +566,7 @@ def main():
             if args.stop_after is not None and time.monotonic() - began > 60 * args.stop_after:
                 break
             value = get_value(current_text, p)
-            moves = p.moves(value)
+            moves = p.moves(value, current_text)
             moved = False
             while moves:
                 cands = [set_value(current_text, p, v) for v in moves]
@@ -445,7 +583,7 @@ def main():
                 sys.stdout.flush()
                 accepted.append((p, value, new, current, score))
                 current_text, current, moved, changed = set_value(current_text, p, new), score, True, True
-                further = p.further(value, new)
+                further = p.further(value, new, current_text)
                 moves, value = ([further] if further is not None else []), new
             if not moved:
                 p.shrink()

@@ -52,7 +52,7 @@ std::string LocateParameterFile(std::string const& given) {
         std::string const problem = Unusable(given);
         if (problem.empty()) return given;
         orv::Color::Scope colour(159);
-        orv::get_printf_ptr()("\nError: Can't locate configuration file %s (%s)\n", given.c_str(), problem.c_str());
+        orv::get_printf_ptr()("\nError: Can't locate configuration file \"%s\" (%s)\n", given.c_str(), problem.c_str());
         return {};
     }
     std::string const found = Search();

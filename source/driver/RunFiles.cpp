@@ -17,6 +17,11 @@ namespace Tupex4 {
 
 namespace {
 
+// A file name in a message, quoted so that an empty name or one with blanks shows.
+std::string Quoted(std::string const& path) {
+    return "\"" + path + "\"";
+}
+
 void PrintError(std::string const& text) {
     orv::Color::Scope colour(159);
     orv::get_printf_ptr()("%s", text.c_str());
@@ -63,7 +68,7 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
     if (!settings.frame.empty()) read_.push_back({settings.frame, "the static frame given with -f", true});
     if (!settings.symmetry.empty() && !settings.SymmetryFromInput())
         read_.push_back({settings.symmetry, "the symmetry operators given with -%", true});
-    read_.push_back({library, "the rotamer library named in " + parameters, true});
+    read_.push_back({library, "the rotamer library named in " + Quoted(parameters), true});
     for (std::string const& file : ProgramFiles())
         read_.push_back({file, file == "/proc/self/exe" ? "the program itself" : "a library the program runs on",
                          false});
@@ -90,7 +95,7 @@ bool RunFiles::ReadableChecked() const {
         if (!file.checked) continue;
         std::string const problem = Unreadable(file.path);
         if (problem.empty()) continue;
-        PrintError("\nError: Can't read " + file.path + ", " + file.what + " (" + problem + ")\n");
+        PrintError("\nError: Can't read " + Quoted(file.path) + ", " + file.what + " (" + problem + ")\n");
         return false;
     }
     return true;
@@ -109,11 +114,11 @@ bool RunFiles::NoInputWritten() const {
             if (!written.file->IsSameFileAs(file.path)) continue;
             std::string const program = file.checked ? "" : " (" + orv::WrittenPlace(file.path) + ")";
             if (written.option == 'o')
-                PrintError("\nError: The output file " + written.file->Path() + " is the same file as " + file.path +
-                           program + ", " + file.what + "; writing the model would destroy it\n");
+                PrintError("\nError: The output file " + Quoted(written.file->Path()) + " is the same file as " +
+                           Quoted(file.path) + program + ", " + file.what + "; writing the model would destroy it\n");
             else
-                PrintError("\nError: The file " + written.file->Path() + " written for -" + written.option +
-                           " is the same file as " + file.path + program + ", " + file.what +
+                PrintError("\nError: The file " + Quoted(written.file->Path()) + " written for -" + written.option +
+                           " is the same file as " + Quoted(file.path) + program + ", " + file.what +
                            "; writing it would destroy it\n");
             return false;
         }
@@ -129,8 +134,8 @@ bool RunFiles::NoFileWrittenTwice() const {
             if (one.ThroughDescriptor() && other.ThroughDescriptor()) continue;
             if (!orv::SameWrittenFile(one.Path(), other.Path())) continue;
             std::ostringstream text;
-            text << "\nError: The files " << one.Path() << " written for -" << written_[i].option << " and "
-                 << other.Path() << " written for -" << written_[j].option
+            text << "\nError: The files " << Quoted(one.Path()) << " written for -" << written_[i].option << " and "
+                 << Quoted(other.Path()) << " written for -" << written_[j].option
                  << " are one file; writing it twice would destroy the first\n";
             PrintError(text.str());
             return false;
@@ -141,7 +146,7 @@ bool RunFiles::NoFileWrittenTwice() const {
 bool RunFiles::WritableChecked() const {
     for (Written const& written : written_) {
         if (written.file->Problem().empty()) continue;
-        PrintError("\nError: Can't open output file for writing " + written.file->Path() + " (" +
+        PrintError("\nError: Can't open output file for writing " + Quoted(written.file->Path()) + " (" +
                    written.file->Problem() + ")\n");
         return false;
     }

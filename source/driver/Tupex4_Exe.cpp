@@ -32,6 +32,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
     // Every value of the parameter file is checked before anything is loaded; a file
     // without any of its sections (a PDB file named by mistake) is refused as a whole.
     if (std::string const problem = TUPEX::ParameterFileProblem(parameters.c_str()); !problem.empty()) {
-        Print(159, ("\nError: The parameter file " + parameters + " gives no parameters (" + problem + ")\n").c_str());
+        Print(159,
+              ("\nError: The parameter file \"" + parameters + "\" gives no parameters (" + problem + ")\n").c_str());
         return kRefused;
     }
     TupexParams parameter_set;
@@ -172,17 +174,24 @@ int main(int argc, char** argv) {
     try {
         parameter_set.Load(parameter_file);
     } catch (char const* text) {
-        // The workspace names what the parameters do not read; a refused file never gets
-        // there, and a misspelt section may be why it was refused.
-        for (std::string const& warning : TupexParams::UnknownNames(parameter_file))
-            Print(163, ("\nWarning! " + warning + "\n").c_str());
+        // The workspace names what the parameters do not read and the keys given twice; a
+        // refused file never gets there, and a misspelt section may be why it was refused.
+        for (auto const& warnings :
+             {TupexParams::UnknownNames(parameter_file), TupexParams::RepeatedKeys(parameter_file)})
+            for (std::string const& warning : warnings) Print(163, ("\nWarning! " + warning + "\n").c_str());
         Print(159, text);
         return kRefused;
     }
-    if (!settings.workspace.empty() && TupexParams::ChangesAtomRadii(parameter_file)) {
-        Print(159, ("\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, "
-                    "which the parameter file " + parameters + " changes in [Tupex3AtomRadius]\n").c_str());
-        return kRefused;
+    if (!settings.workspace.empty()) {
+        std::vector<std::string> const radii = TupexParams::ChangedAtomRadii(parameter_file);
+        if (!radii.empty()) {
+            std::string changed;
+            for (std::string const& radius : radii) changed += (changed.empty() ? "" : ", ") + radius;
+            Print(159, ("\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in "
+                        "ones, which the parameter file \"" + parameters + "\" changes in [Tupex3AtomRadius]: " +
+                        changed + "\n").c_str());
+            return kRefused;
+        }
     }
     // The library the workspace will open, found the way it finds it.
     Tupex4::RunFiles files(settings, parameters, TUPEX::RotamerLibraryPath(parameter_set.FilePath, parameters.c_str()));

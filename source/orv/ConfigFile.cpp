@@ -2,6 +2,7 @@
 
 #include "CmnDef.h"
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -22,6 +23,20 @@ std::string orv::trim(std::string const& text, std::string const& characters) {
     return text.substr(first, last - first + 1);
 }
 
+void orv::SkipByteOrderMark(std::istream& stream) {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    std::streampos const start = stream.tellg();
+    char read[3] = {};
+    if (stream.read(read, 3) && std::equal(read, read + 3, kMark)) return;
+    stream.clear();
+    if (start != std::streampos(-1)) {
+        stream.seekg(start);
+    } else {
+        // A stream that cannot seek gets back what was read.
+        for (std::streamsize i = stream.gcount(); i > 0; --i) stream.unget();
+    }
+}
+
 ConfigFile::ConfigFile(std::istream& stream) { Init(stream); }
 
 ConfigFile::ConfigFile(std::string const& path) : source_(path) {
@@ -33,6 +48,7 @@ void ConfigFile::Init(std::istream& stream) {
     std::string section;
     std::string line;
     int number = 0;
+    orv::SkipByteOrderMark(stream);
     while (std::getline(stream, line)) {
         ++number;
         // A line ending in CR LF reads as the same line ending in LF, so blank lines
@@ -43,16 +59,16 @@ void ConfigFile::Init(std::istream& stream) {
             std::size_t const close = line.find(']');
             std::size_t const count = close == std::string::npos ? std::string::npos : close - 1;
             section = orv::trim(line.substr(1, count), kBlanks);
-            places_.push_back({section, {}, number, true});
+            places_.push_back({section, {}, number, true, {}});
             continue;
         }
         std::size_t const equals = line.find('=');
         std::string const name = orv::trim(line.substr(0, equals), kBlanks);
         std::string value =
             equals == std::string::npos ? name : orv::trim(line.substr(equals + 1), kBlanks);
-        content_.insert_or_assign(StoredKey(section, name), Chameleon(std::move(value)));
+        content_.insert_or_assign(StoredKey(section, name), Chameleon(value));
         lines_.insert_or_assign(StoredKey(section, name), number);
-        places_.push_back({section, name, number, false});
+        places_.push_back({section, name, number, false, std::move(value)});
     }
 }
 
@@ -60,6 +76,13 @@ Chameleon const& ConfigFile::Value(std::string const& section, std::string const
     auto const found = content_.find(StoredKey(section, key));
     if (found == content_.end()) orv::RaiseBareError(StoredKey(section, key) + " does not exist");
     return found->second;
+}
+
+std::vector<ConfigFile::Place> ConfigFile::Occurrences(std::string const& section, std::string const& key) const {
+    std::vector<Place> found;
+    for (Place const& place : places_)
+        if (!place.head && place.section == section && place.key == key) found.push_back(place);
+    return found;
 }
 
 int ConfigFile::Line(std::string const& section, std::string const& key) const {

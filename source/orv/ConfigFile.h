@@ -1,8 +1,10 @@
 // The INI reader: every value of a parameter file, stored as text under
 // "<section>/<key>". No line is ever rejected; lookups may supply a default,
 // which is stored so that an incomplete file still yields a complete parameter set.
-// The reader remembers where each value and section stood, so that a reader of the
-// values can name the file and the line of one it refuses or does not know.
+// The reader remembers where each value and section stood, every occurrence of a key
+// given more than once included, so that a reader of the values can name the file and
+// the line of one it refuses, does not know or finds repeated. A UTF-8 byte-order mark
+// that an editor put before the first line is not part of that line.
 #pragma once
 
 #include "Chameleon.h"
@@ -15,12 +17,13 @@
 class ConfigFile {
 public:
     // A section head or a key line of the file: its section, its key (empty for a
-    // section head) and its line number, counted from 1.
+    // section head), its line number, counted from 1, and the key's value as written.
     struct Place {
         std::string section;
         std::string key;
         int line = 0;
         bool head = false;
+        std::string value;
     };
 
     // Parses the stream to its end.
@@ -42,6 +45,9 @@ public:
     int Line(std::string const& section, std::string const& key) const;
     // Every section head and key line of the file, in the file's order.
     std::vector<Place> const& Places() const { return places_; }
+    // Every line of the file that gives the key in the section, in the file's order: the
+    // last one set the stored value.
+    std::vector<Place> Occurrences(std::string const& section, std::string const& key) const;
 
 private:
     void Init(std::istream& stream);
@@ -58,5 +64,9 @@ namespace orv {
 
 // The text without its leading and trailing characters that belong to `characters`.
 std::string trim(std::string const& text, std::string const& characters);
+
+// Reads past a UTF-8 byte-order mark at the stream's current place, if one stands there;
+// anything else is left to be read.
+void SkipByteOrderMark(std::istream& stream);
 
 }  // namespace orv

@@ -390,7 +390,7 @@ std::FILE* OutputFile::Stream() {
     if (stream_ == nullptr) {
         stream_ = open_memstream(&buffer_, &size_);
         ORV_ASSERT_AS(stream_ != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                      "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+                      "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
     }
     return stream_;
 }
@@ -411,7 +411,7 @@ void OutputFile::Stage() {
     if (route_ != Route::Replace || !temporary_.empty()) return;
     int const descriptor = CreateTemporary(folder_, temporary_);
     ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
     staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
@@ -437,7 +437,7 @@ void OutputFile::Commit() {
     case Route::Descriptor: WriteToDescriptor(); break;
     case Route::Refused:
         ORV_ASSERT_AS(false, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                      "Can't open output file for writing " << path_ << " (" << problem_ << ")");
+                      "Can't open output file for writing \"" << path_ << "\" (" << problem_ << ")");
     }
     committed_ = true;
 }
@@ -463,7 +463,7 @@ void OutputFile::WriteReplacement() {
 void OutputFile::WriteInPlace() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
     // The room first: a disk too full for the whole content leaves the file as it was.
     if (size_ > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT)) {
@@ -478,7 +478,7 @@ void OutputFile::WriteInPlace() {
 void OutputFile::WriteDirectly() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing " << path_ << " (" << std::strerror(errno) << ")");
+                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
     Close(descriptor, WriteAll(descriptor, buffer_, size_), path_);
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "CmnDef.h"
+#include "RotLibBinCheck.h"
 #include "RotLibFile.h"
 
 namespace {
@@ -27,8 +28,6 @@ constexpr int kEntriesOffset = 28;
 constexpr int kDateOffset = 252;
 constexpr int kIdOffset = 276;
 constexpr int kDateLength = 24;
-// The widest angle and spread a record may give, in tenths of a degree.
-constexpr int kMostTenths = 1800;
 
 struct TypeEntry {
     std::int16_t code;
@@ -79,27 +78,6 @@ bool ReadAt(int descriptor, void* buffer, std::size_t count, std::uint64_t offse
         offset += static_cast<std::uint64_t>(got);
     }
     return true;
-}
-
-// A record whose probability, chi angles or spreads lie outside what a library holds:
-// the text naming the first such value, else empty.
-std::string RecordFault(RotamerInfo const& record, int chis) {
-    std::ostringstream text;
-    if (!(std::isfinite(record.probability) && record.probability >= 0.0f && record.probability <= 1.0f)) {
-        text << "probability " << record.probability;
-        return text.str();
-    }
-    for (int j = 0; j < chis; ++j) {
-        if (record.chi[j] < -kMostTenths || record.chi[j] > kMostTenths) {
-            text << "chi" << j + 1 << " " << record.chi[j] * 0.1 << " degrees";
-            return text.str();
-        }
-        if (record.sigma[j] < 0 || record.sigma[j] > kMostTenths) {
-            text << "sigma of chi" << j + 1 << " " << record.sigma[j] * 0.1 << " degrees";
-            return text.str();
-        }
-    }
-    return {};
 }
 
 }  // namespace
@@ -238,7 +216,7 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
                       "Failed to read rotamer lirary from binary file \"" << path_ << "\"");
         int const chis = Chemistry::ResidueType(code, 0).ChiNumberRLE();
         for (std::uint16_t k = 0; k < n; ++k) {
-            std::string const fault = RecordFault(target[k], chis);
+            std::string const fault = RotLibCheck::RecordFault(target[k], chis);
             if (fault.empty()) continue;
             ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: a rotamer of "
                                                       << Chemistry::ResidueType(code, 0).Name() << " at phi "
@@ -248,13 +226,11 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
         // The probabilities of a bin are a distribution: a bin that does not sum to 1 (a
         // library overwritten with zeros) is damage, named here rather than by the
         // interpolation's own check on the weighted sum.
-        double sum = 0.0;
-        for (std::uint16_t k = 0; k < n; ++k) sum += target[k].probability;
-        if (!(std::fabs(sum - 1.0) < 1e-5))
+        if (std::string const fault = RotLibCheck::SumFault(target, n); !fault.empty())
             ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: the probabilities of the rotamers of "
                                                       << Chemistry::ResidueType(code, 0).Name() << " at phi "
                                                       << BinAngle(phi_index) << ", psi " << BinAngle(psi_index)
-                                                      << " sum to " << sum << ", not 1");
+                                                      << " " << fault);
         loaded_[code][b] = 1;
     }
     RotamerInfo const* const bin = rotamers_chunk[code] + n * b;

@@ -35,8 +35,9 @@ public:
     static void InterpolateBPCS(RotamerInfo& record, RotamerInfo const* const src[4],
                                 double const w[4]);
 
-    // Empties the library and fills it from an open text library file, which it closes.
-    void LoadFromTextFile(FILE* rlFILE);
+    // Empties the library and fills it from an open text library file, which it closes;
+    // `path` names the file in the messages of a refused value.
+    void LoadFromTextFile(FILE* rlFILE, char const* path);
 
 protected:
     // Frees every array and resets the counts, the id and the date.
@@ -57,7 +58,7 @@ protected:
     char date[25];
 
 private:
-    void CloseTextGroup(RotamerInfo* group, int count);
+    void CloseTextGroup(RotamerInfo* group, int const* lines, int count, char const* path);
 };
 
 namespace Chemistry {

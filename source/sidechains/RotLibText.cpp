@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CmnDef.h"
+#include "RotLibBinCheck.h"
 #include "RotLibFile.h"
 #include "RotLibMemo.h"
 
@@ -25,15 +26,25 @@ RotamerLibrary* RotamerLibrary::FromTextFile(char const* path) {
     ORV_ASSERT(rlFILE != NULL, kUnit,
                "Failed to read text rotamer lirary from \"" << path << "\"");
     auto library = std::make_unique<RotLibMemo>();
-    library->LoadFromTextFile(rlFILE);
+    library->LoadFromTextFile(rlFILE, path);
     return library.release();
 }
 
-void RotLibMemo::LoadFromTextFile(FILE* rlFILE) {
+void RotLibMemo::LoadFromTextFile(FILE* rlFILE, char const* path) {
     RotLibFile const file(rlFILE);
     Clear();
 
     char rotLibLine[kLineBuffer];
+    // The number of the file's line that the last read began (a longer line than the
+    // buffer is read in pieces).
+    int line_number = 0;
+    bool line_start = true;
+    auto read_line = [&]() {
+        if (std::fgets(rotLibLine, kLineBuffer, rlFILE) == NULL) return false;
+        if (line_start) ++line_number;
+        line_start = std::strchr(rotLibLine, '\n') != nullptr;
+        return true;
+    };
     // Header lines may stand anywhere; the last one that names a value wins.
     auto header_or_skipped = [this, &rotLibLine]() {
         if (rotLibLine[0] == '#') {
@@ -57,33 +68,37 @@ void RotLibMemo::LoadFromTextFile(FILE* rlFILE) {
     };
 
     bool have_line = false;
-    while ((have_line = std::fgets(rotLibLine, kLineBuffer, rlFILE) != NULL)) {
+    while ((have_line = read_line())) {
         if (!header_or_skipped()) break;
     }
     ORV_ASSERT_AS(have_line, "fgets( rotLibLine, 512, rlFILE ) != NULL", kUnit,
                   "Can't load rotamer library from an empty file");
 
     RotamerInfo group[kGroupBuffer];
+    int lines[kGroupBuffer];
     int count = 1;
     group[0].Read(rotLibLine, nullptr, nullptr);
-    while (std::fgets(rotLibLine, kLineBuffer, rlFILE) != NULL) {
+    lines[0] = line_number;
+    while (read_line()) {
         if (header_or_skipped()) continue;
         RotamerInfo& next = group[count];
         next.Read(rotLibLine, nullptr, nullptr);
+        lines[count] = line_number;
         if (next.residueType() == group[0].residueType() && next.bin() == group[0].bin()) {
             ++count;
             ORV_ASSERT_AS(count < kGroupBuffer, "count < 256", kUnit,
                           "Too many rotamers in one bin of the rotamer library");
             continue;
         }
-        CloseTextGroup(group, count);
+        CloseTextGroup(group, lines, count, path);
         group[0] = next;
+        lines[0] = lines[count];
         count = 1;
     }
-    CloseTextGroup(group, count);
+    CloseTextGroup(group, lines, count, path);
 }
 
-void RotLibMemo::CloseTextGroup(RotamerInfo* group, int count) {
+void RotLibMemo::CloseTextGroup(RotamerInfo* group, int const* lines, int count, char const* path) {
     std::uint8_t const prevResType = group[0].residueType();
     if (rotamers_chunk[prevResType] == nullptr) {
         rotamers_number[prevResType] = static_cast<std::uint16_t>(count);
@@ -101,10 +116,23 @@ void RotLibMemo::CloseTextGroup(RotamerInfo* group, int count) {
         ORV_ASSERT_AS(std::fabs(p_sum - 1.0) < count * 5e-7, "fabs( p_sum-1.0 ) < count*5e-7",
                       kUnit, "Invalid probability sum");
     };
+    // The values the binary library refuses when it reads the bin are refused here, with
+    // the same checks, naming the lines; the sum as the binary library adds it, in the
+    // bin's stored order (records of equal probability keep their order in the file).
+    Chemistry::ResidueType const type(prevResType, 0);
+    std::string const file = std::string("The rotamer text library \"") + path + "\"";
+    for (int k = 0; k < count; ++k)
+        if (std::string const fault = RotLibCheck::RecordFault(group[k], type.ChiNumberRLE()); !fault.empty())
+            ORV_RAISE(kUnit, file << " line " << lines[k] << ": a rotamer of " << type.Name() << " at phi "
+                                  << group[k].Phi() << ", psi " << group[k].Psi() << " has " << fault
+                                  << " (out of range)");
     check_sum();
-    // Records of equal probability keep their order in the file.
     std::stable_sort(group, group + count, RotamerInfo::ProbabilityGreater);
     check_sum();
+    if (std::string const fault = RotLibCheck::SumFault(group, count); !fault.empty())
+        ORV_RAISE(kUnit, file << " lines " << lines[0] << " to " << lines[count - 1]
+                              << ": the probabilities of the rotamers of " << type.Name() << " at phi "
+                              << group[0].Phi() << ", psi " << group[0].Psi() << " " << fault);
 
     std::copy(group, group + count, rotamers_chunk[prevResType] + group[0].bin() * count);
 }

@@ -1,5 +1,7 @@
 #include "ParameterFileCheck.h"
 
+#include "ConfigFile.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -45,6 +47,8 @@ std::string ParameterFileProblem(char const* path) {
     if (!file) return std::strerror(errno != 0 ? errno : EACCES);
     bool empty = true;
     bool atomRecords = false;
+    // An editor's byte-order mark is no part of the first line, as the INI reader reads it.
+    orv::SkipByteOrderMark(file);
     std::string line;
     while (std::getline(file, line)) {
         empty = false;

@@ -220,17 +220,49 @@ double TupexParams::AtomRadius(ConfigFile& cfg, unsigned char element) {
     return Parameters::Number(cfg, kRadiusSection, info->name, info->defaultRadius, kRadius);
 }
 
-bool TupexParams::ChangesAtomRadii(ConfigFile& cfg) {
+std::vector<std::string> TupexParams::ChangedAtomRadii(ConfigFile& cfg) {
+    std::vector<std::string> changed;
     for (unsigned tag = 0; tag < Chemistry::ElementInfo::kTagCount; ++tag) {
         auto const element = static_cast<unsigned char>(tag);
-        if (AtomRadius(cfg, element) != Chemistry::ElementInfo::FromTag(element)->defaultRadius) return true;
+        Chemistry::ElementInfo const* const info = Chemistry::ElementInfo::FromTag(element);
+        double const radius = AtomRadius(cfg, element);
+        if (radius != info->defaultRadius)
+            changed.push_back(std::string(info->name) + " = " + orv::Numbers::General(radius) + " on line " +
+                              std::to_string(cfg.Line(kRadiusSection, info->name)) + " (built-in " +
+                              orv::Numbers::General(info->defaultRadius) + ")");
     }
-    return false;
+    return changed;
+}
+
+namespace {
+
+std::string WarningSource(ConfigFile const& cfg) {
+    return cfg.Source().empty() ? std::string("Parameter text") : "Parameter file \"" + cfg.Source() + "\"";
+}
+
+}  // namespace
+
+std::vector<std::string> TupexParams::RepeatedKeys(ConfigFile const& cfg) {
+    std::vector<std::string> warnings;
+    for (ConfigFile::Place const& place : cfg.Places()) {
+        if (place.head || place.key.empty()) continue;
+        std::vector<std::string> const keys = KnownKeys(place.section);
+        if (std::find(keys.begin(), keys.end(), place.key) == keys.end()) continue;
+        std::vector<ConfigFile::Place> const given = cfg.Occurrences(place.section, place.key);
+        // One warning per key, at its first line.
+        if (given.size() < 2 || given.front().line != place.line) continue;
+        std::string lines;
+        for (std::size_t i = 0; i < given.size(); ++i)
+            lines += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + std::to_string(given[i].line);
+        warnings.push_back(WarningSource(cfg) + ": key " + place.key + " in [" + place.section +
+                           "] is given on lines " + lines + "; the value of line " +
+                           std::to_string(given.back().line) + " (" + given.back().value + ") is used");
+    }
+    return warnings;
 }
 
 std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
-    std::string const file =
-        cfg.Source().empty() ? std::string("Parameter text") : "Parameter file \"" + cfg.Source() + "\"";
+    std::string const file = WarningSource(cfg);
     std::vector<std::string> const sections = KnownSections();
     std::vector<std::string> warnings;
     for (ConfigFile::Place const& place : cfg.Places()) {

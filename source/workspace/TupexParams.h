@@ -64,11 +64,15 @@ public:
     // The radius of an element (its tag) that the parameter file gives, checked as Load
     // checks it; the current radius when the file does not set it.
     static double AtomRadius(ConfigFile& cfg, unsigned char element);
-    // Whether the parameter file sets some atom radius other than the current one.
-    static bool ChangesAtomRadii(ConfigFile& cfg);
+    // The atom radii that the parameter file sets other than the current ones, each as
+    // "<element> = <radius> on line <n> (built-in <radius>)"; empty when it changes none.
+    static std::vector<std::string> ChangedAtomRadii(ConfigFile& cfg);
     // A warning for each section and key of the file that the parameters do not read,
     // naming its line and the nearest known name; past the first 20, one counts the rest.
     static std::vector<std::string> UnknownNames(ConfigFile const& cfg);
+    // A warning for each key that the parameters read and the file gives on more than one
+    // line, naming the lines and the value used (the last line's).
+    static std::vector<std::string> RepeatedKeys(ConfigFile const& cfg);
 
     // Writes the parameters as INI text; false when the text could not be written whole.
     bool Save(std::FILE* file) const;

@@ -248,18 +248,18 @@ std::vector<Case> const& Cases() {
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
             "\"input.pdb\" (one letter per residue)\n"},
         {"ParametersEmpty", nullptr, "-p", [] { return ""; }, 1,
-         "\nError: Can't locate configuration file option.txt (the file is empty)\n"},
+         "\nError: Can't locate configuration file \"option.txt\" (the file is empty)\n"},
         {"ParametersGarbage", nullptr, "-p", [] { return "garbage = [ yes\n%%%\n"; }, 1,
-         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "\nError: The parameter file \"option.txt\" gives no parameters (it has none of the sections of a parameter "
          "file)\n"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
-         "\nError: The parameter file option.txt gives no parameters (it has none of the sections of a parameter "
+         "\nError: The parameter file \"option.txt\" gives no parameters (it has none of the sections of a parameter "
          "file)\n"},
         {"ParametersArePdb", nullptr, "-p", Crambin, 1,
-         "\nError: The parameter file option.txt gives no parameters (it is a PDB file)\n"},
+         "\nError: The parameter file \"option.txt\" gives no parameters (it is a PDB file)\n"},
         {"ParametersLongLines", nullptr, "-p",
          [] { return "[RotLib]\nInterpolation = NO\n" + std::string(100000, ';') + "\nFilePath = " + std::string(5000, 'p') + "\n"; },
-         1, ", the rotamer library named in option.txt (File name too long)\n"},
+         1, ", the rotamer library named in \"option.txt\" (File name too long)\n"},
         {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 1, "No symmetry operator could be read"},
         {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 1,
          "The following movement on line 1 of option.txt is invalid and will be skipped"},
@@ -353,11 +353,11 @@ std::vector<Case> const& Cases() {
          {"-r", "0"}},
         {"ParametersFolder", nullptr, nullptr, nullptr, 1, "\nError: Can't locate configuration file ", Output::NewFile,
          {"-p", "."}, [](std::string const& printed, std::string const&) {
-             EXPECT_NE(printed.find("\nError: Can't locate configuration file . (Is a directory)\n"), std::string::npos);
+             EXPECT_NE(printed.find("\nError: Can't locate configuration file \".\" (Is a directory)\n"), std::string::npos);
              EXPECT_EQ(printed.find("RotLib/Interpolation"), std::string::npos);
          }},
         {"ParametersMissing", nullptr, nullptr, nullptr, 1,
-         "\nError: Can't locate configuration file missing.ini (No such file or directory)\n", Output::NewFile,
+         "\nError: Can't locate configuration file \"missing.ini\" (No such file or directory)\n", Output::NewFile,
          {"-p", "missing.ini"}},
 
         {"OutputIsTheInput", nullptr, nullptr, nullptr, 1, kOutputIsInput, Output::Input},
@@ -374,7 +374,7 @@ std::vector<Case> const& Cases() {
         {"OutputFolderMissing", nullptr, nullptr, nullptr, 1,
          "\nError: Can't open output file for writing ", Output::MissingFolder,
          {}, [](std::string const& printed, std::string const&) {
-             EXPECT_NE(printed.find("/missing/model.pdb (No such file or directory)\n"), std::string::npos) << printed;
+             EXPECT_NE(printed.find("/missing/model.pdb\" (No such file or directory)\n"), std::string::npos) << printed;
          }},
         {"OutputIsAFifo", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::Fifo, {},
          [](std::string const&, std::string const& model) { ExpectModelInPrinted("\n" + model, ""); }},

@@ -99,8 +99,8 @@ TEST(CommandLine, UnknownLettersAndMissingInputsAreRefusedBeforeLoading) {
     run = RunProgram({"-i", folder / "missing.pdb", "-q", "-o", model, "-p", TUPEX_BINARY_DIR "/Tupex4.ini"},
                      folder / "");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("\nError: Can't read " + (folder / "missing.pdb") +
-                              ", the input structure given with -i (No such file or directory)\n"),
+    EXPECT_NE(run.output.find("\nError: Can't read \"" + (folder / "missing.pdb") +
+                              "\", the input structure given with -i (No such file or directory)\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
@@ -138,8 +138,8 @@ TEST_F(ParameterSearch, EndsWithStatus1WhenNoFileIsFoundOrTheNamedOneIsMissingOr
     std::string const empty = work_.Write("empty.ini", "");
     std::string const missing = work_ / "missing.ini";
     std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"-p", missing}, std::string(" ").append(missing).append(" (No such file or directory)")},
-        {{"-p", empty}, std::string(" ").append(empty).append(" (the file is empty)")}};
+        {{"-p", missing}, std::string(" \"").append(missing).append("\" (No such file or directory)")},
+        {{"-p", empty}, std::string(" \"").append(empty).append("\" (the file is empty)")}};
     // Without -p the search ends in the installation folder, whose file may exist here.
     bool const installed = Exists(INSTALLED_PARAMETER_FILE);
     if (!installed) cases.push_back({{}, ""});

@@ -4,7 +4,7 @@
 // is not exactly one of its words and a missing required key end the run with status 1,
 // naming the file, the line, the key, the value and what is accepted, and leave an earlier
 // model in place. An end-of-line comment is cut, and an unknown section or key is named in
-// a warning while the run goes on.
+// a warning while the run goes on, as is a key given twice (each of its values checked).
 #include "ModelText.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,9 @@ std::string BuildParameters() { return ReadText(TUPEX_BINARY_DIR "/Tupex4.ini");
 struct Row {
     char const* name;
     char const* line;         // the line of the build's file that is changed (its first one)
-    char const* changed;      // what stands there instead
+    char const* changed;      // what stands there instead (it may be several lines)
     int status;
-    char const* message;      // printed, with "{line}" for the changed line's number
+    char const* message;      // printed once, with "{line}" for the changed line's number, "{next}" for the next
     std::vector<std::string> more = {};  // further options
     bool shipped_model = false;          // the model is the one of the unchanged file
 };
@@ -49,8 +50,9 @@ std::string Changed(std::string const& text, std::string const& line, std::strin
 }
 
 std::string WithLine(std::string message, int number) {
-    std::size_t const at = message.find("{line}");
-    if (at != std::string::npos) message.replace(at, 6, std::to_string(number));
+    for (auto const& [tag, value] : {std::pair<std::string, int>{"{line}", number}, {"{next}", number + 1}})
+        for (std::size_t at = message.find(tag); at != std::string::npos; at = message.find(tag))
+            message.replace(at, tag.size(), std::to_string(value));
     return message;
 }
 
@@ -123,8 +125,27 @@ std::vector<Row> const& Rows() {
          "2.54\n"},
         {"RadiusChangedWithWorkspace", "Carbon = 1.682", "Carbon = 1.7", 1,
          "\nError: A workspace file (-w) cannot be saved with atom radii other than the built-in ones, which the "
-         "parameter file {file} changes in [Tupex3AtomRadius]\n",
+         "parameter file \"{file}\" changes in [Tupex3AtomRadius]: Carbon = 1.7 on line {line} (built-in 1.682)\n",
          {"-w", "space.bin"}},
+        // Carbon's line of the file is followed by one that changes it: the one used is named.
+        {"RadiiChangedWithWorkspace", "Oxygen = 1.297", "Oxygen = 1.2\nCarbon = 1.7", 1,
+         "changes in [Tupex3AtomRadius]: Carbon = 1.7 on line {next} (built-in 1.682), Oxygen = 1.2 on line {line} "
+         "(built-in 1.297)\n",
+         {"-w", "space.bin"}},
+        // A key given twice: every value is checked, the last one is used, and a warning says so.
+        {"RepeatedKeyBadFirstValue", "OptDistance = 2.3", "OptDistance = abc\nOptDistance = 2.3", 1,
+         "line {line}, [HydrogenBonds] OptDistance: 'abc' is not a number; OptDistance takes a number from 1 to 4\n"},
+        {"RepeatedKeyBadFirstRange", "qq_Boost = 20", "qq_Boost = 5000\nqq_Boost = 20", 1,
+         "line {line}, [HydrogenBonds] qq_Boost: '5000' is out of range: the value must be at most 1000\n"},
+        {"RepeatedSwitchBadFirstValue", "Interpolation = ON", "Interpolation = maybe\nInterpolation = ON", 1,
+         "line {line}, [RotLib] Interpolation: 'maybe' is not a switch"},
+        {"RepeatedKeyLastUsed", "OptDistance = 2.3", "OptDistance = 3.5\nOptDistance = 2.3", 0,
+         "\nWarning! Parameter file \"{file}\": key OptDistance in [HydrogenBonds] is given on lines {line} and "
+         "{next}; the value of line {next} (2.3) is used\n",
+         {}, true},
+        // An editor's UTF-8 byte-order mark before the first line is no part of it.
+        {"ByteOrderMark", "# Parameters of Tupex4, the side-chain packing program.",
+         "\xEF\xBB\xBF# Parameters of Tupex4, the side-chain packing program.", 0, "Saving_to_PDB_file", {}, true},
     };
     return rows;
 }
@@ -160,7 +181,15 @@ TEST_P(ParameterFile, EveryValueIsCheckedBeforeLoading) {
     std::string message = WithLine(row.message, number);
     std::size_t const file = message.find("{file}");
     if (file != std::string::npos) message.replace(file, 6, parameters);
-    EXPECT_NE(run.output.find(message), std::string::npos) << message << "\nnot in\n" << run.output;
+    std::size_t const at = run.output.find(message);
+    EXPECT_NE(at, std::string::npos) << message << "\nnot in\n" << run.output;
+    if (at != std::string::npos) {
+        EXPECT_EQ(run.output.find(message, at + 1), std::string::npos) << run.output;
+    }
+    // A run that goes on and is not about a warning gives none.
+    if (row.status == 0 && message.find("Warning!") == std::string::npos) {
+        EXPECT_EQ(run.output.find("Warning!"), std::string::npos) << run.output;
+    }
     if (row.status == 1) {
         EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
         if (row.more.empty()) {

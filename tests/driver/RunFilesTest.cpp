@@ -376,21 +376,21 @@ std::vector<Row> const& Rows() {
              s.Write("lib.bin", "the rotamer library\n");
              return Plain(s, {"-p", "my.ini", "-o", "lib.bin"});
          },
-         1, "The output file lib.bin is the same file as lib.bin, the rotamer library named in my.ini", {}},
+         1, "The output file \"lib.bin\" is the same file as \"lib.bin\", the rotamer library named in \"my.ini\"", {}},
         {"GraphIsTheRotamerLibrary", Needs::Anyone,
          [](Scene& s) {
              ParametersNaming(s, "lib.bin");
              s.Write("lib.bin", "the rotamer library\n");
              return Plain(s, {"-p", "my.ini", "-o", "model.pdb", "-g", "./lib.bin"});
          },
-         1, "The file ./lib.bin written for -g is the same file as lib.bin, the rotamer library", {}},
+         1, "The file \"./lib.bin\" written for -g is the same file as \"lib.bin\", the rotamer library", {}},
         {"GraphCompanionIsTheRotamerLibrary", Needs::Anyone,
          [](Scene& s) {
              ParametersNaming(s, "graph.rd");
              s.Write("graph.rd", "the rotamer library\n");
              return Plain(s, {"-p", "my.ini", "-g", "graph"});
          },
-         1, "The file graph.rd written for -g is the same file as graph.rd", {}},
+         1, "The file \"graph.rd\" written for -g is the same file as \"graph.rd\"", {}},
         {"WorkspaceLinksToTheRotamerLibrary", Needs::Anyone,
          [](Scene& s) {
              ParametersNaming(s, s / "lib.bin");
@@ -416,42 +416,49 @@ std::vector<Row> const& Rows() {
 
         // Files the run reads, missing or unreadable: refused before the earlier model is touched.
         {"InputMissing", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-i", "typo.pdb", "-o", "model.pdb"}); },
-         1, "\nError: Can't read typo.pdb, the input structure given with -i (No such file or directory)\n", {}},
+         1, "\nError: Can't read \"typo.pdb\", the input structure given with -i (No such file or directory)\n", {}},
         {"SequenceMissing", Needs::Anyone,
          [](Scene& s) { return WithEarlierModel(s, {"-s", "typo.seq", "-o", "model.pdb"}); }, 1,
-         "\nError: Can't read typo.seq, the sequence file given with -s (No such file or directory)\n", {}},
+         "\nError: Can't read \"typo.seq\", the sequence file given with -s (No such file or directory)\n", {}},
         {"FrameMissing", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-f", "typo.pdb", "-o", "model.pdb"}); },
-         1, "\nError: Can't read typo.pdb, the static frame given with -f (No such file or directory)\n", {}},
+         1, "\nError: Can't read \"typo.pdb\", the static frame given with -f (No such file or directory)\n", {}},
         {"SymmetryOperatorsMissing", Needs::Anyone,
          [](Scene& s) { return WithEarlierModel(s, {"-%", "typo.txt", "-o", "model.pdb"}); }, 1,
-         "\nError: Can't read typo.txt, the symmetry operators given with -% (No such file or directory)\n", {}},
+         "\nError: Can't read \"typo.txt\", the symmetry operators given with -% (No such file or directory)\n", {}},
         {"RotamerLibraryMissing", Needs::Anyone,
          [](Scene& s) {
              ParametersNaming(s, "typo.bin");
              return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
          },
-         1, "\nError: Can't read typo.bin, the rotamer library named in my.ini (No such file or directory)\n", {}},
+         1, "\nError: Can't read \"typo.bin\", the rotamer library named in \"my.ini\" (No such file or directory)\n", {}},
+        // An empty library path shows as an empty name in quotes.
+        {"RotamerLibraryPathEmpty", Needs::Anyone,
+         [](Scene& s) {
+             ParametersNaming(s, "");
+             return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
+         },
+         1, "\nError: Can't read \"\", the rotamer library named in \"my.ini\" (No such file or directory)\n", {}},
         {"InputUnreadable", Needs::Nobody,
          [](Scene& s) {
              auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
              chmod((s / "in.pdb").c_str(), 0);
              return arguments;
          },
-         1, "\nError: Can't read in.pdb, the input structure given with -i (Permission denied)\n", {}},
+         1, "\nError: Can't read \"in.pdb\", the input structure given with -i (Permission denied)\n", {}},
         {"ParametersAreAFifo", Needs::Anyone,
          [](Scene& s) {
              mkfifo((s / "my.ini").c_str(), 0644);
              return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
          },
-         1, "\nError: Can't locate configuration file my.ini (not a regular file", {}},
+         1, "\nError: Can't locate configuration file \"my.ini\" (not a regular file", {}},
 
         // Files the run writes: all checked first, all written whole at the end.
         {"GraphFolderMissing", Needs::Anyone,
          [](Scene& s) { return WithEarlierModel(s, {"-g", "nodir/graph", "-o", "model.pdb"}); }, 1,
-         "\nError: Can't open output file for writing nodir/graph (No such file or directory)\n", {}},
+         "\nError: Can't open output file for writing \"nodir/graph\" (No such file or directory)\n", {}},
         {"WorkspaceFolderMissing", Needs::Anyone,
          [](Scene& s) { return WithEarlierModel(s, {"-w", "nodir/ws", "-o", "model.pdb"}); }, 1,
-         "\nError: Can't open output file for writing nodir/ws (No such file or directory)\n", {}},
+         "\nError: Can't open output file for writing \"nodir/ws\" (No such file or directory)\n", {}},
         {"EveryFileWritten", Needs::Anyone,
          [](Scene& s) { return WithEarlierModel(s, {"-g", "graph", "-w", "ws", "-o", "model.pdb"}); }, 0,
          "Saving_to_PDB_file", {"graph", "graph.rd", "ws", "model.pdb"},
@@ -531,7 +538,7 @@ std::vector<Row> const& Rows() {
              }
              return arguments;
          },
-         1, "\nError: Can't open output file for writing model.pdb (Operation not permitted)\n", {}},
+         1, "\nError: Can't open output file for writing \"model.pdb\" (Operation not permitted)\n", {}},
         {"PrivateModelStaysPrivate", Needs::Anyone,
          [](Scene& s) {
              auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
@@ -563,7 +570,7 @@ std::vector<Row> const& Rows() {
              chmod((s / "model.pdb").c_str(), 0444);
              return arguments;
          },
-         1, "\nError: Can't open output file for writing model.pdb (Permission denied)\n", {}},
+         1, "\nError: Can't open output file for writing \"model.pdb\" (Permission denied)\n", {}},
         {"RootKeepsTheOwnersModel", Needs::Root,
          [](Scene& s) {
              auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
@@ -662,7 +669,7 @@ std::vector<Row> const& Rows() {
              s.log = "g.log";
              return Plain(s, {"-g", "/dev/fd/1"});
          },
-         1, "\nError: Can't open output file for writing /dev/fd/1.rd (", {"g.log"},
+         1, "\nError: Can't open output file for writing \"/dev/fd/1.rd\" (", {"g.log"},
          [](Scene const& s, Snapshot const&, Snapshot const&) {
              EXPECT_EQ(ReadText(s / "g.log").rfind("earlier\n", 0), 0u);
          }},

@@ -146,10 +146,45 @@ TEST(ConfigFile, RemembersTheLineOfEveryValueAndSection) {
         places.push_back(std::to_string(place.line) + (place.head ? " [" : " ") + place.section + "/" + place.key);
     EXPECT_EQ(places, (std::vector<std::string>{"1 /Key", "4 /# note", "6 [Sec/", "7 Sec/a", "8 Sec/flag", "9 Sec/Key",
                                                 "10 Sec/Key", "11 Sec/", "12 [Other/", "13 Other/Key"}));
+    // Every line of a repeated key stays known with its own value, in the file's order.
+    std::vector<std::string> repeated;
+    for (ConfigFile::Place const& place : config.Occurrences("Sec", "Key"))
+        repeated.push_back(std::to_string(place.line) + " " + place.value);
+    EXPECT_EQ(repeated, (std::vector<std::string>{"9 first", "10 second"}));
+    EXPECT_TRUE(config.Occurrences("Sec", "stored").empty());
     EXPECT_EQ(config.Source(), "");
     ScratchFolder folder;
     std::string const path = folder.Write("p.ini", "[A]\nb = c\n");
     EXPECT_EQ(ConfigFile(path).Source(), path);
+}
+
+// A UTF-8 byte-order mark before the first line is no part of it; the same bytes anywhere
+// else, or a mark cut short, are text like any other.
+TEST(ConfigFile, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    struct Case {
+        char const* text;
+        char const* section;  // of the first place
+        char const* key;
+        int line;
+    };
+    for (Case const& c : {Case{"\xEF\xBB\xBF[Sec]\nA = 1\n", "Sec", "", 1},
+                          Case{"\xEF\xBB\xBF# note\n[Sec]\nA = 1\n", "Sec", "", 2},
+                          Case{"\xEF\xBB\xBF" "A = 1\n", "", "A", 1},
+                          Case{"\xEF\xBB[Sec]\n", "", "\xEF\xBB[Sec]", 1},
+                          Case{"A = 1\n\xEF\xBB\xBF[Sec]\n", "", "A", 1}}) {
+        std::istringstream stream(c.text);
+        ConfigFile const config(stream);
+        ASSERT_FALSE(config.Places().empty()) << c.text;
+        ConfigFile::Place const& first = config.Places().front();
+        EXPECT_EQ(first.section, c.section) << c.text;
+        EXPECT_EQ(first.key, c.key) << c.text;
+        EXPECT_EQ(first.line, c.line) << c.text;
+    }
+    std::istringstream marked("\xEF\xBB\xBF[Sec]\nA = 1\n");
+    std::istringstream plain("[Sec]\nA = 1\n");
+    EXPECT_EQ(Lookup(ConfigFile(marked), "Sec", "A"), Lookup(ConfigFile(plain), "Sec", "A"));
+    std::istringstream only("\xEF\xBB\xBF");
+    EXPECT_TRUE(ConfigFile(only).Places().empty());
 }
 
 TEST(ConfigFile, TrimRemovesOnlyTheGivenCharactersAtBothEnds) {

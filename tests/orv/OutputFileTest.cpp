@@ -111,8 +111,8 @@ TEST(OutputFile, APlaceThatCannotTakeTheModelIsNamedWithTheReason) {
     }
     orv::OutputFile model(folder / "missing/model.pdb");
     std::string const text = CaughtErrorText([&] { model.Commit(); });
-    EXPECT_NE(text.find("Error: Can't open output file for writing " + (folder / "missing/model.pdb") +
-                        " (No such file or directory)\nAssertion of \"fout = fopen( output, \"wt\" )\" faild."),
+    EXPECT_NE(text.find("Error: Can't open output file for writing \"" + (folder / "missing/model.pdb") +
+                        "\" (No such file or directory)\nAssertion of \"fout = fopen( output, \"wt\" )\" faild."),
               std::string::npos)
         << text;
     EXPECT_TRUE(Exists(folder / "folder.pdb"));

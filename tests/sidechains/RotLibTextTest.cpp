@@ -121,12 +121,30 @@ TEST(TextRotamerLibrary, RefusesBadFiles) {
         {"# Identification code\n" + arg_bin(0, 1), "Identification code is invalid"},
         {arg_bin(0, 1) + "# Identification code", "Identification code is invalid"},
         {overfull, "Too many rotamers in one bin of the rotamer library"},
+        // What the binary library refuses when it reads a bin, refused with its line.
+        {"# header\n" + RecordLine("VAL", 0, 0, 1, 0, 2.0, 60),
+         "\" line 2: a rotamer of VAL at phi 0, psi 0 has probability 2 (out of range)"},
+        {arg_bin(0, 1) + RecordLine("VAL", 0, 0, 1, 0, 1.0, 190),
+         "\" line 2: a rotamer of VAL at phi 0, psi 0 has chi1 190 degrees (out of range)"},
+        {RecordLine("VAL", 0, 10, 1, 0, 1.0, 60, 0, -5),
+         "\" line 1: a rotamer of VAL at phi 0, psi 10 has sigma of chi1 -5 degrees (out of range)"},
+        {RecordLine("VAL", 0, 0, 1, 0, 1.0, 60, 0, 181),
+         "\" line 1: a rotamer of VAL at phi 0, psi 0 has sigma of chi1 181 degrees (out of range)"},
+        // Forty rotamers whose sum is 1.5e-5 too large: within the text's own tolerance for
+        // a bin of forty, beyond what the binary library takes.
+        {RecordLine("ARG", 0, 0, 1, 1, 0.025015, 60) + arg_bin(0, 40).substr(arg_bin(0, 40).find('\n') + 1),
+         "\" lines 1 to 40: the probabilities of the rotamers of ARG at phi 0, psi 0 sum to 1.0000"},
     };
     for (Case const& c : cases)
         EXPECT_NE(LoadError(c.text).find(c.message), std::string::npos) << c.message;
 
-    // A bin of 255 rotamers is the largest the reader takes.
-    std::string const largest = arg_bin(0, 255);
+    // A bin of 255 rotamers is the largest the reader takes (its probabilities, as written
+    // with six decimals, sum to 1).
+    std::string const largest = RecordLine("ARG", 0, 0, 1, 1, 1 - 254 * 0.00392, 60) + [] {
+        std::string lines;
+        for (int k = 1; k < 255; ++k) lines += RecordLine("ARG", 0, 0, k + 1, 1, 0.00392, 60);
+        return lines;
+    }();
     EXPECT_EQ(LoadError(largest), "");
 }
 

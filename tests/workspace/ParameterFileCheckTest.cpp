@@ -22,6 +22,7 @@ TEST(ParameterFileCheck, NamesWhyAFileGivesNoParameters) {
         {TUPEX_PARAMETER_FILE, ""},
         {folder.Write("radii.ini", "# only radii\n  [ Tupex3AtomRadius ]  \nCarbon = 1.9\n"), ""},
         {folder.Write("extra.ini", "[Extra_SER]\ncfrmRT = 2\n"), ""},
+        {folder.Write("marked.ini", "\xEF\xBB\xBF[RotLib]\nInterpolation = ON\n"), ""},
         {folder / "missing.ini", "No such file or directory"},
         {folder.Write("empty.ini", ""), "the file is empty"},
         {folder.Write("model.pdb",

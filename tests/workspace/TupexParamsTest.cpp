@@ -256,10 +256,27 @@ TEST(TupexParams, UnknownSectionsAndKeysAreNamedWithTheNearestKnownName) {
 TEST(TupexParams, AtomRadiiChangedOrNot) {
     std::istringstream same("[Tupex3AtomRadius]\nCarbon = 1.682\nSulfur = 1.705\n");
     ConfigFile unchanged(same);
-    EXPECT_FALSE(TupexParams::ChangesAtomRadii(unchanged));
-    std::istringstream other("[Tupex3AtomRadius]\nCarbon = 1.7\n");
+    EXPECT_TRUE(TupexParams::ChangedAtomRadii(unchanged).empty());
+    std::istringstream other("[Tupex3AtomRadius]\nCarbon = 1.7\nNitrogen = 1.296\nSulfur = 1.8 # larger\n");
     ConfigFile changed(other);
-    EXPECT_TRUE(TupexParams::ChangesAtomRadii(changed));
+    EXPECT_EQ(TupexParams::ChangedAtomRadii(changed),
+              (std::vector<std::string>{"Carbon = 1.7 on line 2 (built-in 1.682)",
+                                        "Sulfur = 1.8 on line 4 (built-in 1.705)"}));
+}
+
+// A key the parameters read that stands on several lines is named once, with its lines and
+// the value used; a repeated unknown key is already named as unknown on each line.
+TEST(TupexParams, RepeatedKeysAreNamedWithTheirLinesAndTheValueUsed) {
+    std::istringstream text(
+        "[HydrogenBonds]\nOptDistance = 2.3\nqq_Boost = 20\nOptDistance = 2.5\n"
+        "[RotLib]\nInterpolation = ON\nunknown = 1\nunknown = 2\n"
+        "[HydrogenBonds]\nqq_Boost = 10\nqq_Boost = 30\n");
+    EXPECT_EQ(TupexParams::RepeatedKeys(ConfigFile(text)),
+              (std::vector<std::string>{
+                  "Parameter text: key OptDistance in [HydrogenBonds] is given on lines 2 and 4; the value of line 4 "
+                  "(2.5) is used",
+                  "Parameter text: key qq_Boost in [HydrogenBonds] is given on lines 3, 10 and 11; the value of line 11 "
+                  "(30) is used"}));
 }
 
 TEST(TupexParams, SaveReloadsToTheSameValues) {
