@@ -77,7 +77,9 @@ MULTIPLIERS = {"cLogCoeff": "LogCoeff", "cfrmRT": "frmRT",
 
 _BOUND = r"(-?[0-9.]+(?:e-?[0-9]+)?)"
 _INTERVAL = re.compile(r"([\[(])\s*" + _BOUND + r"\s*,\s*" + _BOUND + r"\s*([\])])")
-_NAMED = re.compile(r"\b([A-Za-z_]+?)(\d?)(?:\.\.(\d))?\s+(?=[\[(]\s*-?[0-9])")
+_NAME = r"[A-Za-z_]+?\d?(?:\.\.\d)?"
+_NAMED = re.compile(r"\b(" + _NAME + r"(?:\s+and\s+" + _NAME + r")*)\s+(?=[\[(]\s*-?[0-9])")
+_ONE_NAME = re.compile(r"([A-Za-z_]+?)(\d?)(?:\.\.(\d))?")
 
 
 class Interval:
@@ -122,9 +124,9 @@ def _interval(match):
 
 def program_ranges(text):
     """Key -> Interval from the comments of a parameter file written as data/Tupex4.ini is:
-    "Range: <range>." for the keys under the comment, "<key> <range>" (also "<key>1..4")
-    for named keys; a range is "[a, b]" (a round bracket excludes its end), "at most b" or
-    "any number"."""
+    "Range: <range>." for the keys under the comment, "<key> <range>" (also "<key>1..4"
+    and "<key> and <key> <range>") for named keys; a range is "[a, b]" (a round bracket
+    excludes its end), "at most b" or "any number"."""
     ranges, pending, comment = {}, None, []
     for line in text.splitlines() + [""]:
         s = line.strip()
@@ -150,10 +152,11 @@ def program_ranges(text):
                     found = _INTERVAL.match(part, named.end())
                     if not found:
                         continue
-                    stem, first, last = named.group(1), named.group(2), named.group(3)
-                    keys = [f"{stem}{k}" for k in range(int(first), int(last) + 1)] if last else [stem + first]
-                    for key in keys:
-                        ranges[key] = _interval(found)
+                    for name in re.split(r"\s+and\s+", named.group(1)):
+                        stem, first, last = _ONE_NAME.fullmatch(name).groups()
+                        keys = [f"{stem}{k}" for k in range(int(first), int(last) + 1)] if last else [stem + first]
+                        for key in keys:
+                            ranges[key] = _interval(found)
         if s.startswith("["):
             pending = None
         elif "=" in s and pending is not None:
