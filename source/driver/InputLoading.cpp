@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace Tupex4 {
@@ -189,7 +190,8 @@ unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::CrystalSymmet
     return static_cast<unsigned>(movements.size());
 }
 
-unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
+unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
+                               std::string const& library) {
     unsigned with_rotamers = 0;
     for (Chemistry::Residue* residue : protein.Residues->All) {
         TUPEX::IResidue* R = space->Residue(residue->pdbPos.HashCode());
@@ -204,7 +206,12 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
             continue;
         }
         unsigned short const rCount = R->CreateDefaultRotamers(type, -1.0f, -1.0f);
-        ORV_ASSERT(0 < rCount, "Tupex4_Exe", "No rotamers created");
+        if (rCount == 0) {
+            std::ostringstream text;
+            text << "\n\nError: The rotamer library \"" << library << "\" gives no rotamers of " << type.Name()
+                 << ", the type of residue \"" << residue->pdbPos << "\"\n";
+            orv::RaiseBareError(text.str());
+        }
         ++with_rotamers;
     }
     return with_rotamers;

@@ -37,8 +37,10 @@ unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::CrystalSymmet
                              Chemistry::pdbData const& input, TUPEX::IConformationalSpace* space);
 
 // The library rotamers of every residue's own type, that of its first alternate location;
-// returns the residues that got some.
-unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
+// returns the residues that got some. A residue whose type the rotamer library (the file
+// `library`) gives no rotamers of stops the run with an error text naming both.
+unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
+                               std::string const& library);
 
 // The rotamers the letters of the sequence file `path` ask for, residue by residue in
 // file order.

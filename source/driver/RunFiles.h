@@ -29,6 +29,9 @@ public:
     // Prints why the run must be refused, naming the files; false then.
     bool Check() const;
 
+    // The rotamer library the run reads.
+    std::string const& Library() const { return library_; }
+
     // The files written; null for those the run does not write.
     orv::OutputFile* Model() const { return model_; }
     orv::OutputFile* Graph() const { return graph_; }

@@ -107,7 +107,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         with_rotamers = Tupex4::CreateSequenceRotamers(inputs.sequence, settings.sequence, input, protein, space);
     } else {
         watch.Restart();
-        with_rotamers = Tupex4::CreateDefaultRotamers(protein, space);
+        with_rotamers = Tupex4::CreateDefaultRotamers(protein, space, files.Library());
         PrintStopWatch(watch, "Creating_Default_Rotamers");
     }
     ORV_ASSERT_AS(with_rotamers > 0, "0 < with_rotamers", "Tupex4_Exe",

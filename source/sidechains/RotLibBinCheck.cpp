@@ -34,10 +34,16 @@ std::string RecordFault(RotamerInfo const& record, int chis) {
 std::string SumFault(RotamerInfo const* bin, int count) {
     double sum = 0.0;
     for (int k = 0; k < count; ++k) sum += bin[k].probability;
-    if (std::fabs(sum - 1.0) < 1e-5) return {};
     std::ostringstream text;
-    text << "sum to " << sum << ", not 1";
-    return text.str();
+    if (!(std::fabs(sum - 1.0) < 1e-5)) {
+        text << "sum to " << sum << ", not 1";
+        return text.str();
+    }
+    // A rotamer the library gives is one that occurs: probability 0 gives it no weight
+    // and no -log(probability) for its energy.
+    for (int k = 0; k < count; ++k)
+        if (!(bin[k].probability > 0.0f)) return "include 0, where every rotamer has a probability above 0";
+    return {};
 }
 
 }  // namespace RotLibCheck

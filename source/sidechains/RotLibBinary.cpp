@@ -42,14 +42,14 @@ TypeEntry EntryAt(unsigned char const* header, int i) {
 }
 
 // Every entry names a code 0 to 19 and no code twice, so the arrays indexed by code
-// stay within bounds, and no more rotamers per bin than a library holds, so a damaged
+// stay within bounds, and from 0 to as many rotamers per bin as a library holds, so a damaged
 // count cannot make the arrays, which are allocated at once, take gigabytes.
 bool EntriesValid(unsigned char const* header) {
     bool seen[RotLibMemo::kTypes] = {};
     for (int i = 0; i < RotLibMemo::kTypes; ++i) {
         TypeEntry const entry = EntryAt(header, i);
         if (entry.code < 0 || entry.code >= RotLibMemo::kTypes || seen[entry.code]) return false;
-        if (entry.rotamers > RotLibMemo::kMaxBinRotamers) return false;
+        if (entry.rotamers < 0 || entry.rotamers > RotLibMemo::kMaxBinRotamers) return false;
         seen[entry.code] = true;
     }
     return true;
@@ -170,7 +170,8 @@ std::string OpenLibrary(char const* path, std::shared_ptr<BinaryRotLib::SharedFi
 
 }  // namespace
 
-BinaryRotLib::BinaryRotLib(char const* path) : path_(path) {
+BinaryRotLib::BinaryRotLib(char const* path) {
+    path_ = path;
     unsigned char header[kHeaderSize];
     std::string const problem = OpenLibrary(path, file_, header);
     if (!problem.empty()) orv::RaiseError(problem, nullptr, kUnit, __LINE__);
@@ -210,27 +211,42 @@ RotamerInfo const* BinaryRotLib::GetRotamers(Chemistry::ResidueType type, double
             return nullptr;
         }
         RotamerInfo* const target = rotamers_chunk[code] + n * b;
-        ORV_ASSERT_AS(ReadAt(file_->Descriptor(), target, std::size_t{kRecordSize} * n,
-                             offset_[code] + std::uint64_t{kRecordSize} * n * b),
-                      "rotamers_read == rot_number", kUnit,
-                      "Failed to read rotamer lirary from binary file \"" << path_ << "\"");
+        char const* const name = Chemistry::ResidueType(code, 0).Name();
+        // The size was checked when the file was opened: a file that ends early now was
+        // changed since.
+        if (!ReadAt(file_->Descriptor(), target, std::size_t{kRecordSize} * n,
+                    offset_[code] + std::uint64_t{kRecordSize} * n * b))
+            ORV_RAISE(kUnit, "Failed to read the rotamers of " << name << " at phi " << BinAngle(phi_index) << ", psi "
+                                                               << BinAngle(psi_index) << " from the rotamer library \""
+                                                               << path_ << "\": the file was changed or cut short "
+                                                                           "while the run read it");
         int const chis = Chemistry::ResidueType(code, 0).ChiNumberRLE();
-        for (std::uint16_t k = 0; k < n; ++k) {
-            std::string const fault = RotLibCheck::RecordFault(target[k], chis);
-            if (fault.empty()) continue;
-            ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: a rotamer of "
-                                                      << Chemistry::ResidueType(code, 0).Name() << " at phi "
-                                                      << BinAngle(phi_index) << ", psi " << BinAngle(psi_index)
-                                                      << " has " << fault << " (out of range)");
-        }
+        auto const damaged = [&](auto const& what) {
+            ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: " << what);
+        };
+        auto const place = [&] {
+            return std::string(name) + " at phi " + std::to_string(BinAngle(phi_index)) + ", psi " +
+                   std::to_string(BinAngle(psi_index));
+        };
+        for (std::uint16_t k = 0; k < n; ++k)
+            if (std::string const fault = RotLibCheck::RecordFault(target[k], chis); !fault.empty())
+                damaged("a rotamer of " + place() + " has " + fault + " (out of range)");
         // The probabilities of a bin are a distribution: a bin that does not sum to 1 (a
         // library overwritten with zeros) is damage, named here rather than by the
         // interpolation's own check on the weighted sum.
         if (std::string const fault = RotLibCheck::SumFault(target, n); !fault.empty())
-            ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: the probabilities of the rotamers of "
-                                                      << Chemistry::ResidueType(code, 0).Name() << " at phi "
-                                                      << BinAngle(phi_index) << ", psi " << BinAngle(psi_index)
-                                                      << " " << fault);
+            damaged("the probabilities of the rotamers of " + place() + " " + fault);
+        for (std::uint16_t k = 0; k < n; ++k) {
+            // Each record carries its type and bin: one found elsewhere was written out of place.
+            if (target[k].residueType() != code || target[k].bin() != b)
+                damaged("a rotamer of " + place() + " is marked as one of type code " +
+                        std::to_string(target[k].residueType()) + ", bin " + std::to_string(target[k].bin()) +
+                        " (out of place)");
+            // A bin lists its rotamers by decreasing probability, which the cut at a
+            // probability sum relies on.
+            if (k > 0 && target[k].probability > target[k - 1].probability)
+                damaged("the rotamers of " + place() + " are not in order of decreasing probability");
+        }
         loaded_[code][b] = 1;
     }
     RotamerInfo const* const bin = rotamers_chunk[code] + n * b;

@@ -26,7 +26,6 @@ public:
     class SharedFile;
 
 private:
-    std::string path_;
     std::shared_ptr<SharedFile> file_;
     // File offset of each type's first record; 0 for a type without records.
     std::uint64_t offset_[kTypes] = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "CmnDef.h"
@@ -110,6 +111,22 @@ std::int16_t RotLibMemo::InterpolateRotamers(RotamerInfo* out, std::uint16_t cap
         RotamerInfo* const corner = work.data() + i * n;
         std::copy(bin, bin + n, corner);
         std::sort(corner, corner + n, RotamerInfo::IndexLess);
+        // Rotamers are matched by their Ids: each bin of a type lists the same rotamers,
+        // each once. A corner of weight 0 takes no part.
+        if (!(w[i] > 0.0)) continue;
+        auto const place = [&](int c) {
+            return std::string(plain.Name()) + " at phi " +
+                   std::to_string(BinAngle(Chemistry::NearestBinIndex(corner_phi[c]))) + ", psi " +
+                   std::to_string(BinAngle(Chemistry::NearestBinIndex(corner_psi[c])));
+        };
+        for (int k = 0; k < n; ++k) {
+            if (k > 0 && corner[k].Id() == corner[k - 1].Id())
+                ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: the rotamers of " << place(i)
+                                                          << " list the rotamer " << corner[k].Id() << " twice");
+            if (i > 0 && corner[k].Id() != work[k].Id())
+                ORV_RAISE(kUnit, "The rotamer library \"" << path_ << "\" is damaged: the rotamers of " << place(i)
+                                                          << " are not those of " << place(0));
+        }
     }
 
     auto const bin_index =
@@ -134,9 +151,10 @@ std::int16_t RotLibMemo::InterpolateRotamers(RotamerInfo* out, std::uint16_t cap
     std::stable_sort(out, out + n, RotamerInfo::ProbabilityGreater);
 
     if (!(maxProbSum > 0.0 && maxProbSum < 1.0)) return n;
+    // Rotamers whose probabilities stay below the cut (a cut nearer to 1 than the rounding
+    // of the sum) are all taken, as the nearest bin's are.
     double sum = 0.0;
     std::int16_t ret = 0;
     while (ret < n && sum < maxProbSum) sum += out[ret++].probability;
-    ORV_ASSERT_AS(sum >= maxProbSum, "ret <= count", kUnit, "RotLib interpolation failed");
     return ret;
 }

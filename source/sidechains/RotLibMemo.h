@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "RotLib.h"
 
@@ -56,6 +57,8 @@ protected:
     RotamerInfo* rotamers_chunk[kTypes];
     std::uint32_t id;
     char date[25];
+    // The file the library was read from, named in the error texts of a damaged library.
+    std::string path_;
 
 private:
     void CloseTextGroup(RotamerInfo* group, int const* lines, int count, char const* path);

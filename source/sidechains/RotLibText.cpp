@@ -33,6 +33,7 @@ RotamerLibrary* RotamerLibrary::FromTextFile(char const* path) {
 void RotLibMemo::LoadFromTextFile(FILE* rlFILE, char const* path) {
     RotLibFile const file(rlFILE);
     Clear();
+    path_ = path != nullptr ? path : "";
 
     char rotLibLine[kLineBuffer];
     // The number of the file's line that the last read began (a longer line than the

@@ -69,6 +69,14 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
     ORV_ASSERT_AS(space->rotLib != nullptr, "rotLib != NULL", kResidueUnit,
                   "The workspace has no rotamer library");
 
+    // A library's bin may hold up to 255 rotamers; a residue's lists have room for fewer.
+    std::uint16_t const held = space->rotLib->NumberOfRotamers(Chemistry::ResidueType(type.Code, 0));
+    if (held >= kLibraryRoom)
+        ORV_RAISE(kResidueUnit, "The rotamer library \"" << space->cfg.FilePath << "\" gives " << held
+                                                         << " rotamers of " << Chemistry::ResidueType(type.Code, 0).Name()
+                                                         << " in a bin, more than the " << kLibraryRoom - 1
+                                                         << " a residue takes");
+
     TupexParams::ResidueTypeParams const& params = space->cfg.TypeParams[type.Code];
     double const cutoff = maxProbSum < 0 ? params.MaxProbabilitySum : maxProbSum;
 

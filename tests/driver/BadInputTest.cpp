@@ -509,59 +509,188 @@ TEST(BadInput, OverLongPathsEndWithAMessage) {
     EXPECT_NE(run.output.find("File name too long"), std::string::npos) << run.output;
 }
 
-// A rotamer library one byte short of its header's size is refused before loading (status
-// 1), naming the file; one whose ARG records give a chi angle beyond 180 degrees stops the
-// run when ARG's rotamers are read (status 2), naming the file and the record's bin.
-TEST(BadInput, DamagedRotamerLibraryIsRefusedNamingIt) {
-    ScratchFolder folder;
-    std::string const library = ReadText(std::filesystem::path(Tupex4Path()).parent_path() / "bbDepRotLib.bin");
-    ASSERT_GT(library.size(), 280u);
-    folder.Write("option.txt", "[RotLib]\nInterpolation = NO\nFilePath = library.bin\n");
+// The build's rotamer library with records changed. ARG (code 0) is the first type of the
+// file: its records follow the 280-byte header, bin after bin, `rotamers` per bin.
+struct ArgRecords {
+    std::string library = ReadText(std::filesystem::path(Tupex4Path()).parent_path() / "bbDepRotLib.bin");
+    std::size_t rotamers = 0;
 
-    folder.Write("library.bin", library.substr(0, library.size() - 1));
-    auto run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("\nError: The rotamer library \"library.bin\" holds " +
-                              std::to_string(library.size() - 1) + " bytes where its header describes " +
-                              std::to_string(library.size()) + ": the file is damaged or incomplete\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
-    EXPECT_FALSE(Exists(folder / "model.pdb"));
-
-    // ARG (code 0) is the first type of the file: every one of its records gets chi1 200.
-    std::string damaged = library;
-    std::int16_t arg_rotamers = 0;
-    std::memcpy(&arg_rotamers, damaged.data() + 30, 2);
-    ASSERT_EQ(damaged.substr(28, 2), std::string("\0\0", 2));
-    for (std::size_t k = 0; k < std::size_t{1296} * static_cast<std::size_t>(arg_rotamers); ++k)
-        damaged.replace(280 + 28 * k + 12, 2, std::string("\xd0\x07", 2));
-    folder.Write("library.bin", damaged);
-    run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find("The rotamer library \"library.bin\" is damaged: a rotamer of ARG at phi "),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(" has chi1 200 degrees (out of range)"), std::string::npos) << run.output;
-    EXPECT_FALSE(Exists(folder / "model.pdb"));
-
-    // Every ARG probability 0: each record is in range, but no bin sums to 1.
-    damaged = library;
-    for (std::size_t k = 0; k < std::size_t{1296} * static_cast<std::size_t>(arg_rotamers); ++k)
-        damaged.replace(280 + 28 * k, 4, std::string(4, '\0'));
-    folder.Write("library.bin", damaged);
-    for (char const* interpolation : {"NO", "YES"}) {
-        folder.Write("option.txt",
-                     std::string("[RotLib]\nInterpolation = ") + interpolation + "\nFilePath = library.bin\n");
-        run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find("The rotamer library \"library.bin\" is damaged: the probabilities of the "
-                                  "rotamers of ARG at phi "),
-                  std::string::npos)
-            << run.output;
-        EXPECT_NE(run.output.find(" sum to 0, not 1\n"), std::string::npos) << run.output;
-        EXPECT_FALSE(Exists(folder / "model.pdb"));
+    ArgRecords() {
+        std::int16_t count = 0;
+        std::memcpy(&count, library.data() + 30, 2);
+        rotamers = static_cast<std::size_t>(count);
     }
+    std::size_t Offset(std::size_t bin, std::size_t k) const { return 280 + 28 * (bin * rotamers + k); }
+    char* Record(std::size_t bin, std::size_t k) { return library.data() + Offset(bin, k); }
+    // Calls change(record, bin, k) for every ARG record.
+    std::string Changed(std::function<void(char*, std::size_t, std::size_t)> const& change) {
+        for (std::size_t bin = 0; bin < 1296; ++bin)
+            for (std::size_t k = 0; k < rotamers; ++k) change(Record(bin, k), bin, k);
+        return library;
+    }
+};
+
+float Probability(char const* record) {
+    float value = 0;
+    std::memcpy(&value, record, 4);
+    return value;
 }
+
+void SetProbability(char* record, float value) { std::memcpy(record, &value, 4); }
+
+// The library with `rotamers` made-up VAL rotamers per bin, of equal probability.
+std::string WithValRotamers(std::string const& library, std::int16_t rotamers) {
+    constexpr std::size_t kVal = 17;  // VAL's code; the types stand in code order
+    std::size_t offset = 280;
+    std::int16_t val_count = 0;
+    for (std::size_t code = 0; code < kVal; ++code) {
+        std::int16_t count = 0;
+        std::memcpy(&count, library.data() + 30 + 4 * code, 2);
+        offset += std::size_t{1296} * 28 * static_cast<std::size_t>(std::max<std::int16_t>(count, 0));
+    }
+    std::memcpy(&val_count, library.data() + 30 + 4 * kVal, 2);
+    std::string records;
+    for (std::uint16_t bin = 0; bin < 1296; ++bin)
+        for (std::int16_t k = 0; k < rotamers; ++k) {
+            char record[28] = {};
+            float const probability = 1.0f / static_cast<float>(rotamers);
+            std::uint8_t const id[4] = {static_cast<std::uint8_t>(k % 100 + 1), static_cast<std::uint8_t>(k / 100 + 1),
+                                        0, 0};
+            std::uint16_t const mark = static_cast<std::uint16_t>((kVal << 11) | bin);
+            std::int16_t const chi = static_cast<std::int16_t>(-1790 + 17 * k);
+            std::int16_t const sigma = 100;
+            std::memcpy(record, &probability, 4);
+            std::memcpy(record + 4, id, 4);
+            std::memcpy(record + 8, &mark, 2);
+            std::memcpy(record + 12, &chi, 2);
+            std::memcpy(record + 20, &sigma, 2);
+            records.append(record, 28);
+        }
+    std::string changed = library;
+    changed.replace(offset, std::size_t{1296} * 28 * static_cast<std::size_t>(val_count), records);
+    std::memcpy(changed.data() + 30 + 4 * kVal, &rotamers, 2);
+    return changed;
+}
+
+struct LibraryCase {
+    char const* name;
+    std::function<std::string()> library;
+    char const* interpolation;  // the switch's value in the parameter file
+    int status;
+    std::vector<std::string> messages;  // pieces of what the run prints
+};
+
+std::vector<LibraryCase> LibraryCases() {
+    return {
+        {"OneByteShort",
+         [] {
+             std::string const library = ArgRecords().library;
+             return library.substr(0, library.size() - 1);
+         },
+         "NO", 1,
+         {"\nError: The rotamer library \"library.bin\" holds ", " bytes where its header describes ",
+          ": the file is damaged or incomplete\n"}},
+        {"ChiBeyond180",
+         [] { return ArgRecords().Changed([](char* r, std::size_t, std::size_t) { std::memcpy(r + 12, "\xd0\x07", 2); }); },
+         "NO", 2,
+         {"The rotamer library \"library.bin\" is damaged: a rotamer of ARG at phi ",
+          " has chi1 200 degrees (out of range)"}},
+        // Every ARG probability 0: each record is in range, but no bin sums to 1.
+        {"ProbabilitiesZero",
+         [] { return ArgRecords().Changed([](char* r, std::size_t, std::size_t) { SetProbability(r, 0); }); }, "NO", 2,
+         {"The rotamer library \"library.bin\" is damaged: the probabilities of the rotamers of ARG at phi ",
+          " sum to 0, not 1\n"}},
+        {"ProbabilitiesZeroInterpolated",
+         [] { return ArgRecords().Changed([](char* r, std::size_t, std::size_t) { SetProbability(r, 0); }); }, "YES",
+         2, {"the probabilities of the rotamers of ARG at phi ", " sum to 0, not 1\n"}},
+        // The least probable rotamer's share moved to the most probable: the bins still sum to 1.
+        {"OneProbabilityZero",
+         [] {
+             ArgRecords arg;
+             for (std::size_t bin = 0; bin < 1296; ++bin) {
+                 char* const last = arg.Record(bin, arg.rotamers - 1);
+                 SetProbability(arg.Record(bin, 0), Probability(arg.Record(bin, 0)) + Probability(last));
+                 SetProbability(last, 0);
+             }
+             return arg.library;
+         },
+         "NO", 2,
+         {"the probabilities of the rotamers of ARG at phi ",
+          " include 0, where every rotamer has a probability above 0\n"}},
+        {"RecordsOfAnotherType",
+         [] { return ArgRecords().Changed([](char* r, std::size_t, std::size_t) { r[9] = static_cast<char>(r[9] | 0x08); }); },
+         "NO", 2, {"is damaged: a rotamer of ARG at phi ", " is marked as one of type code 1, bin "}},
+        {"BinsInReverseOrder",
+         [] {
+             ArgRecords arg;
+             std::string const shipped = arg.library;
+             std::size_t const size = 28 * arg.rotamers;
+             for (std::size_t bin = 0; bin < 1296; ++bin)
+                 arg.library.replace(280 + bin * size, size, shipped.substr(280 + (1295 - bin) * size, size));
+             return arg.library;
+         },
+         "NO", 2, {"is damaged: a rotamer of ARG at phi ", " (out of place)"}},
+        {"RotamersInIncreasingProbability",
+         [] {
+             ArgRecords arg;
+             std::string const shipped = arg.library;
+             for (std::size_t bin = 0; bin < 1296; ++bin)
+                 for (std::size_t k = 0; k < arg.rotamers; ++k)
+                     std::memcpy(arg.Record(bin, k), shipped.data() + arg.Offset(bin, arg.rotamers - 1 - k), 28);
+             return arg.library;
+         },
+         "NO", 2, {"is damaged: the rotamers of ARG at phi ", " are not in order of decreasing probability\n"}},
+        // The rotamer ids pair the rotamers of the four bins that interpolation blends.
+        {"RotamerIdChangedInEveryOtherBin",
+         [] {
+             return ArgRecords().Changed([](char* r, std::size_t bin, std::size_t k) {
+                 if (k == 0 && bin % 2 == 0) r[7] = 9;
+             });
+         },
+         "YES", 2, {"is damaged: the rotamers of ARG at phi ", " are not those of ARG at phi "}},
+        {"RotamerIdTwice",
+         [] { return ArgRecords().Changed([](char* r, std::size_t, std::size_t) { std::memcpy(r + 4, "\x01\x01\x01\x00", 4); }); },
+         "YES", 2, {"is damaged: the rotamers of ARG at phi ", " list the rotamer 65793 twice\n"}},
+        {"TypeWithoutRotamers",
+         [] {
+             ArgRecords arg;
+             std::string library = arg.library;
+             library.erase(280, std::size_t{1296} * 28 * arg.rotamers);
+             library.replace(30, 2, std::string("\0\0", 2));
+             return library;
+         },
+         "NO", 2, {"\nError: The rotamer library \"library.bin\" gives no rotamers of ARG, the type of residue \"A  10 \"\n"}},
+        {"MoreRotamersPerBinThanAResidueTakes", [] { return WithValRotamers(ArgRecords().library, 200); }, "YES", 2,
+         {"\nError: The rotamer library \"library.bin\" gives 200 rotamers of VAL in a bin, more than the 181 a residue "
+          "takes"}},
+    };
+}
+
+class DamagedLibrary : public ::testing::TestWithParam<LibraryCase> {};
+
+void PrintTo(LibraryCase const& c, std::ostream* os) { *os << c.name; }
+
+// A rotamer library whose size is not the one its header describes is refused before
+// loading (status 1); one whose records are out of range, out of place or out of order, or
+// whose bins disagree on their rotamers, stops the run when the bin is read (status 2).
+// Each message names the file, and the residue type and bin of a record; none is an
+// internal assertion, and no model is written.
+TEST_P(DamagedLibrary, IsRefusedNamingIt) {
+    LibraryCase const& c = GetParam();
+    ScratchFolder folder;
+    folder.Write("library.bin", c.library());
+    folder.Write("option.txt", std::string("[RotLib]\nInterpolation = ") + c.interpolation + "\nFilePath = library.bin\n");
+    auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "option.txt"}, folder / "");
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (std::string const& message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << message;
+    EXPECT_EQ(run.output.find("Assertion of"), std::string::npos) << run.output;
+    if (c.status == 1) {
+        EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(Exists(folder / "model.pdb"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedLibrary, ::testing::ValuesIn(LibraryCases()),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace

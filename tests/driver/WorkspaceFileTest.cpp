@@ -39,7 +39,7 @@ TEST(SavedWorkspace, ARestoredWorkspaceGivesTheSameSolutionAndEnergy) {
     TUPEX::IConformationalSpace* space = TUPEX::CreateConformationalSpace(TUPEX_BINARY_DIR "/Tupex4.ini", "1CRN.pdb");
     ASSERT_NE(space, nullptr);
     Tupex4::CreateBackbone(protein, space, true);
-    Tupex4::CreateDefaultRotamers(protein, space);
+    Tupex4::CreateDefaultRotamers(protein, space, TUPEX_BINARY_DIR "/bbDepRotLib.bin");
     space->ComputeInteractionGraph("");
     std::string const saved = folder / "space.bin";
     ASSERT_TRUE(space->SaveWorkspace(saved.c_str()));

@@ -173,10 +173,8 @@ TEST(RotamerInterpolationOfPartialLibrary, BlendedProbabilitiesMustSumToOne) {
     // Bins that sum to 0.999999, within the text reader's tolerance for three rotamers.
     auto const library = LoadText(FullTypeLines("VAL", {0.5, 0.3, 0.199999}));
     RotamerInfo out[3];
-    std::string const unreachable =
-        CaughtErrorText([&] { library->InterpolateRotamers(out, 3, kVal, 5, 5, 0.9999995); });
-    EXPECT_NE(unreachable.find("RotLib interpolation failed"), std::string::npos);
-    EXPECT_NE(unreachable.find("ret <= count"), std::string::npos);
+    // A cut nearer to 1 than the bins' sums takes every rotamer, as the nearest bin's cut does.
+    EXPECT_EQ(library->InterpolateRotamers(out, 3, kVal, 5, 5, 0.9999995), 3);
 
     // A binary library whose bin (0, 0) sums to 1.4.
     TempFile const file;

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         protein.Add(input, nullptr);
         auto* space = static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(argv[2], "probe"));
         Tupex4::CreateBackbone(protein, space, true);
-        Tupex4::CreateDefaultRotamers(protein, space);
+        Tupex4::CreateDefaultRotamers(protein, space, space->cfg.FilePath);
 
         // The input's own side chains join as rotamers, switched off for the first search.
         std::map<CResidue*, std::vector<TRotamer*>> crystal;
