@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -50,15 +51,54 @@ bool IsDecimalSyntax(std::string_view text, bool integer_only) {
     return i == text.size();
 }
 
-std::string Quoted(std::string_view text) {
+// True when the decimal number (its syntax checked) is below 1 in magnitude: the power of
+// ten of its first nonzero digit, its exponent added, is negative. A number that overflows
+// or underflows a double is told apart by this.
+bool BelowOne(std::string_view number) {
+    std::size_t const e = number.find_first_of("eE");
+    std::string_view const mantissa = number.substr(0, e);
+    long power = 0;
+    bool seen = false;
+    bool point = false;
+    for (char const c : mantissa) {
+        if (c == '.') {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!seen && c != '0') seen = true;
+            if (seen && !point) ++power;
+            if (!seen && point) --power;
+        }
+    }
+    // power counts the digits before the point from the first nonzero one, or, negative,
+    // the zeros after the point before it; the first nonzero digit stands at 10^(power - 1).
+    long const first = power - 1;
+    long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = number.substr(e + 1);
+        bool const negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        for (char const c : digits) exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+        if (negative) exponent = -exponent;
+    }
+    return first + exponent < 0;
+}
+
+}  // namespace
+
+std::string Shown(std::string_view text) {
     constexpr std::size_t kShown = 40;
     std::string shown(text.substr(0, kShown));
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return "'" + shown + (text.size() > kShown ? "...'" : "'");
+    return text.size() > kShown ? shown + "..." : shown;
 }
 
-}  // namespace
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted += Shown(text);
+    quoted += '\'';
+    return quoted;
+}
 
 bool Range::Holds(double value) const {
     if (std::isnan(value)) return false;
@@ -97,9 +137,7 @@ Reading<double> ReadReal(std::string_view text, Range const& range) {
     auto const [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), reading.value);
     if (status == std::errc::result_out_of_range) {
         // Too large for a double, or so small that it rounds to nothing.
-        bool const tiny = digits.find_first_of("eE") != std::string_view::npos &&
-                          digits[digits.find_first_of("eE") + 1] == '-';
-        if (!tiny) {
+        if (!BelowOne(digits)) {
             reading.error = Quoted(number) + " is not a finite number";
             return reading;
         }

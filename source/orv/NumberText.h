@@ -52,6 +52,11 @@ Reading<long long> ReadInteger(std::string_view text, long long low, long long h
 // "inf" and "nan"); 0 when none does. For lenient readers that take a value's prefix.
 double LeadingReal(std::string_view text);
 
+// A text as messages show it: its first 40 characters, each control or non-ASCII byte
+// shown as '?', and "..." after a longer text; Quoted puts it in single quotes.
+std::string Shown(std::string_view text);
+std::string Quoted(std::string_view text);
+
 // printf's "%.<decimals>f" and "%.<digits>g" in the "C" locale.
 std::string Fixed(double value, int decimals);
 std::string General(double value, int digits = 6);

@@ -68,16 +68,31 @@ char const* YesNo(bool value) {
     return value ? "YES" : "NO";
 }
 
+// Where a value that no line of its own gave came from: " (not given: <fallback key>,
+// line N)" or " (not given: the built-in value)"; empty when its key has a line.
+std::string Origin(ConfigFile const& cfg, std::string const& section, std::string const& key,
+                   char const* fallback_key) {
+    if (cfg.Line(section, key) > 0) return {};
+    if (fallback_key != nullptr) {
+        if (int const line = cfg.Line(section, fallback_key); line > 0)
+            return " (not given: " + std::string(fallback_key) + ", line " + std::to_string(line) + ")";
+    }
+    return " (not given: the built-in value)";
+}
+
 // A per-type value times its multiplier of the common section, refused when the product
-// leaves the range that each of the two has.
+// leaves the range that each of the two has. A key left out takes its fallback key's
+// value (or the built-in one), which the refusal names.
 double TypeValue(ConfigFile& cfg, std::string const& section, std::string const& key, double fallback,
-                 std::string const& common_key, double common, Range const& range) {
+                 char const* fallback_key, std::string const& common_key, double common,
+                 char const* common_fallback_key, Range const& range) {
     double const value = Parameters::Number(cfg, section, key, fallback, range);
     double const product = value * common;
     if (!range.Holds(product))
         Parameters::Refuse(cfg, section, key,
-                           orv::Numbers::General(value) + " times " + common_key + " " +
-                               orv::Numbers::General(common) + " of [Params_ALL] gives " +
+                           orv::Numbers::General(value) + Origin(cfg, section, key, fallback_key) + " times " +
+                               common_key + " " + orv::Numbers::General(common) + " of [Params_ALL]" +
+                               Origin(cfg, "Params_ALL", common_key, common_fallback_key) + " gives " +
                                orv::Numbers::General(product),
                            "a number whose product with [Params_ALL] " + common_key + " is " + range.Text());
     return product;
@@ -203,12 +218,12 @@ void TupexParams::Read(ConfigFile& cfg, bool interpolation_required) {
         ResidueTypeParams& params = TypeParams[code];
         params.MaxProbabilitySum =
             Parameters::Number(cfg, section, "MaxProbabilitySum", default_MaxProbabilitySum, kProbabilitySum);
-        params.cLogCoeff = TypeValue(cfg, section, "cLogCoeff", 1.0, "LogCoeff", default_LogCoeff, kLogCoeff);
-        params.cfrmRT = TypeValue(cfg, section, "cfrmRT", 1.0, "frmRT", default_frmRT, kTemperature);
+        params.cLogCoeff = TypeValue(cfg, section, "cLogCoeff", 1.0, nullptr, "LogCoeff", default_LogCoeff, nullptr, kLogCoeff);
+        params.cfrmRT = TypeValue(cfg, section, "cfrmRT", 1.0, nullptr, "frmRT", default_frmRT, nullptr, kTemperature);
         double const cfrmSigmaBoost = Parameters::Number(cfg, section, "cfrmSigmaBoost", 1.0, kSigmaBoost);
         for (int k = 1; k <= 4; ++k)
-            params.cfrmSB[k - 1] = TypeValue(cfg, section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost,
-                                             Numbered("frmSB_Chi", k), frmSB[k - 1], kSigmaBoost);
+            params.cfrmSB[k - 1] = TypeValue(cfg, section, Numbered("cfrmSB_Chi", k), cfrmSigmaBoost, "cfrmSigmaBoost",
+                                             Numbered("frmSB_Chi", k), frmSB[k - 1], "frmSigmaBoost", kSigmaBoost);
     }
 
     for (unsigned tag = 0; tag < Chemistry::ElementInfo::kTagCount; ++tag)
@@ -270,13 +285,15 @@ std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
         std::string const where = file + " line " + std::to_string(place.line) + ": ";
         // A line of blanks reads as an empty key: nothing to name.
         if (place.head && keys.empty()) {
-            warnings.push_back(where + "unknown section [" + place.section + "] is ignored with its keys" +
+            warnings.push_back(where + "unknown section [" + orv::Numbers::Shown(place.section) + "]" +
+                               " is ignored with its keys" +
                                Suggestion(place.section, sections, "[", "]"));
         } else if (!place.head && !place.key.empty() && place.section.empty()) {
-            warnings.push_back(where + "key " + place.key + " before the first section is ignored");
+            warnings.push_back(where + "key " + orv::Numbers::Shown(place.key) + " before the first section is ignored");
         } else if (!place.head && !place.key.empty() && !keys.empty() &&
                    std::find(keys.begin(), keys.end(), place.key) == keys.end()) {
-            warnings.push_back(where + "unknown key " + place.key + " in [" + place.section + "] is ignored" +
+            warnings.push_back(where + "unknown key " + orv::Numbers::Shown(place.key) + " in [" + orv::Numbers::Shown(place.section) +
+                               "] is ignored" +
                                Suggestion(place.key, keys, "", ""));
         }
     }

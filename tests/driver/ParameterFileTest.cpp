@@ -25,9 +25,9 @@ std::string BuildParameters() { return ReadText(TUPEX_BINARY_DIR "/Tupex4.ini");
 struct Row {
     char const* name;
     char const* line;         // the line of the build's file that is changed (its first one)
-    char const* changed;      // what stands there instead (it may be several lines)
+    std::string changed;      // what stands there instead (it may be several lines)
     int status;
-    char const* message;      // printed once, with "{line}" for the changed line's number, "{next}" for the next
+    std::string message;      // printed once, with "{line}" for the changed line's number, "{next}" for the next
     std::vector<std::string> more = {};  // further options
     bool shipped_model = false;          // the model is the one of the unchanged file
 };
@@ -103,6 +103,13 @@ std::vector<Row> const& Rows() {
         {"SwitchWithCommentNamingTheOther", "Interpolation = ON", "Interpolation = ON  # OFF gives the nearest bin",
          0, "Saving_to_PDB_file", {}, true},
         {"SwitchInLowerCase", "Interpolation = ON", "Interpolation = on", 0, "Saving_to_PDB_file", {}, true},
+        // A value is shown as at most 40 characters, control characters (a NUL too) as '?'.
+        {"SwitchWithControlCharacters", "Interpolation = ON", std::string("Interpolation = O\0\x1b[2JN", 23), 1,
+         "line {line}, [RotLib] Interpolation: 'O??[2JN' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE "
+         "or + to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
+        {"SwitchOverlong", "Interpolation = ON", "Interpolation = " + std::string(5000, 'X'), 1,
+         "Interpolation: '" + std::string(40, 'X') + "...' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE "
+         "or + to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
         {"SwitchDigit", "Interpolation = ON", "Interpolation = 1", 1,
          "line {line}, [RotLib] Interpolation: '1' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE or + "
          "to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
@@ -120,6 +127,20 @@ std::vector<Row> const& Rows() {
         {"KeyMisspelt", "qq_Boost = 20", "qq_boost = 20", 0,
          "\nWarning! Parameter file \"{file}\" line {line}: unknown key qq_boost in [HydrogenBonds] is ignored "
          "(did you mean qq_Boost?)\n"},
+        // Nearer to 0 than a double holds, not beyond its range.
+        {"RadiusTinyDecimal", "Carbon = 1.682", "Carbon = 0." + std::string(400, '0') + "1", 1,
+         "[Tupex3AtomRadius] Carbon: '0." + std::string(38, '0') +
+             "...' is out of range: the value must be above 0 and below 2.54\n"},
+        {"KeyWithControlCharacters", "qq_Boost = 20", "qq\x1b_Boost = 20", 0,
+         "\nWarning! Parameter file \"{file}\" line {line}: unknown key qq?_Boost in [HydrogenBonds] is ignored "
+         "(did you mean qq_Boost?)\n"},
+        // frmSB_Chi1 left out takes frmSigmaBoost, which SER's own factor 1.225 multiplies beyond 10.
+        {"SigmaBoostProductOfADefault", "frmSB_Chi1 = 1.0", "frmSigmaBoost = 10", 1,
+         "[Extra_SER] cfrmSB_Chi1: 1.225 times frmSB_Chi1 10 of [Params_ALL] (not given: frmSigmaBoost, line {line}) "
+         "gives 12.25; cfrmSB_Chi1 takes a number whose product with [Params_ALL] frmSB_Chi1 is from 0 to 10\n"},
+        // ASN's cut lies above the rounded sums of its interpolated probabilities: all are taken.
+        {"CutNearerToOneThanTheLibrarysSums", "MaxProbabilitySum = 0.98", "MaxProbabilitySum = 0.99999999", 0,
+         "Saving_to_PDB_file"},
         {"RadiusNoNumber", "Carbon = 1.682", "Carbon = abc", 1,
          "line {line}, [Tupex3AtomRadius] Carbon: 'abc' is not a number; Carbon takes a number above 0 and below "
          "2.54\n"},

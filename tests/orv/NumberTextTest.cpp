@@ -24,6 +24,13 @@ TEST(ReadReal, AcceptsWholeDecimalNumbersOnly) {
         {".5", 0.5, ""},
         {"5.", 5, ""},
         {"1e-400", 0, ""},
+        // Too small for a double however it is written: it reads as 0.
+        {"0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+         0, ""},
+        {"123e-340", 0, ""},
         {"", NAN, "no number is given"},
         {"   ", NAN, "no number is given"},
         {"abc", NAN, "'abc' is not a number"},
@@ -37,6 +44,7 @@ TEST(ReadReal, AcceptsWholeDecimalNumbersOnly) {
         {"inf", NAN, "'inf' is not a number"},
         {"1e400", NAN, "'1e400' is not a finite number"},
         {"-1e400", NAN, "'-1e400' is not a finite number"},
+        {"0.001e312", NAN, "'0.001e312' is not a finite number"},
     };
     for (Case const& c : cases) {
         auto const reading = orv::Numbers::ReadReal(c.text);
