@@ -162,6 +162,12 @@ TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("missing.pdb"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("missing.pdb"), std::string::npos) << run.output;
+
+    // The optimizer's warning that its decomposed energy differs from the verified one.
+    run = RunProgramSeparately({"-i", DevStructure("1BC8.pdb"), "-o", folder / "1bc8.pdb"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("\nWarning: Cumulative energy mismatch"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
 }
 
 TEST(EndToEnd, TwoRoundsRefineOnceAndHydrogensCanBeLeftOut) {
