@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,31 +18,61 @@ namespace Tupex4 {
 namespace {
 
 // Why the file cannot serve as the parameter file, in the system's words where it has
-// them; empty when it can: a readable regular file that is not empty.
+// them; empty when it can: a readable regular file that is not empty. `missing` tells a
+// path where no file is, or an empty one, which the search passes over.
 // The run reads the file more than once (the parameters, then the workspace), so only a
 // regular file serves: a FIFO or device would be read once and then be empty or hang.
-std::string Unusable(std::string const& path) {
+std::string Unusable(std::string const& path, bool* missing = nullptr) {
+    if (missing != nullptr) *missing = false;
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (stat(path.c_str(), &info) != 0) {
+        int const error = errno;
+        if (missing != nullptr) *missing = error == ENOENT;
+        return std::strerror(error);
+    }
     if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
     if (!S_ISREG(info.st_mode)) return "not a regular file, and the run reads it more than once";
     int const descriptor = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return std::strerror(errno);
     close(descriptor);
-    return info.st_size == 0 ? "the file is empty" : "";
+    if (info.st_size != 0) return "";
+    if (missing != nullptr) *missing = true;
+    return "the file is empty";
 }
 
-bool Usable(std::string const& path) { return Unusable(path).empty(); }
-
-std::string Search() {
-    std::string const current = "./Tupex4.ini";
-    if (Usable(current)) return current;
-    if (char const* directory = orv::GetExecutableDirectory()) {
-        std::string const beside = std::string(directory) + "Tupex4.ini";  // ends with "/"
-        if (Usable(beside)) return beside;
-    }
+// The places searched, in order: the current folder, the executable's, the installation's.
+std::vector<std::string> Places() {
+    std::vector<std::string> places = {"./Tupex4.ini"};
+    if (char const* directory = orv::GetExecutableDirectory())
+        places.push_back(std::string(directory) + "Tupex4.ini");  // ends with "/"
     orv::Utilities::Attachment const installed(&InstalledParameterFile, kProgramTextsKey);
-    if (!installed.Empty() && Usable(installed.Data())) return installed.Data();
+    if (!installed.Empty()) places.emplace_back(installed.Data());
+    return places;
+}
+
+void PrintError(std::string const& text) {
+    orv::Color::Scope colour(159);
+    orv::get_printf_ptr()("%s", text.c_str());
+}
+
+// The first usable file of the places; empty, after printing why, when none is. A file
+// that is there but cannot be read is refused, not passed over for another one.
+std::string Search() {
+    std::vector<std::string> const places = Places();
+    for (std::string const& place : places) {
+        bool missing = false;
+        std::string const problem = Unusable(place, &missing);
+        if (problem.empty()) return place;
+        if (missing) continue;
+        PrintError("\nError: Can't use the parameter file \"" + place + "\" (" + problem +
+                   "); name the parameter file with -p\n");
+        return {};
+    }
+    std::string list;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == places.size() ? " or " : ", ") + "\"" + places[i] + "\"";
+    PrintError("\nError: Can't locate configuration file: there is none (or an empty one) at " + list +
+               "; name the parameter file with -p\n");
     return {};
 }
 
@@ -56,11 +87,7 @@ std::string LocateParameterFile(std::string const& given) {
         return {};
     }
     std::string const found = Search();
-    if (found.empty()) {
-        orv::Color::Scope colour(159);
-        orv::get_printf_ptr()("\nError: Can't locate configuration file\n");
-        return {};
-    }
+    if (found.empty()) return {};
     orv::Color::Scope colour(158);
     orv::get_printf_ptr()("\nUsing parameters from %s\n", found.c_str());
     return found;

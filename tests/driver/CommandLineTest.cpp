@@ -134,15 +134,30 @@ TEST_F(ParameterSearch, TakesTheCurrentFolderFirstThenTheExecutablesSkippingEmpt
         << run.output;
 }
 
+// A file found that cannot be read (here a folder) is refused rather than passed over for
+// the executable's.
+TEST_F(ParameterSearch, RefusesAFileFoundThatCannotBeRead) {
+    std::filesystem::create_directory(work_ / "Tupex4.ini");
+    home_.Write("Tupex4.ini", kParameters);
+    auto const run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "\nError: Can't use the parameter file \"./Tupex4.ini\" (Is a directory); name the parameter file with -p\n");
+}
+
 TEST_F(ParameterSearch, EndsWithStatus1WhenNoFileIsFoundOrTheNamedOneIsMissingOrEmpty) {
     std::string const empty = work_.Write("empty.ini", "");
     std::string const missing = work_ / "missing.ini";
     std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"-p", missing}, std::string(" \"").append(missing).append("\" (No such file or directory)")},
         {{"-p", empty}, std::string(" \"").append(empty).append("\" (the file is empty)")}};
-    // Without -p the search ends in the installation folder, whose file may exist here.
+    // Without -p the search ends in the installation folder, whose file may exist here;
+    // the message names every place searched.
     bool const installed = Exists(INSTALLED_PARAMETER_FILE);
-    if (!installed) cases.push_back({{}, ""});
+    if (!installed)
+        cases.push_back({{},
+                         ": there is none (or an empty one) at \"./Tupex4.ini\", \"" + (home_ / "Tupex4.ini") +
+                             "\" or \"" INSTALLED_PARAMETER_FILE "\"; name the parameter file with -p"});
     for (auto [arguments, named] : cases) {
         arguments.insert(arguments.end(), {"-i", "missing.pdb"});
         auto const run = RunProgram(arguments, work_ / "", program_);
