@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "RotLib.h"
@@ -15,9 +16,13 @@ struct Angles {
 };
 inline constexpr Angles kBackbones[] = {{-65, -40}, {-120, 130}, {55, 45}, {175, -175}};
 
+// An error text that is an internal assertion rather than a refusal of the library.
+inline bool IsAssertion(char const* text) { return std::strstr(text, "Assertion of") != nullptr; }
+
 // Calls `visit(type, angles, bin, count)` for each bin looked up, after interpolating there.
+// With `strict`, an interpolation that ends with an internal assertion is a finding.
 template <typename Visit>
-void LookUpRotamers(RotamerLibrary const& library, Visit&& visit) {
+void LookUpRotamers(RotamerLibrary const& library, Visit&& visit, bool strict = false) {
     for (int code = 0; code < 20; ++code) {
         Chemistry::ResidueType const type(code, 0);
         std::uint16_t const capacity = library.NumberOfRotamers(type);
@@ -30,7 +35,8 @@ void LookUpRotamers(RotamerLibrary const& library, Visit&& visit) {
             try {
                 library.InterpolateRotamers(interpolated.data(), capacity, type, angles.phi + 3.0,
                                             angles.psi - 4.0, 0.95);
-            } catch (char const*) {
+            } catch (char const* text) {
+                if (strict && IsAssertion(text)) __builtin_trap();
             }
         }
     }
