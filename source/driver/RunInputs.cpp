@@ -225,9 +225,10 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
             std::istringstream file(WholeText(path));
             std::size_t number = 0;
             std::size_t found = 0;
-            for (std::string line; found == 0 && std::getline(file, line);)
-                if (++number, line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, position) == 0)
-                    found = number;
+            for (std::string line; found == 0 && std::getline(file, line);) {
+                ++number;
+                if (line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, position) == 0) found = number;
+            }
             std::string const where = found != 0 ? "Line " + std::to_string(found) + " of the PDB file"
                                                  : std::string("The PDB file");
             ORV_RAISE(kUnit, where << " \"" << path << "\" holds '" << record->name << "' in columns 13-16 (residue "
