@@ -278,6 +278,8 @@ std::vector<Case> const& Cases() {
          }); },
          nullptr, nullptr, 0, "Saving_to_PDB_file", Output::NewFile, {},
          [](std::string const& printed, std::string const&) { EXPECT_EQ(Count(printed, "Warning"), 0u) << printed; }},
+        {"EmptyFirstModel", [] { return "MODEL        1\nENDMDL\nMODEL        2\n" + CrambinLines(IsAtom) + "ENDMDL\n"; },
+         nullptr, nullptr, 0, "Saving_to_PDB_file"},
         // Two files joined (cat a.pdb b.pdb): the first one ends with END, and only it is read.
         {"AtomsAfterTheEndRecord",
          [] { return Crambin() + CrambinLines(IsAtom, [](std::string l) {
