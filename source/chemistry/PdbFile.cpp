@@ -137,8 +137,8 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             end_line = number;
             continue;
         }
-        // Only the first model is read: further models repeat the same atoms.
-        if (StartsWith(line, "ENDMDL") || (atoms_seen && StartsWith(line, "MODEL"))) break;
+        // Only the first model with atoms is read: further models repeat the same atoms.
+        if (atoms_seen && (StartsWith(line, "ENDMDL") || StartsWith(line, "MODEL"))) break;
         atoms_seen = atoms_seen || atom_line;
         if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
             ATOM& record = storage.emplace_back();
