@@ -172,9 +172,8 @@ std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
     return FitSequence(ReadSequence(path), number_of_residues, path);
 }
 
-unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::CrystalSymmetryOperators operators,
-                             pdbData const& input, TUPEX::IConformationalSpace* space) {
-    if (source == "#") Chemistry::ComputeCrystalSymmetryOperators(operators, input, 0.0003, 0.0002);
+unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators,
+                             TUPEX::IConformationalSpace* space) {
     if (operators.empty()) return 0;
     orv::get_printf_ptr()("\n");
     std::vector<TUPEX::Movement3D> movements;
