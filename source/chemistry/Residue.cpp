@@ -152,8 +152,10 @@ void ConvertAtomsToPDB(ResidueAtomsContainer::AtomMap const& atoms, IAtomToPDBCo
         if (!converter.ConvertToPDB(entry, &record)) return;
         std::size_t const already = pdb.records.size();
         record.serial = static_cast<std::int32_t>(already + 1);
-        if (already == 99999)
+        if (already == 99999) {
+            orv::Color::Scope const colour(orv::kWarningColor);
             orv::get_printf_ptr()("\nWarning! : PDB atom serial number exceeded 99999 and will be saved incorrectly\n");
+        }
         pdb.AddATOM(record);
     };
     for (AtomId const& name : bb_id) {
