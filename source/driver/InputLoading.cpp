@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace Tupex4 {
@@ -171,9 +172,7 @@ std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
     return FitSequence(ReadSequence(path), number_of_residues, path);
 }
 
-unsigned LoadCrystalSymmetry(std::string const& source, Chemistry::CrystalSymmetryOperators operators,
-                             pdbData const& input, TUPEX::IConformationalSpace* space) {
-    if (source == "#") Chemistry::ComputeCrystalSymmetryOperators(operators, input, 0.0003, 0.0002);
+unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators, TUPEX::IConformationalSpace* space) {
     if (operators.empty()) return 0;
     orv::get_printf_ptr()("\n");
     std::vector<TUPEX::Movement3D> movements;
@@ -259,8 +258,23 @@ void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein,
 unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, pdbData const& input,
                                 Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
     unsigned const residues_count = space->CountObjects(TUPEX::RESIDUE);
-    ORV_ASSERT(input.InputResIdSeq.size() == residues_count, "Tupex4_Exe",
-               "Sequence file is invalid because there were malformed residues in the input backbone.");
+    // The letters follow the residues of the input file in order; with a residue left out
+    // of the model, every later letter would land on the wrong residue.
+    if (input.InputResIdSeq.size() != residues_count) {
+        pdbData::ResidueID const* first = nullptr;
+        for (pdbData::ResidueID const& id : input.InputResIdSeq)
+            if (space->Residue(id.HashCode()) == nullptr) {
+                first = &id;
+                break;
+            }
+        std::ostringstream left_out;
+        if (first != nullptr) left_out << "the first: residue " << *first << "; ";
+        ORV_RAISE("Tupex4_Exe", "The sequence file " << path << " cannot be laid on the structure: its letters follow the "
+                                                   << input.InputResIdSeq.size() << " residues of the input in order, but "
+                                                   << input.InputResIdSeq.size() - residues_count << " of them are left "
+                                                   << "out of the model (" << left_out.str() << "see the warnings above): "
+                                                   << "a sequence file needs every residue of the input modelled");
+    }
     std::string const sequence = FitSequence(letters, residues_count, path);
     orv::get_printf_ptr()("\nSequence file has been loaded\n---------------\n\"%s\"\n---------------\n",
                           sequence.c_str());

@@ -31,6 +31,17 @@ std::string Shown(char c) {
     return std::string("the byte 0x") + digits[code >> 4] + digits[code & 15];
 }
 
+// The reason an error text gives, without its heading and the place in the code that
+// raised it (and the condition, for a failed check).
+std::string Reason(char const* text) {
+    std::string reason(text);
+    std::size_t const heading = reason.find("Error: ");
+    if (heading != std::string::npos) reason.erase(0, heading + 7);
+    std::size_t const end = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
+    if (end != std::string::npos) reason.erase(end);
+    return reason;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::vector<std::string> Words(std::string const& line) {
@@ -225,6 +236,15 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
                                                   << " letters, fewer than the " << residues
                                                   << " residues of the structure \"" << settings.input
                                                   << "\" (one letter per residue)");
+    if (settings.SymmetryFromInput()) {
+        try {
+            Chemistry::ComputeCrystalSymmetryOperators(inputs.operators, inputs.input, 0.0003, 0.0002);
+        } catch (char const* text) {
+            ORV_RAISE(kUnit, "The crystal records (CRYST1 and SCALE) of the structure \"" << settings.input
+                                                                                   << "\" give no symmetry operators for -#: "
+                                                                                   << Reason(text));
+        }
+    }
     orv::Utilities::PrintStopWatch(watch, "Loading_PDB_file");
 }
 

@@ -17,11 +17,12 @@ struct RunInputs {
     Chemistry::pdbData input;
     Chemistry::pdbData frame;                     // empty without -f
     std::string sequence;                         // the letters of -s, case kept; empty without it
-    Chemistry::CrystalSymmetryOperators operators;  // those of -% (none for -# or without it)
+    Chemistry::CrystalSymmetryOperators operators;  // those of -% or of the input's crystal records (-#)
 };
 
 // Reads every input file the settings name into `inputs`; raises an error text for a file
-// that is refused, and for a sequence with fewer letters than the structure has residues.
+// that is refused, for a sequence with fewer letters than the structure has residues, and
+// for -# when the structure's crystal records give no symmetry operators.
 // The structure is read last, so that its timing line follows only a run whose inputs
 // were all taken.
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);

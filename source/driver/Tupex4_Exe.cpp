@@ -88,12 +88,12 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         for (char code = 0; code < 20; ++code) space->ResetRotLibVarianceBoosting(code, zeros);
         Print(163, "\nCaution! Flexible subrotamers are disabled (Rigid Rotamer Model has been forced)\n");
     }
-    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(settings.symmetry, inputs.operators, input, space);
+    Tupex4::LoadCrystalSymmetry(inputs.operators, space);
 
     watch.Restart();
     unsigned const residues = Tupex4::CreateBackbone(protein, space, capping);
-    ORV_ASSERT_AS(residues > 0, "0 < residues_count", "Tupex4_Exe",
-                  "No residue of " << settings.input << " has a complete backbone");
+    if (residues == 0)
+        ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone (N, CA, C and O)");
     PrintStopWatch(watch, "Adding_residues");
 
     if (!settings.frame.empty()) {
@@ -110,8 +110,8 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         with_rotamers = Tupex4::CreateDefaultRotamers(protein, space);
         PrintStopWatch(watch, "Creating_Default_Rotamers");
     }
-    ORV_ASSERT_AS(with_rotamers > 0, "0 < with_rotamers", "Tupex4_Exe",
-                  "No residue of " << settings.input << " is of a known amino-acid type");
+    if (with_rotamers == 0)
+        ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " is of a known amino-acid type");
 
     watch.Restart();
     space->ComputeInteractionGraph("");

@@ -209,7 +209,7 @@ float ReduceCollisions(void* const* objects, SelfEnergyFn selfEnergy, PairLookup
                       << eTotal << ", explicitly_verified_eTotal = " << verified << ",\n e_delta = " << e_delta
                       << ", max_delta = " << max_delta << "\n");
     if (std::fabs(e_delta) > 0.02) {
-        orv::Color::Scope colour(31);
+        orv::Color::Scope colour(orv::kWarningColor);
         orv::get_printf_ptr()(
             "\nWarning: Cumulative energy mismatch (perhaps due to edge decompositions) = %.4f\n", e_delta);
     }

@@ -50,13 +50,6 @@ bool IsDecimalSyntax(std::string_view text, bool integer_only) {
     return i == text.size();
 }
 
-std::string Quoted(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    std::string shown(text.substr(0, kShown));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    return "'" + shown + (text.size() > kShown ? "...'" : "'");
-}
 
 }  // namespace
 
@@ -79,6 +72,14 @@ std::string Range::Text() const {
     if (has_low) return from;
     if (has_high) return to;
     return "any number";
+}
+
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string shown(text.substr(0, kShown));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
 Reading<double> ReadReal(std::string_view text, Range const& range) {

@@ -37,6 +37,11 @@ struct Reading {
     explicit operator bool() const { return error.empty(); }
 };
 
+// A text as a refusal shows it: in single quotes, every control or non-ASCII byte as '?'
+// (a NUL byte would end the message, an escape sequence would reach the terminal), cut
+// after 40 characters with "..." before the closing quote.
+std::string Quoted(std::string_view text);
+
 // Reads the whole text as one decimal number: blanks (spaces, tabs, line ends) around it
 // are allowed; an optional sign, digits with an optional decimal point, an optional
 // exponent. Refused, with the reason in `error`: an empty text, anything else around or

@@ -97,7 +97,7 @@ bool Switch(ConfigFile& file, std::string const& section, std::string const& key
         } else if (OneOf(text, kOffWords)) {
             value = false;
         } else {
-            RefuseLine(file, place.line, section, key, "'" + text + "' is not a switch", kSwitchWords);
+            RefuseLine(file, place.line, section, key, orv::Numbers::Quoted(text) + " is not a switch", kSwitchWords);
         }
     }
     return value;

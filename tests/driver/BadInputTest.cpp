@@ -203,9 +203,16 @@ std::vector<Case> const& Cases() {
          [] { return CrambinLines(Any, [](std::string const& l) {
              return l.starts_with("CRYST1") ? std::string(l).replace(55, 10, "Q 9 9 9   ") : l;
          }); },
-         "-#", nullptr, 2, "is unknown crystal symmetry group"},
+         "-#", nullptr, 1,
+         "\nError: The crystal records (CRYST1 and SCALE) of the structure \"input.pdb\" give no symmetry operators "
+         "for -#: \"Q 9 9 9\" is unknown crystal symmetry group\n"},
         {"NoCrystalRecordWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return l.rfind("CRYST1", 0) != 0; }); },
-         "-#", nullptr, 2, "Error: "},
+         "-#", nullptr, 1, "give no symmetry operators for -#: CRYST1 record is missing\n"},
+        {"SingularScaleWithCrystalSymmetry",
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             return l.starts_with("SCALE2") ? std::string(l).replace(20, 10, "  0.000000") : l;
+         }); },
+         "-#", nullptr, 1, "give no symmetry operators for -#: Singular scale matrix\n"},
         {"CarriageReturnLineEnds", [] { return CrambinLines(Any, [](std::string l) { return l + "\r"; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"LastLineWithoutLineEnd", [] { std::string t = CrambinLines(IsAtom); t.pop_back(); return t; }, nullptr,
@@ -244,6 +251,14 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(Count(printed, "Warning"), 1u);
              EXPECT_LT(printed.size(), 100000u);
          }},
+        // The letters follow the input's residues in order: with residue 10 left out of the
+        // model, the letters after it would land on the wrong residues.
+        {"SequenceOnAStructureWithAResidueLeftOut",
+         [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
+         "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 2,
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them are left out of the model (the first: residue A  10 ; see the warnings "
+         "above)"},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
             "\"input.pdb\" (one letter per residue)\n"},
@@ -488,6 +503,7 @@ TEST_P(BadInput, EndsWithAClearMessageAndItsStatus) {
     if (c.status == 1) {
         EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
     }
+    EXPECT_EQ(run.output.find("Assertion of"), std::string::npos) << "an internal check reached: " << run.output;
     EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
     if (c.check) c.check(run.output, c.output == Output::Fifo ? written : model);

@@ -147,6 +147,13 @@ TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
     EXPECT_NE(run.errors.find("\nWarning: Residue \"A  10 \" will be ignored"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
 
+    // The optimizer's own warnings too (the energies of this structure's solution differ
+    // from their sum over the graph by more than the optimizer lets pass without a word).
+    run = RunProgramSeparately({"-i", DevStructure("1BC8.pdb"), "-o", folder / "dna.pdb"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("\nWarning: Cumulative energy mismatch"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+
     run = RunProgramSeparately({"-i", folder / "model.pdb", "-o", folder / "again.pdb"}, folder / "");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << run.errors;

@@ -25,7 +25,7 @@ std::string BuildParameters() { return ReadText(TUPEX_BINARY_DIR "/Tupex4.ini");
 struct Row {
     char const* name;
     char const* line;         // the line of the build's file that is changed (its first one)
-    char const* changed;      // what stands there instead (it may be several lines)
+    std::string changed;      // what stands there instead (it may be several lines)
     int status;
     char const* message;      // printed once, with "{line}" for the changed line's number, "{next}" for the next
     std::vector<std::string> more = {};  // further options
@@ -106,6 +106,10 @@ std::vector<Row> const& Rows() {
         {"SwitchDigit", "Interpolation = ON", "Interpolation = 1", 1,
          "line {line}, [RotLib] Interpolation: '1' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE or + "
          "to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
+        // A NUL byte or an escape sequence in a value is shown, not passed on: the message
+        // goes on to what the key takes.
+        {"SwitchWithANulByte", "Interpolation = ON", std::string("Interpolation = O\0N\x1b[2J", 23), 1,
+         "[RotLib] Interpolation: 'O?N?[2J' is not a switch; Interpolation takes ON,"},
         {"SwitchTwoWords", "AutoCapByDefault = YES", "AutoCapByDefault = YES NO", 1,
          "[RotLib] AutoCapByDefault: 'YES NO' is not a switch"},
         {"SwitchMissing", "Interpolation = ON", "", 1,
