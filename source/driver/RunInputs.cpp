@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace Tupex4 {
@@ -40,6 +42,31 @@ std::string Reason(char const* text) {
     std::size_t const end = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
     if (end != std::string::npos) reason.erase(end);
     return reason;
+}
+
+// A piece of an input file as a message shows it: control and non-ASCII bytes as '?' (a
+// NUL byte would end the message, an escape sequence would reach the terminal), cut after
+// `longest` characters.
+std::string Printable(std::string_view text, std::size_t longest) {
+    std::string shown(text.substr(0, longest));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    if (text.size() > longest) shown += "...";
+    return shown;
+}
+
+// The lines of a text: LF, CRLF and a lone CR each end one.
+std::string WithLineFeeds(std::string text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines.push_back(text[i]);
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            lines.push_back('\n');
+        }
+    }
+    return lines;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -136,27 +163,52 @@ std::string ReadSequence(std::string const& path) {
 }
 
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
-    std::istringstream file(WholeText(path));
+    std::istringstream file(WithLineFeeds(WholeText(path)));
     struct Taken {
         crystal_movements::Movement movement;
-        Chemistry::CrystalSymmetryOperator op;
         std::size_t line;
     };
     std::vector<Taken> taken;
+    // Lines that are skipped or read otherwise than they may look are each named, up to a
+    // bound, so that a large file of something else gives a short report.
+    constexpr std::size_t kNamedLines = 20;
+    std::size_t unreadable = 0;
+    std::size_t named = 0;
+    auto const warn = [&](std::string const& text) {
+        if (++named > kNamedLines) return;
+        orv::Color::Scope colour(orv::kWarningColor);
+        orv::get_printf_ptr()("%s", text.c_str());
+    };
     std::size_t number = 0;
     for (std::string line; std::getline(file, line);) {
         ++number;
-        // Lines of fewer than five characters before the line end hold no operator.
-        if (line.size() + 1 < 6) continue;
+        // Lines of fewer than five characters before the line end, and blank lines, hold no
+        // operator.
+        if (line.size() + 1 < 6 || line.find_first_not_of(" \t\v\f") == std::string::npos) continue;
         Chemistry::CrystalSymmetryOperator op{};
-        try {
-            op.Read(line.c_str());
-        } catch (char const*) {
-            orv::Color::Scope colour(orv::kWarningColor);
-            orv::get_printf_ptr()("\n\nThe following movement on line %zu of %s is invalid and will be skipped: \n%s\n\n",
-                                  number, path.c_str(), line.c_str());
+        std::string reason;
+        if (line.find('\0') != std::string::npos) {
+            reason = "it holds a NUL byte";
+        } else {
+            try {
+                op.Read(line.c_str());
+            } catch (char const* text) {
+                reason = Reason(text);
+            }
+        }
+        if (!reason.empty()) {
+            ++unreadable;
+            warn("\n\nThe following movement on line " + std::to_string(number) + " of " + path +
+                 " is invalid and will be skipped (" + Printable(reason, 200) + "):\n" + Printable(line, 200) + "\n\n");
             continue;
         }
+        // The first character is the line's tag: a line that begins with a number would
+        // lose that number's first character to it.
+        if (line.size() > 1 && std::strchr("+-.0123456789", line[0]) != nullptr &&
+            std::strchr(".0123456789", line[1]) != nullptr)
+            warn("\nWarning! Line " + std::to_string(number) + " of the symmetry-operator file \"" + path +
+                 "\" begins with a number: its first character '" + line[0] + "' is read as the line's tag, "
+                 "not as part of the first angle (a line is a tag character, then six numbers)\n");
         // Six numbers and no more: the line of a matrix, or of another format, read as an
         // operator would give another movement than the one meant. (The sixth number may
         // end at the shift bracket, which then stands in its word.)
@@ -164,7 +216,7 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         if (words.size() > 6 && words[5].find('[') == std::string::npos && StartsANumber(words[6]))
             ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path << "\" holds more numbers "
                                      << "than the six of an operator (three rotation angles and a translation): \""
-                                     << words[6] << "\" follows them");
+                                     << Printable(words[6], 40) << "\" follows them");
         double const largest = Chemistry::CrystalSymmetryOperator::kLargestTranslation;
         for (int axis = 0; axis < 3; ++axis)
             if (!(std::fabs(op.translation[axis]) <= largest))
@@ -181,21 +233,25 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         if (!workspace_detail::isNotIdentity(movement, 0.001))
             ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path
                                      << "\" leaves the structure in place (within 0.001): it is no symmetry operator");
-        bool repeated = false;
-        for (Taken const& earlier : taken) {
-            if (!(earlier.op < op) && !(op < earlier.op)) {
-                repeated = true;  // the very same numbers: taken once
-                break;
-            }
-            if (!workspace_detail::isNotIdentity(earlier.movement.Inverse().Then(movement), 0.001))
-                ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path
-                                         << "\" repeats the operator of line " << earlier.line
-                                         << " (within 0.001): duplicated symmetry operators are not allowed");
-        }
-        if (repeated) continue;
-        taken.push_back({movement, op, number});
-        operators.insert(op);
+        if (!operators.insert(op).second) continue;  // the very same numbers: taken once
+        if (operators.size() > kMostSymmetryOperators)
+            ORV_RAISE(kUnit, "The symmetry-operator file \"" << path << "\" holds more than " << kMostSymmetryOperators
+                                                          << " operators (line " << number
+                                                          << " adds one more), the most a run takes");
+        taken.push_back({movement, number});
     }
+    if (named > kNamedLines) {
+        orv::Color::Scope colour(orv::kWarningColor);
+        orv::get_printf_ptr()("\nWarning! %zu more lines of %s are not named above (%zu lines in all are invalid and "
+                              "skipped)\n",
+                              named - kNamedLines, path.c_str(), unreadable);
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (!workspace_detail::isNotIdentity(taken[k].movement.Inverse().Then(taken[i].movement), 0.001))
+                ORV_RAISE(kUnit, "Line " << taken[i].line << " of the symmetry-operator file \"" << path
+                                         << "\" repeats the operator of line " << taken[k].line
+                                         << " (within 0.001): duplicated symmetry operators are not allowed");
     if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
 }
 

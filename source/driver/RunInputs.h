@@ -13,6 +13,9 @@
 
 namespace Tupex4 {
 
+// The most symmetry operators a run takes (the workspace counts them in 16 bits).
+inline constexpr std::size_t kMostSymmetryOperators = 65535;
+
 struct RunInputs {
     Chemistry::pdbData input;
     Chemistry::pdbData frame;                     // empty without -f
@@ -34,9 +37,12 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
 // other characters, a file without letters.
 std::string ReadSequence(std::string const& path);
 
-// The operators of a symmetry-operator file. A line that does not read as an operator is
-// reported and skipped; raises an error text when no operator is read, or naming the line
-// of an operator followed by further numbers, one whose translation exceeds
+// The operators of a symmetry-operator file (LF, CRLF or a lone CR end a line). A line
+// that does not read as an operator is reported with the reason and skipped, and a line
+// that begins with a number is named, as its first character is read as the tag (at most
+// 20 lines are named, then their count); raises an error text when no operator is read,
+// when more than kMostSymmetryOperators differ, or naming the line of an operator followed
+// by further numbers, one whose translation exceeds
 // CrystalSymmetryOperator::kLargestTranslation along an axis, or one that leaves the
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);

@@ -302,6 +302,42 @@ std::vector<Case> const& Cases() {
          "within the PDB coordinate columns (-999.999 to 9999.999) back within them\n"},
         {"SymmetryOperatorTranslationHuge", nullptr, "-%", [] { return "x  0 0 180  -1e30 0 0\n"; }, 1,
          "translates the structure by -1e+30 A along x: a translation must lie from -30000 to 30000 A"},
+        // A large file of something else gives a short report; no byte of a skipped line
+        // reaches the terminal as it is.
+        {"SymmetryOperatorsManyUnreadableLines", nullptr, "-%",
+         [] { return "x 180 90 90 0 9.3 0\n\x1b[2Jx 1 2 3\n" + Repeat("x 1 2 3\n", 100000); }, 0,
+         "\nWarning! 99981 more lines of option.txt are not named above (100001 lines in all are invalid and "
+         "skipped)\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "is invalid and will be skipped"), 20u);
+             EXPECT_NE(printed.find("The following movement on line 2 of option.txt is invalid and will be skipped "
+                                    "(Number 1 of the operator is missing, not finite or not a number where "),
+                       std::string::npos)
+                 << printed;
+             EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+             EXPECT_LT(printed.size(), 20000u);
+         }},
+        {"SymmetryOperatorLineWithANulByte", nullptr, "-%",
+         [] { return std::string("x 180 90 90 0 9.3 0\0 0\n", 23) + "x 0 0 0 0 0 50\n"; }, 0,
+         "The following movement on line 1 of option.txt is invalid and will be skipped (it holds a NUL byte):\n"
+         "x 180 90 90 0 9.3 0? 0\n"},
+        // A lone CR ends a line as LF and CRLF do: two operators, not one.
+        {"SymmetryOperatorsWithCarriageReturnsOnly", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\rx 0 0 0 0 0 50\r"; },
+         0, "\n2 spatial symetric closure operators have been involved\n"},
+        {"SymmetryOperatorWithoutItsTag", nullptr, "-%", [] { return "180 90 90 0 9.3 0\n"; }, 0,
+         "\nWarning! Line 1 of the symmetry-operator file \"option.txt\" begins with a number: its first character '1' "
+         "is read as the line's tag, not as part of the first angle (a line is a tag character, then six numbers)\n"},
+        // The workspace counts operators in 16 bits: one more is refused before loading, at
+        // the line that adds it.
+        {"SymmetryOperatorsBeyondTheLimit", nullptr, "-%",
+         [] {
+             std::string text;
+             for (int i = 1; i <= 65536; ++i)
+                 text += "x 0 0 0 " + std::to_string(i % 256) + " " + std::to_string(i / 256) + " 500\n";
+             return text;
+         },
+         1, "\nError: The symmetry-operator file \"option.txt\" holds more than 65535 operators (line 65536 adds one "
+         "more), the most a run takes\n"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},
