@@ -275,7 +275,7 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
 }
 
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
-    if (!settings.symmetry.empty() && !settings.SymmetryFromInput())
+    if (!settings.symmetry.empty())
         ReadSymmetryOperators(settings.symmetry, inputs.operators);
     if (!settings.sequence.empty()) inputs.sequence = ReadSequence(settings.sequence);
     if (!settings.frame.empty()) {

@@ -64,7 +64,7 @@ void Print(std::uint16_t colour, char const* text) {
 // Everything of the run that an error text may interrupt.
 RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std::string const& parameters,
                bool capping, Tupex4::RunFiles& files) {
-    if (!settings.symmetry.empty() && !settings.frame.empty()) {
+    if (settings.UsesSymmetry() && !settings.frame.empty()) {
         orv::Color::Scope colour(163);
         orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
                               " only its actual initial position will be considered.");

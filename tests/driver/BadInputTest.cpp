@@ -399,6 +399,21 @@ std::vector<Case> const& Cases() {
 
         {"WordThatIsNoOption", nullptr, nullptr, nullptr, 1, "\n\"b.pdb\" is not an option", Output::NewFile,
          {"b.pdb"}},
+        // One value per option: a second, different one would silently replace the first.
+        {"InputGivenTwice", nullptr, nullptr, nullptr, 1,
+         "\nThe option -i is given twice, with \"input.pdb\" and \"other.pdb\": the run takes one value\n",
+         Output::NewFile, {"-i", "other.pdb"}},
+        {"CrystalSymmetryWithAnOperatorFile", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\n"; }, 1,
+         "\nThe options -# (symmetry operators from the input's crystal records) and -% (a file of symmetry "
+         "operators) exclude each other\n",
+         Output::NewFile, {"-#"}},
+        // A file named "#" is a file like any other, not the crystal records.
+        {"OperatorFileNamedLikeCrystalSymmetry", nullptr, nullptr, nullptr, 1,
+         "\nError: Can't read \"#\", the symmetry operators given with -% (No such file or directory)\n", Output::NewFile,
+         {"-%", "#"}},
+        {"RoundsBeyondTheCountsType", nullptr, nullptr, nullptr, 1,
+         "\nThe number of optimisation rounds must be at most 2147483647, not \"2147483648\"\n", Output::NewFile,
+         {"-r", "2147483648"}},
         {"ZeroRounds", nullptr, nullptr, nullptr, 1,
          "The number of optimisation rounds must be a whole number of 1 or more, not \"0\"", Output::NewFile,
          {"-r", "0"}},

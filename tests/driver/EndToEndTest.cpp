@@ -288,9 +288,9 @@ TEST(EndToEnd, FrameAtomsAndSymmetryOperatorsJoinTheRun) {
     EXPECT_NE(run.output.find("\n1 spatial symetric closure operators have been involved\n"), std::string::npos);
     ExpectReadableWithInputBackbone(input, model);
 
-    run = RunProgram({"-i", input, "-o", model, "-%", operators, "-#"}, folder / "");
+    run = RunProgram({"-i", input, "-o", model, "-#"}, folder / "");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("\n1 spatial symetric closure operators"), std::string::npos) << "the later -# wins";
+    EXPECT_EQ(run.output.find("\n1 spatial symetric closure operators"), std::string::npos) << "the crystal's own";
     EXPECT_NE(run.output.find(" spatial symetric closure operators have been involved\n"), std::string::npos);
     ExpectInputCell(ReadText(model), input);
 }
