@@ -108,7 +108,7 @@ std::string WholeText(std::string const& path) {
 }  // namespace
 
 std::string ReadSequence(std::string const& path) {
-    std::istringstream file(WholeText(path));
+    std::istringstream file(WithLineFeeds(WholeText(path)));
     std::string letters;
     std::size_t header_line = 0;   // the line of the FASTA header, 0 when none was seen
     std::size_t first_letter_line = 0;
@@ -116,9 +116,18 @@ std::string ReadSequence(std::string const& path) {
     std::size_t number = 0;
     std::vector<std::string> words;
     std::string foreign;  // the first character that is no residue code, where it stands
+    // The first fault of the file is the one named: a character that is no residue code
+    // comes before a fault found later (a PDB file read as a sequence has digits on its
+    // first line, long before any "*").
+    auto const refuse_foreign = [&] {
+        if (!foreign.empty())
+            ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
+                                                     << ", which is not a one-letter code of the 20 amino acids");
+    };
     for (std::string line; std::getline(file, line);) {
         ++number;
         if (!line.empty() && line.front() == '>') {
+            if (header_line != 0 || first_letter_line != 0) refuse_foreign();
             if (header_line != 0 || first_letter_line != 0)
                 ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds more than one sequence: a second FASTA record "
                                                          << "starts on line " << number
@@ -130,9 +139,12 @@ std::string ReadSequence(std::string const& path) {
         for (std::size_t column = 0; column < line.size(); ++column) {
             char const c = line[column];
             if (IsBlank(c)) continue;
-            if (end_mark_line != 0)
+            if (end_mark_line != 0) {
+                refuse_foreign();
                 ORV_RAISE(kUnit, "The sequence file \"" << path << "\" goes on after the \"*\" that ends its sequence on line "
-                                                         << end_mark_line << ": " << Shown(c) << " on line " << number);
+                                                         << end_mark_line << ": " << Shown(c) << " on line " << number
+                                                         << ", column " << column + 1);
+            }
             if (c == '*') {
                 end_mark_line = number;
                 continue;
@@ -154,9 +166,7 @@ std::string ReadSequence(std::string const& path) {
     if (words.size() >= 2 && std::all_of(words.begin(), words.end(), IsResidueName))
         ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds three-letter residue names (\"" << words[0] << " "
                                                  << words[1] << " ...\"): the sequence is read as one-letter codes");
-    if (!foreign.empty())
-        ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
-                                                 << ", which is not a one-letter code of the 20 amino acids");
+    refuse_foreign();
     if (letters.empty())
         ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds no one-letter residue code");
     return letters;

@@ -242,6 +242,16 @@ std::vector<Case> const& Cases() {
         {"SequenceWithDigits", nullptr, "-s",
          [] { return "1 TTCCPSIVAR SNFNVCRLPG TPEAICATYT GCIIIPGATC PGDYAN\n"; }, 1,
          "\" holds '1' on line 1, column 1"},
+        // The first fault of the file is named: the structure's first line, long before a "*".
+        {"SequenceIsAPdbFile", nullptr, "-s", Crambin, 1,
+         "\" holds 'O' on line 1, column 19, which is not a one-letter code of the 20 amino acids"},
+        {"SequenceGoingOnAfterItsEnd", nullptr, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPG*TPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "\" goes on after the \"*\" that ends its sequence on line 1: 'T' on line 1, column 22\n"},
+        // A lone CR ends a line as LF does: the header stays apart from the letters.
+        {"SequenceWithCarriageReturnsOnly", nullptr, "-s",
+         [] { return ">1CRN:A\rTTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPG\rATCPGDYAN\r"; }, 0,
+         "\nSequence file has been loaded\n---------------\n\"TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\""},
         // Two megabytes of letters beyond the structure: one warning with their count.
         {"SequenceLongerThanTheStructure", nullptr, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(2000000, 'A') + "\n"; }, 0,
