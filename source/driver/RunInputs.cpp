@@ -11,6 +11,8 @@
 #include "aaResType.h"
 
 #include <algorithm>
+#include <map>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -284,6 +286,67 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
     }
 }
 
+namespace {
+
+// Copies of a structure in a crystal lie apart: no C-alpha atom of a copy comes within
+// this distance of one of the structure's own.
+constexpr double kClosestCopies = 2.0;
+
+// Refuses an operator that puts a copy of the structure onto the structure itself (a
+// translation of an Angstrom, a rotation about an axis through it): every side chain
+// would be packed against its own copy. The C-alpha atoms of the copy are looked up in
+// cells of kClosestCopies around the structure's.
+void CheckCopiesApart(std::string const& source, Chemistry::pdbData const& input,
+                      Chemistry::CrystalSymmetryOperators const& operators) {
+    struct Alpha {
+        crystal_movements::Vector position;
+        Chemistry::pdbData::ResidueID residue;
+    };
+    std::vector<Alpha> alphas;
+    for (Chemistry::pdbData::ATOM const* record : input.records)
+        if (std::strcmp(record->name, " CA ") == 0 && UsablePosition(record->x, record->y, record->z))
+            alphas.push_back({crystal_movements::Vector{{record->x, record->y, record->z}}, record->res_pos});
+    if (alphas.empty()) return;
+    auto const cell = [](crystal_movements::Vector const& p) {
+        std::array<long long, 3> index{};
+        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(p[k] / kClosestCopies));
+        return index;
+    };
+    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < alphas.size(); ++i) cells[cell(alphas[i].position)].push_back(i);
+    for (Chemistry::CrystalSymmetryOperator const& op : operators) {
+        crystal_movements::Movement const movement = crystal_movements::FromPackedAngles(op.angles, op.translation);
+        for (Alpha const& alpha : alphas) {
+            crystal_movements::Vector const image = movement.Apply(alpha.position);
+            std::array<long long, 3> const centre = cell(image);
+            for (long long dx = -1; dx <= 1; ++dx)
+                for (long long dy = -1; dy <= 1; ++dy)
+                    for (long long dz = -1; dz <= 1; ++dz) {
+                        auto const found = cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
+                        if (found == cells.end()) continue;
+                        for (std::size_t const other : found->second) {
+                            double const distance = (image - alphas[other].position).Length();
+                            if (!(distance < kClosestCopies)) continue;
+                            std::ostringstream numbers;
+                            for (double const value : op.angles) numbers << orv::Numbers::General(value, 9) << ' ';
+                            for (double const value : op.translation) numbers << ' ' << orv::Numbers::General(value, 9);
+                            ORV_RAISE(kUnit, "The symmetry operator " << numbers.str() << " of " << source
+                                                                      << " puts a copy of the structure onto the structure "
+                                                                      << "itself: the C-alpha atom of residue " << alpha.residue
+                                                                      << " of the copy lies "
+                                                                      << orv::Numbers::Fixed(distance, 2)
+                                                                      << " A from that of residue "
+                                                                      << alphas[other].residue << " (copies in a crystal "
+                                                                      << "lie apart, C-alpha atoms at least "
+                                                                      << orv::Numbers::General(kClosestCopies) << " A)");
+                        }
+                    }
+        }
+    }
+}
+
+}  // namespace
+
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     if (!settings.symmetry.empty())
         ReadSymmetryOperators(settings.symmetry, inputs.operators);
@@ -311,6 +374,10 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
                                                                                    << Reason(text));
         }
     }
+    if (!settings.symmetry.empty())
+        CheckCopiesApart("the symmetry-operator file \"" + settings.symmetry + "\"", inputs.input, inputs.operators);
+    else if (settings.SymmetryFromInput())
+        CheckCopiesApart("the crystal records of \"" + settings.input + "\" (-#)", inputs.input, inputs.operators);
     orv::Utilities::PrintStopWatch(watch, "Loading_PDB_file");
 }
 

@@ -334,7 +334,7 @@ std::vector<Case> const& Cases() {
         // A lone CR ends a line as LF and CRLF do: two operators, not one.
         {"SymmetryOperatorsWithCarriageReturnsOnly", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\rx 0 0 0 0 0 50\r"; },
          0, "\n2 spatial symetric closure operators have been involved\n"},
-        {"SymmetryOperatorWithoutItsTag", nullptr, "-%", [] { return "180 90 90 0 9.3 0\n"; }, 0,
+        {"SymmetryOperatorWithoutItsTag", nullptr, "-%", [] { return "180 90 90 0 60 0\n"; }, 0,
          "\nWarning! Line 1 of the symmetry-operator file \"option.txt\" begins with a number: its first character '1' "
          "is read as the line's tag, not as part of the first angle (a line is a tag character, then six numbers)\n"},
         // The workspace counts operators in 16 bits: one more is refused before loading, at
@@ -348,6 +348,24 @@ std::vector<Case> const& Cases() {
          },
          1, "\nError: The symmetry-operator file \"option.txt\" holds more than 65535 operators (line 65536 adds one "
          "more), the most a run takes\n"},
+        // Copies in a crystal lie apart; one an Angstrom off puts every side chain against
+        // its own copy.
+        {"SymmetryOperatorPuttingACopyOnTheStructure", nullptr, "-%", [] { return "x 0 0 0 1 0 0\n"; }, 1,
+         "\nError: The symmetry operator 0 0 0  1 0 0 of the symmetry-operator file \"option.txt\" puts a copy of the "
+         "structure onto the structure itself: the C-alpha atom of residue A   1  of the copy lies 1.00 A from that of "
+         "residue A   1  (copies in a crystal lie apart, C-alpha atoms at least 2 A)\n"},
+        {"CrystalCellSmallerThanTheStructure",
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             if (l.starts_with("CRYST1")) return std::string("CRYST1    4.000    4.000    4.000  90.00  90.00  90.00 P 1           1");
+             if (l.starts_with("SCALE")) {
+                 std::string row = "SCALEn      0.000000  0.000000  0.000000        0.00000";
+                 row[5] = l[5];
+                 row.replace(10 + 10 * (l[5] - '1'), 10, "  0.250000");
+                 return row;
+             }
+             return l;
+         }); },
+         "-#", nullptr, 1, "of the crystal records of \"input.pdb\" (-#) puts a copy of the structure onto the structure itself"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},
