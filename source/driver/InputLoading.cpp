@@ -212,7 +212,8 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
 namespace {
 
 // Rotamers fitted to the input side chain of every alternate location whose type is the
-// letter's; library rotamers of that type, once, where the input does not fit.
+// letter's; library rotamers of that type, once, where the input does not fit. `position`
+// is the letter's place in the sequence, counted from 1.
 void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein, pdbData::ResidueID const& id,
                           Chemistry::ResidueType const type, char letter, unsigned position) {
     Chemistry::Residue const* pRes = protein.FindResidue(id);
@@ -288,7 +289,7 @@ unsigned CreateSequenceRotamers(std::string const& letters, std::string const& p
         if (std::isupper(static_cast<unsigned char>(letter)))
             R->CreateDefaultRotamers(type, -2.0f, -1.0f);
         else
-            CreateFittedRotamers(R, protein, id, type, letter, i);
+            CreateFittedRotamers(R, protein, id, type, letter, i + 1);
         if (R->CountRotamers() > 0) ++with_rotamers;
     }
     return with_rotamers;

@@ -243,7 +243,8 @@ TEST(EndToEnd, ASequenceFileChangesTypesAndFitsLowerCaseLettersToTheInput) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\nSequence file has been loaded\n---------------\n\"" + letters + "\""),
               std::string::npos);
-    EXPECT_NE(run.output.find("\nWarning! In the provided sequence file, the position 12 reads as 'w' which "
+    // The letter's place is counted from 1, as a reader of the file counts it.
+    EXPECT_NE(run.output.find("\nWarning! In the provided sequence file, the position 13 reads as 'w' which "
                               "mismatches the PHE  A  13  in the input PDB file.\n\n"),
               std::string::npos)
         << run.output;
