@@ -49,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         break;
     case 3:
         if (const auto lines = qova::read_lines(path)) {
-            (void)qova::read_tm_score(*lines);
+            try {
+                (void)qova::read_tm_score(*lines);
+            } catch (const qova::RunStopped&) {
+                // A score that is not a number from 0 to 1 stops the run, as intended.
+            }
             (void)qova::reports_no_common_residues(*lines);
         }
         break;
