@@ -129,11 +129,12 @@ std::string ReadSequence(std::string const& path) {
     for (std::string line; std::getline(file, line);) {
         ++number;
         if (!line.empty() && line.front() == '>') {
-            if (header_line != 0 || first_letter_line != 0) refuse_foreign();
-            if (header_line != 0 || first_letter_line != 0)
+            if (header_line != 0 || first_letter_line != 0) {
+                refuse_foreign();
                 ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds more than one sequence: a second FASTA record "
                                                          << "starts on line " << number
                                                          << " (one sequence of one-letter codes is read)");
+            }
             header_line = number;
             continue;
         }
