@@ -2,9 +2,11 @@
 
 #include "CmnDef.h"
 #include "FileEnumerators.h"
+#include "InputWarning.h"
 #include "Paths.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -22,6 +24,15 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 bool StartsWith(char const* line, char const* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+// A character of a line as a message shows it.
+std::string ColumnText(char c) {
+    if (c == '\0' || c == '\n' || c == '\r') return "the line end";
+    auto const code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F) return std::string("'") + c + "'";
+    static char const digits[] = "0123456789ABCDEF";
+    return std::string("the byte 0x") + digits[code >> 4] + digits[code & 15];
 }
 
 bool ChainSelected(char const* filter, char chain) {
@@ -89,18 +100,46 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Unable to open file \"" << path << "\"");
     char line[kLineBuffer];
     std::size_t number = 0;
+    std::size_t column = 0;  // where the piece read starts in its line, from 0
     bool line_start = true;
+    bool atoms_seen = false;
+    std::size_t end_line = 0;  // the line of an END record, 0 before one
     std::string fault;
     while (true) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, f.get()) == nullptr) break;
         // A line longer than the buffer arrives in pieces: only a piece that starts a line counts.
         bool const starts = line_start;
+        if (starts) {
+            ++number;
+            column = 0;
+        }
+        // fgets takes a NUL byte like any other, and the text after it would be lost
+        // unseen (the next line with it): a file that holds one is no text.
+        std::size_t const length = std::strlen(line);
+        if (std::any_of(line + length + 1, line + sizeof line, [](char c) { return c != '\0'; }))
+            ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" holds a NUL byte in column "
+                                       << column + length + 1 << ": a PDB file is text");
         line_start = std::strchr(line, '\n') != nullptr;
+        column += length;
         if (!starts) continue;
-        ++number;
-        // Only the first model is read: further models repeat the same atoms.
-        if (StartsWith(line, "ENDMDL")) break;
+        // A byte-order mark that an editor put before the first line.
+        if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) std::memmove(line, line + 3, sizeof line - 3);
+        bool const atom_line = StartsWith(line, "ATOM") || StartsWith(line, "HETATM");
+        // END ends the file: what follows (another file joined to it) is not read.
+        if (end_line != 0) {
+            if (!atom_line) continue;
+            PrintInputWarning("\nWarning: " + LineOrigin{path, end_line}.Text() +
+                              ": the file ends with this END record; the ATOM records after it are not read\n");
+            break;
+        }
+        if (StartsWith(line, "END") && std::strchr(" \t\r\n", line[3]) != nullptr) {
+            end_line = number;
+            continue;
+        }
+        // Only the first model with atoms is read: further models repeat the same atoms.
+        if (atoms_seen && (StartsWith(line, "ENDMDL") || StartsWith(line, "MODEL"))) break;
+        atoms_seen = atoms_seen || atom_line;
         if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
             ATOM& record = storage.emplace_back();
             record.isHetatm = line[0] == 'H';
@@ -122,7 +161,9 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             crystal_info.cryst.Read(line);
         } else if (StartsWith(line, "SCALE")) {
             int const i = line[5] - '1';
-            ORV_ASSERT(0 <= i && i < 3, "pdbIO", "Invalid PDB record: " << line);
+            if (i < 0 || i >= 3)
+                ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: a SCALE "
+                                           << "record is numbered 1, 2 or 3 in column 6, not " << ColumnText(line[5]));
             crystal_info.scale[i].Read(line);
         }
     }

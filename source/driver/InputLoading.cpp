@@ -172,7 +172,8 @@ std::string LoadSequence(std::string const& path, unsigned number_of_residues) {
     return FitSequence(ReadSequence(path), number_of_residues, path);
 }
 
-unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators, TUPEX::IConformationalSpace* space) {
+unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators,
+                             TUPEX::IConformationalSpace* space) {
     if (operators.empty()) return 0;
     orv::get_printf_ptr()("\n");
     std::vector<TUPEX::Movement3D> movements;

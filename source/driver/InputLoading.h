@@ -31,9 +31,10 @@ std::string FitSequence(std::string letters, unsigned number_of_residues, std::s
 // The sequence file read and fitted to the count.
 std::string LoadSequence(std::string const& path, unsigned number_of_residues);
 
-// The closure operators, those of the input's crystal records (-#) or those read from an
-// operator file (-%), handed to the workspace; returns their number.
-unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators, TUPEX::IConformationalSpace* space);
+// The closure operators of the run (those of the structure's crystal for -#, or those of
+// an operator file), handed to the workspace; returns their number.
+unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators,
+                             TUPEX::IConformationalSpace* space);
 
 // The library rotamers of every residue's own type, that of its first alternate location;
 // returns the residues that got some.

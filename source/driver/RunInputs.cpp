@@ -1,7 +1,9 @@
 #include "RunInputs.h"
 
+#include "AtomID.h"
 #include "CmnDef.h"
 #include "CrystalMovements.h"
+#include "CrystalSymOps.h"
 #include "CrystalSymmetryOperator.h"
 #include "FrameAtoms.h"
 #include "NumberText.h"
@@ -282,8 +284,69 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
                                            << kMostFrameAtoms << " atoms");
     for (std::size_t i = 0; i < atoms; ++i) {
         Chemistry::pdbData::ATOM const& record = *frame.records[i];
-        if (!UsablePosition(record.x, record.y, record.z))
-            ORV_RAISE(kUnit, "Frame atom " << i + 1 << " of " << path << " has unusable coordinates");
+        float const coordinates[3] = {record.x, record.y, record.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (!UsablePosition(coordinates[axis], 0, 0))
+                ORV_RAISE(kUnit, "Atom " << i + 1 << " of the frame file " << path << ", \"" << record.name
+                                         << "\" of residue " << record.res_pos << ", lies at " << "xyz"[axis] << " = "
+                                         << orv::Numbers::General(coordinates[axis], 7)
+                                         << ": a frame's coordinates must lie above -10000 and below 10000 A");
+    }
+}
+
+void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure) {
+    for (Chemistry::pdbData::ATOM const* record : structure.records) {
+        try {
+            Chemistry::AtomId const name(record->name);
+        } catch (char const*) {
+            // The line that holds the record: the first atom line with its name and residue.
+            char position[32];
+            record->WritePosition(position);
+            std::istringstream file(WholeText(path));
+            std::size_t number = 0;
+            std::size_t found = 0;
+            for (std::string line; found == 0 && std::getline(file, line);) {
+                ++number;
+                if (line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, position) == 0) found = number;
+            }
+            std::string const where = found != 0 ? "Line " + std::to_string(found) + " of the PDB file"
+                                                 : std::string("The PDB file");
+            ORV_RAISE(kUnit, where << " \"" << path << "\" holds '" << record->name << "' in columns 13-16 (residue "
+                                   << record->res_pos << "), which is not an atom name");
+        }
+    }
+}
+
+void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const& structure,
+                              Chemistry::CrystalSymmetryOperators& operators) {
+    Chemistry::pdbData::CrystalInfo const& info = structure.crystal_info;
+    // A record the reader did not take: named with its line when the file holds one.
+    auto const refuse = [&path](std::string const& kind) {
+        std::istringstream file(WholeText(path));
+        std::size_t number = 0;
+        for (std::string line; std::getline(file, line);) {
+            ++number;
+            if (!line.starts_with(kind)) continue;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            ORV_RAISE(kUnit, "Line " << number << " of the PDB file \"" << path << "\" holds a " << kind
+                                     << " record that cannot be read, from which -# takes the crystal symmetry: "
+                                     << line);
+        }
+        ORV_RAISE(kUnit, "The PDB file \"" << path << "\" has no " << kind
+                                            << " record, from which -# takes the crystal symmetry");
+    };
+    if (info.cryst.group[0] == '\0') refuse("CRYST1");
+    for (int row = 0; row < 3; ++row)
+        if (info.scale[row].n != row + 1) refuse("SCALE" + std::to_string(row + 1));
+    try {
+        Chemistry::ComputeCrystalSymmetryOperators(operators, structure, kMostOrthogonalityError, kMostPackingError);
+    } catch (char const* text) {
+        // The reason alone: the error text's first line, after its "Error: ".
+        std::string reason(text);
+        if (std::size_t const start = reason.find("Error: "); start != std::string::npos) reason.erase(0, start + 7);
+        reason.erase(std::min(reason.find('\n'), reason.size()));
+        ORV_RAISE(kUnit, "The crystal records of the PDB file \"" << path << "\" give no crystal symmetry for -#: "
+                                                                  << reason);
     }
 }
 
@@ -366,15 +429,11 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
                                                   << " letters, fewer than the " << residues
                                                   << " residues of the structure \"" << settings.input
                                                   << "\" (one letter per residue)");
-    if (settings.SymmetryFromInput()) {
-        try {
-            Chemistry::ComputeCrystalSymmetryOperators(inputs.operators, inputs.input, 0.0003, 0.0002);
-        } catch (char const* text) {
-            ORV_RAISE(kUnit, "The crystal records (CRYST1 and SCALE) of the structure \"" << settings.input
-                                                                                   << "\" give no symmetry operators for -#: "
-                                                                                   << Reason(text));
-        }
-    }
+    CheckAtomNames(settings.input, inputs.input);
+    // A structure without atoms has no centre for the closure; the run stops on it once
+    // the residues are built, naming that.
+    if (settings.SymmetryFromInput() && !inputs.input.records.empty())
+        ComputeStructureSymmetry(settings.input, inputs.input, inputs.operators);
     if (!settings.symmetry.empty())
         CheckCopiesApart("the symmetry-operator file \"" + settings.symmetry + "\"", inputs.input, inputs.operators);
     else if (settings.SymmetryFromInput())

@@ -55,4 +55,19 @@ bool UsablePosition(double x, double y, double z);
 // coordinate usable.
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
 
+// Every atom of the structure is filed under its name: raises an error text naming the
+// line of a name that is none (blank, or letters parted by a blank).
+void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure);
+
+// The largest errors of the crystal's symmetry movements that -# takes: the departure of a
+// rotation from orthogonality, and of its packed angles from the rotation.
+inline constexpr double kMostOrthogonalityError = 0.0003;
+inline constexpr double kMostPackingError = 0.0002;
+
+// The closure operators of the structure's crystal, for -#: raises an error text naming
+// the file (and the line) when its CRYST1 or SCALE1-3 records are missing or unreadable,
+// or give no cell or no known space group.
+void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const& structure,
+                              Chemistry::CrystalSymmetryOperators& operators);
+
 }  // namespace Tupex4

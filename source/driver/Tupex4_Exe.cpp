@@ -88,12 +88,15 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         for (char code = 0; code < 20; ++code) space->ResetRotLibVarianceBoosting(code, zeros);
         Print(163, "\nCaution! Flexible subrotamers are disabled (Rigid Rotamer Model has been forced)\n");
     }
-    Tupex4::LoadCrystalSymmetry(inputs.operators, space);
+    if (settings.UsesSymmetry()) Tupex4::LoadCrystalSymmetry(inputs.operators, space);
 
     watch.Restart();
-    unsigned const residues = Tupex4::CreateBackbone(protein, space, capping);
-    if (residues == 0)
-        ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone (N, CA, C and O)");
+    if (Tupex4::CreateBackbone(protein, space, capping) == 0) {
+        if (input.records.empty())
+            ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone: it holds no ATOM "
+                                                     << "record (HETATM records are not read)");
+        ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone");
+    }
     PrintStopWatch(watch, "Adding_residues");
 
     if (!settings.frame.empty()) {

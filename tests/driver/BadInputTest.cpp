@@ -77,6 +77,24 @@ std::string Repeat(std::string const& piece, std::size_t times) {
 
 constexpr char kNoBackbone[] = "has a complete backbone";
 
+// An atom line moved along x.
+std::string MovedAlongX(std::string line, double distance) {
+    char x[16];
+    std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + distance);
+    return line.replace(30, 8, x);
+}
+
+// Crambin's atoms twice at one place, the second copy as chain B.
+std::string CrambinTwiceAtOnePlace() {
+    std::string const atoms = CrambinLines(IsAtom);
+    return atoms + CrambinLines(IsAtom, [](std::string l) { return l.replace(21, 1, "B"); });
+}
+
+// Crambin with one line of the given record kind changed.
+std::string ChangeRecord(char const* kind, std::function<std::string(std::string)> const& change) {
+    return CrambinLines(Any, [&](std::string l) { return l.starts_with(kind) ? change(l) : l; });
+}
+
 // What -o names.
 enum class Output {
     NewFile,        // a new file in the folder
@@ -101,6 +119,9 @@ struct Case {
     // A further check of what the run printed and of the model it wrote.
     std::function<void(std::string const& printed, std::string const& model)> check = nullptr;
     unsigned long memory_limit = 0;  // bytes of address space, 0: no limit
+    // Standard output and error read apart: the message is looked for in both, and no
+    // warning or error may stand on standard output, which carries only the log.
+    bool streams_apart = false;
 };
 
 constexpr char kParameters[] = "[RotLib]\nInterpolation = NO\n";
@@ -143,7 +164,24 @@ std::vector<Case> const& Cases() {
         {"EmptyFile", [] { return ""; }, nullptr, nullptr, 2, kNoBackbone},
         {"HeaderLinesOnly", [] { return CrambinLines([](auto const& l) { return !IsAtom(l); }); }, nullptr, nullptr,
          2, kNoBackbone},
-        {"BinaryGarbage", [] { return Binary(5000); }, nullptr, nullptr, 2, kNoBackbone},
+        {"BinaryGarbage", [] { return Binary(5000); }, nullptr, nullptr, 1,
+         "\nError: Line 1 of the PDB file \"input.pdb\" holds a NUL byte in column 1: a PDB file is text\n"},
+        // A NUL byte used to hide the next line: the first atom was lost without a word.
+        {"NulByteBeforeAnAtomLine", [] { return ChangeRecord("SCALE3", [](std::string l) { return l.replace(10, 1, 1, '\0'); }); },
+         nullptr, nullptr, 1, "\nError: Line 272 of the PDB file \"input.pdb\" holds a NUL byte in column 11"},
+        {"NulByteInTheChainColumn", [] { return ChangeResidue10([](std::string l) { return l.replace(21, 1, 1, '\0'); }); },
+         nullptr, nullptr, 1, "\nError: Line 332 of the PDB file \"input.pdb\" holds a NUL byte in column 22"},
+        {"ParameterFileGivenAsTheStructure", [] { return std::string(kParameters); }, nullptr, nullptr, 2,
+         "\nError: No residue of input.pdb has a complete backbone: it holds no ATOM record (HETATM records are not "
+         "read)\n"},
+        {"ScaleRecordNumberedFour", [] { return ChangeRecord("SCALE3", [](std::string l) { return l.replace(5, 1, "4"); }); },
+         nullptr, nullptr, 1,
+         "\nError: Line 272 of the PDB file \"input.pdb\" cannot be read: a SCALE record is numbered 1, 2 or 3 in "
+         "column 6, not '4'"},
+        {"BlankAtomName", [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CZ " ? l.replace(12, 4, "    ") : l; }); },
+         nullptr, nullptr, 1,
+         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue A  10 ), which is "
+         "not an atom name"},
         {"CAAtomsOnly", [] { return CrambinLines([](auto const& l) { return IsAtom(l) && l.substr(12, 4) == " CA "; }); },
          nullptr, nullptr, 2, "will be ignored beacause it's backbone is incomplete"},
         {"SingleResidue", [] { return CrambinLines([](auto const& l) { return InResidue(l, 5); }); }, nullptr,
@@ -204,17 +242,58 @@ std::vector<Case> const& Cases() {
              return l.starts_with("CRYST1") ? std::string(l).replace(55, 10, "Q 9 9 9   ") : l;
          }); },
          "-#", nullptr, 1,
-         "\nError: The crystal records (CRYST1 and SCALE) of the structure \"input.pdb\" give no symmetry operators "
-         "for -#: \"Q 9 9 9\" is unknown crystal symmetry group\n"},
+         "\nError: The crystal records of the PDB file \"input.pdb\" give no crystal symmetry for -#: \"Q 9 9 9\" is "
+         "unknown crystal symmetry group\n"},
         {"NoCrystalRecordWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return l.rfind("CRYST1", 0) != 0; }); },
-         "-#", nullptr, 1, "give no symmetry operators for -#: CRYST1 record is missing\n"},
-        {"SingularScaleWithCrystalSymmetry",
-         [] { return CrambinLines(Any, [](std::string const& l) {
-             return l.starts_with("SCALE2") ? std::string(l).replace(20, 10, "  0.000000") : l;
-         }); },
-         "-#", nullptr, 1, "give no symmetry operators for -#: Singular scale matrix\n"},
+         "-#", nullptr, 1, "\nError: The PDB file \"input.pdb\" has no CRYST1 record, from which -# takes the crystal symmetry"},
+        {"UnreadableCellWithCrystalSymmetry", [] { return ChangeRecord("CRYST1", [](std::string l) { return l.replace(6, 9, "      abc"); }); },
+         "-#", nullptr, 1,
+         "\nError: Line 266 of the PDB file \"input.pdb\" holds a CRYST1 record that cannot be read, from which -# takes "
+         "the crystal symmetry: "},
+        {"UnreadableScaleRowWithCrystalSymmetry", [] { return ChangeRecord("SCALE1", [](std::string l) { return l.replace(10, 10, "       nan"); }); },
+         "-#", nullptr, 1,
+         "\nError: Line 270 of the PDB file \"input.pdb\" holds a SCALE1 record that cannot be read, from which -# takes "
+         "the crystal symmetry: "},
+        {"FlatCellWithCrystalSymmetry", [] { return ChangeRecord("CRYST1", [](std::string l) { return l.replace(47, 7, " 180.00"); }); },
+         "-#", nullptr, 1, "\nError: The crystal records of the PDB file \"input.pdb\" give no crystal symmetry for -#: "},
+        {"NoAtomWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return !IsAtom(l); }); }, "-#",
+         nullptr, 2, kNoBackbone},
+        // The energy check of the search warns on standard error, as every warning does.
+        {"TwoChainsAtOnePlace", CrambinTwiceAtOnePlace, nullptr, nullptr, 0,
+         "\nWarning: Cumulative energy mismatch (perhaps due to edge decompositions) = ", Output::NewFile, {}, nullptr,
+         0, true},
         {"CarriageReturnLineEnds", [] { return CrambinLines(Any, [](std::string l) { return l + "\r"; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
+        // A byte-order mark that an editor put before the first line: that line is read.
+        {"ByteOrderMarkBeforeTheFirstAtom", [] { return "\xEF\xBB\xBF" + CrambinLines(IsAtom); }, nullptr, nullptr, 0,
+         "Saving_to_PDB_file", Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(printed.find("will be ignored"), std::string::npos) << printed;
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+         }},
+        // Models without ENDMDL lines: the second MODEL line ends the first model, whose
+        // atoms alone are read (no warning for each atom the second model moves).
+        {"SecondModelWithoutEndmdl",
+         [] { return "MODEL        1\n" + CrambinLines(IsAtom) + "MODEL        2\n" + CrambinLines(IsAtom, [](std::string l) {
+             return MovedAlongX(l, 0.5);
+         }); },
+         nullptr, nullptr, 0, "Saving_to_PDB_file", Output::NewFile, {},
+         [](std::string const& printed, std::string const&) { EXPECT_EQ(Count(printed, "Warning"), 0u) << printed; }},
+        {"EmptyFirstModel", [] { return "MODEL        1\nENDMDL\nMODEL        2\n" + CrambinLines(IsAtom) + "ENDMDL\n"; },
+         nullptr, nullptr, 0, "Saving_to_PDB_file"},
+        // Two files joined (cat a.pdb b.pdb): the first one ends with END, and only it is read.
+        {"AtomsAfterTheEndRecord",
+         [] { return Crambin() + CrambinLines(IsAtom, [](std::string l) {
+             char number[16];
+             std::snprintf(number, sizeof number, "%4d", ResidueNumber(l) + 100);
+             return MovedAlongX(l.substr(0, 22) + number + l.substr(26), 40.0);
+         }); },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 608: the file ends with this END record; the ATOM records after it are "
+         "not read\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(Count(printed, "Warning"), 1u) << printed;
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+         }},
         {"LastLineWithoutLineEnd", [] { std::string t = CrambinLines(IsAtom); t.pop_back(); return t; }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"DnaChains", [] { return ReadText(DevStructure("1BC8.pdb")); }, nullptr, nullptr, 0, "will be ignored"},
@@ -368,7 +447,14 @@ std::vector<Case> const& Cases() {
          "-#", nullptr, 1, "of the crystal records of \"input.pdb\" (-#) puts a copy of the structure onto the structure itself"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
-        {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1, "The frame file option.txt holds no atom"},
+        {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1,
+         "\nError: Line 1 of the PDB file \"option.txt\" holds a NUL byte in column 1: a PDB file is text\n"},
+        {"FrameCoordinateBeyondTheColumns", nullptr, "-f",
+         [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
+                     "HETATM    2  O   HOH W   2    12345.67  20.000  20.000  1.00  0.00           O\n"; },
+         1,
+         "\nError: Atom 2 of the frame file option.txt, \" O  \" of residue W   2 , lies at x = 12345.67: a frame's "
+         "coordinates must lie above -10000 and below 10000 A\n"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
          1, "The frame file option.txt holds 40000 atoms: a frame may hold at most 32767 atoms"},
@@ -568,24 +654,32 @@ TEST_P(BadInput, EndsWithAClearMessageAndItsStatus) {
     if (c.option != nullptr) arguments.push_back(c.option);
     if (c.option_file) arguments.push_back("option.txt");
     arguments.insert(arguments.end(), c.more.begin(), c.more.end());
-    auto const run = RunProgram(arguments, folder / "", Tupex4Path(), 300, c.memory_limit);
+    auto const run = c.streams_apart ? RunProgramSeparately(arguments, folder / "")
+                                     : RunProgram(arguments, folder / "", Tupex4Path(), 300, c.memory_limit);
+    std::string const printed = run.output + run.errors;
     bool read_ended = true;
     std::string const written = reader ? reader->Finish(read_ended) : std::string();
     EXPECT_TRUE(read_ended) << "a reader of the output FIFO is left waiting";
 
-    EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, c.status) << printed;
+    EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    if (c.streams_apart) {
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        for (char const* word : {"Warning", "Error"}) EXPECT_EQ(run.output.find(word), std::string::npos) << run.output;
+    }
+    // What a file holds never reaches an internal check of the program.
+    for (char const* internal : {"Assertion of", "nternal inconsistency"})
+        EXPECT_EQ(printed.find(internal), std::string::npos) << printed;
     for (auto const& [path, text] : inputs) EXPECT_EQ(ReadText(path), text) << path << " is an input";
     if (c.output == Output::NewFile || c.output == Output::MissingFolder) {
         EXPECT_EQ(Exists(model), c.status == 0);
     }
     if (c.status == 1) {
-        EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << run.output;
+        EXPECT_EQ(printed.find("<Timing"), std::string::npos) << printed;
     }
-    EXPECT_EQ(run.output.find("Assertion of"), std::string::npos) << "an internal check reached: " << run.output;
-    EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
-    if (c.check) c.check(run.output, c.output == Output::Fifo ? written : model);
+    EXPECT_EQ(printed.find("runtime error"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Sanitizer"), std::string::npos) << printed;
+    if (c.check) c.check(printed, c.output == Output::Fifo ? written : model);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(Cases()),
