@@ -219,7 +219,8 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
 namespace {
 
 // Rotamers fitted to the input side chain of every alternate location whose type is the
-// letter's; library rotamers of that type, once, where the input does not fit.
+// letter's; library rotamers of that type, once, where the input does not fit. `position`
+// is the letter's place in the sequence, counted from 1.
 void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein, pdbData::ResidueID const& id,
                           Chemistry::ResidueType const type, char letter, unsigned position) {
     Chemistry::Residue const* pRes = protein.FindResidue(id);
@@ -265,8 +266,23 @@ void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein,
 unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, pdbData const& input,
                                 Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
     unsigned const residues_count = space->CountObjects(TUPEX::RESIDUE);
-    ORV_ASSERT(input.InputResIdSeq.size() == residues_count, "Tupex4_Exe",
-               "Sequence file is invalid because there were malformed residues in the input backbone.");
+    // The letters follow the residues of the input file in order; with a residue left out
+    // of the model, every later letter would land on the wrong residue.
+    if (input.InputResIdSeq.size() != residues_count) {
+        pdbData::ResidueID const* first = nullptr;
+        for (pdbData::ResidueID const& id : input.InputResIdSeq)
+            if (space->Residue(id.HashCode()) == nullptr) {
+                first = &id;
+                break;
+            }
+        std::ostringstream left_out;
+        if (first != nullptr) left_out << "the first: residue " << *first << "; ";
+        ORV_RAISE("Tupex4_Exe", "The sequence file " << path << " cannot be laid on the structure: its letters follow the "
+                                                   << input.InputResIdSeq.size() << " residues of the input in order, but "
+                                                   << input.InputResIdSeq.size() - residues_count << " of them are left "
+                                                   << "out of the model (" << left_out.str() << "see the warnings above): "
+                                                   << "a sequence file needs every residue of the input modelled");
+    }
     std::string const sequence = FitSequence(letters, residues_count, path);
     orv::get_printf_ptr()("\nSequence file has been loaded\n---------------\n\"%s\"\n---------------\n",
                           sequence.c_str());
@@ -280,7 +296,7 @@ unsigned CreateSequenceRotamers(std::string const& letters, std::string const& p
         if (std::isupper(static_cast<unsigned char>(letter)))
             R->CreateDefaultRotamers(type, -2.0f, -1.0f);
         else
-            CreateFittedRotamers(R, protein, id, type, letter, i);
+            CreateFittedRotamers(R, protein, id, type, letter, i + 1);
         if (R->CountRotamers() > 0) ++with_rotamers;
     }
     return with_rotamers;

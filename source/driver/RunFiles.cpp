@@ -66,7 +66,7 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
                      true});
     if (!settings.sequence.empty()) read_.push_back({settings.sequence, "the sequence file given with -s", true});
     if (!settings.frame.empty()) read_.push_back({settings.frame, "the static frame given with -f", true});
-    if (!settings.symmetry.empty() && !settings.SymmetryFromInput())
+    if (!settings.symmetry.empty())
         read_.push_back({settings.symmetry, "the symmetry operators given with -%", true});
     read_.push_back({library, "the rotamer library named in " + Quoted(parameters), true});
     for (std::string const& file : ProgramFiles())

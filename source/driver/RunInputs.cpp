@@ -13,9 +13,13 @@
 #include "aaResType.h"
 
 #include <algorithm>
+#include <map>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace Tupex4 {
@@ -31,6 +35,42 @@ std::string Shown(char c) {
     if (code >= 0x20 && code < 0x7F) return std::string("'") + c + "'";
     static char const digits[] = "0123456789ABCDEF";
     return std::string("the byte 0x") + digits[code >> 4] + digits[code & 15];
+}
+
+// The reason an error text gives, without its heading and the place in the code that
+// raised it (and the condition, for a failed check).
+std::string Reason(char const* text) {
+    std::string reason(text);
+    std::size_t const heading = reason.find("Error: ");
+    if (heading != std::string::npos) reason.erase(0, heading + 7);
+    std::size_t const end = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
+    if (end != std::string::npos) reason.erase(end);
+    return reason;
+}
+
+// A piece of an input file as a message shows it: control and non-ASCII bytes as '?' (a
+// NUL byte would end the message, an escape sequence would reach the terminal), cut after
+// `longest` characters.
+std::string Printable(std::string_view text, std::size_t longest) {
+    std::string shown(text.substr(0, longest));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    if (text.size() > longest) shown += "...";
+    return shown;
+}
+
+// The lines of a text: LF, CRLF and a lone CR each end one.
+std::string WithLineFeeds(std::string text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines.push_back(text[i]);
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            lines.push_back('\n');
+        }
+    }
+    return lines;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -72,7 +112,7 @@ std::string WholeText(std::string const& path) {
 }  // namespace
 
 std::string ReadSequence(std::string const& path) {
-    std::istringstream file(WholeText(path));
+    std::istringstream file(WithLineFeeds(WholeText(path)));
     std::string letters;
     std::size_t header_line = 0;   // the line of the FASTA header, 0 when none was seen
     std::size_t first_letter_line = 0;
@@ -80,13 +120,23 @@ std::string ReadSequence(std::string const& path) {
     std::size_t number = 0;
     std::vector<std::string> words;
     std::string foreign;  // the first character that is no residue code, where it stands
+    // The first fault of the file is the one named: a character that is no residue code
+    // comes before a fault found later (a PDB file read as a sequence has digits on its
+    // first line, long before any "*").
+    auto const refuse_foreign = [&] {
+        if (!foreign.empty())
+            ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
+                                                     << ", which is not a one-letter code of the 20 amino acids");
+    };
     for (std::string line; std::getline(file, line);) {
         ++number;
         if (!line.empty() && line.front() == '>') {
-            if (header_line != 0 || first_letter_line != 0)
+            if (header_line != 0 || first_letter_line != 0) {
+                refuse_foreign();
                 ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds more than one sequence: a second FASTA record "
                                                          << "starts on line " << number
                                                          << " (one sequence of one-letter codes is read)");
+            }
             header_line = number;
             continue;
         }
@@ -94,9 +144,12 @@ std::string ReadSequence(std::string const& path) {
         for (std::size_t column = 0; column < line.size(); ++column) {
             char const c = line[column];
             if (IsBlank(c)) continue;
-            if (end_mark_line != 0)
+            if (end_mark_line != 0) {
+                refuse_foreign();
                 ORV_RAISE(kUnit, "The sequence file \"" << path << "\" goes on after the \"*\" that ends its sequence on line "
-                                                         << end_mark_line << ": " << Shown(c) << " on line " << number);
+                                                         << end_mark_line << ": " << Shown(c) << " on line " << number
+                                                         << ", column " << column + 1);
+            }
             if (c == '*') {
                 end_mark_line = number;
                 continue;
@@ -118,36 +171,59 @@ std::string ReadSequence(std::string const& path) {
     if (words.size() >= 2 && std::all_of(words.begin(), words.end(), IsResidueName))
         ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds three-letter residue names (\"" << words[0] << " "
                                                  << words[1] << " ...\"): the sequence is read as one-letter codes");
-    if (!foreign.empty())
-        ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
-                                                 << ", which is not a one-letter code of the 20 amino acids");
+    refuse_foreign();
     if (letters.empty())
         ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds no one-letter residue code");
     return letters;
 }
 
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
-    std::istringstream file(WholeText(path));
+    std::istringstream file(WithLineFeeds(WholeText(path)));
     struct Taken {
         crystal_movements::Movement movement;
-        Chemistry::CrystalSymmetryOperator op;
         std::size_t line;
     };
     std::vector<Taken> taken;
+    // Lines that are skipped or read otherwise than they may look are each named, up to a
+    // bound, so that a large file of something else gives a short report.
+    constexpr std::size_t kNamedLines = 20;
+    std::size_t unreadable = 0;
+    std::size_t named = 0;
+    auto const warn = [&](std::string const& text) {
+        if (++named > kNamedLines) return;
+        orv::Color::Scope colour(orv::kWarningColor);
+        orv::get_printf_ptr()("%s", text.c_str());
+    };
     std::size_t number = 0;
     for (std::string line; std::getline(file, line);) {
         ++number;
-        // Lines of fewer than five characters before the line end hold no operator.
-        if (line.size() + 1 < 6) continue;
+        // Lines of fewer than five characters before the line end, and blank lines, hold no
+        // operator.
+        if (line.size() + 1 < 6 || line.find_first_not_of(" \t\v\f") == std::string::npos) continue;
         Chemistry::CrystalSymmetryOperator op{};
-        try {
-            op.Read(line.c_str());
-        } catch (char const*) {
-            orv::Color::Scope colour(orv::kWarningColor);
-            orv::get_printf_ptr()("\n\nThe following movement on line %zu of %s is invalid and will be skipped: \n%s\n\n",
-                                  number, path.c_str(), line.c_str());
+        std::string reason;
+        if (line.find('\0') != std::string::npos) {
+            reason = "it holds a NUL byte";
+        } else {
+            try {
+                op.Read(line.c_str());
+            } catch (char const* text) {
+                reason = Reason(text);
+            }
+        }
+        if (!reason.empty()) {
+            ++unreadable;
+            warn("\n\nThe following movement on line " + std::to_string(number) + " of " + path +
+                 " is invalid and will be skipped (" + Printable(reason, 200) + "):\n" + Printable(line, 200) + "\n\n");
             continue;
         }
+        // The first character is the line's tag: a line that begins with a number would
+        // lose that number's first character to it.
+        if (line.size() > 1 && std::strchr("+-.0123456789", line[0]) != nullptr &&
+            std::strchr(".0123456789", line[1]) != nullptr)
+            warn("\nWarning! Line " + std::to_string(number) + " of the symmetry-operator file \"" + path +
+                 "\" begins with a number: its first character '" + line[0] + "' is read as the line's tag, "
+                 "not as part of the first angle (a line is a tag character, then six numbers)\n");
         // Six numbers and no more: the line of a matrix, or of another format, read as an
         // operator would give another movement than the one meant. (The sixth number may
         // end at the shift bracket, which then stands in its word.)
@@ -155,7 +231,7 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         if (words.size() > 6 && words[5].find('[') == std::string::npos && StartsANumber(words[6]))
             ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path << "\" holds more numbers "
                                      << "than the six of an operator (three rotation angles and a translation): \""
-                                     << words[6] << "\" follows them");
+                                     << Printable(words[6], 40) << "\" follows them");
         double const largest = Chemistry::CrystalSymmetryOperator::kLargestTranslation;
         for (int axis = 0; axis < 3; ++axis)
             if (!(std::fabs(op.translation[axis]) <= largest))
@@ -172,21 +248,25 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         if (!workspace_detail::isNotIdentity(movement, 0.001))
             ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path
                                      << "\" leaves the structure in place (within 0.001): it is no symmetry operator");
-        bool repeated = false;
-        for (Taken const& earlier : taken) {
-            if (!(earlier.op < op) && !(op < earlier.op)) {
-                repeated = true;  // the very same numbers: taken once
-                break;
-            }
-            if (!workspace_detail::isNotIdentity(earlier.movement.Inverse().Then(movement), 0.001))
-                ORV_RAISE(kUnit, "Line " << number << " of the symmetry-operator file \"" << path
-                                         << "\" repeats the operator of line " << earlier.line
-                                         << " (within 0.001): duplicated symmetry operators are not allowed");
-        }
-        if (repeated) continue;
-        taken.push_back({movement, op, number});
-        operators.insert(op);
+        if (!operators.insert(op).second) continue;  // the very same numbers: taken once
+        if (operators.size() > kMostSymmetryOperators)
+            ORV_RAISE(kUnit, "The symmetry-operator file \"" << path << "\" holds more than " << kMostSymmetryOperators
+                                                          << " operators (line " << number
+                                                          << " adds one more), the most a run takes");
+        taken.push_back({movement, number});
     }
+    if (named > kNamedLines) {
+        orv::Color::Scope colour(orv::kWarningColor);
+        orv::get_printf_ptr()("\nWarning! %zu more lines of %s are not named above (%zu lines in all are invalid and "
+                              "skipped)\n",
+                              named - kNamedLines, path.c_str(), unreadable);
+    }
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (!workspace_detail::isNotIdentity(taken[k].movement.Inverse().Then(taken[i].movement), 0.001))
+                ORV_RAISE(kUnit, "Line " << taken[i].line << " of the symmetry-operator file \"" << path
+                                         << "\" repeats the operator of line " << taken[k].line
+                                         << " (within 0.001): duplicated symmetry operators are not allowed");
     if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
 }
 
@@ -270,8 +350,69 @@ void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const&
     }
 }
 
+namespace {
+
+// Copies of a structure in a crystal lie apart: no C-alpha atom of a copy comes within
+// this distance of one of the structure's own.
+constexpr double kClosestCopies = 2.0;
+
+// Refuses an operator that puts a copy of the structure onto the structure itself (a
+// translation of an Angstrom, a rotation about an axis through it): every side chain
+// would be packed against its own copy. The C-alpha atoms of the copy are looked up in
+// cells of kClosestCopies around the structure's.
+void CheckCopiesApart(std::string const& source, Chemistry::pdbData const& input,
+                      Chemistry::CrystalSymmetryOperators const& operators) {
+    struct Alpha {
+        crystal_movements::Vector position;
+        Chemistry::pdbData::ResidueID residue;
+    };
+    std::vector<Alpha> alphas;
+    for (Chemistry::pdbData::ATOM const* record : input.records)
+        if (std::strcmp(record->name, " CA ") == 0 && UsablePosition(record->x, record->y, record->z))
+            alphas.push_back({crystal_movements::Vector{{record->x, record->y, record->z}}, record->res_pos});
+    if (alphas.empty()) return;
+    auto const cell = [](crystal_movements::Vector const& p) {
+        std::array<long long, 3> index{};
+        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(p[k] / kClosestCopies));
+        return index;
+    };
+    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < alphas.size(); ++i) cells[cell(alphas[i].position)].push_back(i);
+    for (Chemistry::CrystalSymmetryOperator const& op : operators) {
+        crystal_movements::Movement const movement = crystal_movements::FromPackedAngles(op.angles, op.translation);
+        for (Alpha const& alpha : alphas) {
+            crystal_movements::Vector const image = movement.Apply(alpha.position);
+            std::array<long long, 3> const centre = cell(image);
+            for (long long dx = -1; dx <= 1; ++dx)
+                for (long long dy = -1; dy <= 1; ++dy)
+                    for (long long dz = -1; dz <= 1; ++dz) {
+                        auto const found = cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
+                        if (found == cells.end()) continue;
+                        for (std::size_t const other : found->second) {
+                            double const distance = (image - alphas[other].position).Length();
+                            if (!(distance < kClosestCopies)) continue;
+                            std::ostringstream numbers;
+                            for (double const value : op.angles) numbers << orv::Numbers::General(value, 9) << ' ';
+                            for (double const value : op.translation) numbers << ' ' << orv::Numbers::General(value, 9);
+                            ORV_RAISE(kUnit, "The symmetry operator " << numbers.str() << " of " << source
+                                                                      << " puts a copy of the structure onto the structure "
+                                                                      << "itself: the C-alpha atom of residue " << alpha.residue
+                                                                      << " of the copy lies "
+                                                                      << orv::Numbers::Fixed(distance, 2)
+                                                                      << " A from that of residue "
+                                                                      << alphas[other].residue << " (copies in a crystal "
+                                                                      << "lie apart, C-alpha atoms at least "
+                                                                      << orv::Numbers::General(kClosestCopies) << " A)");
+                        }
+                    }
+        }
+    }
+}
+
+}  // namespace
+
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
-    if (!settings.symmetry.empty() && !settings.SymmetryFromInput())
+    if (!settings.symmetry.empty())
         ReadSymmetryOperators(settings.symmetry, inputs.operators);
     if (!settings.sequence.empty()) inputs.sequence = ReadSequence(settings.sequence);
     if (!settings.frame.empty()) {
@@ -293,6 +434,10 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     // the residues are built, naming that.
     if (settings.SymmetryFromInput() && !inputs.input.records.empty())
         ComputeStructureSymmetry(settings.input, inputs.input, inputs.operators);
+    if (!settings.symmetry.empty())
+        CheckCopiesApart("the symmetry-operator file \"" + settings.symmetry + "\"", inputs.input, inputs.operators);
+    else if (settings.SymmetryFromInput())
+        CheckCopiesApart("the crystal records of \"" + settings.input + "\" (-#)", inputs.input, inputs.operators);
     orv::Utilities::PrintStopWatch(watch, "Loading_PDB_file");
 }
 

@@ -13,15 +13,19 @@
 
 namespace Tupex4 {
 
+// The most symmetry operators a run takes (the workspace counts them in 16 bits).
+inline constexpr std::size_t kMostSymmetryOperators = 65535;
+
 struct RunInputs {
     Chemistry::pdbData input;
     Chemistry::pdbData frame;                     // empty without -f
     std::string sequence;                         // the letters of -s, case kept; empty without it
-    Chemistry::CrystalSymmetryOperators operators;  // those of -% (none for -# or without it)
+    Chemistry::CrystalSymmetryOperators operators;  // those of -% or of the input's crystal records (-#)
 };
 
 // Reads every input file the settings name into `inputs`; raises an error text for a file
-// that is refused, and for a sequence with fewer letters than the structure has residues.
+// that is refused, for a sequence with fewer letters than the structure has residues, and
+// for -# when the structure's crystal records give no symmetry operators.
 // The structure is read last, so that its timing line follows only a run whose inputs
 // were all taken.
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
@@ -33,9 +37,12 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
 // other characters, a file without letters.
 std::string ReadSequence(std::string const& path);
 
-// The operators of a symmetry-operator file. A line that does not read as an operator is
-// reported and skipped; raises an error text when no operator is read, or naming the line
-// of an operator followed by further numbers, one whose translation exceeds
+// The operators of a symmetry-operator file (LF, CRLF or a lone CR end a line). A line
+// that does not read as an operator is reported with the reason and skipped, and a line
+// that begins with a number is named, as its first character is read as the tag (at most
+// 20 lines are named, then their count); raises an error text when no operator is read,
+// when more than kMostSymmetryOperators differ, or naming the line of an operator followed
+// by further numbers, one whose translation exceeds
 // CrystalSymmetryOperator::kLargestTranslation along an axis, or one that leaves the
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);

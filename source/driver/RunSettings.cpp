@@ -7,6 +7,9 @@
 #include "NumberText.h"
 
 #include <climits>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace Tupex4 {
 
@@ -20,6 +23,16 @@ bool ReadRoundCount(char const* text, int& rounds) {
     if (!reading) return false;
     rounds = static_cast<int>(reading.value);
     return true;
+}
+
+// A whole number above the largest count, which is refused for its size, not its form.
+bool TooLarge(char const* text) {
+    if (text == nullptr) return false;
+    std::string_view const number(text);
+    std::size_t const first = number.find_first_not_of(" \t\r\n");
+    bool const out_of_range = orv::Numbers::ReadInteger(number, 1, INT_MAX).error.find("out of range") != std::string::npos;
+    return out_of_range && first != std::string_view::npos && number[first] != '-' &&
+           !orv::Numbers::ReadInteger(number, 0, 0);
 }
 
 // The options whose argument is a path the run reads or writes (an empty -i is a missing
@@ -37,6 +50,15 @@ bool TakesPath(int letter) {
     }
 }
 
+// An argument as a message shows it: control bytes as '?', cut after 40 characters.
+std::string Shown(std::string_view text) {
+    std::string shown(text.substr(0, 40));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F) c = '?';
+    if (text.size() > 40) shown += "...";
+    return shown;
+}
+
 void Refuse(char const* format, char const* text) {
     {
         orv::Color::Scope colour(159);
@@ -49,8 +71,22 @@ void Refuse(char const* format, char const* text) {
 
 CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings) {
     orv::Utilities::OptionReader options(argc, argv, "i:o:p:s:f:g:w:%:#r:vhta:d:02q");
+    // The value each option was first given: the run takes one of each, and a second,
+    // different one would silently replace the first.
+    std::map<int, std::string> given;
     while (options.ReadNext()) {
         char const* argument = options.opt_argument;
+        if (argument != nullptr && (TakesPath(options.opt_symbol) || options.opt_symbol == 'i' || options.opt_symbol == 'r')) {
+            auto const [first, added] = given.emplace(options.opt_symbol, argument);
+            if (!added && first->second != argument) {
+                char const letter[2] = {static_cast<char>(options.opt_symbol), '\0'};
+                std::string const text = std::string("\nThe option -") + letter + " is given twice, with \"" +
+                                         Shown(first->second) + "\" and \"" + Shown(argument) +
+                                         "\": the run takes one value\n";
+                Refuse("%s", text.c_str());
+                return CommandLineVerdict::Refused;
+            }
+        }
         switch (options.opt_symbol) {
         case 'i': settings.input = argument; break;
         case 'o': settings.output = argument; break;
@@ -60,12 +96,16 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
         case 'g': settings.graph = argument; break;
         case 'w': settings.workspace = argument; break;
         case '%': settings.symmetry = argument; break;
-        case '#': settings.symmetry.assign(1, '#'); break;
+        case '#': settings.crystalSymmetry = true; break;
         case 'a': settings.extra = argument; break;
         case 'r':
             if (!ReadRoundCount(argument, settings.rounds)) {
-                Refuse("\nThe number of optimisation rounds must be a whole number of 1 or more, not \"%s\"\n",
-                       argument);
+                std::string const shown = Shown(argument != nullptr ? argument : "");
+                if (TooLarge(argument))
+                    Refuse("\nThe number of optimisation rounds must be at most 2147483647, not \"%s\"\n", shown.c_str());
+                else
+                    Refuse("\nThe number of optimisation rounds must be a whole number of 1 or more, not \"%s\"\n",
+                           shown.c_str());
                 return CommandLineVerdict::Refused;
             }
             break;
@@ -87,6 +127,11 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
             Refuse("\nThe path given with -%s is empty\n", letter);
             return CommandLineVerdict::Refused;
         }
+    }
+    if (settings.crystalSymmetry && !settings.symmetry.empty()) {
+        Refuse("%s", "\nThe options -# (symmetry operators from the input's crystal records) and -% (a file of "
+                     "symmetry operators) exclude each other\n");
+        return CommandLineVerdict::Refused;
     }
     // Reading stops at the first word that is no option (or after "--"); the program
     // takes no other words, and one left over is most often a path meant for an option.

@@ -14,14 +14,16 @@ struct RunSettings {
     std::string graph;        // -g: interaction-graph file
     std::string workspace;    // -w: workspace file
     std::string frame;        // -f: static frame PDB file
-    std::string symmetry;     // -% file of symmetry operators, or "#" for -#
+    std::string symmetry;     // -%: file of symmetry operators
     std::string extra;        // -a: stored, never read
     int rounds = 1;           // -r
     bool omitHydrogens = false;  // -h
     bool capTerminals = true;    // -t switches capping off
     bool rigidRotamers = false;  // -v
+    bool crystalSymmetry = false;  // -#: operators from the input's crystal records
 
-    bool SymmetryFromInput() const { return symmetry == "#"; }
+    bool SymmetryFromInput() const { return crystalSymmetry; }
+    bool UsesSymmetry() const { return crystalSymmetry || !symmetry.empty(); }
 };
 
 enum class CommandLineVerdict {
@@ -32,7 +34,8 @@ enum class CommandLineVerdict {
 
 // Reads every option. Refused, with the usage text: an unknown letter or a letter missing
 // its argument (both named by the option reader), an empty path, a round count that is
-// not a whole number of 1 or more, and a word that is no option.
+// not a whole number from 1 to INT_MAX, an option given twice with different values, -#
+// together with -%, and a word that is no option.
 CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings);
 
 }  // namespace Tupex4

@@ -64,7 +64,7 @@ void Print(std::uint16_t colour, char const* text) {
 // Everything of the run that an error text may interrupt.
 RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std::string const& parameters,
                bool capping, Tupex4::RunFiles& files) {
-    if (!settings.symmetry.empty() && !settings.frame.empty()) {
+    if (settings.UsesSymmetry() && !settings.frame.empty()) {
         orv::Color::Scope colour(163);
         orv::get_printf_ptr()("\n%s\n%s\n", "Warning! Static frame is not subject to symmetric closure:",
                               " only its actual initial position will be considered.");
@@ -88,7 +88,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         for (char code = 0; code < 20; ++code) space->ResetRotLibVarianceBoosting(code, zeros);
         Print(163, "\nCaution! Flexible subrotamers are disabled (Rigid Rotamer Model has been forced)\n");
     }
-    if (!settings.symmetry.empty()) Tupex4::LoadCrystalSymmetry(inputs.operators, space);
+    if (settings.UsesSymmetry()) Tupex4::LoadCrystalSymmetry(inputs.operators, space);
 
     watch.Restart();
     if (Tupex4::CreateBackbone(protein, space, capping) == 0) {

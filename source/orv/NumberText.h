@@ -53,7 +53,8 @@ Reading<long long> ReadInteger(std::string_view text, long long low, long long h
 double LeadingReal(std::string_view text);
 
 // A text as messages show it: its first 40 characters, each control or non-ASCII byte
-// shown as '?', and "..." after a longer text; Quoted puts it in single quotes.
+// shown as '?' (a NUL byte would end the message, an escape sequence would reach the
+// terminal), and "..." after a longer text; Quoted puts it in single quotes.
 std::string Shown(std::string_view text);
 std::string Quoted(std::string_view text);
 

@@ -321,6 +321,16 @@ std::vector<Case> const& Cases() {
         {"SequenceWithDigits", nullptr, "-s",
          [] { return "1 TTCCPSIVAR SNFNVCRLPG TPEAICATYT GCIIIPGATC PGDYAN\n"; }, 1,
          "\" holds '1' on line 1, column 1"},
+        // The first fault of the file is named: the structure's first line, long before a "*".
+        {"SequenceIsAPdbFile", nullptr, "-s", Crambin, 1,
+         "\" holds 'O' on line 1, column 19, which is not a one-letter code of the 20 amino acids"},
+        {"SequenceGoingOnAfterItsEnd", nullptr, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPG*TPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "\" goes on after the \"*\" that ends its sequence on line 1: 'T' on line 1, column 22\n"},
+        // A lone CR ends a line as LF does: the header stays apart from the letters.
+        {"SequenceWithCarriageReturnsOnly", nullptr, "-s",
+         [] { return ">1CRN:A\rTTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPG\rATCPGDYAN\r"; }, 0,
+         "\nSequence file has been loaded\n---------------\n\"TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\""},
         // Two megabytes of letters beyond the structure: one warning with their count.
         {"SequenceLongerThanTheStructure", nullptr, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(2000000, 'A') + "\n"; }, 0,
@@ -330,6 +340,14 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(Count(printed, "Warning"), 1u);
              EXPECT_LT(printed.size(), 100000u);
          }},
+        // The letters follow the input's residues in order: with residue 10 left out of the
+        // model, the letters after it would land on the wrong residues.
+        {"SequenceOnAStructureWithAResidueLeftOut",
+         [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
+         "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 2,
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them are left out of the model (the first: residue A  10 ; see the warnings "
+         "above)"},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
             "\"input.pdb\" (one letter per residue)\n"},
@@ -373,6 +391,60 @@ std::vector<Case> const& Cases() {
          "within the PDB coordinate columns (-999.999 to 9999.999) back within them\n"},
         {"SymmetryOperatorTranslationHuge", nullptr, "-%", [] { return "x  0 0 180  -1e30 0 0\n"; }, 1,
          "translates the structure by -1e+30 A along x: a translation must lie from -30000 to 30000 A"},
+        // A large file of something else gives a short report; no byte of a skipped line
+        // reaches the terminal as it is.
+        {"SymmetryOperatorsManyUnreadableLines", nullptr, "-%",
+         [] { return "x 180 90 90 0 9.3 0\n\x1b[2Jx 1 2 3\n" + Repeat("x 1 2 3\n", 100000); }, 0,
+         "\nWarning! 99981 more lines of option.txt are not named above (100001 lines in all are invalid and "
+         "skipped)\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "is invalid and will be skipped"), 20u);
+             EXPECT_NE(printed.find("The following movement on line 2 of option.txt is invalid and will be skipped "
+                                    "(Number 1 of the operator is missing, not finite or not a number where "),
+                       std::string::npos)
+                 << printed;
+             EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+             EXPECT_LT(printed.size(), 20000u);
+         }},
+        {"SymmetryOperatorLineWithANulByte", nullptr, "-%",
+         [] { return std::string("x 180 90 90 0 9.3 0\0 0\n", 23) + "x 0 0 0 0 0 50\n"; }, 0,
+         "The following movement on line 1 of option.txt is invalid and will be skipped (it holds a NUL byte):\n"
+         "x 180 90 90 0 9.3 0? 0\n"},
+        // A lone CR ends a line as LF and CRLF do: two operators, not one.
+        {"SymmetryOperatorsWithCarriageReturnsOnly", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\rx 0 0 0 0 0 50\r"; },
+         0, "\n2 spatial symetric closure operators have been involved\n"},
+        {"SymmetryOperatorWithoutItsTag", nullptr, "-%", [] { return "180 90 90 0 60 0\n"; }, 0,
+         "\nWarning! Line 1 of the symmetry-operator file \"option.txt\" begins with a number: its first character '1' "
+         "is read as the line's tag, not as part of the first angle (a line is a tag character, then six numbers)\n"},
+        // The workspace counts operators in 16 bits: one more is refused before loading, at
+        // the line that adds it.
+        {"SymmetryOperatorsBeyondTheLimit", nullptr, "-%",
+         [] {
+             std::string text;
+             for (int i = 1; i <= 65536; ++i)
+                 text += "x 0 0 0 " + std::to_string(i % 256) + " " + std::to_string(i / 256) + " 500\n";
+             return text;
+         },
+         1, "\nError: The symmetry-operator file \"option.txt\" holds more than 65535 operators (line 65536 adds one "
+         "more), the most a run takes\n"},
+        // Copies in a crystal lie apart; one an Angstrom off puts every side chain against
+        // its own copy.
+        {"SymmetryOperatorPuttingACopyOnTheStructure", nullptr, "-%", [] { return "x 0 0 0 1 0 0\n"; }, 1,
+         "\nError: The symmetry operator 0 0 0  1 0 0 of the symmetry-operator file \"option.txt\" puts a copy of the "
+         "structure onto the structure itself: the C-alpha atom of residue A   1  of the copy lies 1.00 A from that of "
+         "residue A   1  (copies in a crystal lie apart, C-alpha atoms at least 2 A)\n"},
+        {"CrystalCellSmallerThanTheStructure",
+         [] { return CrambinLines(Any, [](std::string const& l) {
+             if (l.starts_with("CRYST1")) return std::string("CRYST1    4.000    4.000    4.000  90.00  90.00  90.00 P 1           1");
+             if (l.starts_with("SCALE")) {
+                 std::string row = "SCALEn      0.000000  0.000000  0.000000        0.00000";
+                 row[5] = l[5];
+                 row.replace(10 + 10 * (l[5] - '1'), 10, "  0.250000");
+                 return row;
+             }
+             return l;
+         }); },
+         "-#", nullptr, 1, "of the crystal records of \"input.pdb\" (-#) puts a copy of the structure onto the structure itself"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1,
@@ -441,6 +513,21 @@ std::vector<Case> const& Cases() {
 
         {"WordThatIsNoOption", nullptr, nullptr, nullptr, 1, "\n\"b.pdb\" is not an option", Output::NewFile,
          {"b.pdb"}},
+        // One value per option: a second, different one would silently replace the first.
+        {"InputGivenTwice", nullptr, nullptr, nullptr, 1,
+         "\nThe option -i is given twice, with \"input.pdb\" and \"other.pdb\": the run takes one value\n",
+         Output::NewFile, {"-i", "other.pdb"}},
+        {"CrystalSymmetryWithAnOperatorFile", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\n"; }, 1,
+         "\nThe options -# (symmetry operators from the input's crystal records) and -% (a file of symmetry "
+         "operators) exclude each other\n",
+         Output::NewFile, {"-#"}},
+        // A file named "#" is a file like any other, not the crystal records.
+        {"OperatorFileNamedLikeCrystalSymmetry", nullptr, nullptr, nullptr, 1,
+         "\nError: Can't read \"#\", the symmetry operators given with -% (No such file or directory)\n", Output::NewFile,
+         {"-%", "#"}},
+        {"RoundsBeyondTheCountsType", nullptr, nullptr, nullptr, 1,
+         "\nThe number of optimisation rounds must be at most 2147483647, not \"2147483648\"\n", Output::NewFile,
+         {"-r", "2147483648"}},
         {"ZeroRounds", nullptr, nullptr, nullptr, 1,
          "The number of optimisation rounds must be a whole number of 1 or more, not \"0\"", Output::NewFile,
          {"-r", "0"}},

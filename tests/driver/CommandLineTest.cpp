@@ -73,7 +73,7 @@ TEST(CommandLine, GraphAndWorkspaceFilesNeverOverwriteAnInput) {
 TEST(CommandLine, RoundCountsThatAreNoWholeNumberOf1OrMoreAreRefused) {
     ScratchFolder folder;
     std::string const model = folder / "out.pdb";
-    for (char const* rounds : {"-1", "0", "abc", "3x", "", "0x", "99999999999"}) {
+    for (char const* rounds : {"-1", "0", "abc", "3x", "", "0x", "-99999999999"}) {
         auto const run = RunProgram({"-i", "in.pdb", "-o", model, "-r", rounds}, folder / "");
         EXPECT_EQ(run.status, 1) << rounds;
         EXPECT_NE(run.output.find("The number of optimisation rounds must be a whole number of 1 or more, not \"" +

@@ -147,6 +147,13 @@ TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
     EXPECT_NE(run.errors.find("\nWarning: Residue \"A  10 \" will be ignored"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
 
+    // The optimizer's own warnings too (the energies of this structure's solution differ
+    // from their sum over the graph by more than the optimizer lets pass without a word).
+    run = RunProgramSeparately({"-i", DevStructure("1BC8.pdb"), "-o", folder / "dna.pdb"}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("\nWarning: Cumulative energy mismatch"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+
     run = RunProgramSeparately({"-i", folder / "model.pdb", "-o", folder / "again.pdb"}, folder / "");
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << run.errors;
@@ -242,7 +249,8 @@ TEST(EndToEnd, ASequenceFileChangesTypesAndFitsLowerCaseLettersToTheInput) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("\nSequence file has been loaded\n---------------\n\"" + letters + "\""),
               std::string::npos);
-    EXPECT_NE(run.output.find("\nWarning! In the provided sequence file, the position 12 reads as 'w' which "
+    // The letter's place is counted from 1, as a reader of the file counts it.
+    EXPECT_NE(run.output.find("\nWarning! In the provided sequence file, the position 13 reads as 'w' which "
                               "mismatches the PHE  A  13  in the input PDB file.\n\n"),
               std::string::npos)
         << run.output;
@@ -287,9 +295,9 @@ TEST(EndToEnd, FrameAtomsAndSymmetryOperatorsJoinTheRun) {
     EXPECT_NE(run.output.find("\n1 spatial symetric closure operators have been involved\n"), std::string::npos);
     ExpectReadableWithInputBackbone(input, model);
 
-    run = RunProgram({"-i", input, "-o", model, "-%", operators, "-#"}, folder / "");
+    run = RunProgram({"-i", input, "-o", model, "-#"}, folder / "");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("\n1 spatial symetric closure operators"), std::string::npos) << "the later -# wins";
+    EXPECT_EQ(run.output.find("\n1 spatial symetric closure operators"), std::string::npos) << "the crystal's own";
     EXPECT_NE(run.output.find(" spatial symetric closure operators have been involved\n"), std::string::npos);
     ExpectInputCell(ReadText(model), input);
 }

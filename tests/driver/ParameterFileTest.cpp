@@ -113,6 +113,10 @@ std::vector<Row> const& Rows() {
         {"SwitchDigit", "Interpolation = ON", "Interpolation = 1", 1,
          "line {line}, [RotLib] Interpolation: '1' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE or + "
          "to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
+        // A NUL byte or an escape sequence in a value is shown, not passed on: the message
+        // goes on to what the key takes.
+        {"SwitchWithANulByte", "Interpolation = ON", std::string("Interpolation = O\0N\x1b[2J", 23), 1,
+         "[RotLib] Interpolation: 'O?N?[2J' is not a switch; Interpolation takes ON,"},
         {"SwitchTwoWords", "AutoCapByDefault = YES", "AutoCapByDefault = YES NO", 1,
          "[RotLib] AutoCapByDefault: 'YES NO' is not a switch"},
         {"SwitchMissing", "Interpolation = ON", "", 1,

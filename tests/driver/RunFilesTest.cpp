@@ -415,7 +415,11 @@ std::vector<Row> const& Rows() {
          1, "the program itself; writing it would destroy it", {}},
 
         // Files the run reads, missing or unreadable: refused before the earlier model is touched.
-        {"InputMissing", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-i", "typo.pdb", "-o", "model.pdb"}); },
+        {"InputMissing", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("model.pdb", "an earlier model\n");
+             return std::vector<std::string>{"-i", "typo.pdb", "-o", "model.pdb"};
+         },
          1, "\nError: Can't read \"typo.pdb\", the input structure given with -i (No such file or directory)\n", {}},
         {"SequenceMissing", Needs::Anyone,
          [](Scene& s) { return WithEarlierModel(s, {"-s", "typo.seq", "-o", "model.pdb"}); }, 1,
