@@ -64,7 +64,8 @@ private:
 };
 
 // A multi-dimensional array stored flat and shaped by its own counter. Its data block is
-// reported to the memory tracker.
+// reported to the memory tracker. A count whose bytes the address space cannot hold raises
+// the allocation text; memory the system does not give throws std::bad_alloc.
 template <typename T, std::uint8_t R = 100, typename I = std::int64_t>
 class FlatArray {
 public:
@@ -97,8 +98,9 @@ public:
         if (count <= 0) return;
         if (static_cast<std::uint64_t>(count) > PTRDIFF_MAX / sizeof(T))
             RaiseAllocationFailure(static_cast<double>(count));
+        // Memory the system does not give is the run's memory failure, as anywhere else.
         data = new (std::nothrow) T[static_cast<std::size_t>(count)];
-        if (data == nullptr) RaiseAllocationFailure(static_cast<double>(count));
+        if (data == nullptr) throw std::bad_alloc();
         AddMemoryTrack(data, 0, "source/Arrays", __LINE__);
     }
 

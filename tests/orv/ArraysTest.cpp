@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <sys/resource.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -74,6 +78,28 @@ TEST(FlatArray, CountsBeyondTheAddressSpaceRaiseTheAllocationText) {
                       " Mb for multidimensional array");
         EXPECT_EQ(table.data, nullptr);
     }
+}
+
+// A count the address space holds but the system does not give (8 GB under a limit of
+// 256 MB) is the run's memory failure, which every caller reports as running out of memory.
+TEST(FlatArray, MemoryTheSystemDoesNotGiveThrowsBadAlloc) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+    auto const under_limit = [] {
+        rlimit const limit{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        FlatArray<std::int64_t> table;
+        unsigned const sizes[] = {32768, 32768};
+        try {
+            table.Reshape(MultyIndex<100, std::int64_t>(2, sizes));
+        } catch (std::bad_alloc const&) {
+            std::_Exit(table.data == nullptr ? 0 : 2);
+        }
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(under_limit(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
