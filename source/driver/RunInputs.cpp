@@ -14,12 +14,15 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string_view>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace Tupex4 {
@@ -107,6 +110,24 @@ std::string WholeText(std::string const& path) {
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
     std::fclose(file);
     return text;
+}
+
+// The number (from 1) and the text, without its line end, of the first line of a PDB file
+// that `matches`; {0, ""} when none does. Only a regular file is read again (a FIFO that
+// gave the structure has nothing more to give): nothing for any other.
+std::optional<std::pair<std::size_t, std::string>> FirstLineWhere(std::string const& path,
+                                                   bool (*matches)(std::string const&, std::string const&),
+                                                   std::string const& wanted) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::istringstream file(WholeText(path));
+    std::size_t number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (matches(line, wanted)) return std::pair{number, line};
+    }
+    return std::pair<std::size_t, std::string>{0, ""};
 }
 
 }  // namespace
@@ -302,13 +323,15 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
             // The line that holds the record: the first atom line with its name and residue.
             char position[32];
             record->WritePosition(position);
-            std::istringstream file(WholeText(path));
-            std::size_t number = 0;
-            std::size_t found = 0;
-            for (std::string line; found == 0 && std::getline(file, line);) {
-                ++number;
-                if (line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, position) == 0) found = number;
-            }
+            std::size_t const found =
+                FirstLineWhere(
+                    path,
+                    [](std::string const& line, std::string const& at) {
+                        return line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, at) == 0;
+                    },
+                    position)
+                    .value_or(std::pair<std::size_t, std::string>{0, ""})
+                    .first;
             std::string const where = found != 0 ? "Line " + std::to_string(found) + " of the PDB file"
                                                  : std::string("The PDB file");
             ORV_RAISE(kUnit, where << " \"" << path << "\" holds '" << record->name << "' in columns 13-16 (residue "
@@ -322,16 +345,15 @@ void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const&
     Chemistry::pdbData::CrystalInfo const& info = structure.crystal_info;
     // A record the reader did not take: named with its line when the file holds one.
     auto const refuse = [&path](std::string const& kind) {
-        std::istringstream file(WholeText(path));
-        std::size_t number = 0;
-        for (std::string line; std::getline(file, line);) {
-            ++number;
-            if (!line.starts_with(kind)) continue;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            ORV_RAISE(kUnit, "Line " << number << " of the PDB file \"" << path << "\" holds a " << kind
+        auto const found = FirstLineWhere(
+            path, [](std::string const& text, std::string const& tag) { return text.starts_with(tag); }, kind);
+        if (!found)
+            ORV_RAISE(kUnit, "The PDB file \"" << path << "\" has no readable " << kind
+                                                << " record, from which -# takes the crystal symmetry");
+        if (found->first != 0)
+            ORV_RAISE(kUnit, "Line " << found->first << " of the PDB file \"" << path << "\" holds a " << kind
                                      << " record that cannot be read, from which -# takes the crystal symmetry: "
-                                     << line);
-        }
+                                     << found->second);
         ORV_RAISE(kUnit, "The PDB file \"" << path << "\" has no " << kind
                                             << " record, from which -# takes the crystal symmetry");
     };
