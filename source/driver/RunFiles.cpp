@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,22 @@ std::vector<std::string> ProgramFiles() {
     return files;
 }
 
+// The descriptors the run opens at once beyond those it holds when its files are checked:
+// the rotamer library's, which the workspace keeps open while it works, and one more for
+// a file read or written at a time (the processor count while the work runs, each file
+// written at its end).
+constexpr std::size_t kDescriptorsOfTheWork = 2;
+
+// The descriptors open now: those below the first free number, then any further ones.
+int OpenDescriptorCount() {
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    int count = 0;
+    for (rlim_t number = 0; number < limit.rlim_cur; ++number)
+        if (fcntl(static_cast<int>(number), F_GETFD) >= 0) ++count;
+    return count;
+}
+
 }  // namespace
 
 RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library)
@@ -87,7 +104,31 @@ orv::OutputFile* RunFiles::Add(char option, std::string const& path) {
 }
 
 bool RunFiles::Check() const {
-    return NoInputWritten() && ReadableChecked() && LibraryChecked() && NoFileWrittenTwice() && WritableChecked();
+    return NoInputWritten() && ReadableChecked() && LibraryChecked() && NoFileWrittenTwice() && WritableChecked() &&
+           DescriptorsChecked();
+}
+
+bool RunFiles::DescriptorsChecked() const {
+    std::vector<int> taken;
+    int error = 0;
+    while (taken.size() < kDescriptorsOfTheWork) {
+        int const descriptor = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (descriptor < 0) {
+            error = errno;
+            break;
+        }
+        taken.push_back(descriptor);
+    }
+    for (int const descriptor : taken) close(descriptor);
+    if (error == 0) return true;
+    rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    std::ostringstream text;
+    text << "\nError: The run needs " << static_cast<std::size_t>(OpenDescriptorCount()) + kDescriptorsOfTheWork
+         << " descriptors open at once, more than the limit of open files, ulimit -n " << limit.rlim_cur
+         << ", allows (" << std::strerror(error) << ")\n";
+    PrintError(text.str());
+    return false;
 }
 
 bool RunFiles::ReadableChecked() const {
@@ -155,7 +196,12 @@ bool RunFiles::WritableChecked() const {
 
 void RunFiles::CommitAll() {
     for (Written& written : written_) written.file->Stage();
-    for (Written& written : written_) written.file->Commit();
+    // A file written through a descriptor, into a FIFO or device, or in place can still
+    // fail (a reader gone, a full device); renaming a staged copy hardly does. Those go
+    // first, so that a run failing there has replaced no earlier file yet.
+    for (bool const renamed : {false, true})
+        for (Written& written : written_)
+            if (written.file->ReplacedWhole() == renamed) written.file->Commit();
 }
 
 void RunFiles::AbandonAll() {

@@ -10,7 +10,8 @@
 // read, when the rotamer library is no binary library whose size matches its header,
 // when a file written is a file read (however either is reached), when two files
 // written are one file, or when a file written cannot be written the way the end of the
-// run will write it.
+// run will write it, and when the limit of open files leaves too few descriptors for the
+// files the work and its end open.
 #pragma once
 
 #include "OutputFile.h"
@@ -38,8 +39,9 @@ public:
     orv::OutputFile* GraphClasses() const { return classes_; }
     orv::OutputFile* Workspace() const { return workspace_; }
 
-    // Writes every file out: first every replacement beside its file, then each file.
-    // Raises an error text at the first failure.
+    // Writes every file out: first every replacement beside its file, then the files
+    // written directly, then the replacements renamed into place. Raises an error text
+    // at the first failure.
     void CommitAll();
     // For a failed run: every file not written yet is abandoned (orv::OutputFile::Abandon).
     void AbandonAll();
@@ -60,6 +62,7 @@ private:
     bool NoInputWritten() const;
     bool NoFileWrittenTwice() const;
     bool WritableChecked() const;
+    bool DescriptorsChecked() const;
     orv::OutputFile* Add(char option, std::string const& path);
 
     std::vector<Read> read_;

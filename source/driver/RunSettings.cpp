@@ -133,6 +133,12 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
                      "symmetry operators) exclude each other\n");
         return CommandLineVerdict::Refused;
     }
+    // Known from the command line, so refused before the work rather than after it.
+    if (!settings.frame.empty() && !settings.workspace.empty()) {
+        Refuse("%s", "\nThe options -f (a static frame) and -w (a workspace file) exclude each other: a workspace "
+                     "file cannot hold the atoms of a static frame\n");
+        return CommandLineVerdict::Refused;
+    }
     // Reading stops at the first word that is no option (or after "--"); the program
     // takes no other words, and one left over is most often a path meant for an option.
     if (options.opt_index < argc) {

@@ -35,7 +35,8 @@ enum class CommandLineVerdict {
 // Reads every option. Refused, with the usage text: an unknown letter or a letter missing
 // its argument (both named by the option reader), an empty path, a round count that is
 // not a whole number from 1 to INT_MAX, an option given twice with different values, -#
-// together with -%, and a word that is no option.
+// together with -%, -f together with -w (a workspace file holds no frame atoms), and a
+// word that is no option.
 CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings);
 
 }  // namespace Tupex4

@@ -123,8 +123,11 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
 
     if (files.Workspace() != nullptr) {
         watch.Restart();
-        ORV_ASSERT_AS(space->WriteWorkspace(files.Workspace()->Stream()), "space->SaveWorkspace( workspace )",
-                      "Tupex4_Exe", "Workspace serialization failed");
+        // What the command line and the parameter file show to stop a save is refused
+        // before the work; the workspace prints whatever else stopped it.
+        if (!space->WriteWorkspace(files.Workspace()->Stream()))
+            ORV_RAISE("Tupex4_Exe", "Workspace serialization failed: the workspace file \"" << settings.workspace
+                                                                                            << "\" is not written");
         PrintStopWatch(watch, "Saving_Workspace");
     }
 

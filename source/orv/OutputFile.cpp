@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace orv {
@@ -202,13 +203,24 @@ bool CopyAttributes(std::string const& source, int descriptor) {
     return true;
 }
 
+// The failures of the system met while a file is written (a full disk, a file-size limit,
+// a reader gone from a pipe, no descriptor left, a folder removed meanwhile) end the
+// run as sentences naming the file and the system's reason, never as a failed check.
+[[noreturn]] void CannotOpen(std::string const& path, std::string const& reason) {
+    ORV_RAISE("Tupex4_Exe", "Can't open output file for writing \"" << path << "\" (" << reason << ")");
+}
+
+[[noreturn]] void CannotWrite(std::string const& path, int error) {
+    ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path << " (" << std::strerror(error) << ")");
+}
+
 // Closes a descriptor written to; raises an error text naming the reason of the first
 // failure, the write's (`written` false, errno set) or the close's.
 void Close(int descriptor, bool written, std::string const& path) {
     int const error = errno;
     bool const closed = close(descriptor) == 0;
-    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path << " (" << std::strerror(written ? errno : error) << ")");
+    if (!written) CannotWrite(path, error);
+    if (!closed) CannotWrite(path, errno);
 }
 
 // Replacements staged beside their files, which a signal that ends the run must not leave
@@ -388,9 +400,9 @@ bool OutputFile::IsSameFileAs(std::string const& other) const { return SameFile(
 
 std::FILE* OutputFile::Stream() {
     if (stream_ == nullptr) {
+        // The content is gathered in memory, which is all such a stream can lack.
         stream_ = open_memstream(&buffer_, &size_);
-        ORV_ASSERT_AS(stream_ != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                      "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+        if (stream_ == nullptr) throw std::bad_alloc();
     }
     return stream_;
 }
@@ -401,8 +413,8 @@ void OutputFile::Gather() {
         stream_ = nullptr;
         bool const gathered = std::ferror(stream) == 0;
         bool const closed = std::fclose(stream) == 0;
-        ORV_ASSERT_AS(gathered && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                      "Can't write the output file " << path_);
+        // A stream in memory fails only for want of memory.
+        if (!gathered || !closed) throw std::bad_alloc();
     }
 }
 
@@ -410,8 +422,7 @@ void OutputFile::Stage() {
     Gather();
     if (route_ != Route::Replace || !temporary_.empty()) return;
     int const descriptor = CreateTemporary(folder_, temporary_);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+    if (descriptor < 0) CannotOpen(path_, std::strerror(errno));
     staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
@@ -425,7 +436,7 @@ void OutputFile::Stage() {
     if (written && !closed) error = errno;
     if (kept && written && closed) return;
     DropStaged();
-    ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+    CannotWrite(path_, error);
 }
 
 void OutputFile::Commit() {
@@ -435,9 +446,7 @@ void OutputFile::Commit() {
     case Route::InPlace: WriteInPlace(); break;
     case Route::Direct: WriteDirectly(); break;
     case Route::Descriptor: WriteToDescriptor(); break;
-    case Route::Refused:
-        ORV_ASSERT_AS(false, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                      "Can't open output file for writing \"" << path_ << "\" (" << problem_ << ")");
+    case Route::Refused: CannotOpen(path_, problem_);
     }
     committed_ = true;
 }
@@ -453,7 +462,7 @@ void OutputFile::WriteReplacement() {
     if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         int const error = errno;
         DropStaged();
-        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(error) << ") " << path_);
+        CannotWrite(path_, error);
     }
     temporary_.clear();
     ForgetStaged(staged_slot_);
@@ -462,14 +471,13 @@ void OutputFile::WriteReplacement() {
 
 void OutputFile::WriteInPlace() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+    if (descriptor < 0) CannotOpen(path_, std::strerror(errno));
     // The room first: a disk too full for the whole content leaves the file as it was.
     if (size_ > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT)) {
         int const error = errno;
         close(descriptor);
-        ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+        CannotWrite(path_, error);
     }
     bool const written = WriteAll(descriptor, buffer_, size_, 0) && ftruncate(descriptor, static_cast<off_t>(size_)) == 0;
     Close(descriptor, written, path_);
@@ -477,8 +485,7 @@ void OutputFile::WriteInPlace() {
 
 void OutputFile::WriteDirectly() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+    if (descriptor < 0) CannotOpen(path_, std::strerror(errno));
     Close(descriptor, WriteAll(descriptor, buffer_, size_), path_);
 }
 
@@ -486,8 +493,7 @@ void OutputFile::WriteToDescriptor() {
     // What the program printed before the content stays before it.
     std::fflush(stdout);
     std::fflush(stderr);
-    ORV_ASSERT_AS(WriteAll(descriptor_, buffer_, size_), "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path_ << " (" << std::strerror(errno) << ")");
+    if (!WriteAll(descriptor_, buffer_, size_)) CannotWrite(path_, errno);
 }
 
 void OutputFile::Abandon() {

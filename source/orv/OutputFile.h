@@ -47,14 +47,18 @@ public:
     bool IsSameFileAs(std::string const& other) const;
     // Whether the file is written through an open descriptor of the process.
     bool ThroughDescriptor() const { return route_ == Route::Descriptor; }
+    // Whether the file is replaced by renaming a complete copy staged beside it.
+    bool ReplacedWhole() const { return route_ == Route::Replace; }
 
-    // The stream the content is gathered in; raises an error text when none can be made.
+    // The stream the content is gathered in, in memory: throws std::bad_alloc when the
+    // memory for it runs out (here or when it is staged).
     std::FILE* Stream();
     // Writes a complete replacement beside a file that is replaced; the file itself is
-    // not touched yet. Raises an error text when that fails (nothing is left then).
+    // not touched yet. When that fails (nothing is left then) raises an error text that
+    // names the path and the system's reason, and nothing else.
     void Stage();
-    // Writes the content out under the path, staging it first when not done yet; raises
-    // an error text when that fails.
+    // Writes the content out under the path, staging it first when not done yet; a
+    // failure raises an error text as Stage does.
     void Commit();
     // For a run that failed, unless this file was committed already: drops a staged
     // replacement and removes an earlier regular file that would have been replaced, so

@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -102,7 +103,9 @@ struct Scene {
     bool as_nobody = false;    // run as the unprivileged user `nobody`
     bool closed_output = false;  // standard output and error closed (`>&- 2>&-`)
     bool log_reader_gone = false;  // standard output and error a pipe nobody reads any more
+    bool output_reader_gone = false;  // standard output alone a pipe nobody reads any more
     rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the run may write (`ulimit -f`)
+    rlim_t open_files_limit = RLIM_INFINITY;  // the descriptors the run may have (`ulimit -n`)
     std::string skip;          // why the row cannot run here
     std::vector<std::function<void()>> undo;  // what the row set up that must be taken down
 
@@ -176,14 +179,20 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
             close(STDERR_FILENO);
         }
         int gone[2];
-        if (scene.log_reader_gone && pipe(gone) == 0) {
+        if ((scene.log_reader_gone || scene.output_reader_gone) && pipe(gone) == 0) {
             close(gone[0]);
             dup2(gone[1], STDOUT_FILENO);
-            dup2(gone[1], STDERR_FILENO);
+            if (scene.log_reader_gone) dup2(gone[1], STDERR_FILENO);
             close(gone[1]);
         }
         rlimit const size_limit{scene.file_size_limit, scene.file_size_limit};
         setrlimit(RLIMIT_FSIZE, &size_limit);
+        if (scene.open_files_limit != RLIM_INFINITY) {
+            // Only the standard descriptors are handed on, as a shell hands them.
+            close_range(3, ~0U, 0);
+            rlimit const files_limit{scene.open_files_limit, scene.open_files_limit};
+            setrlimit(RLIMIT_NOFILE, &files_limit);
+        }
         if (chdir((scene / "").c_str()) != 0) _exit(125);
         // The largest row takes minutes under the sanitizers on a busy machine.
         alarm(540);
@@ -215,6 +224,11 @@ struct Row {
 };
 
 void PrintTo(Row const& row, std::ostream* os) { *os << row.name; }
+
+void ExpectNoInternalCheck(std::string const& printed) {
+    for (char const* internal : {"Assertion of", "nternal inconsistency"})
+        EXPECT_EQ(printed.find(internal), std::string::npos) << printed;
+}
 
 // A parameter file naming `library` as the rotamer library.
 void ParametersNaming(Scene const& scene, std::string const& library) {
@@ -364,6 +378,34 @@ std::vector<std::string> FailingWhileAnotherRunWrites(Scene& s, std::vector<std:
     });
     std::vector<std::string> arguments = {"-i", "in.pdb"};
     arguments.insert(arguments.end(), written.begin(), written.end());
+    return arguments;
+}
+
+// Makes the row's run read its input from a FIFO and, once the run opens it (its checks
+// are done and it loads), removes the folder `removed` (empty by then), then gives the
+// run the fragment.
+std::vector<std::string> RemovingAFolderDuringTheRun(Scene& s, std::string const& removed,
+                                                     std::vector<std::string> more) {
+    fs::create_directory(s / removed);
+    mkfifo((s / "in.pdb").c_str(), 0644);
+    std::string const input = s / "in.pdb";
+    std::string const folder = s / removed;
+    pid_t const writer = fork();
+    if (writer == 0) {
+        alarm(300);
+        int const fifo = open(input.c_str(), O_WRONLY);
+        bool const removed_folder = rmdir(folder.c_str()) == 0;
+        bool const written = write(fifo, Fragment().data(), Fragment().size()) == static_cast<ssize_t>(Fragment().size());
+        close(fifo);
+        _exit(removed_folder && written ? 0 : 1);
+    }
+    s.undo.push_back([writer] {
+        int status = 0;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the folder was not removed during the run";
+    });
+    std::vector<std::string> arguments = {"-i", "in.pdb"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
     return arguments;
 }
 
@@ -678,7 +720,42 @@ std::vector<Row> const& Rows() {
              EXPECT_EQ(ReadText(s / "g.log").rfind("earlier\n", 0), 0u);
          }},
 
+        {"ModelToStandardOutputWhoseReaderIsGone", Needs::Anyone,
+         [](Scene& s) {
+             s.output_reader_gone = true;
+             s.Write("graph", "an earlier graph\n");
+             s.Write("graph.rd", "an earlier graph's classes\n");
+             s.Write("ws", "an earlier workspace\n");
+             return Plain(s, {"-o", "/dev/fd/1", "-g", "graph", "-w", "ws"});
+         },
+         2, "\nError: Can't write the output file /dev/fd/1 (Broken pipe)\n", {"graph", "graph.rd", "ws"},
+         [](Scene const&, Snapshot const&, Snapshot const& after) {
+             for (char const* name : {"graph", "graph.rd", "ws"})
+                 EXPECT_EQ(after.count(name), 0u) << name << ": a failed run leaves no file that could pass for its own";
+         }},
+        {"ModelFolderRemovedDuringTheRun", Needs::Anyone,
+         [](Scene& s) { return RemovingAFolderDuringTheRun(s, "out", {"-o", "out/model.pdb"}); }, 2,
+         "\nError: Can't open output file for writing \"out/model.pdb\" (No such file or directory)\n", {"out"}},
+        {"ModelOnAFullDevice", Needs::Root,
+         [](Scene& s) {
+             // A device of its own that takes no byte, as /dev/full.
+             if (mknod((s / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+                 s.skip = "no device can be made here";
+             return Plain(s, {"-o", "full"});
+         },
+         2, "\nError: Can't write the output file full (No space left on device)\n", {}},
+
         // Options and paths.
+        {"FrameWithWorkspace", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("frame.pdb", Fragment());
+             s.Write("graph", "an earlier graph\n");
+             s.Write("graph.rd", "an earlier graph's classes\n");
+             s.Write("ws", "an earlier workspace\n");
+             return WithEarlierModel(s, {"-f", "frame.pdb", "-o", "model.pdb", "-g", "graph", "-w", "ws"});
+         },
+         1, "\nThe options -f (a static frame) and -w (a workspace file) exclude each other: a workspace file cannot "
+            "hold the atoms of a static frame\n", {}},
         {"ModelPathEmpty", Needs::Anyone, [](Scene& s) { return WithEarlierModel(s, {"-o", ""}); }, 1,
          "\nThe path given with -o is empty\n", {}},
         {"ModelPathMissing", Needs::Anyone, [](Scene& s) { return Plain(s, {"-o"}); }, 1,
@@ -741,6 +818,8 @@ TEST_P(RunFiles, EveryFileEndsAsTheRowSays) {
     }
     EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("runtime error"), std::string::npos) << run.output;
+    // A file or the system that fails the run never shows as an internal check.
+    ExpectNoInternalCheck(run.output);
     for (auto const& [name, entry] : before)
         if (row.changed.count(name) == 0) {
             ASSERT_EQ(after.count(name), 1u) << name << " was removed";
@@ -753,6 +832,38 @@ TEST_P(RunFiles, EveryFileEndsAsTheRowSays) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunFiles, ::testing::ValuesIn(Rows()),
                          [](auto const& info) { return std::string(info.param.name); });
+
+// However few descriptors the limit of open files leaves, a run is refused before the
+// work, keeping every earlier file, or writes every file: never does it fail at its end.
+TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
+    bool refused = false;
+    bool written = false;
+    for (rlim_t limit = 4; limit <= 14; ++limit) {
+        Scene scene;
+        scene.open_files_limit = limit;
+        scene.Write("graph", "an earlier graph\n");
+        scene.Write("ws", "an earlier workspace\n");
+        std::vector<std::string> const arguments =
+            WithEarlierModel(scene, {"-o", "model.pdb", "-g", "graph", "-w", "ws"});
+        ProgramRun const run = RunIn(scene, arguments);
+        ExpectNoInternalCheck(run.output);
+        if (run.status == 1) {
+            refused = true;
+            EXPECT_NE(run.output.find("(Too many open files)"), std::string::npos) << limit << "\n" << run.output;
+            EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << limit << "\n" << run.output;
+            EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n") << limit;
+            EXPECT_EQ(ReadText(scene / "ws"), "an earlier workspace\n") << limit;
+            EXPECT_FALSE(Exists(scene / "graph.rd")) << limit;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << "ulimit -n " << limit << "\n" << run.output;
+        written = true;
+        ExpectModelAt(scene, "model.pdb");
+        EXPECT_EQ(ReadText(scene / "graph.rd").rfind("THR.A.1 ", 0), 0u) << limit;
+        EXPECT_EQ(ReadText(scene / "ws").rfind("in.pdb", 0), 0u) << limit;
+    }
+    EXPECT_TRUE(refused && written);
+}
 
 // A run ended by a signal while it writes its files leaves no temporary file beside
 // them, and the earlier files as they were. The interaction graph goes to a FIFO that

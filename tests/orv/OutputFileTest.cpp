@@ -112,10 +112,27 @@ TEST(OutputFile, APlaceThatCannotTakeTheModelIsNamedWithTheReason) {
     orv::OutputFile model(folder / "missing/model.pdb");
     std::string const text = CaughtErrorText([&] { model.Commit(); });
     EXPECT_NE(text.find("Error: Can't open output file for writing \"" + (folder / "missing/model.pdb") +
-                        "\" (No such file or directory)\nAssertion of \"fout = fopen( output, \"wt\" )\" faild."),
+                        "\" (No such file or directory)\nfile "),
               std::string::npos)
         << text;
     EXPECT_TRUE(Exists(folder / "folder.pdb"));
+}
+
+// The folder of a file written is removed after the file was decided on: the commit
+// names the file and the system's reason, as a sentence, not as a failed check.
+TEST(OutputFile, AFolderRemovedBeforeTheCommitIsNamedWithTheReason) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "out");
+    orv::OutputFile model(folder / "out/model.pdb");
+    ASSERT_EQ(model.Problem(), "");
+    std::fputs("ATOM\n", model.Stream());
+    std::filesystem::remove(folder / "out");
+    std::string const text = CaughtErrorText([&] { model.Commit(); });
+    EXPECT_NE(text.find("\n\nError: Can't open output file for writing \"" + (folder / "out/model.pdb") +
+                        "\" (No such file or directory)\nfile "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Assertion of"), std::string::npos) << text;
 }
 
 }  // namespace
