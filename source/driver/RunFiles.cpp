@@ -1,14 +1,13 @@
 #include "RunFiles.h"
 
 #include "CmnDef.h"
+#include "ProgramFiles.h"
 #include "RotLib.h"
 #include "SameFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,27 +42,13 @@ std::string Unreadable(std::string const& path) {
     return {};
 }
 
-// The files the program runs from: the executable and the libraries mapped into it.
-std::vector<std::string> ProgramFiles() {
-    std::vector<std::string> files = {"/proc/self/exe"};
-    std::set<std::string> seen;
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        std::size_t const slash = line.find(" /");
-        if (slash == std::string::npos) continue;
-        std::string const path = line.substr(slash + 1);
-        if (path.find(" (deleted)") == std::string::npos && seen.insert(path).second) files.push_back(path);
-    }
-    return files;
-}
-
 // The descriptors the run opens at once beyond those it holds when its files are checked:
 // the rotamer library's, which the workspace keeps open while it works, and one more for
 // a file read or written at a time (the processor count while the work runs, each file
 // written at its end).
 constexpr std::size_t kDescriptorsOfTheWork = 2;
 
-// The descriptors open now: those below the first free number, then any further ones.
+// The number of descriptors open now.
 int OpenDescriptorCount() {
     rlimit limit {};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
@@ -86,7 +71,7 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
     if (!settings.symmetry.empty())
         read_.push_back({settings.symmetry, "the symmetry operators given with -%", true});
     read_.push_back({library, "the rotamer library named in " + Quoted(parameters), true});
-    for (std::string const& file : ProgramFiles())
+    for (std::string const& file : orv::ProgramFiles())
         read_.push_back({file, file == "/proc/self/exe" ? "the program itself" : "a library the program runs on",
                          false});
 

@@ -203,24 +203,13 @@ bool CopyAttributes(std::string const& source, int descriptor) {
     return true;
 }
 
-// The failures of the system met while a file is written (a full disk, a file-size limit,
-// a reader gone from a pipe, no descriptor left, a folder removed meanwhile) end the
-// run as sentences naming the file and the system's reason, never as a failed check.
-[[noreturn]] void CannotOpen(std::string const& path, std::string const& reason) {
-    ORV_RAISE("Tupex4_Exe", "Can't open output file for writing \"" << path << "\" (" << reason << ")");
-}
-
-[[noreturn]] void CannotWrite(std::string const& path, int error) {
-    ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path << " (" << std::strerror(error) << ")");
-}
-
-// Closes a descriptor written to; raises an error text naming the reason of the first
-// failure, the write's (`written` false, errno set) or the close's.
-void Close(int descriptor, bool written, std::string const& path) {
+// Closes a descriptor written to; the error number of the first failure, the write's
+// (`written` false, errno set) or the close's; 0 when both succeeded.
+int Close(int descriptor, bool written) {
     int const error = errno;
     bool const closed = close(descriptor) == 0;
-    if (!written) CannotWrite(path, error);
-    if (!closed) CannotWrite(path, errno);
+    if (!written) return error;
+    return closed ? 0 : errno;
 }
 
 // Replacements staged beside their files, which a signal that ends the run must not leave
@@ -413,7 +402,6 @@ void OutputFile::Gather() {
         stream_ = nullptr;
         bool const gathered = std::ferror(stream) == 0;
         bool const closed = std::fclose(stream) == 0;
-        // A stream in memory fails only for want of memory.
         if (!gathered || !closed) throw std::bad_alloc();
     }
 }
@@ -422,7 +410,7 @@ void OutputFile::Stage() {
     Gather();
     if (route_ != Route::Replace || !temporary_.empty()) return;
     int const descriptor = CreateTemporary(folder_, temporary_);
-    if (descriptor < 0) CannotOpen(path_, std::strerror(errno));
+    if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
     staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
@@ -436,7 +424,7 @@ void OutputFile::Stage() {
     if (written && !closed) error = errno;
     if (kept && written && closed) return;
     DropStaged();
-    CannotWrite(path_, error);
+    FailToWrite(error, __LINE__);
 }
 
 void OutputFile::Commit() {
@@ -446,9 +434,36 @@ void OutputFile::Commit() {
     case Route::InPlace: WriteInPlace(); break;
     case Route::Direct: WriteDirectly(); break;
     case Route::Descriptor: WriteToDescriptor(); break;
-    case Route::Refused: CannotOpen(path_, problem_);
+    case Route::Refused: FailToOpen(problem_, __LINE__);
     }
     committed_ = true;
+}
+
+std::string OutputFile::TryCommit() {
+    try {
+        Commit();
+        return {};
+    } catch (char const*) {
+        return reason_;
+    } catch (std::bad_alloc const&) {
+        return "Can't write the output file " + path_ + " (" + std::strerror(ENOMEM) + ")";
+    }
+}
+
+// The failures of the system met while a file is written (a full disk, a file-size limit,
+// a reader gone from a pipe, no descriptor left, a folder removed meanwhile) are sentences
+// naming the file and the system's reason, never a failed check.
+void OutputFile::Fail(std::string const& message, unsigned line) {
+    reason_ = message;
+    RaiseError(message, nullptr, "Tupex4_Exe", line);
+}
+
+void OutputFile::FailToOpen(std::string const& reason, unsigned line) {
+    Fail("Can't open output file for writing \"" + path_ + "\" (" + reason + ")", line);
+}
+
+void OutputFile::FailToWrite(int error, unsigned line) {
+    Fail("Can't write the output file " + path_ + " (" + std::strerror(error) + ")", line);
 }
 
 void OutputFile::DropStaged() {
@@ -462,7 +477,7 @@ void OutputFile::WriteReplacement() {
     if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         int const error = errno;
         DropStaged();
-        CannotWrite(path_, error);
+        FailToWrite(error, __LINE__);
     }
     temporary_.clear();
     ForgetStaged(staged_slot_);
@@ -471,29 +486,30 @@ void OutputFile::WriteReplacement() {
 
 void OutputFile::WriteInPlace() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) CannotOpen(path_, std::strerror(errno));
+    if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
     // The room first: a disk too full for the whole content leaves the file as it was.
     if (size_ > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT)) {
         int const error = errno;
         close(descriptor);
-        CannotWrite(path_, error);
+        FailToWrite(error, __LINE__);
     }
     bool const written = WriteAll(descriptor, buffer_, size_, 0) && ftruncate(descriptor, static_cast<off_t>(size_)) == 0;
-    Close(descriptor, written, path_);
+    if (int const error = Close(descriptor, written); error != 0) FailToWrite(error, __LINE__);
 }
 
 void OutputFile::WriteDirectly() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) CannotOpen(path_, std::strerror(errno));
-    Close(descriptor, WriteAll(descriptor, buffer_, size_), path_);
+    if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
+    if (int const error = Close(descriptor, WriteAll(descriptor, buffer_, size_)); error != 0)
+        FailToWrite(error, __LINE__);
 }
 
 void OutputFile::WriteToDescriptor() {
     // What the program printed before the content stays before it.
     std::fflush(stdout);
     std::fflush(stderr);
-    if (!WriteAll(descriptor_, buffer_, size_)) CannotWrite(path_, errno);
+    if (!WriteAll(descriptor_, buffer_, size_)) FailToWrite(errno, __LINE__);
 }
 
 void OutputFile::Abandon() {
