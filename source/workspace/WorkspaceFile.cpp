@@ -1,9 +1,12 @@
 // The workspace file: the whole workspace as one binary image (name, parameters,
 // crystal settings, residue records, disulfide bonds, interaction edges), saved through
-// the two passes of the serialization stream and restored into a new workspace. The
-// reader stays inside the image and refuses counts the remaining bytes cannot hold.
+// the two passes of the serialization stream, followed by the checksum of the whole file,
+// and restored into a new workspace. The checksum, when the file has one, is checked
+// before anything is read; the reader stays inside the image and refuses counts the
+// remaining bytes cannot hold.
 #include "Space.h"
 
+#include "AtomRadii.h"
 #include "CmnDef.h"
 #include "FrameAtoms.h"
 #include "HBond.h"
@@ -233,6 +236,12 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
 }
 
 CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
+    // The file's energies were computed with the built-in radii (a workspace using others
+    // is not saved), and radii are process-wide: under other ones the restored workspace
+    // would mix them.
+    if (std::string const changed = TUPEX::AtomRadii::FirstChanged(); !changed.empty())
+        orv::RaiseBareError("\n\nError: The workspace file was computed with the built-in atom radii, which cannot "
+                            "take effect in this process (atom radii are process-wide): " + changed);
     try {
         name = ds.ReadText();
         cfg.Deserialize(ds);
