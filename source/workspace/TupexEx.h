@@ -387,7 +387,10 @@ IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char 
 // file, or one that is not a regular file, gives null silently; a file that is not a sound
 // image as SaveWorkspace writes it (a value out of its range or not finite, counts or
 // identifiers that disagree, bytes after its end, a cut) gives null with the reason,
-// printed through the console print function.
+// printed through the console print function. SaveWorkspace ends the file with a CRC-32
+// of its whole content, checked before anything is read: a file it wrote restores to the
+// very workspace saved or, with any byte changed, is refused as damaged. Files without the
+// checksum (from earlier versions) are read with each record checked on its own.
 IConformationalSpace* RestoreWorkspace(char const* path);
 
 // Destroys a workspace made by this library; a pointer that is no live workspace of it

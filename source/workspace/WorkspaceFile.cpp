@@ -15,7 +15,9 @@
 #include "Paths.h"
 #include "Residue.h"
 #include "Water.h"
+#include "WorkspaceChecksum.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -189,12 +191,14 @@ bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
         orv::serialztn_stream counting;
         Serialize(counting);
         size = counting.size();
-        buffer.reset(new (std::nothrow) char[size]());
+        buffer.reset(new (std::nothrow) char[size + TUPEX::WorkspaceChecksum::kTrailerSize]());
         if (!buffer) return false;
         orv::serialztn_stream ss(buffer.get());
         Serialize(ss);
         ORV_ASSERT_AS(ss.size() == size, "ss - ss_begin == size", kSpaceUnit,
                       "Two subsequent serialization calls have returned different size");
+        TUPEX::WorkspaceChecksum::WriteTrailer(buffer.get(), size);
+        size += TUPEX::WorkspaceChecksum::kTrailerSize;
     } catch (char const* text) {
         orv::Color::Scope const colour(159);
         *orv::get_cout_ptr() << text;
@@ -385,13 +389,17 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
 
 CConformationalSpace* CConformationalSpace::Restore(char const* begin, char const* end, char const* source) {
     try {
-        orv::deserlztn_stream ds(begin, end);
+        orv::deserlztn_stream ds(begin, TUPEX::WorkspaceChecksum::ImageEnd(begin, end));
         std::unique_ptr<CConformationalSpace> space(new CConformationalSpace(ds));
         TUPEX::allow_radii_change = 0;
         return space.release();
     } catch (char const* text) {
+        // A damaged file is a fault of the input: its reason is shown without the check
+        // and the place in the code that found it.
+        std::string reason(text);
+        reason.erase(std::min(reason.find("\nAssertion of "), reason.find("\nfile \"")));
         orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, text);
+        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, reason.c_str());
     } catch (...) {
         orv::Color::Scope const colour(159);
         orv::get_printf_ptr()("\nFailed to load workspace from %s\n", source);
