@@ -397,7 +397,8 @@ CConformationalSpace* CConformationalSpace::Restore(char const* begin, char cons
         // A damaged file is a fault of the input: its reason is shown without the check
         // and the place in the code that found it.
         std::string reason(text);
-        reason.erase(std::min(reason.find("\nAssertion of "), reason.find("\nfile \"")));
+        std::size_t const check = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
+        if (check != std::string::npos) reason.erase(check);
         orv::Color::Scope const colour(159);
         orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, reason.c_str());
     } catch (...) {

@@ -281,8 +281,7 @@ TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
     std::string const output = orv_test::RunInChildProcess([&] {
         // A child of a process that made workspaces before: radii may change again here.
         TUPEX::allow_radii_change = 1;
-        TUPEX::ResetAtomRadius(6, 2.5);
-        Space const space = NewSpace();
+        Space const space = wstest::MakeSpace("[Tupex3AtomRadius]\nCarbon = 2.5\n");
         StreamCapture const stream;
         bool const saved = space->SaveWorkspace(path.c_str());
         std::printf("saved %d|%s", saved ? 1 : 0, stream.text().c_str());
