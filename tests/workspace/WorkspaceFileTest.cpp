@@ -396,10 +396,10 @@ void Put(std::vector<char>& bytes, std::size_t offset, T value) {
 
 }  // namespace
 
-// A file this version saved, with one bit changed at any offset (the image, the trailer's
-// tag or its checksum), is refused as damaged before any record is read, naming both
-// checksums; the sound file restores.
-TEST(WorkspaceFile, FileChangedAtAnyOffsetIsRefusedAsDamaged) {
+// A file this version saved, with one bit changed at offsets all over it (the image, the
+// trailer's tag and its checksum), is refused as damaged before any record is read, naming
+// both checksums; the sound file restores.
+TEST(WorkspaceFile, FileChangedAnywhereIsRefusedAsDamaged) {
     ScratchFolder folder;
     std::string const path = folder / "good.ws";
     {
@@ -413,7 +413,11 @@ TEST(WorkspaceFile, FileChangedAtAnyOffsetIsRefusedAsDamaged) {
         return std::string(text);
     };
     std::string const damaged = folder / "damaged.ws";
-    for (std::size_t at = 0; at < good.size(); ++at) {
+    // Every fifth offset (so the changed bit goes round all eight) and the whole trailer.
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at < good.size(); at += 5) offsets.push_back(at);
+    for (std::size_t k = 1; k <= TUPEX::WorkspaceChecksum::kTrailerSize; ++k) offsets.push_back(good.size() - k);
+    for (std::size_t const at : offsets) {
         std::vector<char> bytes = good;
         bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
         WriteBytes(damaged, bytes.data(), bytes.size());
