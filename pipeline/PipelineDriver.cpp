@@ -198,11 +198,8 @@ std::string model_failure(const std::string& program, const ProgramResult& resul
 
 std::uintmax_t alpha_atoms(const std::string& model)
 {
-    std::uintmax_t count = 0;
-    if (const auto lines = read_lines(model))
-        for (const auto& line : *lines)
-            count += line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA";
-    return count;
+    const auto lines = read_lines(model);
+    return lines ? alpha_residues(*lines).size() : 0;
 }
 
 // Writes the model whole as the final model; the run ends with `status`.
