@@ -58,7 +58,7 @@ void NoResidueLoaded(std::string const& reason) {
 
 }  // namespace
 
-unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) {
+unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) try {
     TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') {
         NoResidueLoaded("LoadResidues was given no path");
@@ -95,4 +95,6 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
     if (count == 0)
         NoResidueLoaded(std::string("No residue of \"") + path + "\" has a complete backbone (N, CA, C and O)");
     return count;
+} catch (...) {
+    TUPEX::CallFailed(this);
 }

@@ -148,6 +148,8 @@ public:
     MovementList closureMovements;
     bool crystalLock = false;
     bool persistent = false;
+    // Set when a call ran out of memory on the workspace: it is refused from then on.
+    mutable bool ranOutOfMemory = false;
 
 private:
     // What the destructor and a failed construction release.

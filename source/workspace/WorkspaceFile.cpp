@@ -202,15 +202,17 @@ bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
     return true;
 }
 
-bool CConformationalSpace::WriteWorkspace(std::FILE* file) const {
+bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
     TUPEX::InterfaceCall const call(this);
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
     if (file == nullptr || !Serialized(buffer, size)) return false;
     return std::fwrite(buffer.get(), 1, size, file) == size && std::fflush(file) == 0;
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
-bool CConformationalSpace::SaveWorkspace(char const* path) const {
+bool CConformationalSpace::SaveWorkspace(char const* path) const try {
     TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') return false;
     std::unique_ptr<char[]> buffer;
@@ -230,6 +232,8 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
     } catch (std::bad_alloc const&) {
         return false;
     }
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
 CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {

@@ -196,16 +196,6 @@ TEST(LoadResidues, UnreadableResidueNumbersAreRefusedAndLocalesChangeNothing) {
     EXPECT_EQ(positions(true), plain);
 }
 
-namespace {
-
-// Whether a text shows an internal check of the engine, which no fault of a client's
-// input may bring up.
-bool ShowsInternalCheck(std::string const& text) {
-    return text.find("Assertion of") != std::string::npos || text.find("Internal inconsistency") != std::string::npos;
-}
-
-}  // namespace
-
 // A residue whose alternate locations hold different residues is loaded as the program
 // models it: its first location's type, fitted in each location of that type.
 TEST(LoadResidues, AlternateLocationsOfAnotherTypeAreLeftOut) {
@@ -225,7 +215,7 @@ TEST(LoadResidues, AlternateLocationsOfAnotherTypeAreLeftOut) {
         << stream.text();
     std::string const error = CaughtErrorText([&] { space->ComputeInteractionGraph(""); });
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(ShowsInternalCheck(stream.text() + console.text()));
+    EXPECT_FALSE(wstest::ShowsInternalCheck(stream.text() + console.text()));
 }
 
 // Every structure of the development set that the program models loads through the
@@ -246,7 +236,7 @@ TEST(LoadResidues, EveryDevelopmentStructureLoadsAndComputes) {
             space->ComputeInteractionGraph("");
         });
         EXPECT_EQ(error, "");
-        EXPECT_FALSE(ShowsInternalCheck(stream.text() + console.text()));
+        EXPECT_FALSE(wstest::ShowsInternalCheck(stream.text() + console.text()));
     }
 }
 
@@ -258,6 +248,6 @@ TEST(LoadResidues, UnopenableFileIsNamedWithTheSystemsReason) {
     std::string const error = CaughtErrorText([&] { space->LoadResidues(missing.c_str(), true, nullptr); });
     EXPECT_EQ(error.rfind("\n\nError: Unable to open file \"" + missing + "\" (No such file or directory)\n", 0), 0u)
         << error;
-    EXPECT_FALSE(ShowsInternalCheck(error));
+    EXPECT_FALSE(wstest::ShowsInternalCheck(error));
     EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 0u);
 }
