@@ -1,14 +1,13 @@
 #include "RunFiles.h"
 
 #include "CmnDef.h"
+#include "ProgramFiles.h"
 #include "RotLib.h"
 #include "SameFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,20 +41,6 @@ std::string Unreadable(std::string const& path) {
     return {};
 }
 
-// The files the program runs from: the executable and the libraries mapped into it.
-std::vector<std::string> ProgramFiles() {
-    std::vector<std::string> files = {"/proc/self/exe"};
-    std::set<std::string> seen;
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        std::size_t const slash = line.find(" /");
-        if (slash == std::string::npos) continue;
-        std::string const path = line.substr(slash + 1);
-        if (path.find(" (deleted)") == std::string::npos && seen.insert(path).second) files.push_back(path);
-    }
-    return files;
-}
-
 }  // namespace
 
 RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library)
@@ -69,7 +54,7 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
     if (!settings.symmetry.empty())
         read_.push_back({settings.symmetry, "the symmetry operators given with -%", true});
     read_.push_back({library, "the rotamer library named in " + Quoted(parameters), true});
-    for (std::string const& file : ProgramFiles())
+    for (std::string const& file : orv::ProgramFiles())
         read_.push_back({file, file == "/proc/self/exe" ? "the program itself" : "a library the program runs on",
                          false});
 

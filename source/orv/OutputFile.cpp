@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace orv {
@@ -202,14 +203,18 @@ bool CopyAttributes(std::string const& source, int descriptor) {
     return true;
 }
 
-// Closes a descriptor written to; raises an error text naming the reason of the first
-// failure, the write's (`written` false, errno set) or the close's.
-void Close(int descriptor, bool written, std::string const& path) {
+// Closes a descriptor written to; the error number of the first failure, the write's
+// (`written` false, errno set) or the close's; 0 when both succeeded.
+int Close(int descriptor, bool written) {
     int const error = errno;
     bool const closed = close(descriptor) == 0;
-    ORV_ASSERT_AS(written && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path << " (" << std::strerror(written ? errno : error) << ")");
+    if (!written) return error;
+    return closed ? 0 : errno;
 }
+
+// The conditions the error texts of a failed write quote.
+constexpr char kOpenCondition[] = "fout = fopen( output, \"wt\" )";
+constexpr char kCloseCondition[] = "fclose( fout ) == 0";
 
 // Replacements staged beside their files, which a signal that ends the run must not leave
 // behind: the handler removes them and then ends the run as the signal would have.
@@ -389,8 +394,7 @@ bool OutputFile::IsSameFileAs(std::string const& other) const { return SameFile(
 std::FILE* OutputFile::Stream() {
     if (stream_ == nullptr) {
         stream_ = open_memstream(&buffer_, &size_);
-        ORV_ASSERT_AS(stream_ != nullptr, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                      "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+        if (stream_ == nullptr) FailToOpen(std::strerror(errno), __LINE__);
     }
     return stream_;
 }
@@ -401,8 +405,8 @@ void OutputFile::Gather() {
         stream_ = nullptr;
         bool const gathered = std::ferror(stream) == 0;
         bool const closed = std::fclose(stream) == 0;
-        ORV_ASSERT_AS(gathered && closed, "fclose( fout ) == 0", "Tupex4_Exe",
-                      "Can't write the output file " << path_);
+        if (!gathered || !closed)
+            Fail(kCloseCondition, "Can't write the output file " + path_, __LINE__);
     }
 }
 
@@ -410,8 +414,7 @@ void OutputFile::Stage() {
     Gather();
     if (route_ != Route::Replace || !temporary_.empty()) return;
     int const descriptor = CreateTemporary(folder_, temporary_);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+    if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
     staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
@@ -425,7 +428,7 @@ void OutputFile::Stage() {
     if (written && !closed) error = errno;
     if (kept && written && closed) return;
     DropStaged();
-    ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+    FailToWrite(nullptr, error, __LINE__);
 }
 
 void OutputFile::Commit() {
@@ -435,11 +438,33 @@ void OutputFile::Commit() {
     case Route::InPlace: WriteInPlace(); break;
     case Route::Direct: WriteDirectly(); break;
     case Route::Descriptor: WriteToDescriptor(); break;
-    case Route::Refused:
-        ORV_ASSERT_AS(false, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                      "Can't open output file for writing \"" << path_ << "\" (" << problem_ << ")");
+    case Route::Refused: FailToOpen(problem_, __LINE__);
     }
     committed_ = true;
+}
+
+std::string OutputFile::TryCommit() {
+    try {
+        Commit();
+        return {};
+    } catch (char const*) {
+        return reason_;
+    } catch (std::bad_alloc const&) {
+        return "Can't write the output file " + path_ + " (" + std::strerror(ENOMEM) + ")";
+    }
+}
+
+void OutputFile::Fail(char const* condition, std::string const& message, unsigned line) {
+    reason_ = message;
+    RaiseError(message, condition, "Tupex4_Exe", line);
+}
+
+void OutputFile::FailToOpen(std::string const& reason, unsigned line) {
+    Fail(kOpenCondition, "Can't open output file for writing \"" + path_ + "\" (" + reason + ")", line);
+}
+
+void OutputFile::FailToWrite(char const* condition, int error, unsigned line) {
+    Fail(condition, "Can't write the output file " + path_ + " (" + std::strerror(error) + ")", line);
 }
 
 void OutputFile::DropStaged() {
@@ -453,7 +478,7 @@ void OutputFile::WriteReplacement() {
     if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
         int const error = errno;
         DropStaged();
-        ORV_RAISE("Tupex4_Exe", "Can't name the output file (" << std::strerror(error) << ") " << path_);
+        Fail(nullptr, "Can't name the output file (" + std::string(std::strerror(error)) + ") " + path_, __LINE__);
     }
     temporary_.clear();
     ForgetStaged(staged_slot_);
@@ -462,32 +487,30 @@ void OutputFile::WriteReplacement() {
 
 void OutputFile::WriteInPlace() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
+    if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
     // The room first: a disk too full for the whole content leaves the file as it was.
     if (size_ > 0 && fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT)) {
         int const error = errno;
         close(descriptor);
-        ORV_RAISE("Tupex4_Exe", "Can't write the output file " << path_ << " (" << std::strerror(error) << ")");
+        FailToWrite(nullptr, error, __LINE__);
     }
     bool const written = WriteAll(descriptor, buffer_, size_, 0) && ftruncate(descriptor, static_cast<off_t>(size_)) == 0;
-    Close(descriptor, written, path_);
+    if (int const error = Close(descriptor, written); error != 0) FailToWrite(kCloseCondition, error, __LINE__);
 }
 
 void OutputFile::WriteDirectly() {
     int const descriptor = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    ORV_ASSERT_AS(descriptor >= 0, "fout = fopen( output, \"wt\" )", "Tupex4_Exe",
-                  "Can't open output file for writing \"" << path_ << "\" (" << std::strerror(errno) << ")");
-    Close(descriptor, WriteAll(descriptor, buffer_, size_), path_);
+    if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
+    if (int const error = Close(descriptor, WriteAll(descriptor, buffer_, size_)); error != 0)
+        FailToWrite(kCloseCondition, error, __LINE__);
 }
 
 void OutputFile::WriteToDescriptor() {
     // What the program printed before the content stays before it.
     std::fflush(stdout);
     std::fflush(stderr);
-    ORV_ASSERT_AS(WriteAll(descriptor_, buffer_, size_), "fclose( fout ) == 0", "Tupex4_Exe",
-                  "Can't write the output file " << path_ << " (" << std::strerror(errno) << ")");
+    if (!WriteAll(descriptor_, buffer_, size_)) FailToWrite(kCloseCondition, errno, __LINE__);
 }
 
 void OutputFile::Abandon() {

@@ -56,6 +56,10 @@ public:
     // Writes the content out under the path, staging it first when not done yet; raises
     // an error text when that fails.
     void Commit();
+    // As Commit, for a caller that reports a failure itself: why the content could not be
+    // written, as the error text says it (naming the path and the system's reason) without
+    // the error frame; empty when it was written.
+    std::string TryCommit();
     // For a run that failed, unless this file was committed already: drops a staged
     // replacement and removes an earlier regular file that would have been replaced, so
     // that it cannot pass for this run's, but only while it is still the very file found
@@ -77,12 +81,17 @@ private:
     void WriteDirectly();
     void WriteToDescriptor();
     void DropStaged();
+    // Raise the error text of a failed write, keeping its reason for TryCommit.
+    [[noreturn]] void Fail(char const* condition, std::string const& message, unsigned line);
+    [[noreturn]] void FailToOpen(std::string const& reason, unsigned line);
+    [[noreturn]] void FailToWrite(char const* condition, int error, unsigned line);
 
     std::string path_;    // as given
     std::string target_;  // the place the path leads to, links followed
     std::string name_;    // the file name of the target within its folder
     Route route_ = Route::Refused;
     std::string problem_;
+    std::string reason_;  // why the last write failed, as its error text says
     int descriptor_ = -1;  // the open descriptor the path reaches, or -1
     int folder_ = -1;      // the target's folder, for a file that is replaced
     bool earlier_ = false;  // a regular file is there already

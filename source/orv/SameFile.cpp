@@ -50,11 +50,15 @@ std::string WrittenPlace(std::string const& path) {
     return failed ? std::string() : place.string();
 }
 
+std::optional<FileIdentity> IdentityOf(std::string const& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
 bool SameFile(std::string const& one, std::string const& other) {
-    struct stat first {};
-    struct stat second {};
-    return stat(one.c_str(), &first) == 0 && stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    std::optional<FileIdentity> const first = IdentityOf(one);
+    return first.has_value() && first == IdentityOf(other);
 }
 
 bool SameWrittenFile(std::string const& one, std::string const& other) {

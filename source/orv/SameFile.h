@@ -6,9 +6,22 @@
 // FIFO or device loses nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace orv {
+
+// Which file a path names: its device and inode.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(FileIdentity const&) const = default;
+};
+
+// The file the path names now, symbolic links followed; none when it names nothing.
+std::optional<FileIdentity> IdentityOf(std::string const& path);
 
 bool SameFile(std::string const& one, std::string const& other);
 bool SameWrittenFile(std::string const& one, std::string const& other);

@@ -97,7 +97,8 @@ public:
     // The shared file of path and its size now; null with the system's reason when it
     // cannot be opened.
     static std::shared_ptr<SharedFile> Open(char const* path, std::string& problem, std::uint64_t& size) {
-        int const descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        // Opened without waiting: a FIFO or device is refused below, not waited on.
+        int const descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (descriptor < 0) {
             problem = std::strerror(errno);
             return nullptr;

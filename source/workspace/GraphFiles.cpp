@@ -3,9 +3,9 @@
 // file with the class of every rotamer.
 #include "Space.h"
 
+#include "ClientOutput.h"
 #include "EnergyText.h"
 #include "InterfaceCall.h"
-#include "Paths.h"
 #include "Rotameric.h"
 #include "StopWatch.h"
 
@@ -20,22 +20,6 @@ namespace {
 
 using orv::Utilities::PrintStopWatch;
 using orv::Utilities::StopWatchC;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes the file and tells whether every write reached it.
-bool CloseChecked(File& file) {
-    bool const written = std::ferror(file.get()) == 0;
-    return std::fclose(file.release()) == 0 && written;
-}
-
-void ReportFailure(char const* format, char const* path) {
-    orv::Color::Scope colour(159);
-    orv::get_printf_ptr()(format, path);
-}
 
 // The indices of the rotamers listed for an object: all, or the active ones.
 std::vector<unsigned short> ListedRotamers(TRotameric const* object, bool allRotamers) {
@@ -59,15 +43,24 @@ std::string ClassText(TRotamer const* rotamer) {
 
 }  // namespace
 
+std::unique_ptr<TUPEX::ClientOutput> CConformationalSpace::InteractionGraphFile(std::string const& path,
+                                                                               bool allRotamers) const {
+    auto file = std::make_unique<TUPEX::ClientOutput>(readFiles, path,
+                                                      "\nFailed to write interaction graph to " + path + "\n", false);
+    WriteInteractionGraph(file->Stream(), allRotamers);
+    return file;
+}
+
+std::unique_ptr<TUPEX::ClientOutput> CConformationalSpace::RotamersInfoFile(std::string const& path,
+                                                                           bool allRotamers) const {
+    auto file = std::make_unique<TUPEX::ClientOutput>(readFiles, path + ".rd",
+                                                      "\nFailed to write rotamers info to " + path + "\n", false);
+    WriteRotamersInfo(file->Stream(), allRotamers);
+    return file;
+}
+
 bool CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotamers) const {
-    char const* const failure = "\nFailed to write interaction graph to %s\n";
-    File file(std::fopen(path, "wt"));
-    if (file != nullptr) {
-        WriteInteractionGraph(file.get(), allRotamers);
-        if (CloseChecked(file)) return true;
-    }
-    ReportFailure(failure, path);
-    return false;
+    return InteractionGraphFile(path, allRotamers)->Write();
 }
 
 void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRotamers) const {
@@ -103,11 +96,7 @@ void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRota
 }
 
 void CConformationalSpace::WriteRotamersInfo(char const* path, bool allRotamers) const {
-    char const* const failure = "\nFailed to write rotamers info to %s\n";
-    File file(orv::OpenFile("wt", path, ".rd"));
-    if (file == nullptr) return ReportFailure(failure, path);
-    WriteRotamersInfo(file.get(), allRotamers);
-    if (!CloseChecked(file)) ReportFailure(failure, path);
+    RotamersInfoFile(path, allRotamers)->Write();
 }
 
 void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers) const {

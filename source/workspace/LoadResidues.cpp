@@ -10,6 +10,7 @@
 #include "SideChainFitting.h"
 
 #include <ostream>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -64,7 +65,15 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
         NoResidueLoaded("LoadResidues was given no path");
         return 0;
     }
+    // A FIFO, device or folder is refused before it is opened: opening a FIFO that nobody
+    // writes would wait for ever, holding the interface's lock.
+    struct stat info {};
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        NoResidueLoaded(std::string("\"") + path + "\" is not a regular file");
+        return 0;
+    }
     Chemistry::pdbData const pdb(path, nullptr, false);
+    readFiles.Add(path, "a structure LoadResidues read");
     if (pdb.InputResIdSeq.empty()) {
         NoResidueLoaded(std::string("No residue could be read from \"") + path +
                         "\": it holds no ATOM record of an amino acid (HETATM records are not read)");

@@ -43,6 +43,8 @@ std::string ParameterFileProblem(char const* path) {
     struct stat info {};
     if (stat(path, &info) != 0) return std::strerror(errno);
     if (S_ISDIR(info.st_mode)) return "it is a directory";
+    // Opening a FIFO that nobody writes would wait for ever.
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
     std::ifstream file(path);
     if (!file) return std::strerror(errno != 0 ? errno : EACCES);
     bool empty = true;

@@ -8,7 +8,7 @@
 
 // Empty when the file holds at least one section of a parameter file; otherwise why it
 // gives no parameters: the system's reason why it cannot be read, "it is a directory",
-// "the file is empty", "it is a PDB file" or "it has none of the sections of a
+// "it is not a regular file" (a FIFO or device, which is not opened), "the file is empty", "it is a PDB file" or "it has none of the sections of a
 // parameter file".
 namespace TUPEX {
 

@@ -4,10 +4,12 @@
 // workspace file. Outside code reaches it only as `TUPEX::IConformationalSpace`.
 #pragma once
 
+#include "ClientOutput.h"
 #include "FastMatrix.h"
 #include "HierarchyBase.h"
 #include "LiveWorkspaces.h"
 #include "Protein.h"
+#include "ReadFiles.h"
 #include "RotLib.h"
 #include "Serialization.h"
 #include "TupexEx.h"
@@ -123,10 +125,13 @@ public:
     // Crystal closure: the movement list of the lattice steps and closure movements.
     void ComputeSymmetryOperators(MovementList& out) const;
 
-    // Text files of the interaction graph and of the rotamer classes.
+    // Text files of the interaction graph and of the rotamer classes (the path with ".rd").
     // False, after reporting it, when the file cannot be written.
     bool WriteInteractionGraph(char const* path, bool allRotamers) const;
     void WriteRotamersInfo(char const* path, bool allRotamers) const;
+    // The same files with their content gathered, to be written out by the caller.
+    std::unique_ptr<TUPEX::ClientOutput> InteractionGraphFile(std::string const& path, bool allRotamers) const;
+    std::unique_ptr<TUPEX::ClientOutput> RotamersInfoFile(std::string const& path, bool allRotamers) const;
     void WriteInteractionGraph(std::FILE* file, bool allRotamers) const;
     void WriteRotamersInfo(std::FILE* file, bool allRotamers) const;
     // The workspace file's bytes; false (with the reason printed) when it cannot be saved.
@@ -148,6 +153,8 @@ public:
     MovementList closureMovements;
     bool crystalLock = false;
     bool persistent = false;
+    // The files the workspace has read, which none of its calls writes over.
+    TUPEX::ReadFiles readFiles;
     // Set when a call ran out of memory on the workspace: it is refused from then on.
     mutable bool ranOutOfMemory = false;
 

@@ -7,8 +7,9 @@
 //
 // What a client must know:
 // - Errors are thrown as texts, `char const*` (catch them by that type); a text stays
-//   valid until the same thread has thrown 16 more. RestoreWorkspace, SaveWorkspace and
-//   WriteWorkspace report their failures through their result instead; IRotameric::Rotamer given an
+//   valid until the same thread has thrown 16 more. RestoreWorkspace, SaveWorkspace,
+//   ExportParameters and WriteWorkspace report their failures through their result (and
+//   the console, see Files written) instead; IRotameric::Rotamer given an
 //   index beyond the rotamers throws std::out_of_range. A null array (or stream) where
 //   the call needs values or room raises the error text "Null pointer argument"; a null
 //   array with a zero count is an empty one. Values are checked at the call that takes
@@ -59,7 +60,10 @@
 //   GetAtoms, ComputeInteractionGraph, DeriveOptimum, the crystal settings, console
 //   set-up, radii and memory reports) take one process-wide lock and run one at a time;
 //   the print function is called under that lock, from the thread of the call or from
-//   the optimizer's worker threads while that call waits for them.
+//   the optimizer's worker threads while that call waits for them. SaveWorkspace,
+//   ExportParameters and ComputeInteractionGraph gather a file's content under the lock
+//   and write it out after releasing it: a file that keeps its writer waiting (a FIFO
+//   that nobody reads yet) holds up the calling thread alone.
 // - Locale: numbers in the files the library reads and writes and in the messages it
 //   prints are the same in every locale. Each call puts the C locale in force for the
 //   calling thread while it runs (the client's locale is back when it returns), so the
@@ -95,6 +99,28 @@
 // - CreateRotamer reads a null chi array as four undefined angles (quiet NaN), as
 //   SetRotInfo does: ALA and GLY get their rotamer, a type with chi angles raises an
 //   error text naming the first angle it needs. A null variance means zero spreads.
+// - Files written: SaveWorkspace, ExportParameters and ComputeInteractionGraph (its graph
+//   file and the companion, the same path with ".rd") write their files as the Tupex4
+//   program writes its own: a regular file is replaced whole, keeping its mode, owner and
+//   attributes, or left as it was. A path that reaches a file the workspace has read (the
+//   parameter file it was made from, every rotamer library it opened, the structures
+//   LoadResidues read, the workspace file it was restored from), or one the running
+//   program is made of, is refused however it is spelt (relative or absolute, through
+//   symbolic or hard links, /proc/self/fd/N): the file is kept. SaveWorkspace alone may
+//   write a restored workspace back over the file it came from. Every failure is printed
+//   through the print function in the error colour: the call's line ("Failed to save
+//   workspace to <path>", "Failed to export parameters to <path>", "Failed to write
+//   interaction graph to <path>", "Failed to write rotamers info to <graph path>") and
+//   then the reason, naming both files for a refusal ("The file "<path>" is the same file
+//   as "<file read>", <which file>; writing it would destroy it") or the path and the
+//   system's reason otherwise ("Can't open output file for writing "<path>" (Is a
+//   directory)"). A file read is known by its device and inode when it was read.
+// - Files read: RestoreWorkspace, LoadResidues, the parameter file and the rotamer
+//   library (CreateConformationalSpace, ResetRotamerLibrary) must be regular files; a
+//   FIFO, device or folder is refused without being opened, never waited on:
+//   RestoreWorkspace gives null, LoadResidues prints why and returns 0, a parameter file
+//   prints its warning ("it is not a regular file") and the built-in parameters are used,
+//   and a library is refused naming it ("not a regular file").
 // - The rotamer library: workspaces that use one library file share one open
 //   descriptor of it. A library whose size differs from what its header describes is
 //   refused when it is opened (CreateConformationalSpace raises, ResetRotamerLibrary

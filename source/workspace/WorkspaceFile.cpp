@@ -4,6 +4,7 @@
 // reader stays inside the image and refuses counts the remaining bytes cannot hold.
 #include "Space.h"
 
+#include "ClientOutput.h"
 #include "CmnDef.h"
 #include "FrameAtoms.h"
 #include "HBond.h"
@@ -212,28 +213,25 @@ bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
     TUPEX::CallFailed(this);
 }
 
-bool CConformationalSpace::SaveWorkspace(char const* path) const try {
-    TUPEX::InterfaceCall const call(this);
+bool CConformationalSpace::SaveWorkspace(char const* path) const {
     if (path == nullptr || *path == '\0') return false;
-    std::unique_ptr<char[]> buffer;
-    std::size_t size = 0;
-    if (!Serialized(buffer, size)) return false;
-    // Written the way the program writes its files: a regular file is replaced whole,
-    // keeping its mode, owner and extended attributes; a failure leaves it as it was.
+    // The image is made under the lock and written out after it: a file that keeps the
+    // writer waiting holds up this thread alone.
+    std::unique_ptr<TUPEX::ClientOutput> file;
     try {
-        orv::OutputFile file(path);
-        if (!file.Problem().empty()) return false;
-        std::FILE* const stream = file.Stream();
-        if (std::fwrite(buffer.get(), 1, size, stream) != size) return false;
-        file.Commit();
-        return true;
+        TUPEX::InterfaceCall const call(this);
+        std::unique_ptr<char[]> buffer;
+        std::size_t size = 0;
+        if (!Serialized(buffer, size)) return false;
+        file = std::make_unique<TUPEX::ClientOutput>(
+            readFiles, path, "\nFailed to save workspace to " + std::string(path) + "\n", true);
+        if (std::fwrite(buffer.get(), 1, size, file->Stream()) != size) return false;
     } catch (char const*) {
         return false;
     } catch (std::bad_alloc const&) {
         return false;
     }
-} catch (...) {
-    TUPEX::CallFailed(this);
+    return file->Write();
 }
 
 CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
@@ -242,6 +240,7 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
         cfg.Deserialize(ds);
         try {
             rotLib = RotamerLibrary::FromBinaryFile(cfg.FilePath.c_str());
+            readFiles.Add(cfg.FilePath.c_str(), "a rotamer library it read");
         } catch (char const*) {
             orv::Color::Scope const colour(159);
             orv::get_printf_ptr()("\nWarning! Failed to load rotamer library from %s\n", cfg.FilePath.c_str());
@@ -399,7 +398,8 @@ namespace TUPEX {
 IConformationalSpace* RestoreWorkspace(char const* path) {
     TUPEX::InterfaceCall const call;
     if (path == nullptr) return nullptr;
-    int const descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO or device is refused below, not waited on.
+    int const descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
@@ -428,7 +428,9 @@ IConformationalSpace* RestoreWorkspace(char const* path) {
         orv::get_printf_ptr()("\nFailed to load workspace from %s\nThe file could not be read whole\n", path);
         return nullptr;
     }
-    return CConformationalSpace::Restore(buffer.get(), buffer.get() + size, path);
+    CConformationalSpace* const space = CConformationalSpace::Restore(buffer.get(), buffer.get() + size, path);
+    if (space != nullptr) space->readFiles.AddWorkspaceFile(path);
+    return space;
 }
 
 }  // namespace TUPEX

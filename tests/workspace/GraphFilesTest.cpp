@@ -140,7 +140,8 @@ TEST(GraphFiles, FailuresToWriteAreReported) {
     ConsoleCapture console;
     std::string const missing = packed.folder / "missing/graph.txt";
     packed.Space().WriteRotamersInfo(missing.c_str(), true);
-    EXPECT_EQ(console.text(), "\nFailed to write rotamers info to " + missing + "\n");
+    EXPECT_EQ(console.text(), "\nFailed to write rotamers info to " + missing + "\nCan't open output file for writing \"" +
+                                  missing + ".rd\" (No such file or directory)\n");
 }
 
 // A graph path the graph file cannot take (a folder, a missing folder) leaves nothing

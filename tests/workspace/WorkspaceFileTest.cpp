@@ -277,22 +277,44 @@ TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(WorkspaceFile, FailedWritesReturnFalseAndLeaveNoPartialFile) {
+// A save that cannot be written returns false and says why through the console print
+// function: the path and the system's reason; it leaves no partial file.
+TEST(WorkspaceFile, FailedWritesSayWhyAndLeaveNoPartialFile) {
     ScratchFolder folder;
     Space const space = SmallWorkspace(folder);
-    ConsoleCapture const console;
-    StreamCapture const stream;
-    EXPECT_FALSE(space->SaveWorkspace(nullptr));
-    EXPECT_FALSE(space->SaveWorkspace(""));
-    EXPECT_FALSE(space->SaveWorkspace((folder / "missing/dir.ws").c_str()));
-    // A full device: the close reports what the buffered write could not store; the
-    // device itself is not removed.
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(space->SaveWorkspace("/dev/full"));
-        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    std::filesystem::create_directory(folder / "dir");
+    std::filesystem::create_symlink("loop", folder / "loop");
+    struct Case {
+        char const* name;
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"folder", folder / "dir", "Can't open output file for writing \"" + folder / "dir" + "\" (Is a directory)"},
+        {"missing folder", folder / "missing/dir.ws",
+         "Can't open output file for writing \"" + folder / "missing/dir.ws" + "\" (No such file or directory)"},
+        {"link loop", folder / "loop",
+         "Can't open output file for writing \"" + folder / "loop" + "\" (Too many levels of symbolic links)"},
+    };
+    // A full device: the write reports what it could not store; the device stays.
+    if (std::filesystem::exists("/dev/full"))
+        cases.push_back({"full device", "/dev/full", "Can't write the output file /dev/full (No space left on device)"});
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCapture const console;
+        StreamCapture const stream;
+        EXPECT_FALSE(space->SaveWorkspace(c.path.c_str()));
+        EXPECT_EQ(console.text(), "\nFailed to save workspace to " + c.path + "\n" + c.reason + "\n");
+        EXPECT_EQ(stream.text(), "");
     }
-    EXPECT_EQ(console.text(), "");
-    EXPECT_EQ(stream.text(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "dir"));
+    EXPECT_TRUE(cases.back().path != "/dev/full" || std::filesystem::exists("/dev/full"));
+    {
+        ConsoleCapture const console;
+        EXPECT_FALSE(space->SaveWorkspace(nullptr));
+        EXPECT_FALSE(space->SaveWorkspace(""));
+        EXPECT_EQ(console.text(), "");
+    }
 
     // A file-size limit stops the write half-way, as a full disk does.
     std::string const path = folder / "limited.ws";
@@ -300,9 +322,12 @@ TEST(WorkspaceFile, FailedWritesReturnFalseAndLeaveNoPartialFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit const limit{1024, 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        std::printf("%d", space->SaveWorkspace(path.c_str()) ? 1 : 0);
+        ConsoleCapture const console;
+        bool const saved = space->SaveWorkspace(path.c_str());
+        std::printf("%d|%s", saved ? 1 : 0, console.text().c_str());
     });
-    EXPECT_EQ(output, "0");
+    EXPECT_EQ(output, "0|\nFailed to save workspace to " + path + "\nCan't write the output file " + path +
+                          " (File too large)\n");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
