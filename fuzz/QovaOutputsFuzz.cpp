@@ -1,7 +1,7 @@
 // What qova reads back from its outside programs: the first byte picks the reader and
 // the rest is the program's output — R's printed samples (tried in a small model, and
 // read as the gap filling reads them), calRW's energy line, TMscore's report, and the
-// superposition TMscore writes.
+// superposition TMscore writes, checked as the backbone and side-chain models are.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "ModelCompleteness.h"
 #include "ModelEnergy.h"
 #include "RSampling.h"
 #include "RunStopped.h"
@@ -58,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         }
         break;
     default:
-        if (const auto lines = qova::read_lines(path))
-            (void)qova::superposed_atoms(*lines);
+        if (const auto lines = qova::read_lines(path)) {
+            // The superposition, and the same lines as a model PULCHRA or Tupex4 wrote.
+            (void)qova::model_fault(qova::superposed_atoms(*lines), {1, 2, 3}, {"CA"});
+            (void)qova::model_fault(*lines, qova::alpha_residues(*lines), {"N", "CA", "C", "O"});
+        }
         break;
     }
     return 0;

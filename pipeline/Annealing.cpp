@@ -4,6 +4,7 @@
 #include "ModelEnergy.h"
 #include "RSampling.h"
 #include "SampledPoints.h"
+#include "ScratchFiles.h"
 
 #include <cmath>
 #include <iostream>
@@ -109,11 +110,11 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
     for (int i = 1; i <= n && temperature >= 1; ++i) {
         const auto drawn = draw_sample_batch(requests, job.R_dir, job.model("_MASS.R"));
         for (std::size_t u = 0; u < unfixed.size(); ++u) {
+            const ScratchFiles scratch({samples});
             write_lines(samples, drawn[u]);
             const int checked = check_sampled_points().check_sampled_point(
                 samples, working, job.s + static_cast<int>(unfixed[u]) + 1);
             std::cout << (checked != 0 ? "checking sampleds is done\n" : "checking sampleds failed!\n");
-            remove_file(samples);
         }
         const float new_energy = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed3.pdb");
         copy_file(working, job.model("_model_" + std::to_string(i) + ".pdb"));

@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "RSampling.h"
 #include "ResidueTables.h"
+#include "ScratchFiles.h"
 #include "TextInput.h"
 
 #include <algorithm>
@@ -113,9 +114,12 @@ Position fill_inner_residue(const AtomList& atoms, Position pA, Position pB, int
     bool found = false;
     BestSeen best_seen;
     for (int round = 0; round < kInnerGapRounds && !found; ++round) {
-        draw_samples({pA, 6.0f, 6.0f, 6.0f, 900}, R_dir, script, samples_file);
-        const auto samples = read_samples(samples_file, gap_sample);
-        remove_file(samples_file);
+        std::optional<std::vector<Position>> samples;
+        {
+            const ScratchFiles scratch({samples_file});
+            draw_samples({pA, 6.0f, 6.0f, 6.0f, 900}, R_dir, script, samples_file);
+            samples = read_samples(samples_file, gap_sample);
+        }
         if (!samples) {
             std::cout << "cannot open the R.out file\n";
             continue;

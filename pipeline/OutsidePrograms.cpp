@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "RunStopped.h"
+#include "ScratchFiles.h"
 
 #include <cerrno>
 #include <csignal>
@@ -41,6 +42,7 @@ extern "C" void forward_and_end(int signal)
         }
     }
     remove_file_being_written();
+    remove_scratch_files_on_signal();
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -329,8 +331,10 @@ ProgramResult start_and_wait(const std::vector<std::string>& argv, const Redirec
         result.signal = WTERMSIG(status);
         result.status = 128 + result.signal;
     }
-    if (io.capture_output)
+    if (io.capture_output) {
+        result.captured = true;
         result.output = read_from(output.get(), 0);
+    }
     result.errors = error_output_end(tail_of(errors.get()));
     return result;
 }
@@ -365,6 +369,26 @@ std::string program_failure(const std::string& program, const ProgramResult& res
                                           : program + " ended with status " + std::to_string(result.status);
     if (!result.errors.empty())
         text += ": " + result.errors;
+    return text;
+}
+
+std::string unusable_output(const std::string& program, const ProgramResult& result, const std::string& missing)
+{
+    // The last line of its standard output that is not blank, shown as error output is.
+    std::string last;
+    for (std::size_t end = result.output.size(); end > 0 && last.empty();) {
+        const std::size_t start = result.output.rfind('\n', end - 1);
+        const std::size_t from = start == std::string::npos ? 0 : start + 1;
+        last = error_output_end(result.output.substr(from, end - from));
+        end = start == std::string::npos ? 0 : start;
+    }
+    std::string text = program + " ended with status 0, but " + missing;
+    if (last.empty() && result.errors.empty())
+        return text + (result.captured ? "; it printed nothing" : "; its error output is empty");
+    if (!last.empty())
+        text += "; it printed last \"" + last + "\"";
+    if (!result.errors.empty())
+        text += (last.empty() ? "; " : ", ") + std::string("its error output ends with \"") + result.errors + "\"";
     return text;
 }
 

@@ -41,7 +41,8 @@ struct ProgramResult {
     bool started = false;  // the program itself ran (its status may still be kCannotStart)
     int status = kCannotStart;
     int signal = 0;      // the signal that ended it, 0 when it exited
-    std::string output;  // standard output, when it was captured
+    bool captured = false;  // standard output was kept in `output`, not written to the log or a file
+    std::string output;     // standard output, when it was captured
     std::string errors;  // the last lines of its error output (or why it could not start), on one line
 };
 
@@ -61,6 +62,11 @@ int run_program(const std::vector<std::string>& argv, const Redirection& io = {}
 // One line naming the program and what went wrong: that it cannot be run, or its
 // status and the end of its error output.
 std::string program_failure(const std::string& program, const ProgramResult& result);
+
+// One line for a program that ended with status 0 but whose output lacks what the run
+// takes from it: the program, what is missing (as "it printed no energy") and what it
+// printed last, on standard output and on its error output.
+std::string unusable_output(const std::string& program, const ProgramResult& result, const std::string& missing);
 
 // The result of a program that ended with status 0; otherwise the run stops
 // (RunStopped) with `context` followed by program_failure().

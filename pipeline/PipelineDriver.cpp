@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 #include "Identifiers.h"
 #include "ModelAtoms.h"
+#include "ModelCompleteness.h"
 #include "ModelRepair.h"
 #include "OutputLock.h"
 #include "OutsidePrograms.h"
@@ -178,19 +179,27 @@ bool usable_folders(Arguments& a)
     return true;
 }
 
-// Why an outside program gave no model.
-std::string why_no_model(const std::string& program, const ProgramResult& result)
+// Why an outside program gave no usable model: its failure, or what its model at
+// `output` lacks or holds beyond the residues of `input`, each with the backbone atoms;
+// empty when the model is whole.
+std::string model_failure(const std::string& program, const ProgramResult& result, const std::string& input,
+                          const std::string& output)
 {
-    return result.status != 0 ? program_failure(program, result) : program + " wrote no model";
+    if (result.status != 0)
+        return program_failure(program, result);
+    const auto given = read_lines(input);
+    const auto model = read_lines(output);
+    if (!model)
+        return unusable_output(program, result, "it wrote no model " + output);
+    const std::string fault =
+        model_fault(*model, given ? alpha_residues(*given) : std::vector<int>{}, {"N", "CA", "C", "O"});
+    return fault.empty() ? fault : unusable_output(program, result, "its model " + output + " " + fault);
 }
 
 std::uintmax_t alpha_atoms(const std::string& model)
 {
-    std::uintmax_t count = 0;
-    if (const auto lines = read_lines(model))
-        for (const auto& line : *lines)
-            count += line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA";
-    return count;
+    const auto lines = read_lines(model);
+    return lines ? alpha_residues(*lines).size() : 0;
 }
 
 // Writes the model whole as the final model; the run ends with `status`.
@@ -383,11 +392,11 @@ int run_stages(const Arguments& a)
 
     const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
     const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
-    if (rebuilding.status != 0 || !std::filesystem::exists(rebuilt)) {
+    if (const std::string failure = model_failure(pulchra, rebuilding, model, rebuilt); !failure.empty()) {
         // The backbone has four atom lines of some 60 characters for each C-alpha atom.
         stop_if_disk_full(a.output_dir, alpha_atoms(model) * 4 * 60, rebuilt);
         remove_file(rebuilt);
-        std::cout << "the missing backbone can not be built\n" << why_no_model(pulchra, rebuilding) << '\n';
+        std::cout << "the missing backbone can not be built\n" << failure << '\n';
         if (alpha_atoms(model) == 0) {
             std::cout << "the C-alpha model " << model << " has no C-alpha atom: no final model is written\n";
             return kRunFailed;
@@ -402,14 +411,14 @@ int run_stages(const Arguments& a)
     const std::string tupex = tupex_dir + "Tupex4";
     const ProgramResult packing =
         run_outside_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
-    if (packing.status != 0 || !std::filesystem::exists(completed)) {
+    if (const std::string failure = model_failure(tupex, packing, rebuilt, completed); !failure.empty()) {
         // The side chains with their hydrogen atoms at least double the backbone.
         std::error_code unknown;
         stop_if_disk_full(a.output_dir, 2 * std::filesystem::file_size(rebuilt, unknown), completed);
         // No side-chain model is written under a name that claims side chains.
         remove_file(completed);
         std::cout << "the missing sidechain can not be built\n"
-                  << why_no_model(tupex, packing) << '\n'
+                  << failure << '\n'
                   << "the final model is the rebuilt backbone without side chains\n";
         return deliver(rebuilt, final_model, kOnlyBackboneModel);
     }

@@ -6,6 +6,7 @@
 #include "OutsidePrograms.h"
 #include "TextInput.h"
 #include "RunStopped.h"
+#include "ScratchFiles.h"
 #include "TmScoreRun.h"
 
 #include <sstream>
@@ -89,16 +90,9 @@ void check_draw(const std::vector<std::string>& printed, const SampleRequest& re
 // R stops the run.
 std::string run_r(const std::string& R_dir, const std::string& script, const std::string& text)
 {
+    const ScratchFiles scratch({script});
     write_text(script, text);
-    try {
-        const ProgramResult result = run_required_program(kDrawFailed,
-                                                          {R_dir + "R", "--vanilla"}, {script, "", false, true});
-        remove_file(script);
-        return result.output;
-    } catch (...) {
-        remove_file(script);
-        throw;
-    }
+    return run_required_program(kDrawFailed, {R_dir + "R", "--vanilla"}, {script, "", false, true}).output;
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 
 namespace qova {
 
+bool is_score_line(const std::string& line)
+{
+    return line.size() > 19 && starts_with(line, "TM-score");
+}
+
 float read_tm_score(const std::vector<std::string>& report)
 {
     float t = 0.0f;
     for (const auto& line : report) {
-        if (line.size() <= 19 || !starts_with(line, "TM-score"))
+        if (!is_score_line(line))
             continue;
         const auto score = orv::Numbers::ReadReal(line.substr(14, 6), orv::Numbers::Range::Between(0.0, 1.0));
         if (!score)

@@ -8,6 +8,9 @@
 
 namespace qova {
 
+// Whether the line is one the score is read from: longer than 19 characters, beginning with "TM-score".
+bool is_score_line(const std::string& line);
+
 // The score of the report's last line that begins with "TM-score" (columns 15-20), 0 without one;
 // a score there that is not a number from 0 to 1 stops the run (RunStopped) quoting the line.
 float read_tm_score(const std::vector<std::string>& report);

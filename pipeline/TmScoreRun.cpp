@@ -1,28 +1,14 @@
 #include "TmScoreRun.h"
 
 #include "FileSystem.h"
+#include "ModelCompleteness.h"
 #include "OutsidePrograms.h"
+#include "RunStopped.h"
+#include "ScratchFiles.h"
+#include "TmScoreOutput.h"
 #include "TextInput.h"
 
-#include <filesystem>
-
 namespace qova {
-
-namespace {
-
-const std::string kFirst = "tm_first.pdb", kSecond = "tm_second.pdb", kSuperposed = "tm_superposed.txt";
-
-// TMscore writes the -o file and companions named after it (".pdb", ".pml", "_atm", ...).
-void remove_superposition_files(const std::string& scratch_dir)
-{
-    std::error_code error;
-    std::filesystem::directory_iterator entries(scratch_dir, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
-        if (starts_with(entries->path().filename().string(), kSuperposed))
-            remove_file(entries->path().string());
-}
-
-}  // namespace
 
 std::vector<std::string> output_lines(const std::string& output)
 {
@@ -38,34 +24,64 @@ std::vector<std::string> output_lines(const std::string& output)
     return lines;
 }
 
+namespace {
+
+const std::string kFirst = "tm_first.pdb", kSecond = "tm_second.pdb", kSuperposed = "tm_superposed.txt";
+
+// The two copies, and the -o file of TMscore with the files it writes beside it.
+std::vector<std::string> scratch_files(const std::string& scratch_dir)
+{
+    std::vector<std::string> files{scratch_dir + kFirst, scratch_dir + kSecond};
+    for (const char* companion : {"", ".pdb", ".pml", "_atm", "_atm.pdb", "_atm.pml"})
+        files.push_back(scratch_dir + kSuperposed + companion);
+    return files;
+}
+
+// What the run takes from TMscore and this run lacks, or empty: the report holds a
+// "TM-score" line (or says that the structures share no residue), and the
+// superposition holds every C-alpha residue of the first structure and no other.
+std::string run_fault(const TmScoreRun& run, const std::string& first, bool superpose)
+{
+    if (reports_no_common_residues(run.report))
+        return {};
+    bool scored = false;
+    for (const auto& line : run.report)
+        scored = scored || is_score_line(line);
+    if (!scored)
+        return "its report holds no \"TM-score\" line";
+    read_tm_score(run.report);
+    if (!superpose)
+        return {};
+    if (run.superposition.empty())
+        return "it wrote no superposition " + kSuperposed;
+    const std::string fault =
+        model_fault(superposed_atoms(run.superposition), alpha_residues(output_lines(first)), {"CA"});
+    return fault.empty() ? fault : "its superposition " + kSuperposed + " " + fault;
+}
+
+}  // namespace
+
 TmScoreRun run_tmscore(const std::string& tmscore, const std::string& scratch_dir, const std::string& first,
                        const std::string& second, bool superpose, bool average_length)
 {
-    write_text(scratch_dir + kFirst, first);
-    write_text(scratch_dir + kSecond, second);
     std::vector<std::string> argv{tmscore, kFirst, kSecond};
     if (superpose)
         argv.insert(argv.end(), {"-o", kSuperposed});
     if (average_length)
         argv.push_back("-a");
+    static const std::string kContext = "the structures cannot be compared: ";
     TmScoreRun run;
-    try {
-        const ProgramResult result =
-            run_required_program("the structures cannot be compared: ", argv, {"", "", false, true}, scratch_dir);
-        run.report = output_lines(result.output);
-        if (superpose)
-            if (const auto lines = read_lines(scratch_dir + kSuperposed))
-                run.superposition = *lines;
-    } catch (...) {
-        remove_file(scratch_dir + kFirst);
-        remove_file(scratch_dir + kSecond);
-        remove_superposition_files(scratch_dir);
-        throw;
-    }
-    remove_file(scratch_dir + kFirst);
-    remove_file(scratch_dir + kSecond);
+    // The short-named copies go however the run ends, also when writing them fails.
+    const ScratchFiles scratch(scratch_files(scratch_dir));
+    write_text(scratch_dir + kFirst, first);
+    write_text(scratch_dir + kSecond, second);
+    const ProgramResult result = run_required_program(kContext, argv, {"", "", false, true}, scratch_dir);
+    run.report = output_lines(result.output);
     if (superpose)
-        remove_superposition_files(scratch_dir);
+        if (const auto lines = read_lines(scratch_dir + kSuperposed))
+            run.superposition = *lines;
+    if (const std::string fault = run_fault(run, first, superpose); !fault.empty())
+        throw RunStopped(kContext + unusable_output(tmscore, result, fault));
     return run;
 }
 

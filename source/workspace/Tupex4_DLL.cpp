@@ -2,6 +2,7 @@
 // expansion, console routing, memory reports and element radii.
 #include "TupexEx.h"
 
+#include "AtomRadii.h"
 #include "Atoms.h"
 #include "CmnDef.h"
 #include "Elements.h"
@@ -10,7 +11,6 @@
 #include "Substance.h"
 #include "UndefinedNumbers.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -167,23 +167,7 @@ std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear) {
 
 bool ResetAtomRadius(unsigned char element, double radius) {
     TUPEX::InterfaceCall const call;
-    if (!allow_radii_change) return false;
-    if (element >= Chemistry::ElementInfo::kTagCount) return false;
-    Chemistry::ElementInfo const* info = Chemistry::ElementInfo::FromTag(element);
-    double const current = info->defaultRadius;
-    if (radius == current) return true;
-    // A radius that is no positive finite number (also a text that is no number, read
-    // as 0) would silently switch off the element's energies: keep the built-in one.
-    if (!(std::isfinite(radius) && radius > 0)) {
-        orv::Color::Scope const colour(163);
-        orv::get_printf_ptr()(
-            "\nWarning! Invalid atom radius %g of %s is ignored; the radius %g is kept.\n", radius,
-            info->name, current);
-        return false;
-    }
-    Chemistry::ElementInfo::ResetDefaultRadius(element, radius);
-    nonstandard_radii_used = 1;
-    return true;
+    return AtomRadii::SetByCall(element, radius);
 }
 
 }  // namespace TUPEX

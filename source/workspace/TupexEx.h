@@ -73,8 +73,15 @@
 //   The print function must not fork, as the lock is then held by the call that prints.
 // - Parameters: every call on a workspace puts that workspace's hydrogen-bond criterion
 //   in force first, so each workspace's energies follow its own parameter file whatever
-//   others the process holds. Element radii are process-wide: they are taken from the
-//   first workspace's parameter file and cannot change once a workspace exists. A
+//   others the process holds. Element radii are process-wide, and a workspace never
+//   computes with other radii than its parameter file gives: a radius is set by
+//   ResetAtomRadius or by the parameter file of the first workspace, and none changes
+//   once a workspace exists. CreateConformationalSpace refuses (raises an error text) a
+//   parameter file that gives an element a radius other than the one in force where that
+//   radius cannot change (a workspace exists, or ResetAtomRadius set it), naming the file,
+//   the line, the element, the value asked, the radius in force and who set it; the
+//   refused file changes nothing. RestoreWorkspace refuses a workspace file (its
+//   energies are of the built-in radii) while any radius in force is not the built-in one. A
 //   parameter file that cannot be read, or that has none of a parameter file's sections
 //   (for example a PDB file), prints a warning naming it and the reason, and the
 //   workspace keeps the built-in parameters. Otherwise every value of the file is
@@ -406,7 +413,10 @@ void SetupConsoleOutput(void* printFunction, void* stream);
 // Reports unfreed tracked memory (default file "MemoryLeaks_Tupex4.dll_Release.txt").
 std::uint32_t DumpUnfreedMemory(char const* path, bool append, bool clear);
 
-// Changes an element's radius before the first workspace exists; false when refused.
+// Changes an element's radius (Angstrom, above 0 and below 2.54, the range of the parameter
+// file) before the first workspace exists; a parameter file does not replace it. False,
+// with a warning through the print function naming the element and why, for an unknown
+// element tag, a radius out of range and any call once a workspace exists.
 bool ResetAtomRadius(unsigned char element, double radius);
 
 // Creates a workspace from a parameter file and a name; raises what the construction
@@ -419,7 +429,10 @@ IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char 
 // file, or one that is not a regular file, gives null silently; a file that is not a sound
 // image as SaveWorkspace writes it (a value out of its range or not finite, counts or
 // identifiers that disagree, bytes after its end, a cut) gives null with the reason,
-// printed through the console print function.
+// printed through the console print function. SaveWorkspace ends the file with a CRC-32
+// of its whole content, checked before anything is read: a file it wrote restores to the
+// very workspace saved or, with any byte changed, is refused as damaged. Files without the
+// checksum (from earlier versions) are read with each record checked on its own.
 IConformationalSpace* RestoreWorkspace(char const* path);
 
 // Destroys a workspace made by this library; a pointer that is no live workspace of it

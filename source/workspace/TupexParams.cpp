@@ -1,5 +1,6 @@
 #include "TupexParams.h"
 
+#include "AtomRadii.h"
 #include "ConfigFile.h"
 #include "Elements.h"
 #include "NumberText.h"
@@ -49,10 +50,8 @@ Range const kLogCoeff = Range::Between(0, 100);
 Range const kTemperature = Range::Between(0.01, 100);
 // The factors on the library's chi deviations (0 gives rigid rotamers); also their products.
 Range const kSigmaBoost = Range::Between(0, 10);
-// Atom radii (Angstrom): the atom types take radii below 2.54.
-Range const kRadius = {0, 2.54, false, false};
 
-constexpr char kRadiusSection[] = "Tupex3AtomRadius";
+constexpr char const* kRadiusSection = TUPEX::AtomRadii::kSection;
 // The unknown sections and keys named one by one; the rest are counted.
 constexpr std::size_t kNamedUnknowns = 20;
 
@@ -232,7 +231,10 @@ void TupexParams::Read(ConfigFile& cfg, bool interpolation_required) {
 
 double TupexParams::AtomRadius(ConfigFile& cfg, unsigned char element) {
     Chemistry::ElementInfo const* const info = Chemistry::ElementInfo::FromTag(element);
-    return Parameters::Number(cfg, kRadiusSection, info->name, info->defaultRadius, kRadius);
+    // A radius the file does not give is the one in force as it stands, not read back
+    // from a six-digit text of it.
+    if (cfg.Line(kRadiusSection, info->name) == 0) return info->defaultRadius;
+    return Parameters::Number(cfg, kRadiusSection, info->name, info->defaultRadius, TUPEX::AtomRadii::Accepted());
 }
 
 std::vector<std::string> TupexParams::ChangedAtomRadii(ConfigFile& cfg) {

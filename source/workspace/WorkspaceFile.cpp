@@ -1,9 +1,12 @@
 // The workspace file: the whole workspace as one binary image (name, parameters,
 // crystal settings, residue records, disulfide bonds, interaction edges), saved through
-// the two passes of the serialization stream and restored into a new workspace. The
-// reader stays inside the image and refuses counts the remaining bytes cannot hold.
+// the two passes of the serialization stream, followed by the checksum of the whole file,
+// and restored into a new workspace. The checksum, when the file has one, is checked
+// before anything is read; the reader stays inside the image and refuses counts the
+// remaining bytes cannot hold.
 #include "Space.h"
 
+#include "AtomRadii.h"
 #include "ClientOutput.h"
 #include "CmnDef.h"
 #include "FrameAtoms.h"
@@ -13,7 +16,9 @@
 #include "Paths.h"
 #include "Residue.h"
 #include "Water.h"
+#include "WorkspaceChecksum.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -187,12 +192,14 @@ bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
         orv::serialztn_stream counting;
         Serialize(counting);
         size = counting.size();
-        buffer.reset(new (std::nothrow) char[size]());
+        buffer.reset(new (std::nothrow) char[size + TUPEX::WorkspaceChecksum::kTrailerSize]());
         if (!buffer) return false;
         orv::serialztn_stream ss(buffer.get());
         Serialize(ss);
         ORV_ASSERT_AS(ss.size() == size, "ss - ss_begin == size", kSpaceUnit,
                       "Two subsequent serialization calls have returned different size");
+        TUPEX::WorkspaceChecksum::WriteTrailer(buffer.get(), size);
+        size += TUPEX::WorkspaceChecksum::kTrailerSize;
     } catch (char const* text) {
         orv::Color::Scope const colour(159);
         *orv::get_cout_ptr() << text;
@@ -235,6 +242,12 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
 }
 
 CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
+    // The file's energies were computed with the built-in radii (a workspace using others
+    // is not saved), and radii are process-wide: under other ones the restored workspace
+    // would mix them.
+    if (std::string const changed = TUPEX::AtomRadii::FirstChanged(); !changed.empty())
+        orv::RaiseBareError("\n\nError: The workspace file was computed with the built-in atom radii, which cannot "
+                            "take effect in this process (atom radii are process-wide): " + changed);
     try {
         name = ds.ReadText();
         cfg.Deserialize(ds);
@@ -379,13 +392,18 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
 
 CConformationalSpace* CConformationalSpace::Restore(char const* begin, char const* end, char const* source) {
     try {
-        orv::deserlztn_stream ds(begin, end);
+        orv::deserlztn_stream ds(begin, TUPEX::WorkspaceChecksum::ImageEnd(begin, end));
         std::unique_ptr<CConformationalSpace> space(new CConformationalSpace(ds));
         TUPEX::allow_radii_change = 0;
         return space.release();
     } catch (char const* text) {
+        // A damaged file is a fault of the input: its reason is shown without the check
+        // and the place in the code that found it.
+        std::string reason(text);
+        std::size_t const check = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
+        if (check != std::string::npos) reason.erase(check);
         orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, text);
+        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, reason.c_str());
     } catch (...) {
         orv::Color::Scope const colour(159);
         orv::get_printf_ptr()("\nFailed to load workspace from %s\n", source);

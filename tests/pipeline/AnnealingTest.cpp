@@ -171,15 +171,24 @@ TEST(QovaAnnealing, OneRRunDrawsForSeveralResidues)
 
 TEST(QovaAnnealing, EnergyFromTheEnergyProgram)
 {
+    // No energy where there is no finite number after the "=": such a line is no energy of 0.
     const struct {
         std::vector<std::string> lines;
-        float energy;
+        std::optional<float> energy;
     } cases[] = {{{"calRW energy = -12.5", "second = 3"}, -12.5f},
                  {{"x=  3.25 kcal"}, 3.25f},
                  {{"e = 1e2x"}, 100.0f},
-                 {{"e ="}, 0.0f},
-                 {{"no equals sign"}, 0.0f},
-                 {{}, 0.0f}};
+                 {{"e = .5"}, 0.5f},
+                 {{"e = 0"}, 0.0f},
+                 {{"e ="}, std::nullopt},
+                 {{"e = nan"}, std::nullopt},
+                 {{"e = -inf"}, std::nullopt},
+                 {{"e = 1e400"}, std::nullopt},
+                 {{"e = 1e39"}, std::nullopt},
+                 {{"e = -"}, std::nullopt},
+                 {{"Error: cannot read the model"}, std::nullopt},
+                 {{"no equals sign", "e = 1"}, std::nullopt},
+                 {{}, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(energy_from_output(c.lines), c.energy) << (c.lines.empty() ? "" : c.lines[0]);
 

@@ -113,10 +113,10 @@ TEST(QovaConsensus, DisagreeingTemplatesLeaveTheResidueUnfixed)
 namespace {
 
 // A stand-in TMscore: records its arguments, copies the first structure as the
-// superposition and reports two scores of which the last counts.
+// superposition and reports its score, or two scores of which the last counts.
 const char* kFakeTmscore = R"sh(#!/bin/sh
 echo "$@" >> "$(dirname "$0")/calls.txt"
-if [ "$3" = "-o" ]; then grep '^ATOM' "$1" > "$4"; echo TER >> "$4"; echo " superposed"; exit 0; fi
+if [ "$3" = "-o" ]; then grep '^ATOM' "$1" > "$4"; echo TER >> "$4"; echo "TM-score    = 0.9000  (d0= 1.00)"; exit 0; fi
 echo "TM-score    = 0.1111  (d0= 1.00)"
 echo "TM-score    = 0.7500  (d0= 1.00)"
 )sh";

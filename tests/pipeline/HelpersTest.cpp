@@ -1,13 +1,17 @@
 // Reading lines and numbers, rounding and writing coordinates, residue tables,
-// identifier checks and the start of outside programs.
+// identifier checks, the start of outside programs and the checks of what they write.
 #include "Coordinates.h"
 #include "Identifiers.h"
+#include "ModelCompleteness.h"
 #include "OutsidePrograms.h"
 #include "QovaTestSupport.h"
 #include "ResidueTables.h"
 #include "RunStopped.h"
 #include "TextInput.h"
 #include "TmScoreOutput.h"
+#include "TmScoreRun.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,67 @@ TEST(QovaTmScore, ScoreIsReadWholeAndChecked)
             EXPECT_NE(std::string(stop.what()).find(line), std::string::npos) << stop.what();
         }
     }
+}
+
+// TMscore works on short-named copies of the two structures; they go also when writing
+// the second one fails, as on a full disk.
+TEST(QovaTmScore, CopiesGoWhenTheirWritingFails)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "tm_second.pdb/kept");
+    try {
+        run_tmscore("/usr/bin/TMscore", dir.path(), "first\n", "second\n", false, true);
+        ADD_FAILURE() << "compared without the second structure";
+    } catch (const RunStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()).rfind("cannot write " + dir / "tm_second.pdb: ", 0), 0u) << stop.what();
+    }
+    EXPECT_FALSE(exists(dir / "tm_first.pdb"));
+}
+
+// A structure an outside program wrote holds every residue it was given with the atoms
+// asked for, at coordinates that are numbers, and no other residue.
+TEST(QovaModelCompleteness, WhatAModelLacksOrHoldsBeyondItsResidues)
+{
+    const auto backbone = [](int residue, const std::vector<std::string>& names) {
+        std::vector<std::string> lines;
+        for (const auto& name : names)
+            lines.push_back(atom_line(static_cast<int>(lines.size()) + 1, name, "ALA", residue, 1.0f, 2.0f, 3.0f));
+        return lines;
+    };
+    const std::vector<std::string> all = {"N", "CA", "C", "O"};
+    const auto model = [&](const std::vector<std::vector<std::string>>& residues) {
+        std::vector<std::string> lines{"REMARK a model"};
+        for (const auto& residue : residues)
+            lines.insert(lines.end(), residue.begin(), residue.end());
+        return lines;
+    };
+    std::string nan_line = backbone(2, {"CA"})[0];
+    nan_line.replace(30, 8, "     nan");
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string fault;
+    } cases[] = {
+        {"whole", model({backbone(1, all), backbone(2, all), backbone(3, all)}), ""},
+        {"whole, with side-chain atoms", model({backbone(1, {"N", "CA", "C", "O", "CB"}), backbone(2, all),
+                                               backbone(3, all)}), ""},
+        {"empty", {}, "holds no atom"},
+        {"cut after one residue", model({backbone(1, all)}), "lacks residues 2 to 3 of the 3 it was given"},
+        {"without the middle residue", model({backbone(1, all), backbone(3, all)}),
+         "lacks residue 2 of the 3 it was given"},
+        {"a residue not given", model({backbone(1, all), backbone(2, all), backbone(3, all), backbone(9, all)}),
+         "holds residue 9, which it was not given"},
+        {"a backbone atom missing", model({backbone(1, all), backbone(2, {"N", "CA", "C"}), backbone(3, all)}),
+         "lacks the O atom of residue 2"},
+        {"a line cut short", model({backbone(1, all), {"ATOM      5  N   ALA     2       1.000"}}),
+         "holds an atom record cut short: \"ATOM      5  N   ALA     2       1.000\""},
+        {"a coordinate that is no number", model({backbone(1, all), {nan_line}}),
+         "holds an atom whose coordinates are not numbers: \"" + nan_line + "\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(model_fault(c.lines, {1, 2, 3}, all), c.fault) << c.name;
+    EXPECT_EQ(alpha_residues(model({backbone(4, all), backbone(7, {"N", "C"}), backbone(5, {"CA"})})),
+              (std::vector<int>{4, 5}));
 }
 
 TEST(QovaCoordinates, RoundingHalvesAwayFromZero)

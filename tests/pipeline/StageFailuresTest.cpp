@@ -80,6 +80,18 @@ std::map<std::string, std::string> files_before(const FolderRun& run)
     return files;
 }
 
+// The files a run makes for a moment only: the short-named copies TMscore works on and
+// its superposition files, R's scripts and draws, and a file being written.
+bool is_scratch_file(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    const auto ends_with = [&name](const std::string& end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return name == "tm_first.pdb" || name == "tm_second.pdb" || name.rfind("tm_superposed.txt", 0) == 0 ||
+           ends_with("_MASS.R") || ends_with("_samples.txt") || ends_with(".part");
+}
+
 bool is_root()
 {
     return geteuid() == 0;
@@ -148,6 +160,15 @@ bool has_alpha_atoms(const std::string& model, std::size_t count)
     for (const auto& line : lines_of(model))
         alphas += line.rfind("ATOM", 0) == 0 && line.size() > 16 && line.substr(12, 4) == " CA ";
     return alphas == count;
+}
+
+// The ruler TMscore prints over its residue alignment, its last line: "1234567890" over and over.
+std::string ruler(std::size_t length)
+{
+    std::string digits;
+    while (digits.size() < length)
+        digits += "1234567890";
+    return digits.substr(0, length);
 }
 
 const std::vector<std::string> kWrongBlame = {"please check alignment file!", "please check templates!",
@@ -285,6 +306,139 @@ const StageFailure kFailures[] = {
          EXPECT_FALSE(exists(run.out + "1yeb__complete_Tupex.pdb"));
          EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.rebuilt.pdb"));
      }},
+    // Programs that end with status 0 but give nothing usable fail as if their status said so.
+    {"calRW printing nothing", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/calRW/calRW", "exit 0\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the energy of <out>1/1yeb__complete_unfixed1.pdb cannot be computed: <app>/tools/calRW/calRW ended with "
+      "status 0, but it printed no energy (a finite number after \"=\" on its first line); it printed nothing\n"},
+     wrong_blame_and({"global_quality_old: 0\n"}),
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"calRW printing an energy that is not a number", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/calRW/calRW", "echo 'calRW energy = nan'\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the energy of <out>1/1yeb__complete_unfixed1.pdb cannot be computed: <app>/tools/calRW/calRW ended with "
+      "status 0, but it printed no energy (a finite number after \"=\" on its first line); it printed last "
+      "\"calRW energy = nan\"\n"},
+     kWrongBlame,
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"calRW ending with status 0 after an error", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/calRW/calRW", "echo 'Usage: calRW model.pdb'\necho 'cannot read the model' >&2\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the energy of <out>1/1yeb__complete_unfixed1.pdb cannot be computed: <app>/tools/calRW/calRW ended with "
+      "status 0, but it printed no energy (a finite number after \"=\" on its first line); it printed last "
+      "\"Usage: calRW model.pdb\", its error output ends with \"cannot read the model\"\n"},
+     kWrongBlame,
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"TMscore printing nothing", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/TMscore", "exit 0\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the structures cannot be compared: <app>/tools/TMscore ended with status 0, but its report holds no "
+      "\"TM-score\" line; it printed nothing\n"},
+     wrong_blame_and({"score: 0\n"}),
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"TMscore ending with status 0 after an error", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/TMscore", "echo 'Fortran runtime error: Cannot open file' >&2\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the structures cannot be compared: <app>/tools/TMscore ended with status 0, but its report holds no "
+      "\"TM-score\" line; its error output ends with \"Fortran runtime error: Cannot open file\"\n"},
+     wrong_blame_and({"score: 0\n"}),
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"TMscore giving a score that is not a number", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/TMscore", "echo 'TM-score    = nan     (d0= 3.95)'\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"TMscore's report gives a TM-score that is not a number from 0 to 1", "): \"TM-score    = nan     (d0= 3.95)\"\n"},
+     wrong_blame_and({"score: 0\n"}),
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"TMscore cutting its superposition short", "cytc.pir",
+     [](FolderRun& run, auto&) {
+         // The real program, whose -o file then loses all but its first three atoms.
+         run.stand_in(run.app + "tools/TMscore",
+                      "/usr/bin/TMscore \"$@\" || exit\n"
+                      "[ \"$3\" = -o ] || exit 0\n"
+                      "awk '/^ATOM/ && ++n > 3 { exit } { print }' \"$4\" > cut.txt && mv cut.txt \"$4\"\n");
+         return std::string();
+     },
+     qova::kRunFailed,
+     {"the structures cannot be compared: <app>/tools/TMscore ended with status 0, but its superposition "
+      "tm_superposed.txt lacks residues 4 to 108 of the 108 it was given; it printed last \"" + ruler(108) + "\"\n"},
+     kWrongBlame,
+     [](const FolderRun& run) { EXPECT_FALSE(exists(run.out + "1yeb_.pdb")); }},
+    {"backbone builder writing an empty model", "single.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/pulchra_306/pulchra", "for model; do :; done\n: > \"${model%.pdb}.rebuilt.pdb\"\n");
+         return std::string();
+     },
+     qova::kOnlyCalphaModel,
+     {"the missing backbone can not be built\n<app>tools/pulchra_306/pulchra ended with status 0, but its model "
+      "<out>1yeb__complete.rebuilt.pdb holds no atom; its error output is empty\n"},
+     wrong_blame_and({"the missing backbone has been built"}),
+     [](const FolderRun& run) {
+         EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.pdb"));
+         EXPECT_FALSE(exists(run.out + "1yeb__complete.rebuilt.pdb"));
+     }},
+    {"backbone builder cutting its model short", "single.pir",
+     [](FolderRun& run, auto&) {
+         // The real program, whose model then keeps the backbone of its first six residues.
+         run.stand_in(run.app + "tools/pulchra_306/pulchra",
+                      "for model; do :; done\n" QOVA_APP_DIR "tools/pulchra_306/pulchra \"$@\" || exit\n"
+                      "rebuilt=\"${model%.pdb}.rebuilt.pdb\"\n"
+                      "grep -m 24 '^ATOM' \"$rebuilt\" > \"$rebuilt.cut\" && mv \"$rebuilt.cut\" \"$rebuilt\"\n");
+         return std::string();
+     },
+     qova::kOnlyCalphaModel,
+     {"the missing backbone can not be built\n<app>tools/pulchra_306/pulchra ended with status 0, but its model "
+      "<out>1yeb__complete.rebuilt.pdb lacks residues 7 to "},
+     wrong_blame_and({"the missing backbone has been built"}),
+     [](const FolderRun& run) {
+         EXPECT_TRUE(has_alpha_atoms(run.out + "1yeb_.pdb", target_length(run.out + "1yeb__align.pir")));
+         EXPECT_FALSE(exists(run.out + "1yeb__complete.rebuilt.pdb"));
+     }},
+    {"Tupex4 writing an empty model", "single.pir",
+     [](FolderRun& run, auto&) {
+         run.stand_in(run.app + "tools/tupex/Tupex4", ": > \"$6\"\n");
+         return std::string();
+     },
+     qova::kOnlyBackboneModel,
+     {"the missing sidechain can not be built\n<app>tools/tupex/Tupex4 ended with status 0, but its model "
+      "<out>1yeb__complete_Tupex.pdb holds no atom; its error output is empty\n"},
+     wrong_blame_and({"the missing sidechain has been built"}),
+     [](const FolderRun& run) {
+         EXPECT_FALSE(exists(run.out + "1yeb__complete_Tupex.pdb"));
+         EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.rebuilt.pdb"));
+     }},
+    {"Tupex4 cutting its model short", "single.pir",
+     [](FolderRun& run, auto&) {
+         // Arguments: -p <ini> -i <backbone> -o <model>; the model keeps ten residues.
+         run.stand_in(run.app + "tools/tupex/Tupex4", "head -n 40 \"$4\" > \"$6\"\n");
+         return std::string();
+     },
+     qova::kOnlyBackboneModel,
+     {"the missing sidechain can not be built\n<app>tools/tupex/Tupex4 ended with status 0, but its model "
+      "<out>1yeb__complete_Tupex.pdb lacks residues 11 to "},
+     wrong_blame_and({"the missing sidechain has been built"}),
+     [](const FolderRun& run) {
+         EXPECT_FALSE(exists(run.out + "1yeb__complete_Tupex.pdb"));
+         EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.rebuilt.pdb"));
+     }},
     full_disk_row("output folder on a full disk: template preparation", "size=160k"),
     full_disk_row("output folder on a full disk: model building", "size=1000k"),
     full_disk_row("output folder on a full disk: side chains", "size=1100k"),
@@ -340,6 +494,8 @@ TEST(QovaStageFailures, EachFailureNamesItsCauseAndStopsThere)
                 << c.name;
         }
         c.check(run);
+        for (const auto& [path, content] : files_under(run.out))
+            EXPECT_FALSE(is_scratch_file(path)) << c.name << ": " << path << " is left behind";
         const auto after = files_before(run);
         for (const auto& [path, content] : before) {
             const auto now = after.find(path);
@@ -479,4 +635,33 @@ TEST(QovaStageFailures, KilledRunLeavesNoProgramAndNoFreeFolderBehind)
         }
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// qova ended by SIGTERM while TMscore works on its short-named copies, and while R
+// works on its script: the scratch files go with the run.
+TEST(QovaStageFailures, TerminatedRunLeavesNoScratchFile)
+{
+    for (const bool in_r : {false, true}) {
+        FolderRun run;
+        const std::string pid_file = run.top / "program.pid";
+        const std::string script = "echo $$ > " + pid_file + ".part\nmv " + pid_file + ".part " + pid_file +
+                                   "\nexec sleep 60\n";
+        if (in_r) {
+            run.R_dir = run.top / "r/";
+            run.stand_in(run.R_dir + "R", script);
+        } else {
+            run.stand_in(run.app + "tools/TMscore", script);
+        }
+        const pid_t qova =
+            start_qova({run.in, "cytc.pir", "1yeb_", run.out, run.app, run.R_dir, "0", "d"}, run.top / "log.txt");
+        ASSERT_GT(qova, 0);
+        const pid_t program = wait_for_pid_file(pid_file, qova);
+        EXPECT_GT(program, 0) << "the stand-in did not start\n" << read_file(run.top / "log.txt");
+        kill(qova, SIGTERM);
+        const auto ended = wait_for_end(qova, std::chrono::seconds(30));
+        ASSERT_TRUE(ended) << (in_r ? "R" : "TMscore");
+        EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM);
+        for (const auto& [path, content] : files_under(run.out))
+            EXPECT_FALSE(is_scratch_file(path)) << (in_r ? "R: " : "TMscore: ") << path << " is left behind";
+    }
 }

@@ -1,7 +1,6 @@
 #include "WorkspaceTestSupport.h"
 
 #include "ConsoleCapture.h"
-#include "Elements.h"
 
 #include <cmath>
 #include <filesystem>
@@ -358,29 +357,6 @@ TEST(SpaceDestruction, BrokenEdgeIsReportedAndCut) {
     EXPECT_NO_THROW(space.reset());
     EXPECT_NE(console.text().find("Error: Data integrity fault: transposed edge not found for "), std::string::npos)
         << console.text();
-}
-
-// Element radii can change only before the first workspace of a process, so each case
-// runs in a fresh process: the test runs itself again as a child.
-TEST(SpaceConstruction, AtomRadiiFromTheParameterFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto const run = [](std::string const& extra) {
-        ConsoleCapture console;
-        SpacePtr space = MakeSpace(extra);
-        std::fprintf(stderr, "[%s]", console.text().find("Non standard atom radii") != std::string::npos ? "warned" : "quiet");
-    };
-    auto const firstAndSecond = [&run](std::string const& first) {
-        run(first);
-        run("[Tupex3AtomRadius]\nCarbon = 1.95\n");
-        std::fprintf(stderr, "[%s]", TUPEX::nonstandard_radii_used ? "changed" : "unchanged");
-        std::exit(0);
-    };
-    double const carbon = Chemistry::ElementInfo::C->defaultRadius;
-    EXPECT_EXIT(firstAndSecond(""), ::testing::ExitedWithCode(0), "^\\[quiet\\]\\[quiet\\]\\[unchanged\\]$");
-    EXPECT_EXIT(firstAndSecond("[Tupex3AtomRadius]\nCarbon = " + std::to_string(carbon) + "\n"),
-                ::testing::ExitedWithCode(0), "^\\[quiet\\]\\[quiet\\]\\[unchanged\\]$");
-    EXPECT_EXIT(firstAndSecond("[Tupex3AtomRadius]\nCarbon = 1.95\n"), ::testing::ExitedWithCode(0),
-                "^\\[warned\\]\\[warned\\]\\[changed\\]$");
 }
 
 }  // namespace

@@ -226,7 +226,12 @@ TEST(Tupex4Dll, AtomRadiusChanges) {
             EXPECT_FALSE(TUPEX::ResetAtomRadius(tin, bad));
         EXPECT_EQ(Chemistry::ElementInfo::FromTag(tin)->defaultRadius, builtIn);
         EXPECT_EQ(TUPEX::nonstandard_radii_used, 0);
-        EXPECT_NE(console.text().find("\nWarning! Invalid atom radius 0 of Tin is ignored"),
+        EXPECT_NE(console.text().find("\nWarning! ResetAtomRadius: the radius 0 of Tin is refused, as an atom radius "
+                                      "takes a number above 0 and below 2.54; Tin keeps the radius "),
+                  std::string::npos)
+            << console.text();
+        EXPECT_NE(console.text().find("\nWarning! ResetAtomRadius: there is no element of tag 200 (tags 0 to 109); no "
+                                      "radius is changed.\n"),
                   std::string::npos)
             << console.text();
     }

@@ -112,11 +112,12 @@ TEST(WorkspaceFileRoundTrip, InactiveEdgeWithAnOlderTableRestores) {
 
 namespace {
 
-// The restored workspace's optimum energy, or the reason it could not be had: the text of
-// a refused image (printed by the restore) or of a failing optimisation.
+// The restored workspace's optimum energy and rotamers, or the reason they could not be
+// had: the text of a refused image (printed by the restore) or of a failing optimisation.
 struct Outcome {
     bool restored = false;
     float energy = 0;
+    std::vector<int> solution;
     std::string text;
 };
 
@@ -130,6 +131,7 @@ Outcome RestoreAndOptimise(std::vector<char> const& image) {
     outcome.restored = true;
     try {
         outcome.energy = space->DeriveOptimum("", nullptr);
+        outcome.solution = Solution(*space);
     } catch (char const* text) {
         outcome.text = text;
         outcome.energy = std::nanf("");
@@ -139,13 +141,12 @@ Outcome RestoreAndOptimise(std::vector<char> const& image) {
 
 }  // namespace
 
-// Crambin's computed workspace with one byte changed at offsets spread over the whole file
-// after its parameter record (whose numbers are only checked to be finite): the file is
-// refused with the reason, or it restores to a workspace whose optimum is found with a
-// finite energy near the saved one's (a byte the reading cannot tell from a sound one,
-// such as a low bit of an energy). Bytes after the end, the file twice over and a cut file
-// are refused.
-TEST(WorkspaceFileRoundTrip, DamagedCrambinIsRefusedOrFindsItsOptimum) {
+// Crambin's computed workspace as saved, with one byte changed at 2,000 offsets spread
+// evenly over the whole file and at each byte of its checksum trailer (one bit or all
+// eight, by offset): each file is refused at the restore, with the reason and no internal
+// check's text, or restores to the very optimum of the sound file, energy and rotamers.
+// Bytes after the end, the file twice over and a cut file are refused.
+TEST(WorkspaceFileRoundTrip, DamagedCrambinIsRefusedOrFindsTheSameOptimum) {
     PackedStructure packed("1CRN.pdb");
     // No library: a restore then only warns, and reads no library file.
     packed.Space().cfg.FilePath = packed.folder / "none.bin";
@@ -164,26 +165,28 @@ TEST(WorkspaceFileRoundTrip, DamagedCrambinIsRefusedOrFindsItsOptimum) {
     std::string const refused = "\nFailed to load workspace from crambin.ws\n";
     auto const reasoned = [&refused](std::string const& text) {
         std::size_t const at = text.find(refused);
-        return at != std::string::npos && text.size() > at + refused.size() + 1;
+        return at != std::string::npos && text.size() > at + refused.size() + 1 &&
+               text.find("Assertion of") == std::string::npos;
     };
 
-    std::size_t const first =
-        std::string(sound.begin(), sound.end()).find("TupexParams") + 1358 + packed.Space().cfg.FilePath.size();
-    int refusals = 0;
-    for (std::size_t at = first; at < sound.size(); at += 1009) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t k = 0; k < 2000; ++k) offsets.push_back(k * sound.size() / 2000);
+    for (std::size_t k = 1; k <= 20; ++k) offsets.push_back(sound.size() - k);
+    std::vector<char> damaged = sound;
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        std::size_t const at = offsets[k];
         SCOPED_TRACE(testing::Message() << "byte " << at);
-        std::vector<char> damaged = sound;
-        damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
+        char const mask = static_cast<char>(k % 9 == 8 ? 0xFF : 1 << (k % 8));
+        damaged[at] = static_cast<char>(damaged[at] ^ mask);
         Outcome const outcome = RestoreAndOptimise(damaged);
+        damaged[at] = sound[at];
         if (!outcome.restored) {
             EXPECT_TRUE(reasoned(outcome.text)) << outcome.text;
-            ++refusals;
             continue;
         }
-        EXPECT_TRUE(std::isfinite(outcome.energy)) << outcome.text;
-        EXPECT_NEAR(outcome.energy, saved.energy, 1.0);
+        EXPECT_EQ(outcome.energy, saved.energy) << outcome.text;
+        EXPECT_EQ(outcome.solution, saved.solution);
     }
-    EXPECT_GT(refusals, 0);
 
     std::vector<char> twice = sound;
     twice.insert(twice.end(), sound.begin(), sound.end());

@@ -2,8 +2,10 @@
 
 #include "CaughtErrorText.h"
 #include "ConsoleCapture.h"
+#include "Crc32.h"
 #include "HBond.h"
 #include "SerializedImage.h"
+#include "WorkspaceChecksum.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,14 @@ void Fill(EView* view) {
         for (unsigned short j = 0; j < t.dim2; ++j)
             t.rows[i][j] = RotRotInteraction{{static_cast<unsigned char>(i), static_cast<unsigned char>(j), 7, 9},
                                              static_cast<float>(10 * i + j) + 0.5f};
+}
+
+// A saved file without its checksum trailer: the image alone, as earlier versions wrote
+// it, which the records' own checks must refuse when damaged.
+std::vector<char> WithoutChecksum(std::vector<char> file) {
+    EXPECT_EQ(std::string(file.end() - 20, file.end() - 4), std::string("WORKSPACE_CRC32\0", 16));
+    file.resize(file.size() - TUPEX::WorkspaceChecksum::kTrailerSize);
+    return file;
 }
 
 std::vector<CResidue*> Residues(Space const& space) {
@@ -133,12 +143,17 @@ TEST(WorkspaceFile, EmptyWorkspaceHasItsExactLayoutAndRestoresEmpty) {
     std::string const path = folder / "empty.ws";
     ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
 
-    std::vector<char> const bytes = FileBytes(path);
+    std::vector<char> const file = FileBytes(path);
+    std::vector<char> const bytes = WithoutChecksum(file);
     std::size_t const parameters = 1358 + space->cfg.FilePath.size();
     std::string const tail("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0SS_BONDS_START\0\0\0\0\0SS_BONDS_END\0WORKSPACE_END\0", 68);
     ASSERT_EQ(bytes.size(), 6 + parameters + tail.size());
     EXPECT_EQ(std::string(bytes.data(), 6), std::string("empty\0", 6));
     EXPECT_EQ(std::string(bytes.end() - tail.size(), bytes.end()), tail);
+    // The trailer: its tag, then the CRC-32 of everything before the CRC, little-endian.
+    std::uint32_t const crc = orv::Crc32(file.data(), file.size() - 4);
+    for (std::size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(static_cast<unsigned char>(file[file.size() - 4 + k]), (crc >> (8 * k)) & 0xFF);
 
     Space const restored = Restore(path);
     ASSERT_NE(restored, nullptr);
@@ -222,6 +237,8 @@ TEST(WorkspaceFile, SectionsHaveTheirExactSizes) {
     // Edges of 2 x 2 tables, each after its partner's position, and one end mark per object.
     std::size_t const edge = 4 + 12 + 2 * 2 * 8;
     expected += 3 * edge + 4 * 4 + sizeof "WORKSPACE_END";
+    // The checksum trailer: its tag and the CRC-32.
+    expected += sizeof "WORKSPACE_CRC32" + 4;
     EXPECT_EQ(FileBytes(path).size(), expected);
 }
 
@@ -264,8 +281,7 @@ TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
     std::string const output = orv_test::RunInChildProcess([&] {
         // A child of a process that made workspaces before: radii may change again here.
         TUPEX::allow_radii_change = 1;
-        TUPEX::ResetAtomRadius(6, 2.5);
-        Space const space = NewSpace();
+        Space const space = wstest::MakeSpace("[Tupex3AtomRadius]\nCarbon = 2.5\n");
         StreamCapture const stream;
         bool const saved = space->SaveWorkspace(path.c_str());
         std::printf("saved %d|%s", saved ? 1 : 0, stream.text().c_str());
@@ -405,6 +421,50 @@ void Put(std::vector<char>& bytes, std::size_t offset, T value) {
 
 }  // namespace
 
+// A file this version saved, with one bit changed at offsets all over it (the image, the
+// trailer's tag and its checksum), is refused as damaged before any record is read, naming
+// both checksums; the sound file restores.
+TEST(WorkspaceFile, FileChangedAnywhereIsRefusedAsDamaged) {
+    ScratchFolder folder;
+    std::string const path = folder / "good.ws";
+    {
+        Space const space = SmallWorkspace(folder);
+        ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
+    }
+    std::vector<char> const good = FileBytes(path);
+    auto const hex = [](std::uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+        return std::string(text);
+    };
+    std::string const damaged = folder / "damaged.ws";
+    // Every fifth offset (so the changed bit goes round all eight) and the whole trailer.
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at < good.size(); at += 5) offsets.push_back(at);
+    for (std::size_t k = 1; k <= TUPEX::WorkspaceChecksum::kTrailerSize; ++k) offsets.push_back(good.size() - k);
+    for (std::size_t const at : offsets) {
+        std::vector<char> bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
+        WriteBytes(damaged, bytes.data(), bytes.size());
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + bytes.size() - 4, 4);
+        ConsoleCapture const console;
+        TUPEX::IConformationalSpace* const restored = TUPEX::RestoreWorkspace(damaged.c_str());
+        EXPECT_EQ(restored, nullptr) << "byte " << at;
+        TUPEX::DeleteConformationalSpace(restored);
+        EXPECT_EQ(console.text(), "\nFailed to load workspace from " + damaged +
+                                      "\n\n\nError: The workspace file is damaged: the CRC-32 of its content is " +
+                                      hex(orv::Crc32(bytes.data(), bytes.size() - 4)) +
+                                      " where its WORKSPACE_CRC32 trailer records " + hex(stored) + "\n")
+            << "byte " << at;
+    }
+    ConsoleCapture const console;
+    Space const restored = Restore(path);
+    EXPECT_NE(restored, nullptr) << console.text();
+}
+
+// Files without the checksum (as earlier versions wrote them): each damage is refused by
+// the check of the record it falls in, with that check's text.
 TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
     ScratchFolder folder;
     std::string const path = folder / "good.ws";
@@ -414,7 +474,7 @@ TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
         ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
         crystal_lock = sizeof "crambin" + SerializedImage(space->cfg).size() + 4 + 96 + 4 + 24;
     }
-    std::vector<char> const good = FileBytes(path);
+    std::vector<char> const good = WithoutChecksum(FileBytes(path));
     std::size_t const bonds = Find(good, "SS_BONDS_START");
     std::size_t const edges = Find(good, "SS_BONDS_END") + sizeof "SS_BONDS_END";
     ASSERT_NE(bonds, std::string::npos);
@@ -427,22 +487,20 @@ TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
     };
     Case const cases[] = {
         {"bond section tag", [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { b[at + 3] = 'X'; },
-         "Inconsistency in the deserialization stream\nAssertion of \"ds.isConsistent(\"SS_BONDS_START\")\" faild."},
+         "Inconsistency in the deserialization stream"},
         {"bond naming an unknown residue",
          [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { Put<std::uint32_t>(b, at + 15 + 4, 77); },
-         "Integrity fault\nAssertion of \"r != rMap.end()\" faild."},
+         "Integrity fault"},
         {"bond naming a rotamer beyond the residue's",
          [](std::vector<char>& b, std::size_t at, std::size_t, std::size_t) { Put<std::uint16_t>(b, at + 15 + 4 + 4, 2); },
-         "A disulfide bond names rotamer 2 of residue CYS.A.3 , which has 2\n"
-         "Assertion of \"index < residue.CountRotamers()\" faild."},
+         "A disulfide bond names rotamer 2 of residue CYS.A.3 , which has 2\n"},
         {"edge to a position beyond the list",
          [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) { Put<std::int32_t>(b, at, 4); },
-         "Error in the serialized stream\nAssertion of \"j < (int)N\" faild."},
+         "Error in the serialized stream"},
         {"end tag", [](std::vector<char>& b, std::size_t, std::size_t, std::size_t) { b[b.size() - 2] = 'x'; },
-         "Inconsistency in the deserialization stream\nAssertion of \"ds.isConsistent(\"WORKSPACE_END\")\" faild."},
+         "Inconsistency in the deserialization stream"},
         {"bytes after the end", [](std::vector<char>& b, std::size_t, std::size_t, std::size_t) { b.push_back('\n'); },
-         "Inconsistency in the deserialization stream: 1 bytes follow the end of the image\n"
-         "Assertion of \"ds.remaining() == 0\" faild."},
+         "Inconsistency in the deserialization stream: 1 bytes follow the end of the image\n"},
         {"file written twice over",
          [](std::vector<char>& b, std::size_t, std::size_t, std::size_t) {
              std::vector<char> const once = b;
@@ -471,7 +529,7 @@ TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
              std::vector<char> const edge(first, first + 4 + 12 + 2 * 2 * 8);
              b.insert(first + static_cast<std::ptrdiff_t>(edge.size()), edge.begin(), edge.end());
          },
-         "Error in the serialized stream: edge partners out of order\nAssertion of \"j > after\" faild."},
+         "Error in the serialized stream: edge partners out of order"},
         {"edge mark neither 0 nor 1", [](std::vector<char>& b, std::size_t, std::size_t at, std::size_t) { b[at + 4 + 6] = 7; },
          "Invalid active mark of an edge in the deserialization stream: is neither 0 nor 1"},
         {"pair energy not a number",
@@ -490,6 +548,9 @@ TEST(WorkspaceFile, DamagedFilesAreReportedAndRestoreNothing) {
         EXPECT_EQ(TUPEX::RestoreWorkspace(damaged.c_str()), nullptr);
         std::string const report = "\nFailed to load workspace from " + damaged + "\n";
         EXPECT_EQ(console.text().rfind(report + "\n\nError: " + c.error, 0), 0u) << console.text();
+        // The reason alone: neither the check nor the place in the code that found it.
+        EXPECT_EQ(console.text().find("Assertion of"), std::string::npos) << console.text();
+        EXPECT_EQ(console.text().find("\nfile \""), std::string::npos) << console.text();
     }
 }
 
@@ -503,9 +564,9 @@ TEST(WorkspaceFile, MissingOrEmptyFilesRestoreNothingSilently) {
     EXPECT_EQ(console.text(), "");
 }
 
-// Every cut of a small workspace's file ends the reading with an error text; the image
-// is held in a block of exactly its size, so a read past it would be caught. The file
-// names no library, which spares each reading the opening of one.
+// Every cut of a small workspace's image (the file without its checksum) ends the reading
+// with an error text; the image is held in a block of exactly its size, so a read past it
+// would be caught. The file names no library, which spares each reading the opening of one.
 TEST(WorkspaceFile, FileCutAtEveryLengthFailsCleanly) {
     ScratchFolder folder;
     std::string const path = folder / "small.ws";
@@ -514,7 +575,7 @@ TEST(WorkspaceFile, FileCutAtEveryLengthFailsCleanly) {
         space->cfg.FilePath = folder / "none.bin";
         ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
     }
-    std::vector<char> const bytes = FileBytes(path);
+    std::vector<char> const bytes = WithoutChecksum(FileBytes(path));
     ConsoleCapture const console;
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         std::unique_ptr<char[]> const cut(new char[length + 1]);

@@ -1,0 +1,13 @@
+// The CRC-32 of a run of bytes (the polynomial of zlib, PNG and Ethernet, reflected, with
+// the initial and final inversion): a check value that changes with every change of up
+// to four neighbouring bytes, used to find damage in a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orv {
+
+std::uint32_t Crc32(void const* data, std::size_t size);
+
+}  // namespace orv

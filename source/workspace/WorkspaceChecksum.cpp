@@ -1,0 +1,54 @@
+#include "WorkspaceChecksum.h"
+
+#include "CmnDef.h"
+#include "Crc32.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace TUPEX::WorkspaceChecksum {
+
+namespace {
+
+constexpr char kTag[] = "WORKSPACE_CRC32";
+constexpr char kImageEnd[] = "WORKSPACE_END";
+static_assert(sizeof kTag + sizeof(std::uint32_t) == kTrailerSize);
+
+bool Holds(char const* at, char const* text, std::size_t size) { return std::memcmp(at, text, size) == 0; }
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+void WriteTrailer(char* image, std::size_t size) {
+    std::memcpy(image + size, kTag, sizeof kTag);
+    std::uint32_t const crc = orv::Crc32(image, size + sizeof kTag);
+    for (std::size_t k = 0; k < sizeof crc; ++k)
+        image[size + sizeof kTag + k] = static_cast<char>((crc >> (8 * k)) & 0xFF);
+}
+
+char const* ImageEnd(char const* begin, char const* end) {
+    std::size_t const size = static_cast<std::size_t>(end - begin);
+    if (size < kTrailerSize + sizeof kImageEnd) return end;
+    char const* const trailer = end - kTrailerSize;
+    // The trailer is known by its tag, or (should a byte of the tag be the one damaged) by
+    // the image's end tag standing right before it.
+    if (!Holds(trailer, kTag, sizeof kTag) && !Holds(trailer - sizeof kImageEnd, kImageEnd, sizeof kImageEnd))
+        return end;
+    std::uint32_t stored = 0;
+    for (std::size_t k = 0; k < sizeof stored; ++k)
+        stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(trailer[sizeof kTag + k])) << (8 * k);
+    std::uint32_t const computed = orv::Crc32(begin, size - sizeof stored);
+    if (computed != stored)
+        orv::RaiseBareError("\n\nError: The workspace file is damaged: the CRC-32 of its content is " + Hex(computed) +
+                            " where its " + kTag + " trailer records " + Hex(stored));
+    return trailer;
+}
+
+}  // namespace TUPEX::WorkspaceChecksum
