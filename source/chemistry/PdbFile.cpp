@@ -7,6 +7,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -97,7 +98,7 @@ bool pdbData::AddATOM(ATOM const& record) { return File(&storage.emplace_back(re
 
 void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
     FileHandle const f(std::fopen(path, "r"));
-    ORV_ASSERT_AS(f != nullptr, "f != NULL", "pdbIO", "Unable to open file \"" << path << "\"");
+    if (f == nullptr) ORV_RAISE("pdbIO", "Unable to open file \"" << path << "\" (" << std::strerror(errno) << ")");
     char line[kLineBuffer];
     std::size_t number = 0;
     std::size_t column = 0;  // where the piece read starts in its line, from 0

@@ -5,6 +5,7 @@
 #include "Elements.h"
 #include "Paths.h"
 #include "RecordAtomName.h"
+#include "ResidueBackbones.h"
 #include "SideChainFitting.h"
 #include "RunInputs.h"
 
@@ -25,37 +26,6 @@ using Chemistry::pdbData;
 
 std::ostream& Out() { return *orv::get_cout_ptr(); }
 
-double Distance(Chemistry::Atom const* a, Chemistry::Atom const* b) {
-    double const dx = a->position.x - b->position.x;
-    double const dy = a->position.y - b->position.y;
-    double const dz = a->position.z - b->position.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// N-CA, CA-C and C-O lie near 1.46, 1.52 and 1.23 A in every real backbone; atoms piled
-// on one spot or scattered apart leave no frame to build a side chain on.
-bool PlausibleBackbone(Chemistry::BackbonePointers const& bb) {
-    for (Chemistry::Atom const* atom : {bb.N, bb.CA, bb.C, bb.O})
-        if (!UsablePosition(atom->position.x, atom->position.y, atom->position.z)) return false;
-    auto const bonded = [](double d) { return 0.9 < d && d < 2.2; };
-    return bonded(Distance(bb.N, bb.CA)) && bonded(Distance(bb.CA, bb.C)) && bonded(Distance(bb.C, bb.O));
-}
-
-void CopyPoint(double (&to)[3], Chemistry::Atom const* atom) {
-    to[0] = atom->position.x;
-    to[1] = atom->position.y;
-    to[2] = atom->position.z;
-}
-
-Chemistry::ResidueRotamer const* FirstVariant(Chemistry::Residue const& residue) {
-    if (residue.rotamers.empty()) return nullptr;
-    return residue.rotamers.begin()->second.p;
-}
-
-bool HasAtom(Chemistry::ResidueRotamer const& variant, Chemistry::AtomId const& name) {
-    return variant.atomResolver->resolve(name) != nullptr;
-}
-
 // The text a record gives for its element: the element column, or the atom name where
 // that column is blank.
 std::string Symbol(pdbData::ATOM const& record) {
@@ -66,55 +36,12 @@ std::string Symbol(pdbData::ATOM const& record) {
     return first == std::string::npos ? name : name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-void ReportIgnored(pdbData::ResidueID const& id, char const* reason) {
-    orv::Color::Scope colour(159);
-    Out() << "\nWarning: Residue \"" << id << "\" will be ignored " << reason << "\n";
-    Out().flush();
-}
-
 void Note(char const* text, pdbData::ResidueID const& id, char const* tail) {
     Out() << text << id << tail;
     Out().flush();
 }
 
 }  // namespace
-
-unsigned CreateBackbone(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
-                        bool capping) {
-    unsigned added = 0;
-    for (Chemistry::Residue* residue : protein.Residues->All) {
-        pdbData::ResidueID const id = residue->pdbPos;
-        Chemistry::ResidueRotamer const* variant = FirstVariant(*residue);
-        Chemistry::BackbonePointers const* bb = variant != nullptr ? &variant->backbone : nullptr;
-        if (bb == nullptr || bb->N == nullptr || bb->CA == nullptr || bb->C == nullptr || bb->O == nullptr) {
-            ReportIgnored(id, "beacause it's backbone is incomplete");
-            continue;
-        }
-        if (!PlausibleBackbone(*bb)) {
-            ReportIgnored(id, "because its backbone atoms are not at bonding distances");
-            continue;
-        }
-        TUPEX::BackboneCoords coords{};
-        CopyPoint(coords.N, bb->N);
-        CopyPoint(coords.CA, bb->CA);
-        CopyPoint(coords.C, bb->C);
-        CopyPoint(coords.O, bb->O);
-        TUPEX::IResidue* added_residue = space->AddResidue(coords, id.HashCode());
-        ++added;
-        if (!capping) continue;
-        if (bb->OXT != nullptr) {
-            Note("\nResidue ", id, " is being treated as C-terminal\n");
-            added_residue->AllowPendentCompletion(true);
-        }
-        bool const first_of_chain = id.resSeq == 1 && residue->Neighbors.Previous() == nullptr;
-        if (HasAtom(*variant, Chemistry::AtomId::H2) || HasAtom(*variant, Chemistry::AtomId::Raw("2H  ")) ||
-            first_of_chain) {
-            Note("\nResidue ", id, " is being treated as N-terminal\n");
-            added_residue->AllowPendentCompletion(true);
-        }
-    }
-    return added;
-}
 
 TUPEX::IFrameAtoms* LoadFrame(pdbData const& frame, TUPEX::IConformationalSpace* space, unsigned int id) {
     std::size_t const N = frame.records.size();
@@ -197,7 +124,7 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
         if (R == nullptr) continue;
         // Alternate locations may hold different residues; the first one is modelled, as
         // its backbone is.
-        Chemistry::ResidueRotamer const* variant = FirstVariant(*residue);
+        Chemistry::ResidueRotamer const* variant = residue_backbones::ModelledLocation(*residue);
         Chemistry::ResidueType const type = variant != nullptr ? variant->type : residue->SharedType();
         if (type.Code < 0 || type.Code >= Chemistry::ResidueType::NumberOfTypes) {
             Note("\nUnable to derive aminoacid type for residue \"", residue->pdbPos,

@@ -14,12 +14,6 @@
 
 namespace Tupex4 {
 
-// Adds every residue whose first alternate location has N, CA, C and O at usable
-// positions, under its packed PDB position; caps chain termini when asked. Returns the
-// number of residues added.
-unsigned CreateBackbone(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
-                        bool capping);
-
 // Adds the ATOM and HETATM records of a frame file as one block of frame atoms; an atom's
 // element is that of its element column, else the one its name stands for.
 TUPEX::IFrameAtoms* LoadFrame(Chemistry::pdbData const& frame, TUPEX::IConformationalSpace* space,

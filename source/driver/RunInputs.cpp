@@ -291,12 +291,6 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
     if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
 }
 
-bool UsablePosition(double x, double y, double z) {
-    for (double const value : {x, y, z})
-        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
-    return true;
-}
-
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
     std::size_t const atoms = frame.records.size();
     if (atoms == 0) ORV_RAISE(kUnit, "The frame file " << path << " holds no atom");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CrystalSymOps.h"
+#include "ResidueBackbones.h"
 #include "RunSettings.h"
 #include "pdbIO.h"
 
@@ -47,9 +48,7 @@ std::string ReadSequence(std::string const& path);
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
 
-// Coordinates a PDB file can hold; anything else (NaN, infinities, numbers the fixed
-// columns cannot carry) makes an atom unusable.
-bool UsablePosition(double x, double y, double z);
+using residue_backbones::UsablePosition;
 
 // Checks a frame before it is loaded: at least one atom, at most as many as a workspace frame holds, every
 // coordinate usable.

@@ -10,6 +10,7 @@
 #include "CmnDef.h"
 #include "ConfigFile.h"
 #include "InputLoading.h"
+#include "ResidueBackbones.h"
 #include "OutputFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
@@ -91,7 +92,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
     if (settings.UsesSymmetry()) Tupex4::LoadCrystalSymmetry(inputs.operators, space);
 
     watch.Restart();
-    if (Tupex4::CreateBackbone(protein, space, capping) == 0) {
+    if (residue_backbones::AddResidueBackbones(protein, space, capping) == 0) {
         if (input.records.empty())
             ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone: it holds no ATOM "
                                                      << "record (HETATM records are not read)");

@@ -117,5 +117,13 @@ void SetupConsoleOutput(void* print_function, void* stream);
                               condition_text, unit, __LINE__);                              \
     } while (0)
 
+// A check on what a caller or a user gave (an argument, an input, the system's answer):
+// a failed one raises the message alone, without the condition, as the fault is not the
+// program's. ORV_ASSERT is left for the program's own invariants.
+#define ORV_REQUIRE(condition, unit, message) \
+    do {                                      \
+        if (!(condition)) ORV_RAISE(unit, message); \
+    } while (0)
+
 // Operations that exist only as declarations.
 #define ORV_NOT_IMPLEMENTED(unit) ORV_RAISE(unit, "This feature has not been implemented yet")

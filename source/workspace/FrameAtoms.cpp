@@ -35,15 +35,19 @@ CFrameAtoms::CFrameAtoms(RecordSizes sizes, orv::deserlztn_stream& ds) : atoms(s
     ORV_NOT_IMPLEMENTED(kFrameAtomsUnit);
 }
 
-void CFrameAtoms::DeleteObject() {
+void CFrameAtoms::DeleteObject() try {
     TUPEX::InterfaceCall const call(space);
     if (fresh == 0) space->ConsiderFrame(&shapes, -1, false, nullptr);
     space->fMap.erase(id);
     delete this;
+} catch (...) {
+    TUPEX::CallFailed(space);
 }
 
 TUPEX::AtomInfo CFrameAtoms::Atom(std::uint16_t i) const {
-    ORV_ASSERT(i < atoms.size(), kFrameAtomsUnit, "Index out of range");
+    ORV_REQUIRE(i < atoms.size(), kFrameAtomsUnit,
+                "Index out of range: Atom takes an index below the " << atoms.size() << " atoms of the frame, not "
+                                                                     << i);
     return MakeAtomInfo(atoms[i], atoms[i].name);
 }
 

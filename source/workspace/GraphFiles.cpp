@@ -107,11 +107,13 @@ void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers
             std::fprintf(stream, "%-11s  %-10s\n", objects[i]->IdString(), ClassText(objects[i]->rotamers[r]).c_str());
 }
 
-void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const {
+void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const try {
     TUPEX::InterfaceCall const call(this);
-    ORV_ASSERT(graph != nullptr && classes != nullptr, kSpaceUnit, "Null pointer argument");
+    ORV_REQUIRE(graph != nullptr && classes != nullptr, kSpaceUnit, "Null pointer argument");
     StopWatchC watch;
     WriteInteractionGraph(graph, true);
     WriteRotamersInfo(classes, true);
     PrintStopWatch(watch, "Writing_InteractionGraph_File");
+} catch (...) {
+    TUPEX::CallFailed(this);
 }

@@ -5,7 +5,9 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace TUPEX {
 
@@ -35,17 +37,45 @@ locale_t ClassicLocale() {
     return locale;
 }
 
+// How many interface calls the thread is in: a call made by the library itself (a
+// residue's destructor erasing its rotamers) is part of the call that made it.
+thread_local unsigned callDepth = 0;
+
 }  // namespace
 
-InterfaceCall::InterfaceCall() : lock_(InterfaceMutex()), previousLocale_(uselocale(ClassicLocale())) {}
+InterfaceCall::InterfaceCall() : lock_(InterfaceMutex()), previousLocale_(uselocale(ClassicLocale())) { ++callDepth; }
 
-InterfaceCall::~InterfaceCall() { uselocale(previousLocale_); }
+InterfaceCall::~InterfaceCall() {
+    --callDepth;
+    uselocale(previousLocale_);
+}
 
 InterfaceCall::InterfaceCall(CConformationalSpace const* space)
     : lock_(InterfaceMutex()), previousLocale_(uselocale(ClassicLocale())) {
-    if (space == nullptr) return;
+    if (space == nullptr) {
+        ++callDepth;
+        return;
+    }
+    if (space->ranOutOfMemory && callDepth == 0) {
+        uselocale(previousLocale_);
+        orv::RaiseBareError(std::string("\n\nError: The workspace \"") + space->Name() +
+                            "\" ran out of memory in an earlier call and may hold half-computed values: it can "
+                            "only be deleted (DeleteConformationalSpace)");
+    }
+    ++callDepth;
     TupexParams const& cfg = space->Params();
     Chemistry::SetupHBondCriterion(cfg.qq_Boost, cfg.OptDistance, cfg.OptDistVar, cfg.Max_H_angle, cfg.Max_O_angle);
+}
+
+void CallFailed(CConformationalSpace const* space) {
+    try {
+        throw;
+    } catch (std::bad_alloc const&) {
+    } catch (char const* text) {
+        if (std::strcmp(text, orv::kMemoryRanOut) != 0) throw;
+    }
+    if (space != nullptr) space->ranOutOfMemory = true;
+    orv::RaiseBareError(orv::kMemoryRanOut);
 }
 
 }  // namespace TUPEX

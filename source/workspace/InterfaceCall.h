@@ -11,6 +11,12 @@
 // also formats and reads numbers in the C locale, so that the messages the engine prints
 // (through the client's print function too) show the same numbers whatever locale the
 // client has set.
+//
+// Running out of memory ends an exported call with the program's "Memory ran out" text, as
+// the header promises texts: every such call ends in a handler that calls CallFailed. A
+// workspace that ran out of memory in a call may hold half-computed energies, so it is
+// refused as a whole afterwards: every later call of the client that takes the lock for it
+// raises a text that says so, and it can only be deleted.
 #pragma once
 
 #include <locale.h>
@@ -35,5 +41,11 @@ private:
     std::lock_guard<std::recursive_mutex> lock_;
     locale_t const previousLocale_;
 };
+
+// The end of an exported call that raised, called from its catch-all handler with the
+// workspace it worked on (null for none): out of memory (std::bad_alloc, or the text of
+// the optimizer's threads) raises the "Memory ran out" text and marks the workspace as
+// refused from then on; anything else is raised again as it is.
+[[noreturn]] void CallFailed(CConformationalSpace const* space);
 
 }  // namespace TUPEX

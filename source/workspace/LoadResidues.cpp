@@ -5,6 +5,7 @@
 
 #include "CmnDef.h"
 #include "InterfaceCall.h"
+#include "ResidueBackbones.h"
 #include "Residue.h"
 #include "SideChainFitting.h"
 
@@ -17,20 +18,9 @@ namespace {
 // Room for every record the fitting of one side chain may give.
 constexpr int kFittedRecords = 246;
 
-// The atoms of the residue's first alternate location (with the residue's own backbone
-// behind them), or the residue's own when it has no location.
-Chemistry::ResidueAtomsContainer const& FirstLocation(Chemistry::Residue const& residue) {
-    if (residue.rotamers.empty()) return residue;
-    return *residue.rotamers.begin()->second;
-}
-
-void Copy(double (&out)[3], Chemistry::Atom const* atom) {
-    for (unsigned i = 0; i < 3; ++i) out[i] = atom->position[i];
-}
-
 // Rotamers approximating one side chain of the file: the library rotamer of ALA and GLY,
 // the best-fitting library rotamers of a side chain whose chi angles are all there.
-void CreateFittedRotamers(CResidue& residue, Chemistry::ResidueRotamer const& sc) {
+void CreateFittedLocationRotamers(CResidue& residue, Chemistry::ResidueRotamer const& sc) {
     Chemistry::ResidueType const type = sc.type;
     if (type.Code == Chemistry::ResidueType::ALA || type.Code == Chemistry::ResidueType::GLY) {
         residue.CreateDefaultRotamers(type, -2.0f, -1.0f);
@@ -43,6 +33,24 @@ void CreateFittedRotamers(CResidue& residue, Chemistry::ResidueRotamer const& sc
     for (unsigned short k = 0; k < count && k < kFittedRecords; ++k) residue.CreateRotamer(records[k]);
 }
 
+// Rotamers approximating the side chain of every alternate location of the residue's
+// modelled type (that of its first location, as the program models it); a location of
+// another type is named in a warning and left out, as one residue takes rotamers of
+// one backbone.
+void CreateFittedRotamers(CResidue& residue, Chemistry::Residue const& source) {
+    Chemistry::ResidueRotamer const* const modelled = residue_backbones::ModelledLocation(source);
+    for (auto const& [altLoc, sc] : source.rotamers) {
+        if (sc->type.Code == modelled->type.Code) {
+            CreateFittedLocationRotamers(residue, *sc);
+            continue;
+        }
+        orv::Color::Scope const colour(163);
+        *orv::get_cout_ptr() << "\nWarning! Residue " << source.pdbPos << " is " << sc->type.Name()
+                             << " in alternate location '" << altLoc << "' and " << modelled->type.Name()
+                             << " in its first: only its " << modelled->type.Name() << " locations are fitted\n";
+    }
+}
+
 // Says why LoadResidues returns 0.
 void NoResidueLoaded(std::string const& reason) {
     orv::Color::Scope const colour(163);
@@ -51,7 +59,7 @@ void NoResidueLoaded(std::string const& reason) {
 
 }  // namespace
 
-unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) {
+unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) try {
     TUPEX::InterfaceCall const call(this);
     if (path == nullptr || *path == '\0') {
         NoResidueLoaded("LoadResidues was given no path");
@@ -74,34 +82,11 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
     Chemistry::Protein model;
     model.Add(pdb, nullptr);
 
+    // The residues the program models of the same file: the first alternate location's
+    // backbone and type, capped where the file shows a chain end.
+    residue_backbones::AddResidueBackbones(model, this, true);
+
     std::ostream& out = *orv::get_cout_ptr();
-    for (Chemistry::Residue* const r : model.Residues->All) {
-        Chemistry::ResidueAtomsContainer const& location = FirstLocation(*r);
-        Chemistry::BackbonePointers const& bb = location.backbone;
-        if (bb.N == nullptr || bb.CA == nullptr || bb.C == nullptr || bb.O == nullptr) {
-            orv::Color::Scope const colour(159);
-            out << "\nWarning: Residue \"" << r->pdbPos << "\" will be ignored beacause it's backbone is incomplete\n";
-            continue;
-        }
-        TUPEX::BackboneCoords coords{};
-        Copy(coords.N, bb.N);
-        Copy(coords.CA, bb.CA);
-        Copy(coords.C, bb.C);
-        Copy(coords.O, bb.O);
-        TUPEX::IResidue* const added = AddResidue(coords, r->pdbPos.HashCode());
-
-        if (location.atomMap.resolve(Chemistry::AtomId::OXT) != nullptr) {
-            out << "\nResidue " << r->pdbPos << " is being treated as C-terminal\n";
-            added->AllowPendentCompletion(true);
-        }
-        bool const aminoHydrogens = location.atomMap.resolve(Chemistry::AtomId::H2) != nullptr ||
-                                    location.atomMap.resolve(Chemistry::AtomId::Raw("2H  ")) != nullptr;
-        if (aminoHydrogens || (r->pdbPos.resSeq == 1 && r->Neighbors.Previous() == nullptr)) {
-            out << "\nResidue " << r->pdbPos << " is being treated as N-terminal\n";
-            added->AllowPendentCompletion(true);
-        }
-    }
-
     unsigned int count = 0;
     for (Chemistry::pdbData::ResidueID const& position : pdb.InputResIdSeq) {
         auto const found = rMap.find(position.HashCode());
@@ -112,12 +97,13 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
             continue;
         }
         CResidue* const residue = found->second;
-        if (fitRotamers)
-            for (auto const& [altLoc, sc] : source->rotamers) CreateFittedRotamers(*residue, *sc);
+        if (fitRotamers) CreateFittedRotamers(*residue, *source);
         if (residues != nullptr) residues[count] = residue;
         ++count;
     }
     if (count == 0)
         NoResidueLoaded(std::string("No residue of \"") + path + "\" has a complete backbone (N, CA, C and O)");
     return count;
+} catch (...) {
+    TUPEX::CallFailed(this);
 }

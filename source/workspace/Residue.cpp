@@ -153,12 +153,15 @@ double CResidue::GetPsi(bool radians) const { return residue.Psi(0) * (radians ?
 
 void CResidue::BoostAminoAcid(char code, double boost) {
     int const aa_code = code;
-    ORV_ASSERT_AS(0 <= aa_code && aa_code < kBoostCount, "0 <= aa_code && aa_code < 21", kResidueUnit,
-                  "Invalid amono acid probability boosting");
+    ORV_REQUIRE(0 <= aa_code && aa_code < kBoostCount, kResidueUnit,
+                "Invalid amono acid probability boosting: BoostAminoAcid on " << IdString() << " takes a residue type "
+                                                                              << "number from 0 to " << kBoostCount - 1
+                                                                              << ", not " << aa_code);
     double const aa_rotamers_probability_boost = boost;
     // An infinite boost would only fail later, as an energy that is not finite.
-    ORV_ASSERT(std::isfinite(aa_rotamers_probability_boost) && aa_rotamers_probability_boost > 0.0, kResidueUnit,
-               "Invalid amono acid probability boosting");
+    ORV_REQUIRE(std::isfinite(aa_rotamers_probability_boost) && aa_rotamers_probability_boost > 0.0, kResidueUnit,
+                "Invalid amono acid probability boosting: BoostAminoAcid on " << IdString() << " takes a positive "
+                                                                              << "finite boost, not " << boost);
     boosts[aa_code] = aa_rotamers_probability_boost;
 }
 

@@ -210,7 +210,7 @@ std::uint8_t CResidueRotamer::GetAngles(float* chi, float* sigma) const {
     return static_cast<std::uint8_t>(n);
 }
 
-std::uint16_t CResidueRotamer::GetAtoms(TUPEX::AtomInfo* out) const {
+std::uint16_t CResidueRotamer::GetAtoms(TUPEX::AtomInfo* out) const try {
     CResidue const* const residue = OwnerResidue();
     TUPEX::InterfaceCall const call(residue != nullptr ? residue->space : nullptr);
     ORV_ASSERT_AS(residue != nullptr, "owner != NULL", kResidueUnit, "Owner is missing");
@@ -233,6 +233,8 @@ std::uint16_t CResidueRotamer::GetAtoms(TUPEX::AtomInfo* out) const {
         if (bb_id_set().count(name) == 0) out[n++] = MakeAtomInfo(*atom, name.Text());
     for (auto const& [name, atom] : sideChain) out[n++] = MakeAtomInfo(*atom, name.Text());
     return n;
+} catch (...) {
+    TUPEX::CallFailed(OwnerResidue() != nullptr ? OwnerResidue()->space : nullptr);
 }
 
 std::uint8_t CResidueRotamer::CacheSupplementaryAtoms(Chemistry::Residue const& residue, bool allowCompletion,

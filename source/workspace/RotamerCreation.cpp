@@ -38,17 +38,19 @@ bool isKnown(TUPEX::ResidueType type) { return type.Code >= 0 && type.Code < Tup
 
 }  // namespace
 
-std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, TUPEX::ResidueType type, float maxProbSum) const {
+std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, TUPEX::ResidueType type, float maxProbSum) const try {
     TUPEX::InterfaceCall const call(space);
-    ORV_ASSERT(out != nullptr, kResidueUnit, "Null pointer argument");
+    ORV_REQUIRE(out != nullptr, kResidueUnit, "Null pointer argument");
     return ReadRotamerLibrary(out, kLibraryRoom, type, maxProbSum);
+} catch (...) {
+    TUPEX::CallFailed(space);
 }
 
 std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_t capacity, TUPEX::ResidueType type,
                                            float maxProbSum) const {
     double const phi = residue.Neighbors.Previous() != nullptr ? residue.Phi(0) * kDegreesPerRadian : -60.0;
     double const psi = residue.Neighbors.Next() != nullptr ? residue.Psi(0) * kDegreesPerRadian : 60.0;
-    ORV_ASSERT(std::isfinite(phi) && std::isfinite(psi), kResidueUnit,
+    ORV_REQUIRE(std::isfinite(phi) && std::isfinite(psi), kResidueUnit,
                "Backbone angle is undefined at " << IdString() << " (phi " << phi << ", psi " << psi
                                                  << "): its backbone atoms or its neighbours' lie on one line "
                                                     "or one place");
@@ -142,11 +144,13 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
 }
 
 std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, TUPEX::ResidueType type, float maxProbSum,
-                                            bool flips) const {
+                                            bool flips) const try {
     TUPEX::InterfaceCall const call(space);
-    ORV_ASSERT(out != nullptr, kResidueUnit, "Null pointer argument");
+    ORV_REQUIRE(out != nullptr, kResidueUnit, "Null pointer argument");
     return GetStandardRotamers(out, static_cast<std::uint16_t>((kLibraryRoom - 1) * kMostRecordsPerEntry), type,
                                maxProbSum, flips);
+} catch (...) {
+    TUPEX::CallFailed(space);
 }
 
 std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, std::uint16_t capacity, TUPEX::ResidueType type,
@@ -172,11 +176,11 @@ std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, std::uint16_
     return rotamers_count;
 }
 
-std::uint16_t CResidue::CreateDefaultRotamers(TUPEX::ResidueType type, float maxProbSum, float topProbability) {
+std::uint16_t CResidue::CreateDefaultRotamers(TUPEX::ResidueType type, float maxProbSum, float topProbability) try {
     TUPEX::InterfaceCall const call(space);
-    ORV_ASSERT(!std::isnan(maxProbSum), kResidueUnit,
+    ORV_REQUIRE(!std::isnan(maxProbSum), kResidueUnit,
                "CreateDefaultRotamers on " << IdString() << ": the cut-off is not a number (NaN)");
-    ORV_ASSERT(std::isfinite(topProbability), kResidueUnit,
+    ORV_REQUIRE(std::isfinite(topProbability), kResidueUnit,
                "CreateDefaultRotamers on " << IdString() << ": the top probability " << topProbability
                                            << " is not a finite number");
     auto const records = std::make_unique<TUPEX::ResRotInfo[]>(kStandardRoom);
@@ -192,6 +196,8 @@ std::uint16_t CResidue::CreateDefaultRotamers(TUPEX::ResidueType type, float max
         if (CreateRotamer(records[i]) != nullptr) ++created;
     }
     return created;
+} catch (...) {
+    TUPEX::CallFailed(space);
 }
 
 TUPEX::IRotamer* CResidue::CreateRotamer(TUPEX::ResRotInfo const& info) {
@@ -199,9 +205,9 @@ TUPEX::IRotamer* CResidue::CreateRotamer(TUPEX::ResRotInfo const& info) {
 }
 
 TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType type, float const* chi,
-                                         float const* variance, std::uint32_t rotamerClass) {
+                                         float const* variance, std::uint32_t rotamerClass) try {
     TUPEX::InterfaceCall const call(space);
-    ORV_ASSERT(std::isfinite(probability) && probability > 0, kResidueUnit,
+    ORV_REQUIRE(std::isfinite(probability) && probability > 0, kResidueUnit,
                "CreateRotamer on " << IdString() << ": the probability " << probability
                                    << " is not a positive finite number");
     CheckRoomFor(1);
@@ -214,10 +220,10 @@ TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType 
         // An undefined angle is one the side chain may not have; a given one must be a
         // finite number, and so must its spread.
         if (std::isnan(chiVector[i])) continue;
-        ORV_ASSERT(std::isfinite(chiVector[i]), kResidueUnit,
+        ORV_REQUIRE(std::isfinite(chiVector[i]), kResidueUnit,
                    "CreateRotamer on " << IdString() << ": chi" << i + 1 << " is " << chiVector[i]
                                        << ", not a finite angle");
-        ORV_ASSERT(std::isfinite(sigmaVector[i]), kResidueUnit,
+        ORV_REQUIRE(std::isfinite(sigmaVector[i]), kResidueUnit,
                    "CreateRotamer on " << IdString() << ": the spread (variance) of chi" << i + 1 << " is "
                                        << sigmaVector[i] << ", not a finite number");
     }
@@ -229,7 +235,7 @@ TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType 
     } catch (char const*) {
         // The side chain refused an angle it needs: name the first one not given.
         for (unsigned i = 0; i < 4; ++i)
-            ORV_ASSERT(!std::isnan(chiVector[i]), kResidueUnit,
+            ORV_REQUIRE(!std::isnan(chiVector[i]), kResidueUnit,
                        "CreateRotamer on " << IdString() << ": " << ChemResType(type).Name() << " needs chi"
                                            << i + 1 << ", which is undefined (NaN or a null chi array)");
         throw;
@@ -238,4 +244,6 @@ TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType 
     CResidueRotamer* const added = rotamer.release();
     AddRotamer(added);
     return added;
+} catch (...) {
+    TUPEX::CallFailed(space);
 }

@@ -77,12 +77,14 @@ TUPEX::IRotamer* TRotameric::Rotamer(std::uint16_t index) { return rotamers.at(i
 
 TUPEX::IRotamer const* TRotameric::Rotamer(std::uint16_t index) const { return rotamers.at(index); }
 
-void TRotameric::EraseAllRotamers() {
+void TRotameric::EraseAllRotamers() try {
     TUPEX::InterfaceCall const call(space);
     for (TRotamer* r : rotamers) delete r;
     rotamers.clear();
     EraseAllInteractions();
     SetPersistency(false, false);
+} catch (...) {
+    TUPEX::CallFailed(space);
 }
 
 void TRotameric::PrepareForOptimization() {
@@ -114,7 +116,7 @@ void TRotameric::ShallowMove(orv::Math::SpatialMovement3D const& m) {
 }
 
 void TRotameric::CheckRoomFor(std::size_t more) const {
-    ORV_ASSERT(more <= kMostRotamers - rotamers.size(), kRotamericUnit,
+    ORV_REQUIRE(more <= kMostRotamers - rotamers.size(), kRotamericUnit,
                IdString() << " holds " << rotamers.size() << " rotamers and cannot take " << more
                           << " more: an object holds at most " << kMostRotamers);
 }

@@ -155,6 +155,8 @@ public:
     bool persistent = false;
     // The files the workspace has read, which none of its calls writes over.
     TUPEX::ReadFiles readFiles;
+    // Set when a call ran out of memory on the workspace: it is refused from then on.
+    mutable bool ranOutOfMemory = false;
 
 private:
     // What the destructor and a failed construction release.

@@ -29,26 +29,28 @@ void RefuseCrystalChange(CConformationalSpace const& space, bool listFilled) {
 
 }  // namespace
 
-void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Movement3D const* movements) {
+void CConformationalSpace::SetCrystalCellClosure(unsigned short count, TUPEX::Movement3D const* movements) try {
     TUPEX::InterfaceCall const call(this);
-    ORV_ASSERT(count == 0 || movements != nullptr, kSpaceUnit, "Null pointer argument");
+    ORV_REQUIRE(count == 0 || movements != nullptr, kSpaceUnit, "Null pointer argument");
     RefuseCrystalChange(*this, !closureMovements.empty());
     for (unsigned short k = 0; k < count; ++k)
         for (unsigned i = 0; i < 3; ++i)
-            ORV_ASSERT(std::isfinite(movements[k].angles[i]) && std::isfinite(movements[k].translation[i]),
+            ORV_REQUIRE(std::isfinite(movements[k].angles[i]) && std::isfinite(movements[k].translation[i]),
                        kSpaceUnit,
                        "SetCrystalCellClosure: movement " << k + 1 << " has a value that is not a finite number");
     for (unsigned short k = 0; k < count; ++k)
         closureMovements.push_back(crystal_movements::FromPackedAngles(movements[k].angles, movements[k].translation));
     SetPersistency(false, true);
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
-bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, double const* angles, char const* group) {
+bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, double const* angles, char const* group) try {
     TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !closureMovements.empty());
-    ORV_ASSERT(lengths != nullptr && angles != nullptr, kSpaceUnit, "Null pointer argument");
+    ORV_REQUIRE(lengths != nullptr && angles != nullptr, kSpaceUnit, "Null pointer argument");
     try {
-        ORV_ASSERT(rMap.size() != 0, kSpaceUnit, "Workspace must contain some residues in order to invlolve crystal symmetry");
+        ORV_REQUIRE(rMap.size() != 0, kSpaceUnit, "Workspace must contain some residues in order to invlolve crystal symmetry");
         if (group == nullptr || std::strlen(group) >= 15) return false;
 
         Chemistry::pdbData::CRYST1 cell;
@@ -82,13 +84,17 @@ bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, doub
     } catch (...) {
         return false;
     }
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
-void CConformationalSpace::SetMainCrystalAxes(double const (*axes)[3]) {
+void CConformationalSpace::SetMainCrystalAxes(double const (*axes)[3]) try {
     TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !latticeSteps.empty());
     latticeSteps = crystal_movements::LatticeSteps(axes);
     SetPersistency(false, true);
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
 void CConformationalSpace::ComputeSymmetryOperators(MovementList& out) const {

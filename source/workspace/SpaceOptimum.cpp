@@ -37,7 +37,7 @@ signed char GetSelfEnergy(void const* object, unsigned short index, float* energ
     return 1;
 }
 
-float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints const*) {
+float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints const*) try {
     TUPEX::InterfaceCall const call(this);
     RequireResidues("DeriveOptimum");
     RotamericList objects;
@@ -64,10 +64,12 @@ float CConformationalSpace::DeriveOptimum(char const*, TUPEX::OptConstraints con
         orv::get_printf_ptr()("\nWarning: %d items added to %s\n", static_cast<int>(leaks), report.c_str());
     }
     return energy;
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
 unsigned short CConformationalSpace::GetSSBONDs(TUPEX::IRotamer const** first, TUPEX::IRotamer const** second,
-                                                char mode) const {
+                                                char mode) const try {
     mode = static_cast<char>(std::toupper(static_cast<unsigned char>(mode)));
     unsigned short count = 0;
     for (auto const& [id, residue] : rMap)
@@ -88,4 +90,6 @@ unsigned short CConformationalSpace::GetSSBONDs(TUPEX::IRotamer const** first, T
             }
         }
     return count;
+} catch (...) {
+    TUPEX::CallFailed(this);
 }

@@ -78,7 +78,7 @@ unsigned char nonstandard_radii_used = 0;
 
 void SetRotInfo(ResRotInfo* info, double probability, ResidueType type, float const* chi,
                 float const* variance, unsigned int rotamerClass) {
-    ORV_ASSERT(info != nullptr, kUnit, "Null pointer argument");
+    ORV_REQUIRE(info != nullptr, kUnit, "Null pointer argument");
     float const nan = orv::MakeNaN<float>();
     info->probability = static_cast<float>(probability);
     for (int c = 0; c < 4; ++c) {
@@ -91,7 +91,7 @@ void SetRotInfo(ResRotInfo* info, double probability, ResidueType type, float co
 
 unsigned short MakeRotamersInfo(ResRotInfo* rri_buffer, RotLibEntry const& entry, bool enumerate,
                                 bool flips, bool withHSP) {
-    ORV_ASSERT(rri_buffer != nullptr, kUnit, "Null pointer argument");
+    ORV_REQUIRE(rri_buffer != nullptr, kUnit, "Null pointer argument");
     signed char const code = entry.type.Code;
     if (code == Chemistry::ResidueType::ALA || code == Chemistry::ResidueType::GLY) {
         SetRotInfo(rri_buffer, 1.0, ResidueType(code, 0), nullptr, nullptr, 0);
@@ -144,12 +144,8 @@ unsigned short MakeRotamersInfo(ResRotInfo* rri_buffer, RotLibEntry const& entry
     for (unsigned short k = 0; k < n; ++k) {
         int const chis = Chemistry::ResidueType(rri_buffer[k].type.Code, 0).ChiNumber(true);
         for (int c = 0; c < chis; ++c) {
-            ORV_ASSERT_AS(orv::isDefined(rri_buffer[k].chi[c]),
-                          "orv::isDefined( rri_buffer[k].chi[c] )", kUnit,
-                          "Invalid dihedral angle");
-            ORV_ASSERT_AS(orv::isDefined(rri_buffer[k].variance[c]),
-                          "orv::isDefined( rri_buffer[k].variance[c] )", kUnit,
-                          "Invalid dihedral angle variance");
+            ORV_REQUIRE(orv::isDefined(rri_buffer[k].chi[c]), kUnit, "Invalid dihedral angle");
+            ORV_REQUIRE(orv::isDefined(rri_buffer[k].variance[c]), kUnit, "Invalid dihedral angle variance");
         }
     }
     return n;

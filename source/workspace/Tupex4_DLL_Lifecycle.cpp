@@ -6,12 +6,14 @@
 
 namespace TUPEX {
 
-IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name) {
+IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name) try {
     TUPEX::InterfaceCall const call;
     // A failed construction has released what it built; its error text reaches the caller.
     auto* const space = new CConformationalSpace(parameterFile, name);
     allow_radii_change = 0;
     return space;
+} catch (...) {
+    TUPEX::CallFailed(nullptr);
 }
 
 void DeleteConformationalSpace(IConformationalSpace* space) {

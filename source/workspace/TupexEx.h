@@ -18,11 +18,27 @@
 //   finite numbers, the cut-off of CreateDefaultRotamers a number and its top
 //   probability a finite number, backbone coordinates, frame atoms' coordinates and
 //   charges, and the angles and translations of closure movements finite numbers.
+//   A text that refuses an argument, an input or what the system gives is the sentence
+//   alone ("\n\nError: ", the sentence, and the line naming the unit that raised it),
+//   with the system's reason where there is one (a file that cannot be opened: "Unable
+//   to open file "<path>" (No such file or directory)"); an "Assertion of" line marks a
+//   fault of the library itself.
+// - Memory: a call that runs out of memory raises the text "\n\nError: Memory ran out:
+//   the run needs more memory than the system gives it" (no std::bad_alloc leaves the
+//   library). The workspace it worked on is then refused as a whole, as it may hold
+//   half-computed values: every later call on it or on its objects that computes, adds,
+//   creates, erases, reads the library, lists atoms or saves raises "The workspace
+//   "<name>" ran out of memory in an earlier call and may hold half-computed values: it
+//   can only be deleted (DeleteConformationalSpace)"; DeleteConformationalSpace frees it.
 // - Counts: an object holds at most 32767 rotamers, a frame at most 32767 atoms and a
 //   workspace at most 65535 residues; the call that would pass a limit raises an error text and changes nothing,
 //   so no count wraps. ComputeInteractionGraph and DeriveOptimum on a workspace that
 //   holds no residue, or whose residues hold no rotamer, raise an error text saying so; LoadResidues that finds no residue
 //   it can use prints why and returns 0.
+// - LoadResidues takes a structure as the Tupex4 program does: a residue per residue whose
+//   first alternate location has N, CA, C and O at bonded positions, of that location's
+//   type; with fitting, the rotamers of every location of that type (a location of another
+//   type is named in a warning and left out).
 // - Not implemented (each raises an error text): GetLastError, EstimateOptimum,
 //   DeleteObjects, IObject::DeleteObject on a residue, SetCrystalCellClosure once the
 //   list is filled or energies were computed ("This feature has not been implemented

@@ -210,12 +210,14 @@ bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
     return true;
 }
 
-bool CConformationalSpace::WriteWorkspace(std::FILE* file) const {
+bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
     TUPEX::InterfaceCall const call(this);
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
     if (file == nullptr || !Serialized(buffer, size)) return false;
     return std::fwrite(buffer.get(), 1, size, file) == size && std::fflush(file) == 0;
+} catch (...) {
+    TUPEX::CallFailed(this);
 }
 
 bool CConformationalSpace::SaveWorkspace(char const* path) const {

@@ -150,7 +150,7 @@ TEST_F(Files, Errors) {
         FAIL();
     } catch (char const* error) {
         EXPECT_EQ(std::string(error).rfind("\n\nError: Unable to open file \"" + missing +
-                                           "\"\nAssertion of \"f != NULL\" faild.\nfile \"pdbIO\"", 0),
+                                           "\" (No such file or directory)\nfile \"pdbIO\"", 0),
                   0u);
     }
     pdbData bad;

@@ -1,6 +1,7 @@
 // A workspace saved after its interaction graph is computed restores to one that finds
 // the same solution with the same energy.
 #include "InputLoading.h"
+#include "ResidueBackbones.h"
 #include "ModelText.h"
 #include "OutputModel.h"
 #include "ProgramRun.h"
@@ -38,7 +39,7 @@ TEST(SavedWorkspace, ARestoredWorkspaceGivesTheSameSolutionAndEnergy) {
     protein.Add(input, nullptr);
     TUPEX::IConformationalSpace* space = TUPEX::CreateConformationalSpace(TUPEX_BINARY_DIR "/Tupex4.ini", "1CRN.pdb");
     ASSERT_NE(space, nullptr);
-    Tupex4::CreateBackbone(protein, space, true);
+    residue_backbones::AddResidueBackbones(protein, space, true);
     Tupex4::CreateDefaultRotamers(protein, space, TUPEX_BINARY_DIR "/bbDepRotLib.bin");
     space->ComputeInteractionGraph("");
     std::string const saved = folder / "space.bin";

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -192,4 +194,60 @@ TEST(LoadResidues, UnreadableResidueNumbersAreRefusedAndLocalesChangeNothing) {
     std::vector<double> const plain = positions(false);
     if (!CommaLocale().active()) GTEST_SKIP() << CommaLocale().reason();
     EXPECT_EQ(positions(true), plain);
+}
+
+// A residue whose alternate locations hold different residues is loaded as the program
+// models it: its first location's type, fitted in each location of that type.
+TEST(LoadResidues, AlternateLocationsOfAnotherTypeAreLeftOut) {
+    ScratchFolder folder;
+    Space const space = NewSpace();
+    std::string const pdb = CutStructure(folder, "1EJG", 21, 23);
+    StreamCapture const stream;
+    ConsoleCapture const console;
+    TUPEX::IResidue* loaded[3] = {};
+    ASSERT_EQ(space->LoadResidues(pdb.c_str(), true, loaded), 3u);
+    ASSERT_GT(loaded[1]->CountRotamers(), 0);
+    for (unsigned short k = 0; k < loaded[1]->CountRotamers(); ++k)
+        EXPECT_EQ(loaded[1]->Rotamer(k)->AcidType().Code, Chemistry::ResidueType::PRO) << k;
+    EXPECT_NE(stream.text().find("\nWarning! Residue A  22  is SER in alternate location 'B' and PRO in its first: "
+                                 "only its PRO locations are fitted\n"),
+              std::string::npos)
+        << stream.text();
+    std::string const error = CaughtErrorText([&] { space->ComputeInteractionGraph(""); });
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(wstest::ShowsInternalCheck(stream.text() + console.text()));
+}
+
+// Every structure of the development set that the program models loads through the
+// interface, with rotamers fitted to its side chains, and its interaction graph computes.
+TEST(LoadResidues, EveryDevelopmentStructureLoadsAndComputes) {
+    std::vector<std::string> paths;
+    for (auto const& entry : std::filesystem::directory_iterator(std::string(TUPEX_SHARED_DIR) + "/data/bench/dev"))
+        if (entry.path().extension() == ".pdb") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    ASSERT_FALSE(paths.empty());
+    for (std::string const& path : paths) {
+        SCOPED_TRACE(path);
+        Space const space = NewSpace();
+        StreamCapture const stream;
+        ConsoleCapture const console;
+        std::string const error = CaughtErrorText([&] {
+            EXPECT_GT(space->LoadResidues(path.c_str(), true, nullptr), 0u);
+            space->ComputeInteractionGraph("");
+        });
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(wstest::ShowsInternalCheck(stream.text() + console.text()));
+    }
+}
+
+// A file that cannot be opened is named with the system's reason, and nothing else.
+TEST(LoadResidues, UnopenableFileIsNamedWithTheSystemsReason) {
+    ScratchFolder folder;
+    Space const space = NewSpace();
+    std::string const missing = folder / "missing.pdb";
+    std::string const error = CaughtErrorText([&] { space->LoadResidues(missing.c_str(), true, nullptr); });
+    EXPECT_EQ(error.rfind("\n\nError: Unable to open file \"" + missing + "\" (No such file or directory)\n", 0), 0u)
+        << error;
+    EXPECT_FALSE(wstest::ShowsInternalCheck(error));
+    EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 0u);
 }

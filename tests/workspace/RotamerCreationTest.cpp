@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 using namespace wstest;
 using Chemistry::ResidueType;
@@ -196,13 +197,19 @@ TEST(RotamerCreation, DefaultRotamersAndTheirSelfEnergies) {
     residue.BoostAminoAcid(ResidueType::ASP, 5.0);
     EXPECT_NEAR(r->GetSelfEnergy(), before + 0.75 - logCoeff * std::log(2.0), 1e-12);
 
-    for (auto const& [code, boost] : {std::pair{ResidueType::GLU, 0.0}, std::pair{ResidueType::GLU, -1.0},
-                                      std::pair{ResidueType::GLU, std::numeric_limits<double>::infinity()},
-                                      std::pair{ResidueType::GLU, std::numeric_limits<double>::quiet_NaN()},
-                                      std::pair{static_cast<signed char>(21), 1.0}, std::pair{static_cast<signed char>(-1), 1.0}})
-        EXPECT_NE(CaughtErrorText([&] { residue.BoostAminoAcid(code, boost); })
-                      .find("Error: Invalid amono acid probability boosting\nAssertion of "),
-                  std::string::npos);
+    // The caller's fault: the message names the argument, and no internal check follows it.
+    for (auto const& [code, boost, named] :
+         {std::tuple{ResidueType::GLU, 0.0, "a positive finite boost, not 0"},
+          std::tuple{ResidueType::GLU, -1.0, "a positive finite boost, not -1"},
+          std::tuple{ResidueType::GLU, std::numeric_limits<double>::infinity(), "a positive finite boost, not inf"},
+          std::tuple{ResidueType::GLU, std::numeric_limits<double>::quiet_NaN(), "a positive finite boost, not nan"},
+          std::tuple{static_cast<signed char>(21), 1.0, "a residue type number from 0 to 20, not 21"},
+          std::tuple{static_cast<signed char>(-1), 1.0, "a residue type number from 0 to 20, not -1"}}) {
+        std::string const text = CaughtErrorText([&] { residue.BoostAminoAcid(code, boost); });
+        EXPECT_EQ(text.rfind("\n\nError: Invalid amono acid probability boosting: BoostAminoAcid on ", 0), 0u) << text;
+        EXPECT_NE(text.find(named), std::string::npos) << text;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
+    }
     r->probability = 0.0;
     EXPECT_NE(CaughtErrorText([&] { r->GetSelfEnergy(); }).find("Error: Invalid rotamer's probabilty\nAssertion of \"probability > 0.0\""),
               std::string::npos);
@@ -330,9 +337,13 @@ TEST(RotamerCreation, RotamerCountStopsAtItsLimit) {
     EXPECT_EQ(residue.CountRotamers(), 32767);
     std::string const limit = std::string(residue.IdString()) + " holds 32767 rotamers and cannot take 1 more: an "
                                                                  "object holds at most 32767";
-    EXPECT_NE(CaughtErrorText([&] { residue.CreateRotamer(0.5, gly, nullptr, nullptr, 0); }).find(limit),
-              std::string::npos);
-    EXPECT_NE(CaughtErrorText([&] { residue.CreateDefaultRotamers(gly, -1, -1); }).find(limit), std::string::npos);
+    for (auto const& call : std::vector<std::function<void()>>{
+             [&] { residue.CreateRotamer(0.5, gly, nullptr, nullptr, 0); },
+             [&] { residue.CreateDefaultRotamers(gly, -1, -1); }}) {
+        std::string const text = CaughtErrorText(call);
+        EXPECT_EQ(text.rfind("\n\nError: " + limit + "\nfile \"Rotameric\"", 0), 0u) << text;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
+    }
     EXPECT_EQ(residue.CountRotamers(), 32767);
     EXPECT_NE(residue.Rotamer(32766), nullptr);
 
@@ -378,6 +389,7 @@ TEST(InterfaceCalls, NullArraysRaiseErrorTexts) {
         std::string const text = CaughtErrorText(c.call);
         EXPECT_NE(text.find("Error: Null pointer argument\n"), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("file \"") + c.unit + "\""), std::string::npos) << text;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
     }
     EXPECT_EQ(ws.CountObjects(TUPEX::FRAME_ATOMS), 0u);
 
@@ -429,6 +441,7 @@ TEST(InterfaceCalls, NonFiniteValuesAreRefusedNamingTheCall) {
         SCOPED_TRACE(c.name);
         std::string const text = CaughtErrorText(c.call);
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
     }
     EXPECT_EQ(ws.CountObjects(TUPEX::FRAME_ATOMS), 0u);
     // The closure list was left empty, so it can still be filled.

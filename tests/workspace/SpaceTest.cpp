@@ -37,10 +37,7 @@ TEST(SpaceRegistry, DuplicateIdentifierIsRefused) {
     SpacePtr space = MakeSpace();
     TUPEX::IResidue* const first = space->AddResidue(IdealBackbone(0), 7);
     std::string const text = CaughtErrorText([&] { space->AddResidue(IdealBackbone(5), 7); });
-    EXPECT_NE(text.find("Error: Object with specified id (7) already exists\nAssertion of "
-                        "\"existing_object == container.end()\" faild.\nfile \"Space\""),
-              std::string::npos)
-        << text;
+    EXPECT_EQ(text.rfind("\n\nError: Object with specified id (7) already exists\nfile \"Space\"", 0), 0u) << text;
     EXPECT_EQ(space->rMap.size(), 1u);
     EXPECT_EQ(space->Residue(7), first);
     EXPECT_EQ(space->protein.Residues->All.size(), 1u);
@@ -288,8 +285,14 @@ TEST(SpaceDestruction, OnlyLiveWorkspacesAreDeleted) {
 TEST(SpaceRegistry, EmptyWorkspacesAndUnusableBackbones) {
     SpacePtr space = MakeSpace("", "empty.pdb");
     for (auto const& call : std::vector<std::function<void()>>{[&] { space->ComputeInteractionGraph(nullptr); },
-                                                                 [&] { space->DeriveOptimum(nullptr, nullptr); }})
-        EXPECT_NE(CaughtErrorText(call).find(": the workspace \"empty.pdb\" holds no residue"), std::string::npos);
+                                                                 [&] { space->DeriveOptimum(nullptr, nullptr); }}) {
+        std::string const text = CaughtErrorText(call);
+        EXPECT_NE(text.find(": the workspace \"empty.pdb\" holds no residue (LoadResidues found none it could use, or "
+                            "none was added)\nfile \"Space\""),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
+    }
 
     ScratchFolder folder;
     struct Load {

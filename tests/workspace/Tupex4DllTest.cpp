@@ -176,18 +176,12 @@ TEST(MakeRotamersInfo, UndefinedAnglesAreRefused) {
         TUPEX::MakeRotamersInfo(out, Entry(ResidueType::LEU, 0, 0.9f, {}, {9, 9}), false, false,
                                 false);
     });
-    EXPECT_NE(chi.find("Error: Invalid dihedral angle\nAssertion of \"orv::isDefined( "
-                       "rri_buffer[k].chi[c] )\" faild.\nfile \"Tupex4_DLL\""),
-              std::string::npos)
-        << chi;
+    EXPECT_EQ(chi.rfind("\n\nError: Invalid dihedral angle\nfile \"Tupex4_DLL\"", 0), 0u) << chi;
     std::string const sigma = CaughtErrorText([&] {
         TUPEX::MakeRotamersInfo(out, Entry(ResidueType::LEU, 0, 0.9f, {60, 170}, {9}), false, false,
                                 false);
     });
-    EXPECT_NE(sigma.find("Invalid dihedral angle variance\nAssertion of \"orv::isDefined( "
-                         "rri_buffer[k].variance[c] )\""),
-              std::string::npos)
-        << sigma;
+    EXPECT_EQ(sigma.rfind("\n\nError: Invalid dihedral angle variance\nfile \"Tupex4_DLL\"", 0), 0u) << sigma;
 }
 
 TEST(Tupex4Dll, RecordsAndSymbols) {

@@ -55,6 +55,12 @@ inline SpacePtr MakeNearestBinSpace(char const* name = "test.pdb") {
     return SpacePtr(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(path.c_str(), name)));
 }
 
+// Whether a text shows an internal check of the engine, which no fault of a client's
+// arguments, input or system may bring up.
+inline bool ShowsInternalCheck(std::string const& text) {
+    return text.find("Assertion of") != std::string::npos || text.find("Internal inconsistency") != std::string::npos;
+}
+
 inline std::string StructurePath(char const* file) {
     return std::string(TUPEX_SHARED_DIR) + "/data/bench/dev/" + file;
 }

@@ -8,6 +8,7 @@
 // Usage: energy_probe IN.pdb PARAMETERS.ini   (the workspace's console output goes to
 // standard output too; the lines of this program begin with TOTAL, RES, PAIR or HBOND)
 #include "InputLoading.h"
+#include "ResidueBackbones.h"
 #include "Residue.h"
 #include "Rotameric.h"
 #include "SideChainFitting.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         input.ReadPDB(argv[1], nullptr, false);
         protein.Add(input, nullptr);
         auto* space = static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(argv[2], "probe"));
-        Tupex4::CreateBackbone(protein, space, true);
+        residue_backbones::AddResidueBackbones(protein, space, true);
         Tupex4::CreateDefaultRotamers(protein, space, space->cfg.FilePath);
 
         // The input's own side chains join as rotamers, switched off for the first search.

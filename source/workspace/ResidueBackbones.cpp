@@ -1,0 +1,102 @@
+#include "ResidueBackbones.h"
+
+#include "CmnDef.h"
+
+#include <cmath>
+#include <ostream>
+
+namespace residue_backbones {
+
+namespace {
+
+using Chemistry::pdbData;
+
+std::ostream& Out() { return *orv::get_cout_ptr(); }
+
+double Distance(Chemistry::Atom const* a, Chemistry::Atom const* b) {
+    double const dx = a->position.x - b->position.x;
+    double const dy = a->position.y - b->position.y;
+    double const dz = a->position.z - b->position.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// N-CA, CA-C and C-O lie near 1.46, 1.52 and 1.23 A in every real backbone; atoms piled
+// on one spot or scattered apart leave no frame to build a side chain on.
+bool PlausibleBackbone(Chemistry::BackbonePointers const& bb) {
+    for (Chemistry::Atom const* atom : {bb.N, bb.CA, bb.C, bb.O})
+        if (!UsablePosition(atom->position.x, atom->position.y, atom->position.z)) return false;
+    auto const bonded = [](double d) { return 0.9 < d && d < 2.2; };
+    return bonded(Distance(bb.N, bb.CA)) && bonded(Distance(bb.CA, bb.C)) && bonded(Distance(bb.C, bb.O));
+}
+
+void CopyPoint(double (&to)[3], Chemistry::Atom const* atom) {
+    to[0] = atom->position.x;
+    to[1] = atom->position.y;
+    to[2] = atom->position.z;
+}
+
+bool HasAtom(Chemistry::ResidueRotamer const& location, Chemistry::AtomId const& name) {
+    return location.atomResolver->resolve(name) != nullptr;
+}
+
+void ReportIgnored(pdbData::ResidueID const& id, char const* reason) {
+    orv::Color::Scope colour(159);
+    Out() << "\nWarning: Residue \"" << id << "\" will be ignored " << reason << "\n";
+    Out().flush();
+}
+
+void Note(char const* text, pdbData::ResidueID const& id, char const* tail) {
+    Out() << text << id << tail;
+    Out().flush();
+}
+
+}  // namespace
+
+bool UsablePosition(double x, double y, double z) {
+    for (double const value : {x, y, z})
+        if (!std::isfinite(value) || std::fabs(value) >= 10000.0) return false;
+    return true;
+}
+
+Chemistry::ResidueRotamer const* ModelledLocation(Chemistry::Residue const& residue) {
+    if (residue.rotamers.empty()) return nullptr;
+    return residue.rotamers.begin()->second.p;
+}
+
+unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping) {
+    unsigned added = 0;
+    for (Chemistry::Residue* residue : protein.Residues->All) {
+        pdbData::ResidueID const id = residue->pdbPos;
+        Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
+        Chemistry::BackbonePointers const* bb = location != nullptr ? &location->backbone : nullptr;
+        if (bb == nullptr || bb->N == nullptr || bb->CA == nullptr || bb->C == nullptr || bb->O == nullptr) {
+            ReportIgnored(id, "beacause it's backbone is incomplete");
+            continue;
+        }
+        if (!PlausibleBackbone(*bb)) {
+            ReportIgnored(id, "because its backbone atoms are not at bonding distances");
+            continue;
+        }
+        TUPEX::BackboneCoords coords{};
+        CopyPoint(coords.N, bb->N);
+        CopyPoint(coords.CA, bb->CA);
+        CopyPoint(coords.C, bb->C);
+        CopyPoint(coords.O, bb->O);
+        TUPEX::IResidue* added_residue = space->AddResidue(coords, id.HashCode());
+        ++added;
+        if (!capping) continue;
+        if (bb->OXT != nullptr) {
+            Note("\nResidue ", id, " is being treated as C-terminal\n");
+            added_residue->AllowPendentCompletion(true);
+        }
+        bool const first_of_chain = id.resSeq == 1 && residue->Neighbors.Previous() == nullptr;
+        if (HasAtom(*location, Chemistry::AtomId::H2) || HasAtom(*location, Chemistry::AtomId::Raw("2H  ")) ||
+            first_of_chain) {
+            Note("\nResidue ", id, " is being treated as N-terminal\n");
+            added_residue->AllowPendentCompletion(true);
+        }
+    }
+    return added;
+}
+
+}  // namespace residue_backbones

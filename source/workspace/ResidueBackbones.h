@@ -1,0 +1,27 @@
+// The residue positions a structure gives a workspace, taken the same way by the Tupex4
+// program and by LoadResidues: one residue object per residue whose first alternate
+// location has N, CA, C and O at usable, bonded positions, registered under its packed PDB
+// position, with the chain ends the structure shows capped on request.
+#pragma once
+
+#include "Protein.h"
+#include "TupexEx.h"
+
+namespace residue_backbones {
+
+// Coordinates a PDB file can hold; anything else (NaN, infinities, numbers the fixed
+// columns cannot carry) makes an atom unusable.
+bool UsablePosition(double x, double y, double z);
+
+// The alternate location a model takes of a residue: its first (by location character),
+// null when the residue has none.
+Chemistry::ResidueRotamer const* ModelledLocation(Chemistry::Residue const& residue);
+
+// Adds every residue of the protein in the protein's order, except those whose modelled
+// location lacks a backbone atom or has one away from its bonding distance (each named
+// in a printed warning); with `capping`, switches capping on at the chain ends the
+// structure shows (an OXT atom; H2 or 2H, or residue 1 at a chain start). Returns the
+// number of residues added.
+unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping);
+
+}  // namespace residue_backbones
