@@ -375,6 +375,11 @@ public:
     // the texts the calls throw.
     virtual bool GetLastError(char* text) const = 0;
     virtual bool ExportParameters(char const* path) const = 0;
+    // ReconfigureRotamers and ResetRotLibVarianceBoosting take the parameter file's ranges:
+    // a log-probability coefficient from 0 to 100 and a temperature from 0.01 to 100 (0 or
+    // less keeps the value), chi factors from 0 to 10; any other value, or one that is not
+    // a number, raises an error text naming the call, the type and the argument, and
+    // nothing changes.
     virtual bool ReconfigureRotamers(char code, double a, double b) = 0;
     virtual bool ResetRotamerLibrary(char const* path, bool interpolation) = 0;
     virtual signed char ResetRotLibVarianceBoosting(char code, double const* factors) = 0;

@@ -18,6 +18,10 @@
 #include <sstream>
 #include <string>
 
+orv::Numbers::Range const TUPEX::ParameterRanges::LogCoeff = orv::Numbers::Range::Between(0, 100);
+orv::Numbers::Range const TUPEX::ParameterRanges::Temperature = orv::Numbers::Range::Between(0.01, 100);
+orv::Numbers::Range const TUPEX::ParameterRanges::SigmaBoost = orv::Numbers::Range::Between(0, 10);
+
 namespace {
 
 char const* const kUnit = "TupexParams";
@@ -44,12 +48,12 @@ Range const kAngle = Range::Between(1, 180);
 // The cumulative probability at which a library's rotamer list is cut.
 Range const kProbabilitySum = {0, 1, false, true};
 // The weight of a rotamer's -log(probability); also every product of two weights.
-Range const kLogCoeff = Range::Between(0, 100);
+Range const& kLogCoeff = TUPEX::ParameterRanges::LogCoeff;
 // The temperature of the sub-rotamer free-energy averaging (also every product of two):
 // near 0 the Boltzmann factors of the average overflow.
-Range const kTemperature = Range::Between(0.01, 100);
+Range const& kTemperature = TUPEX::ParameterRanges::Temperature;
 // The factors on the library's chi deviations (0 gives rigid rotamers); also their products.
-Range const kSigmaBoost = Range::Between(0, 10);
+Range const& kSigmaBoost = TUPEX::ParameterRanges::SigmaBoost;
 
 constexpr char const* kRadiusSection = TUPEX::AtomRadii::kSection;
 // The unknown sections and keys named one by one; the rest are counted.

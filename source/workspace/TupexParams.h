@@ -4,6 +4,7 @@
 // and stored as a binary record in the workspace file.
 #pragma once
 
+#include "NumberText.h"
 #include "Serialization.h"
 
 #include <cstdio>
@@ -12,6 +13,14 @@
 #include <vector>
 
 class ConfigFile;
+
+namespace TUPEX::ParameterRanges {
+// The ranges of the per-type values: the parameter file's, held also by the interface
+// calls that change them (ReconfigureRotamers, ResetRotLibVarianceBoosting).
+extern orv::Numbers::Range const LogCoeff;     // cLogCoeff and its products
+extern orv::Numbers::Range const Temperature;  // cfrmRT and its products
+extern orv::Numbers::Range const SigmaBoost;   // cfrmSB_Chi1..4 and their products
+}  // namespace TUPEX::ParameterRanges
 
 class TupexParams final : public orv::ISerializable, public orv::IDeserializable {
 public:

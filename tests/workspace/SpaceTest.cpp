@@ -144,6 +144,52 @@ TEST(SpaceParameters, VarianceBoostingCountsChangedSigmaBoosts) {
     EXPECT_EQ(space->ResetRotLibVarianceBoosting(20, boosts), 0);
 }
 
+// A value outside the parameter file's range, or not a number, is refused at the call with
+// a sentence naming the call, the type and the argument, and nothing changes: it used to
+// be taken, and surfaced later as a wrong optimum or an internal check.
+TEST(SpaceParameters, ValuesOutsideTheFileRangesAreRefused) {
+    double const inf = HUGE_VAL, nan = std::nan("");
+    struct Case {
+        double logCoeff, frmRT;  // ReconfigureRotamers for LEU
+        double boost;            // ResetRotLibVarianceBoosting for LEU, every chi
+        char const* text;
+    };
+    for (Case const& c : {Case{1e308, 0, 0.5, "the log-probability coefficient 1e+308 is not a number from 0 to 100"},
+                          Case{inf, 0, 0.5, "the log-probability coefficient inf"},
+                          Case{nan, 0, 0.5, "the log-probability coefficient nan"},
+                          Case{0, 1e-300, 0.5, "the temperature 1e-300 is not a number from 0.01 to 100"},
+                          Case{0, 1000, 0.5, "the temperature 1000"},
+                          Case{0, nan, 0.5, "the temperature nan"},
+                          Case{0, 0, -1, "chi1's factor -1 is not a number from 0 to 10"},
+                          Case{0, 0, 50, "chi1's factor 50"},
+                          Case{0, 0, 1e300, "chi1's factor 1e+300"},
+                          Case{0, 0, nan, "chi1's factor nan"}}) {
+        SCOPED_TRACE(c.text);
+        SpacePtr space = MakeSpace();
+        int const leu = Chemistry::ResidueType::LEU;
+        TupexParams::ResidueTypeParams const before = space->cfg.TypeParams[leu];
+        double const boosts[4] = {c.boost, c.boost, c.boost, c.boost};
+        std::string const text = CaughtErrorText([&] {
+            if (c.boost == 0.5)
+                space->ReconfigureRotamers(static_cast<char>(leu), c.logCoeff, c.frmRT);
+            else
+                space->ResetRotLibVarianceBoosting(static_cast<char>(leu), boosts);
+        });
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_NE(text.find(" for LEU: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("Assertion of"), std::string::npos) << text;
+        TupexParams::ResidueTypeParams const& after = space->cfg.TypeParams[leu];
+        EXPECT_EQ(after.cLogCoeff, before.cLogCoeff);
+        EXPECT_EQ(after.cfrmRT, before.cfrmRT);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(after.cfrmSB[i], before.cfrmSB[i]);
+    }
+    // The ends of the ranges are taken.
+    SpacePtr space = MakeSpace();
+    EXPECT_TRUE(space->ReconfigureRotamers(Chemistry::ResidueType::LEU, 100, 0.01));
+    double const ends[4] = {0, 10, 0, 10};
+    EXPECT_EQ(space->ResetRotLibVarianceBoosting(Chemistry::ResidueType::LEU, ends), 2);
+}
+
 TEST(SpaceParameters, ResetRotamerLibrary) {
     SpacePtr space = MakeSpace();
     RotamerLibrary const* const library = space->rotLib;
