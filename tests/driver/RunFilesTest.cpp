@@ -837,6 +837,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, RunFiles, ::testing::ValuesIn(Rows()),
 // However few descriptors the limit of open files leaves, a run is refused before the
 // work, keeping every earlier file, or writes every file: never does it fail at its end.
 TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers open files of their own, which the limits leave them without";
+#else
     bool refused = false;
     bool written = false;
     for (rlim_t limit = 4; limit <= 14; ++limit) {
@@ -865,6 +868,7 @@ TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
         EXPECT_EQ(ReadText(scene / "ws").rfind("in.pdb", 0), 0u) << limit;
     }
     EXPECT_TRUE(refused && written);
+#endif
 }
 
 // A run ended by a signal while it writes its files leaves no temporary file beside
