@@ -56,6 +56,11 @@ std::string model_fault(const std::vector<std::string>& model, const std::vector
     const std::set<int> wanted(given.begin(), given.end());
     std::map<int, std::set<std::string>> found;
     std::vector<int> extra;
+    // A residue (number and insertion code) holds its atoms together: one that comes
+    // again after another is a second copy, which no stage takes.
+    std::set<std::string> passed;
+    std::string current;
+    int current_number = 0;
     for (const auto& line : model) {
         if (!is_atom_record(line))
             continue;
@@ -65,6 +70,15 @@ std::string model_fault(const std::vector<std::string>& model, const std::vector
             if (!orv::Numbers::ReadReal(columns(line, first, first + 7)))
                 return "holds an atom whose coordinates are not numbers: \"" + error_output_end(line) + "\"";
         const int residue = atom_residue(line);
+        if (const std::string key = columns(line, 23, 27); key != current) {
+            if (passed.count(key))
+                return "holds residue " + std::to_string(residue) + " a second time, after residue " +
+                       std::to_string(current_number);
+            if (!current.empty())
+                passed.insert(current);
+            current = key;
+            current_number = residue;
+        }
         if (!wanted.count(residue)) {
             if (extra.empty() || extra.back() != residue)
                 extra.push_back(residue);

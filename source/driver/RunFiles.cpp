@@ -89,8 +89,10 @@ orv::OutputFile* RunFiles::Add(char option, std::string const& path) {
 }
 
 bool RunFiles::Check() const {
-    return NoInputWritten() && ReadableChecked() && LibraryChecked() && NoFileWrittenTwice() && WritableChecked() &&
-           DescriptorsChecked();
+    // The descriptors first: a file opened for its check with none left would be blamed
+    // for the limit ("Can't read" the input, "Too many open files").
+    return DescriptorsChecked() && NoInputWritten() && ReadableChecked() && LibraryChecked() && NoFileWrittenTwice() &&
+           WritableChecked();
 }
 
 bool RunFiles::DescriptorsChecked() const {

@@ -28,6 +28,7 @@
 #include "Usage.h"
 #include "pdbIO.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -126,9 +127,15 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         watch.Restart();
         // What the command line and the parameter file show to stop a save is refused
         // before the work; the workspace prints whatever else stopped it.
-        if (!space->WriteWorkspace(files.Workspace()->Stream()))
+        std::FILE* const stream = files.Workspace()->Stream();
+        errno = 0;
+        if (!space->WriteWorkspace(stream)) {
+            // The content is gathered in memory, which is all that stream can lack (a
+            // write it cannot take whole leaves ENOMEM, not always the error flag).
+            if (std::ferror(stream) != 0 || errno == ENOMEM) throw std::bad_alloc();
             ORV_RAISE("Tupex4_Exe", "Workspace serialization failed: the workspace file \"" << settings.workspace
                                                                                             << "\" is not written");
+        }
         PrintStopWatch(watch, "Saving_Workspace");
     }
 

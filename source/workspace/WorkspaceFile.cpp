@@ -192,8 +192,9 @@ bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
         orv::serialztn_stream counting;
         Serialize(counting);
         size = counting.size();
-        buffer.reset(new (std::nothrow) char[size + TUPEX::WorkspaceChecksum::kTrailerSize]());
-        if (!buffer) return false;
+        // Memory the system does not give leaves as std::bad_alloc: the calls that save
+        // say so ("Memory ran out"), not that the workspace could not be saved.
+        buffer.reset(new char[size + TUPEX::WorkspaceChecksum::kTrailerSize]());
         orv::serialztn_stream ss(buffer.get());
         Serialize(ss);
         ORV_ASSERT_AS(ss.size() == size, "ss - ss_begin == size", kSpaceUnit,
@@ -204,6 +205,8 @@ bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
         orv::Color::Scope const colour(159);
         *orv::get_cout_ptr() << text;
         return false;
+    } catch (std::bad_alloc const&) {
+        throw;
     } catch (...) {
         return false;
     }

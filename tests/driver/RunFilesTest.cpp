@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -836,6 +837,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, RunFiles, ::testing::ValuesIn(Rows()),
 // However few descriptors the limit of open files leaves, a run is refused before the
 // work, keeping every earlier file, or writes every file: never does it fail at its end.
 TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers open files of their own, which the limits leave them without";
+#else
     bool refused = false;
     bool written = false;
     for (rlim_t limit = 4; limit <= 14; ++limit) {
@@ -850,6 +854,7 @@ TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
         if (run.status == 1) {
             refused = true;
             EXPECT_NE(run.output.find("(Too many open files)"), std::string::npos) << limit << "\n" << run.output;
+            EXPECT_NE(run.output.find("The run needs "), std::string::npos) << "a file blamed for the limit\n" << run.output;
             EXPECT_EQ(run.output.find("<Timing"), std::string::npos) << limit << "\n" << run.output;
             EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n") << limit;
             EXPECT_EQ(ReadText(scene / "ws"), "an earlier workspace\n") << limit;
@@ -863,6 +868,7 @@ TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
         EXPECT_EQ(ReadText(scene / "ws").rfind("in.pdb", 0), 0u) << limit;
     }
     EXPECT_TRUE(refused && written);
+#endif
 }
 
 // A run ended by a signal while it writes its files leaves no temporary file beside
@@ -937,6 +943,50 @@ TEST(RunFilesMemory, RunningOutAnywhereEndsWithTheMemoryMessage) {
     }
     for (auto const& entry : fs::directory_iterator(folder / ""))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".tpx.")) << entry.path();
+#endif
+}
+
+// Memory that runs out while the workspace file is made (its image is as large as the
+// workspace) ends the run with the memory message too, not as a workspace that could not
+// be saved. Each run has one processor, so that the limits fall where the image is made.
+TEST(RunFilesMemory, RunningOutWhileSavingTheWorkspaceEndsWithTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits";
+#else
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+    ScratchFolder folder;
+    folder.Write("2ISK.pdb", ReadText(DevStructure("2ISK.pdb")));
+    std::vector<unsigned long> const megabytes = {150, 175, 200};
+    std::vector<ProgramRun> runs(megabytes.size());
+    std::vector<std::thread> batch;
+    for (std::size_t k = 0; k < megabytes.size(); ++k)
+        batch.emplace_back([&, k] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processors[k % processors.size()], &one);
+            sched_setaffinity(0, sizeof one, &one);
+            std::string const workspace = "w" + std::to_string(k) + ".bin";
+            runs[k] = RunProgram({"-i", "2ISK.pdb", "-v", "-w", workspace}, folder / "", Tupex4Path(), 300,
+                                 megabytes[k] << 20);
+        });
+    for (std::thread& thread : batch) thread.join();
+    for (std::size_t k = 0; k < megabytes.size(); ++k) {
+        std::string const workspace = folder / ("w" + std::to_string(k) + ".bin");
+        ExpectNoInternalCheck(runs[k].output);
+        if (runs[k].status == 0) {
+            EXPECT_EQ(ReadText(workspace).rfind("2ISK.pdb", 0), 0u) << megabytes[k] << " MB";
+            continue;
+        }
+        EXPECT_EQ(runs[k].status, 2) << megabytes[k] << " MB\n" << runs[k].output;
+        EXPECT_NE(runs[k].output.find("\n\nError: Memory ran out"), std::string::npos)
+            << megabytes[k] << " MB\n" << runs[k].output;
+        EXPECT_FALSE(Exists(workspace)) << megabytes[k] << " MB";
+    }
 #endif
 }
 

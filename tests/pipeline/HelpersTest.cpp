@@ -126,6 +126,8 @@ TEST(QovaModelCompleteness, WhatAModelLacksOrHoldsBeyondItsResidues)
          "lacks residue 2 of the 3 it was given"},
         {"a residue not given", model({backbone(1, all), backbone(2, all), backbone(3, all), backbone(9, all)}),
          "holds residue 9, which it was not given"},
+        {"a residue again after others", model({backbone(1, all), backbone(2, all), backbone(3, all), backbone(1, all)}),
+         "holds residue 1 a second time, after residue 3"},
         {"a backbone atom missing", model({backbone(1, all), backbone(2, {"N", "CA", "C"}), backbone(3, all)}),
          "lacks the O atom of residue 2"},
         {"a line cut short", model({backbone(1, all), {"ATOM      5  N   ALA     2       1.000"}}),

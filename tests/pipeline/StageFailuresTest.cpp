@@ -439,6 +439,20 @@ const StageFailure kFailures[] = {
          EXPECT_FALSE(exists(run.out + "1yeb__complete_Tupex.pdb"));
          EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.rebuilt.pdb"));
      }},
+    {"Tupex4 writing a residue a second time", "single.pir",
+     [](FolderRun& run, auto&) {
+         // Arguments: -p <ini> -i <backbone> -o <model>; the model is the backbone, then its first residue again.
+         run.stand_in(run.app + "tools/tupex/Tupex4", "cp \"$4\" \"$6\"\ngrep -m 4 '^ATOM' \"$4\" >> \"$6\"\n");
+         return std::string();
+     },
+     qova::kOnlyBackboneModel,
+     {"the missing sidechain can not be built\n<app>tools/tupex/Tupex4 ended with status 0, but its model "
+      "<out>1yeb__complete_Tupex.pdb holds residue 1 a second time, after residue 108"},
+     wrong_blame_and({"the missing sidechain has been built"}),
+     [](const FolderRun& run) {
+         EXPECT_FALSE(exists(run.out + "1yeb__complete_Tupex.pdb"));
+         EXPECT_EQ(read_file(run.out + "1yeb_.pdb"), read_file(run.out + "1yeb__complete.rebuilt.pdb"));
+     }},
     full_disk_row("output folder on a full disk: template preparation", "size=160k"),
     full_disk_row("output folder on a full disk: model building", "size=1000k"),
     full_disk_row("output folder on a full disk: side chains", "size=1100k"),
