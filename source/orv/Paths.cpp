@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -81,8 +82,12 @@ std::FILE* OpenFileOrDie(char const* mode, char const* p1, char const* p2, char 
                          char const* p8, char const* p9, char const* p10) {
     std::string const joined = Joined(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10);
     std::FILE* file = std::fopen(joined.c_str(), mode);
-    ORV_ASSERT(file != NULL, "CmnDef",
-               "Can not open file \"" << joined << "\" using \"" << mode << "\" acccess mode");
+    int const reason = errno;
+    // A file that cannot be opened is the caller's or the system's matter: the text names
+    // the path, the mode and the system's reason, and no internal condition.
+    ORV_REQUIRE(file != NULL, "CmnDef",
+                "Can not open file \"" << joined << "\" using \"" << mode << "\" acccess mode ("
+                                        << std::strerror(reason) << ")");
     return file;
 }
 

@@ -71,7 +71,7 @@ TEST_F(PathsFolder, OpenFileTakesAnyPathTheSystemTakes) {
     EXPECT_EQ(orv::OpenFile("rt", prefix.c_str(), beyond.c_str(), tail.c_str()), nullptr);
 }
 
-TEST_F(PathsFolder, OpenFileOrDieNamesPathAndMode) {
+TEST_F(PathsFolder, OpenFileOrDieNamesPathModeAndReason) {
     std::string const root = Root();
     EXPECT_EQ(ReadAndClose(orv::OpenFileOrDie("rt", root.c_str(), "dir//file")), "content");
     try {
@@ -79,8 +79,7 @@ TEST_F(PathsFolder, OpenFileOrDieNamesPathAndMode) {
         FAIL();
     } catch (char const* text) {
         std::string const expected = "\n\nError: Can not open file \"" + root +
-                                     "missing\" using \"rt\" acccess mode\nAssertion of "
-                                     "\"file != NULL\" faild.\nfile \"CmnDef\" line ";
+                                     "missing\" using \"rt\" acccess mode (No such file or directory)\nfile \"CmnDef\" line ";
         EXPECT_EQ(std::string(text).rfind(expected, 0), 0u) << text;
     }
 }
