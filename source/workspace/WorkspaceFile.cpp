@@ -187,8 +187,8 @@ void CConformationalSpace::Serialize(orv::serialztn_stream& ss) const {
 
 bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const {
     try {
-        ORV_ASSERT_AS(TUPEX::nonstandard_radii_used == false, "TUPEX::nonstandard_radii_used == false", kSpaceUnit,
-                      "Can't serialize workspace which uses nonstandart atom radii");
+        ORV_REQUIRE(TUPEX::nonstandard_radii_used == false, kSpaceUnit,
+                    "Can't serialize workspace which uses nonstandart atom radii");
         orv::serialztn_stream counting;
         Serialize(counting);
         size = counting.size();
@@ -227,19 +227,27 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
     if (path == nullptr || *path == '\0') return false;
     // The image is made under the lock and written out after it: a file that keeps the
     // writer waiting holds up this thread alone.
+    std::string const failure = "\nFailed to save workspace to " + std::string(path) + "\n";
     std::unique_ptr<TUPEX::ClientOutput> file;
+    // Why the image could not be made: printed as every failed write is, the call's line
+    // then the reason.
+    auto const failed = [&](char const* reason) {
+        TUPEX::InterfaceCall const call;
+        orv::Color::Scope const colour(orv::kErrorColor);
+        orv::get_printf_ptr()("%s%s\n", failure.c_str(), reason);
+        return false;
+    };
     try {
         TUPEX::InterfaceCall const call(this);
         std::unique_ptr<char[]> buffer;
         std::size_t size = 0;
         if (!Serialized(buffer, size)) return false;
-        file = std::make_unique<TUPEX::ClientOutput>(
-            readFiles, path, "\nFailed to save workspace to " + std::string(path) + "\n", true);
-        if (std::fwrite(buffer.get(), 1, size, file->Stream()) != size) return false;
-    } catch (char const*) {
-        return false;
+        file = std::make_unique<TUPEX::ClientOutput>(readFiles, path, failure, true);
+        if (std::fwrite(buffer.get(), 1, size, file->Stream()) != size) return failed(orv::kMemoryRanOut);
+    } catch (char const* text) {
+        return failed(text);
     } catch (std::bad_alloc const&) {
-        return false;
+        return failed(orv::kMemoryRanOut);
     }
     return file->Write();
 }

@@ -286,10 +286,10 @@ TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
         bool const saved = space->SaveWorkspace(path.c_str());
         std::printf("saved %d|%s", saved ? 1 : 0, stream.text().c_str());
     });
-    EXPECT_NE(output.find("saved 0|\n\nError: Can't serialize workspace which uses nonstandart atom radii\n"
-                          "Assertion of \"TUPEX::nonstandard_radii_used == false\" faild."),
+    EXPECT_NE(output.find("saved 0|\n\nError: Can't serialize workspace which uses nonstandart atom radii\nfile \""),
               std::string::npos)
         << output;
+    EXPECT_FALSE(wstest::ShowsInternalCheck(output)) << output;
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
