@@ -2,6 +2,8 @@
 // every row calls the library wrongly and checks the documented answer (a result, or an
 // error text naming the cause) instead of a crash, a hang or a wrong result given as
 // success. Rows that fork or lower the descriptor limit run in a child process.
+// No row may see an internal check's text (a fault of the library, not of the client), in
+// a text thrown or printed.
 // Usage: interface_misuse <parameter file> <input PDB file> <empty scratch folder>
 #include "TupexEx.h"
 
@@ -48,14 +50,22 @@ struct Workspace {
     ~Workspace() { TUPEX::DeleteConformationalSpace(space); }
 };
 
+// Every error text the rows have caught.
+std::string caught;
+
 // The error text a call throws; empty when it throws none.
 std::string ErrorOf(std::function<void()> const& call) {
     try {
         call();
     } catch (char const* text) {
+        caught += text;
         return text;
     }
     return {};
+}
+
+bool ShowsInternalCheck(std::string const& text) {
+    return text.find("Assertion of") != std::string::npos || text.find("Internal inconsistency") != std::string::npos;
 }
 
 bool Contains(std::string const& text, std::string const& part) { return text.find(part) != std::string::npos; }
@@ -137,6 +147,36 @@ int main(int argc, char** argv) {
              std::string const inf = ErrorOf([&] { w.space->AddResidue(backbone, 0); });
              return Contains(nan, "backbone atom CA") && Contains(inf, "backbone atom O") &&
                     w.space->CountObjects(TUPEX::RESIDUE) == 0;
+         }},
+        {"LoadResidues", "a file that does not exist",
+         [&] {
+             Workspace const w(TUPEX::CreateConformationalSpace(parameters.c_str(), "missing"));
+             std::string const missing = (scratch / "missing.pdb").string();
+             return Contains(ErrorOf([&] { w.space->LoadResidues(missing.c_str(), true, nullptr); }),
+                             "Unable to open file \"" + missing + "\" (No such file or directory)");
+         }},
+        {"LoadResidues, ComputeInteractionGraph", "a residue that is PRO in one alternate location, SER in others",
+         [&] {
+             std::ofstream(scratch / "altloc.pdb")
+                 << "ATOM      1  N   PRO A  22       4.915  12.683  -3.102  1.00  1.83           N\n"
+                    "ATOM      2  CA APRO A  22       6.042  13.429  -2.601  0.33  1.82           C\n"
+                    "ATOM      3  C  APRO A  22       6.387  13.122  -1.160  0.33  1.66           C\n"
+                    "ATOM      4  O  APRO A  22       5.480  13.006  -0.345  0.33  2.09           O\n"
+                    "ATOM      5  CB APRO A  22       5.655  14.896  -2.744  0.33  2.86           C\n"
+                    "ATOM      6  CG APRO A  22       4.661  14.854  -4.058  0.57  2.66           C\n"
+                    "ATOM      7  CD APRO A  22       3.957  13.505  -3.910  0.57  2.27           C\n"
+                    "ATOM      8  CA BSER A  22       6.034  13.399  -2.687  0.33  1.55           C\n"
+                    "ATOM      9  C  BSER A  22       6.367  13.062  -1.223  0.33  2.92           C\n"
+                    "ATOM     10  O  BSER A  22       5.412  13.050  -0.345  0.33  1.87           O\n"
+                    "ATOM     11  CB BSER A  22       5.409  14.835  -2.876  0.33  2.60           C\n"
+                    "ATOM     12  OG BSER A  22       4.760  15.243  -1.635  0.21  2.11           O\n";
+             Workspace const w(TUPEX::CreateConformationalSpace(parameters.c_str(), "altloc"));
+             bool const loaded = w.space->LoadResidues((scratch / "altloc.pdb").c_str(), true, nullptr) == 1;
+             TUPEX::IResidue* const residue = w.space->TheFirstResidue();
+             bool same_type = residue != nullptr && residue->CountRotamers() > 0;
+             for (unsigned short k = 0; same_type && k < residue->CountRotamers(); ++k)
+                 same_type = residue->Rotamer(k)->AcidType().Code == 12;  // PRO
+             return loaded && same_type && ErrorOf([&] { w.space->ComputeInteractionGraph(""); }).empty();
          }},
         {"ComputeInteractionGraph, DeriveOptimum", "on a workspace without residues",
          [&] {
@@ -241,10 +281,16 @@ int main(int argc, char** argv) {
     for (Row const& row : rows) {
         bool ok = false;
         std::string error;
+        printed.clear();
+        caught.clear();
         try {
             ok = row.check();
         } catch (char const* text) {
             error = text;
+        }
+        if (ShowsInternalCheck(caught + printed + error)) {
+            ok = false;
+            std::printf("  an internal check's text was seen:\n%s%s%s\n", caught.c_str(), printed.c_str(), error.c_str());
         }
         std::printf("%-40s %-75s %s\n", row.call, row.misuse, ok ? "ok" : "FAILED");
         if (!error.empty()) std::printf("  %s\n", error.c_str());
