@@ -61,12 +61,12 @@ int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, char co
     std::size_t const initial_count = operators.size();
     orv::Math::Matrix3x3 const period = orv::Math::InverseMatrix(scale);
     // A singular scale matrix would give undefined movements.
-    ORV_ASSERT(IsFinite(period), "CrystalSymOps", "Singular scale matrix");
+    ORV_REQUIRE(IsFinite(period), "CrystalSymOps", "Singular scale matrix");
 
     std::list<orv::Math::SpatialMovement3D> movements;
     bool const known = orv::Math::ComputeCrystalSymmertyOperators(
         movements, group, orv::Math::SpatialMovement3D{scale, orv::Math::Vector3D::Nill}, centre);
-    ORV_ASSERT_AS(known, "sym_op_count != 0", "CrystalSymOps",
+    ORV_REQUIRE(known, "CrystalSymOps",
                   "\"" << group << "\" is unknown crystal symmetry group");
 
     CrystalSymmetryOperator identity{};
@@ -103,21 +103,20 @@ orv::Math::Vector3D CarbonCenter(pdbData const& pdb) {
         ++count;
     }
     // Without a carbon atom the centre would be 0 / 0.
-    ORV_ASSERT(count != 0, "CrystalSymOps", "No carbon atoms to find the centre of the molecule");
+    ORV_REQUIRE(count != 0, "CrystalSymOps", "No carbon atoms to find the centre of the molecule");
     return sum * (1.0 / count);
 }
 
 int ComputeCrystalSymmetryOperators(CrystalSymmetryOperators& operators, pdbData const& pdb,
                                     double max_ortho_error, double max_packing_error) {
     pdbData::CrystalInfo const& info = pdb.crystal_info;
-    ORV_ASSERT_AS(info.cryst.group[0] != 0, "pdb.crystal_info.cryst.group[0] != 0", "CrystalSymOps",
-                  "CRYST1 record is missing");
+    ORV_REQUIRE(info.cryst.group[0] != 0, "CrystalSymOps", "CRYST1 record is missing");
     int scale_matrix_rows_count = 0;
     while (scale_matrix_rows_count < 3 &&
            info.scale[scale_matrix_rows_count].n == scale_matrix_rows_count + 1)
         ++scale_matrix_rows_count;
-    ORV_ASSERT(scale_matrix_rows_count == 3, "CrystalSymOps",
-               "Missing scale matrix: " << scale_matrix_rows_count << " rows present");
+    ORV_REQUIRE(scale_matrix_rows_count == 3, "CrystalSymOps",
+                "Missing scale matrix: " << scale_matrix_rows_count << " rows present");
 
     orv::Math::Matrix3x3 file_scale;
     for (unsigned row = 0; row < 3; ++row)

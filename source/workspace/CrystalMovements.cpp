@@ -36,7 +36,7 @@ std::deque<Vector> LatticeSteps(double const (*axes)[3]) {
         if (!(std::isfinite(largest) && largest >= 1.0)) break;
         ++Dim;
     }
-    ORV_ASSERT(Dim != 0, "Space", "Valid crystal axes are missing");
+    ORV_REQUIRE(Dim != 0, "Space", "Valid crystal axes are missing");
 
     unsigned combinations = 1;
     for (unsigned a = 0; a < Dim; ++a) combinations *= 3;

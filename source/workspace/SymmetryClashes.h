@@ -152,8 +152,9 @@ private:
     void EnterNextImage(orv::Math::SpatialMovement3D const& m) {
         forthcoming_move = forthcoming_move.Then(m);
         moved = true;
-        ORV_ASSERT_AS(workspace_detail::isNotIdentity(forthcoming_move, 0.001), "forthcoming_move.isNotIdentity(0.001)",
-                      "Space", "Duplicated symmetry operators are not allowed");
+        // Two images at one place come from the client's closure movements and axes.
+        ORV_REQUIRE(workspace_detail::isNotIdentity(forthcoming_move, 0.001), "Space",
+                    "Duplicated symmetry operators are not allowed");
         box.Move(m);
         Shape const** const list = clashes.get();
         auto* const root = pinned_hierachy.GetBVHRoot();

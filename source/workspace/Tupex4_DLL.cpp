@@ -93,6 +93,9 @@ unsigned short MakeRotamersInfo(ResRotInfo* rri_buffer, RotLibEntry const& entry
                                 bool flips, bool withHSP) {
     ORV_REQUIRE(rri_buffer != nullptr, kUnit, "Null pointer argument");
     signed char const code = entry.type.Code;
+    ORV_REQUIRE(code >= 0 && code < Chemistry::ResidueType::NumberOfTypes, kUnit,
+                "Invalid aminoacid type code " << static_cast<int>(code) << ": MakeRotamersInfo takes a type code from 0 to "
+                                               << Chemistry::ResidueType::NumberOfTypes - 1);
     if (code == Chemistry::ResidueType::ALA || code == Chemistry::ResidueType::GLY) {
         SetRotInfo(rri_buffer, 1.0, ResidueType(code, 0), nullptr, nullptr, 0);
         return 1;

@@ -126,12 +126,12 @@ TEST(CrystalClosurePdb, IncompleteCrystalRecordsRaiseErrorTexts) {
     };
     Case const cases[] = {
         {"no CRYST1", [](Chemistry::pdbData& pdb) { pdb.crystal_info.cryst.group[0] = 0; },
-         "\n\nError: CRYST1 record is missing\nAssertion of \"pdb.crystal_info.cryst.group[0] != 0\" faild."},
+         "\n\nError: CRYST1 record is missing\nfile \""},
         {"group filling its field",
          [](Chemistry::pdbData& pdb) { std::memcpy(pdb.crystal_info.cryst.group, "P 21 21 21 xyz", 14); },
          "\n\nError: \"P 21 21 21 xyz\" is unknown crystal symmetry group\n"},
         {"no SCALE2", [](Chemistry::pdbData& pdb) { pdb.crystal_info.scale[1] = {}; },
-         "\n\nError: Missing scale matrix: 1 rows present\nAssertion of \"scale_matrix_rows_count == 3\" faild."},
+         "\n\nError: Missing scale matrix: 1 rows present\nfile \""},
         {"malformed SCALE1", [](Chemistry::pdbData& pdb) { pdb.crystal_info.scale[0].n = 255; },
          "\n\nError: Missing scale matrix: 0 rows present\n"},
         {"singular SCALE", [](Chemistry::pdbData& pdb) { SetFileScale(pdb, Matrix3x3{}); },
@@ -155,6 +155,7 @@ TEST(CrystalClosurePdb, IncompleteCrystalRecordsRaiseErrorTexts) {
         });
         EXPECT_TRUE(text.starts_with(c.message)) << text;
         EXPECT_NE(text.find("\nfile \"CrystalSymOps\" line "), std::string::npos);
+        EXPECT_EQ(text.find("Assertion of"), std::string::npos) << text;
         EXPECT_TRUE(operators.empty());
     }
 }

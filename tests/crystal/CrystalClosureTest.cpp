@@ -77,26 +77,24 @@ TEST(CrystalCell, ImpossibleCellsRaiseErrorTexts) {
     struct Case {
         double a, b, c, alpha, beta, gamma;
         char const* message;
-        char const* condition;
     };
     Case const cases[] = {
-        {10, 10, 10, 90, 90, 0, "Invalid gamma angle", "0.0 < sin_gamma"},
-        {10, 10, 10, 90, 90, -30, "Invalid gamma angle", "0.0 < sin_gamma"},
-        {10, 10, 10, 30, 90, 60, "Invalid crystal angles: sin_theta = 1", "sin_theta < 1.0"},
-        {10, 10, 10, 10, 10, 60, "Invalid CRYST1 record: sin_theta = 1.1", "sin_theta < 1.0"},
-        {10, 10, 10, 130, 130, 130, "Invalid CRYST1 record: sin_theta = -1.5", "-1.0 < sin_theta"},
-        {0, 10, 10, 90, 90, 90, "Invalid crystal cell edges: a = 0, b = 10, c = 10", nullptr},
-        {10, -10, 10, 90, 90, 90, "Invalid crystal cell edges", nullptr},
-        {10, 10, NAN, 90, 90, 90, "Invalid crystal cell edges", nullptr},
-        {INFINITY, 10, 10, 90, 90, 90, "Invalid crystal cell edges", nullptr},
+        {10, 10, 10, 90, 90, 0, "Invalid gamma angle"},
+        {10, 10, 10, 90, 90, -30, "Invalid gamma angle"},
+        {10, 10, 10, 30, 90, 60, "Invalid crystal angles: sin_theta = 1"},
+        {10, 10, 10, 10, 10, 60, "Invalid CRYST1 record: sin_theta = 1.1"},
+        {10, 10, 10, 130, 130, 130, "Invalid CRYST1 record: sin_theta = -1.5"},
+        {0, 10, 10, 90, 90, 90, "Invalid crystal cell edges: a = 0, b = 10, c = 10"},
+        {10, -10, 10, 90, 90, 90, "Invalid crystal cell edges"},
+        {10, 10, NAN, 90, 90, 90, "Invalid crystal cell edges"},
+        {INFINITY, 10, 10, 90, 90, 90, "Invalid crystal cell edges"},
     };
+    // A cell that gives no crystal is the input's fault: the text is the sentence alone.
     for (Case const& c : cases) {
         std::string const text = CaughtErrorText(
             [&] { Chemistry::ComputeCrystalPeriod(c.a, c.b, c.c, c.alpha, c.beta, c.gamma); });
         EXPECT_TRUE(Contains(text, std::string("\n\nError: ") + c.message)) << text;
-        if (c.condition != nullptr) {
-            EXPECT_TRUE(Contains(text, std::string("\nAssertion of \"") + c.condition + "\" faild.")) << text;
-        }
+        EXPECT_FALSE(Contains(text, "Assertion of")) << text;
         EXPECT_TRUE(Contains(text, "\nfile \"CrystalSymOps\" line ")) << text;
     }
 }
@@ -210,8 +208,7 @@ TEST(CrystalClosure, FailuresKeepWhatWasAdded) {
 
     std::string text = CaughtErrorText(
         [&] { Chemistry::ComputeCrystalSymmetryOperators(operators, "P 99", scale, centre, 0.0003, 0.0002); });
-    EXPECT_TRUE(Contains(text, "\n\nError: \"P 99\" is unknown crystal symmetry group\nAssertion of "
-                               "\"sym_op_count != 0\" faild.\nfile \"CrystalSymOps\""))
+    EXPECT_TRUE(Contains(text, "\n\nError: \"P 99\" is unknown crystal symmetry group\nfile \"CrystalSymOps\""))
         << text;
     EXPECT_TRUE(operators.empty());
 

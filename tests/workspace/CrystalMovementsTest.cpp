@@ -79,7 +79,9 @@ TEST(CrystalMovements, MissingAxesAreRefused) {
     double const axes[3][3] = {{0.5, 0.2, 0}, {10, 0, 0}, {0, 10, 0}};
     std::string const text = CaughtErrorText([&] { crystal_movements::LatticeSteps(axes); });
     EXPECT_NE(text.find("Error: Valid crystal axes are missing"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"Dim != 0\""), std::string::npos);
+    EXPECT_EQ(text.find("Assertion of"), std::string::npos) << text;
+    // No axes at all (a null array from the interface) are refused alike.
+    EXPECT_EQ(CaughtErrorText([&] { crystal_movements::LatticeSteps(nullptr); }), text);
 }
 
 TEST(CrystalMovements, ChainOfClosuresAndSteps) {

@@ -7,6 +7,7 @@
 #include "CommaLocale.h"
 #include "ConsoleCapture.h"
 #include "CrystalSymOps.h"
+#include "WorkspaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,7 @@ TEST(CrystalClosure, IdentityAmongTheOperatorsIsRefused) {
     packed.Space().SetCrystalCellClosure(static_cast<unsigned short>(closure.size()), closure.data());
     std::string const text = CaughtErrorText([&] { packed.Space().ComputeInteractionGraph(nullptr); });
     EXPECT_NE(text.find("Error: Duplicated symmetry operators are not allowed"), std::string::npos) << text;
+    EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
 }
 
 TEST(CrystalClosure, SettersAreRefusedOnceUsedOrAfterTheGraph) {

@@ -393,6 +393,19 @@ TEST(InterfaceCalls, NullArraysRaiseErrorTexts) {
     }
     EXPECT_EQ(ws.CountObjects(TUPEX::FRAME_ATOMS), 0u);
 
+    // A type code that names no amino acid is refused naming the call.
+    TUPEX::ResRotInfo out[8];
+    for (signed char const code : {static_cast<signed char>(20), static_cast<signed char>(-5)}) {
+        TUPEX::RotLibEntry bad{};
+        bad.type.Code = code;
+        std::string const text = CaughtErrorText([&] { TUPEX::MakeRotamersInfo(out, bad, false, false, false); });
+        EXPECT_NE(text.find("Error: Invalid aminoacid type code " + std::to_string(code) +
+                            ": MakeRotamersInfo takes a type code from 0 to 19\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
+    }
+
     // Nothing asked for: a null array with a zero count.
     EXPECT_EQ(CaughtErrorText([&] { EXPECT_NE(ws.AddFrameAtoms(0, nullptr, 0), nullptr); }), "");
     EXPECT_EQ(CaughtErrorText([&] { ws.SetCrystalCellClosure(0, nullptr); }), "");

@@ -126,7 +126,7 @@ TEST(SymmetryClashes, DuplicatedOperatorsAreRefused) {
         Flight flight(c.chain, {{500, 0, 0}});
         std::string const text = CaughtErrorText([&] { flight.search.find_next_virtual(nullptr); });
         EXPECT_NE(text.find("Error: Duplicated symmetry operators are not allowed"), std::string::npos) << text;
-        EXPECT_NE(text.find("Assertion of \"forthcoming_move.isNotIdentity(0.001)\" faild."), std::string::npos);
+        EXPECT_EQ(text.find("Assertion of"), std::string::npos) << text;
         EXPECT_NE(text.find("file \"Space\""), std::string::npos);
     }
 }
