@@ -28,10 +28,15 @@ add_library(tupex4_interface STATIC ${TUPEX_INTERFACE_SOURCES})
 foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
   target_include_directories(tupex4_interface PRIVATE $<TARGET_PROPERTY:${sub},INTERFACE_INCLUDE_DIRECTORIES>)
 endforeach()
+# Its symbols are hidden: linked into a shared object, the library stays private to it,
+# so that two plugins that each link it keep a copy of the library each, with its own
+# state, however they are loaded, and either can be unloaded.
 set_target_properties(tupex4_interface PROPERTIES
   OUTPUT_NAME tupex4
   EXPORT_NAME Tupex4
-  POSITION_INDEPENDENT_CODE ON)
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(tupex4_interface INTERFACE $<INSTALL_INTERFACE:include/Tupex4>)
 target_compile_features(tupex4_interface INTERFACE cxx_std_20)
 target_link_libraries(tupex4_interface PUBLIC Threads::Threads)

@@ -4,7 +4,8 @@
 # one that holds workspaces of different parameter files at once and uses them from
 # several threads, and one that misuses every call as a new user might (bad values,
 # empty and damaged inputs, workspaces deleted twice, fork() while a thread computes,
-# many workspaces under a small limit of open files). Also checks the package around them: its version, the pkg-config file
+# many workspaces under a small limit of open files), and two plugins that each link the
+# library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
@@ -140,6 +141,21 @@ export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/OwnNamesClient.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/own_names_client"
 "$scratch/own_names_client" "$scratch/prefix/bin/Tupex4.ini" "$structure"
+
+# The static library in two plugins, each built by plain commands as a user builds one: a
+# host loads both (the first locally, then globally), packs through each, unloads the
+# first and packs through the second; each copy keeps its own state and every energy is
+# the first one.
+# shellcheck disable=SC2046
+g++ $(pkg-config --cflags tupex4) -fPIC -shared tests/installed/plugins/plugin.cpp \
+    $(pkg-config --libs tupex4) -o "$scratch/plugin.so"
+cp "$scratch/plugin.so" "$scratch/other_plugin.so"
+g++ -std=c++20 -Wall -Wextra -Werror tests/installed/plugins/host.cpp -ldl -o "$scratch/plugin_host"
+for flag in local global; do
+    "$scratch/plugin_host" "$flag" "$scratch/plugin.so" "$scratch/other_plugin.so" \
+        "$scratch/prefix/bin/Tupex4.ini" "$structure" > "$scratch/plugins-$flag.log" ||
+        fail "two plugins of the library, the first loaded $flag: $(tail -n 5 "$scratch/plugins-$flag.log")"
+done
 
 # The interface alone: header, library, package files, parameter file and rotamer
 # library, and nothing of the programs.

@@ -47,6 +47,7 @@ void PairwiseInteractionsOptimizer::QueueProcessor::Push(TreeNode* node) {
 std::string PairwiseInteractionsOptimizer::QueueProcessor::Run(int workers) {
     errorText_[0] = '\0';
     liveWorkers_ = workers;
+    caller_ = pthread_self();
     std::vector<pthread_t> threads;
     if (workers > 1) {
         for (int i = 0; i < workers; ++i) {
@@ -59,14 +60,58 @@ std::string PairwiseInteractionsOptimizer::QueueProcessor::Run(int workers) {
             std::lock_guard<std::recursive_mutex> lock(workersMutex_);
             liveWorkers_ -= workers - static_cast<int>(threads.size());
             if (threads.empty()) liveWorkers_ = 1;
-            else if (liveWorkers_ <= 0) sem_post(&doneSemaphore_);
+            else if (liveWorkers_ <= 0) Finished();
         }
     }
     if (threads.empty()) run();
-    Wait(&doneSemaphore_);
+    AwaitWorkers();
     // The workers are joined, so none of them touches the queue once it is released.
     for (pthread_t thread : threads) pthread_join(thread, nullptr);
     return errorText_;
+}
+
+void PairwiseInteractionsOptimizer::QueueProcessor::JobStarted() {
+    if (pthread_equal(pthread_self(), caller_)) {
+        get_printf_ptr()(".");
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(workersMutex_);
+        ++unprintedJobs_;
+    }
+    sem_post(&doneSemaphore_);
+}
+
+void PairwiseInteractionsOptimizer::QueueProcessor::Finished() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(workersMutex_);
+        finished_ = true;
+    }
+    sem_post(&doneSemaphore_);
+}
+
+void PairwiseInteractionsOptimizer::QueueProcessor::AwaitWorkers() {
+    for (bool finished = false; !finished;) {
+        Wait(&doneSemaphore_);
+        int marks = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(workersMutex_);
+            marks = unprintedJobs_;
+            unprintedJobs_ = 0;
+            finished = finished_;
+        }
+        // A print function that raises ends the pass as a failing job would; the workers
+        // are still waited for.
+        try {
+            for (; marks > 0; --marks) get_printf_ptr()(".");
+        } catch (char const* text) {
+            RecordError(text);
+        } catch (std::bad_alloc const&) {
+            RecordError(orv::kMemoryRanOut);
+        } catch (...) {
+            RecordError("Unknown error");
+        }
+    }
 }
 
 void PairwiseInteractionsOptimizer::QueueProcessor::run() {
@@ -82,7 +127,10 @@ void PairwiseInteractionsOptimizer::QueueProcessor::run() {
                     std::lock_guard<std::recursive_mutex> workersLock(workersMutex_);
                     last = --liveWorkers_ <= 0;
                 }
-                sem_post(last ? &doneSemaphore_ : &jobsSemaphore_);
+                if (last)
+                    Finished();
+                else
+                    sem_post(&jobsSemaphore_);
                 return;
             }
             std::pop_heap(jobs_.begin(), jobs_.end());
@@ -90,6 +138,7 @@ void PairwiseInteractionsOptimizer::QueueProcessor::run() {
             jobs_.pop_back();
         }
         try {
+            JobStarted();
             ProcessJobItem(job.node);
             // The children's minima are read only by their parent's tables, now complete.
             for (std::size_t c = job.node->inVertex.size(); c-- > 0;) job.node->inVertex[c]->minTable.release(true);

@@ -1,11 +1,15 @@
 // The job queue of the bottom-to-top pass: every non-root tree node is one job, ready
 // once its children are finished; workers take the largest ready job first. An error
 // in any job empties the queue, and the first error text is kept for the caller.
+// The progress mark of each job is printed by the calling thread, never by a worker: the
+// client's print function runs on the thread of its call, so that it may call the
+// library again (that thread holds the interface's lock).
 #pragma once
 
 #include "Runnable.h"
 #include "pwiOptimizer.h"
 
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <cstdint>
@@ -38,6 +42,12 @@ public:
 
 private:
     void RecordError(char const* text);
+    // A job starts: its mark is printed now on the calling thread, else passed to it.
+    void JobStarted();
+    // The last worker has ended.
+    void Finished();
+    // The calling thread's wait for the workers, printing their jobs' marks.
+    void AwaitWorkers();
 
     TreeNode* root_;
     std::vector<JobItem> jobs_;  // a max-heap
@@ -46,6 +56,9 @@ private:
     std::recursive_mutex queueMutex_;
     std::recursive_mutex workersMutex_;
     int liveWorkers_ = 0;
+    pthread_t caller_{};
+    int unprintedJobs_ = 0;  // guarded by workersMutex_, as finished_
+    bool finished_ = false;
     char errorText_[1024] = {};
 };
 

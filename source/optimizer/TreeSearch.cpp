@@ -555,7 +555,6 @@ double PairwiseInteractionsOptimizer::PrepareTree(TreeDec& tree) {
 
 void PairwiseInteractionsOptimizer::ProcessJobItem(TreeNode* node) {
     NodeEvaluator evaluator(node);
-    get_printf_ptr()(".");
     evaluator.PrepareTables();
     Optimizer::KeyIndex const keys = CounterOver<Optimizer::KeyIndex>(evaluator.KeyRadices(), evaluator.KeyCount());
     double combinations = 1;

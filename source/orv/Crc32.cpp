@@ -20,9 +20,9 @@ constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-std::uint32_t Crc32(void const* data, std::size_t size) {
+std::uint32_t Crc32(void const* data, std::size_t size, std::uint32_t previous) {
     auto const* bytes = static_cast<unsigned char const*>(data);
-    std::uint32_t crc = 0xFFFFFFFFu;
+    std::uint32_t crc = previous ^ 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) crc = kTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }

@@ -8,6 +8,8 @@
 
 namespace orv {
 
-std::uint32_t Crc32(void const* data, std::size_t size);
+// `previous` is the CRC-32 of the bytes before these (0 for none), so that a long run can
+// be checked piece by piece.
+std::uint32_t Crc32(void const* data, std::size_t size, std::uint32_t previous = 0);
 
 }  // namespace orv

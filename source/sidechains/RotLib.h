@@ -31,6 +31,9 @@ public:
     virtual std::uint32_t Id() const = 0;
     // Generation date, at most 24 characters.
     virtual char const* GenDate() const = 0;
+    // The size and CRC-32 of the file the library reads its records from, as it stands
+    // now; false for a library that reads no file, or when the file cannot be read.
+    virtual bool FileCheck(std::uint64_t& size, std::uint32_t& crc) const;
 
     // Open a library; the caller owns the result. A binary library is refused, with an
     // error text naming the file, when its header is not one or the file's size differs

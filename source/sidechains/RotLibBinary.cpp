@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,8 +15,10 @@
 #include <mutex>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "CmnDef.h"
+#include "Crc32.h"
 #include "RotLibBinCheck.h"
 #include "RotLibFile.h"
 
@@ -127,6 +130,23 @@ public:
 private:
     int descriptor_;
 };
+
+bool RotamerLibrary::FileCheck(std::uint64_t&, std::uint32_t&) const { return false; }
+
+bool BinaryRotLib::FileCheck(std::uint64_t& size, std::uint32_t& crc) const {
+    struct stat info {};
+    if (fstat(file_->Descriptor(), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    crc = 0;
+    std::vector<char> chunk(std::size_t{1} << 20);
+    for (std::uint64_t offset = 0; offset < size;) {
+        std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - offset));
+        if (!ReadAt(file_->Descriptor(), chunk.data(), count, offset)) return false;
+        crc = orv::Crc32(chunk.data(), count, crc);
+        offset += count;
+    }
+    return true;
+}
 
 RotamerLibrary* RotamerLibrary::FromBinaryFile(char const* path) {
     ORV_ASSERT(path != nullptr, kUnit, "Null pointer argument");

@@ -19,6 +19,7 @@ public:
 
     RotamerInfo const* GetRotamers(Chemistry::ResidueType type, double phi, double psi,
                                    std::int16_t* pCount, double maxProbSum) const override;
+    bool FileCheck(std::uint64_t& size, std::uint32_t& crc) const override;
 
     static constexpr int kHeaderSize = 280;
 

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,7 +74,6 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
         return 0;
     }
     Chemistry::pdbData const pdb(path, nullptr, false);
-    readFiles.Add(path, "a structure LoadResidues read");
     if (pdb.InputResIdSeq.empty()) {
         NoResidueLoaded(std::string("No residue could be read from \"") + path +
                         "\": it holds no ATOM record of an amino acid (HETATM records are not read)");
@@ -83,13 +83,27 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
     model.Add(pdb, nullptr);
 
     // The residues the program models of the same file: the first alternate location's
-    // backbone and type, capped where the file shows a chain end.
-    residue_backbones::AddResidueBackbones(model, this, true);
+    // backbone and type, capped where the file shows a chain end. A file that cannot be
+    // taken whole is refused before anything is added, so that the workspace stays as it
+    // was: one residue per position, and no more than a workspace holds.
+    std::vector<residue_backbones::Position> const positions = residue_backbones::UsablePositions(model, true);
+    ORV_REQUIRE(rMap.size() + wMap.size() + positions.size() <= kMostRotamerics, kSpaceUnit,
+               "LoadResidues of \"" << path << "\": the file gives " << positions.size()
+                                    << " residues and the workspace \"" << name << "\" holds "
+                                    << rMap.size() + wMap.size() << "; a workspace holds at most " << kMostRotamerics
+                                    << " residues, so nothing is loaded");
+    for (residue_backbones::Position const& position : positions)
+        ORV_REQUIRE(rMap.count(CResidue::PositionId(position.id.HashCode())) == 0, kSpaceUnit,
+                   "LoadResidues of \"" << path << "\": the workspace \"" << name << "\" already holds residue "
+                                        << CResidue::PositionText(position.id.HashCode())
+                                        << " of the file; a position takes one residue, so nothing is loaded");
+    residue_backbones::AddPositions(positions, this, true);
+    readFiles.Add(path, "a structure LoadResidues read");
 
     std::ostream& out = *orv::get_cout_ptr();
     unsigned int count = 0;
     for (Chemistry::pdbData::ResidueID const& position : pdb.InputResIdSeq) {
-        auto const found = rMap.find(position.HashCode());
+        auto const found = rMap.find(CResidue::PositionId(position.HashCode()));
         Chemistry::Residue const* const source = model.FindResidue(position);
         if (found == rMap.end() || source == nullptr) {
             orv::Color::Scope const colour(163);

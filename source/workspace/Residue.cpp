@@ -91,12 +91,14 @@ CResidueRotamer* CResidue::ResidueRotamerAt(std::uint16_t index) const { return 
 
 int CResidue::WriteId(char* buffer) const {
     Chemistry::pdbData::ResidueID const& pos = residue.pdbPos;
+    // A blank insertion code (0 in the identifier) is written as the blank of a PDB file.
+    char const insertion = pos.iCode != '\0' ? pos.iCode : ' ';
     if (!rotamers.empty()) {
         CResidueRotamer const* const first = rotamers.front()->AsResidue();
         return std::snprintf(buffer, sizeof idText, "%.3s.%c.%i%c", first->Type().Name(), pos.chainID,
-                             static_cast<int>(pos.resSeq), pos.iCode);
+                             static_cast<int>(pos.resSeq), insertion);
     }
-    return std::snprintf(buffer, sizeof idText, ".%c.%i%c", pos.chainID, static_cast<int>(pos.resSeq), pos.iCode);
+    return std::snprintf(buffer, sizeof idText, ".%c.%i%c", pos.chainID, static_cast<int>(pos.resSeq), insertion);
 }
 
 TRotameric* CResidue::CreateSpatialClone(orv::Math::SpatialMovement3D const& m) const { return new CResidue(*this, m); }
@@ -108,6 +110,20 @@ void CResidue::ShallowMove(orv::Math::SpatialMovement3D const& m) {
 }
 
 void CResidue::DeleteObject() { ORV_NOT_IMPLEMENTED(kResidueUnit); }
+
+std::uint32_t CResidue::PositionId(std::uint32_t packed) {
+    bool const blank = (packed & 0xFFu) == static_cast<unsigned char>(' ') && (packed & ~0xFFu) != 0;
+    return blank ? packed & ~0xFFu : packed;
+}
+
+std::string CResidue::PositionText(std::uint32_t packed) {
+    Chemistry::pdbData::ResidueID const id(PositionId(packed));
+    std::string text;
+    if (id.chainID != ' ' && id.chainID != '\0') text = std::string(1, id.chainID) + " ";
+    text += std::to_string(id.resSeq);
+    if (id.iCode != '\0') text += id.iCode;
+    return text;
+}
 
 bool CResidue::AllowPendentCompletion(bool allow) {
     bool const previous = allowPendentCompletion;

@@ -63,8 +63,8 @@ Chemistry::ResidueRotamer const* ModelledLocation(Chemistry::Residue const& resi
     return residue.rotamers.begin()->second.p;
 }
 
-unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping) {
-    unsigned added = 0;
+std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping) {
+    std::vector<Position> positions;
     for (Chemistry::Residue* residue : protein.Residues->All) {
         pdbData::ResidueID const id = residue->pdbPos;
         Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
@@ -77,26 +77,35 @@ unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConforma
             ReportIgnored(id, "because its backbone atoms are not at bonding distances");
             continue;
         }
-        TUPEX::BackboneCoords coords{};
-        CopyPoint(coords.N, bb->N);
-        CopyPoint(coords.CA, bb->CA);
-        CopyPoint(coords.C, bb->C);
-        CopyPoint(coords.O, bb->O);
-        TUPEX::IResidue* added_residue = space->AddResidue(coords, id.HashCode());
-        ++added;
-        if (!capping) continue;
-        if (bb->OXT != nullptr) {
-            Note("\nResidue ", id, " is being treated as C-terminal\n");
-            added_residue->AllowPendentCompletion(true);
-        }
+        Position position{id, {}, bb->OXT != nullptr, false};
+        CopyPoint(position.backbone.N, bb->N);
+        CopyPoint(position.backbone.CA, bb->CA);
+        CopyPoint(position.backbone.C, bb->C);
+        CopyPoint(position.backbone.O, bb->O);
         bool const first_of_chain = id.resSeq == 1 && residue->Neighbors.Previous() == nullptr;
-        if (HasAtom(*location, Chemistry::AtomId::H2) || HasAtom(*location, Chemistry::AtomId::Raw("2H  ")) ||
-            first_of_chain) {
-            Note("\nResidue ", id, " is being treated as N-terminal\n");
-            added_residue->AllowPendentCompletion(true);
-        }
+        position.nTerminal = HasAtom(*location, Chemistry::AtomId::H2) ||
+                             HasAtom(*location, Chemistry::AtomId::Raw("2H  ")) || first_of_chain;
+        if (capping && position.cTerminal) Note("\nResidue ", id, " is being treated as C-terminal\n");
+        if (capping && position.nTerminal) Note("\nResidue ", id, " is being treated as N-terminal\n");
+        positions.push_back(position);
+    }
+    return positions;
+}
+
+std::vector<TUPEX::IResidue*> AddPositions(std::vector<Position> const& positions,
+                                           TUPEX::IConformationalSpace* space, bool capping) {
+    std::vector<TUPEX::IResidue*> added;
+    added.reserve(positions.size());
+    for (Position const& position : positions) {
+        TUPEX::IResidue* const residue = space->AddResidue(position.backbone, position.id.HashCode());
+        added.push_back(residue);
+        if (capping && (position.cTerminal || position.nTerminal)) residue->AllowPendentCompletion(true);
     }
     return added;
+}
+
+unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping) {
+    return static_cast<unsigned>(AddPositions(UsablePositions(protein, capping), space, capping).size());
 }
 
 }  // namespace residue_backbones

@@ -7,6 +7,8 @@
 #include "Protein.h"
 #include "TupexEx.h"
 
+#include <vector>
+
 namespace residue_backbones {
 
 // Coordinates a PDB file can hold; anything else (NaN, infinities, numbers the fixed
@@ -17,11 +19,27 @@ bool UsablePosition(double x, double y, double z);
 // null when the residue has none.
 Chemistry::ResidueRotamer const* ModelledLocation(Chemistry::Residue const& residue);
 
-// Adds every residue of the protein in the protein's order, except those whose modelled
-// location lacks a backbone atom or has one away from its bonding distance (each named
-// in a printed warning); with `capping`, switches capping on at the chain ends the
-// structure shows (an OXT atom; H2 or 2H, or residue 1 at a chain start). Returns the
-// number of residues added.
+// One residue position as a workspace takes it: its packed PDB position, its backbone,
+// and whether the structure shows it as a chain end.
+struct Position {
+    Chemistry::pdbData::ResidueID id;
+    TUPEX::BackboneCoords backbone;
+    bool cTerminal;
+    bool nTerminal;
+};
+
+// Every residue of the protein in the protein's order, except those whose modelled
+// location lacks a backbone atom or has one away from its bonding distance (each named in
+// a printed warning). Chain ends: an OXT atom, or H2 or 2H or residue 1 at a chain start;
+// with `capping` each is named in a note, as capping will be switched on there.
+std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping);
+
+// Adds the positions in their order; with `capping`, switches capping on at the chain
+// ends. Returns the residues added, in that order.
+std::vector<TUPEX::IResidue*> AddPositions(std::vector<Position> const& positions,
+                                           TUPEX::IConformationalSpace* space, bool capping);
+
+// Adds the usable positions of the protein; returns their number.
 unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping);
 
 }  // namespace residue_backbones

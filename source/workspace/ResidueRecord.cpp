@@ -113,7 +113,7 @@ CResidue::CResidue(orv::deserlztn_stream& ds) : cache(ds), bb(nullptr), residue(
         ORV_EXPECT_TAG(ds, "CResidue", kResidueUnit);
         std::uint32_t packed = 0;
         ds >> packed;
-        residue.pdbPos = Chemistry::pdbData::ResidueID(packed);
+        residue.pdbPos = Chemistry::pdbData::ResidueID(PositionId(packed));
         bb.Deserialize(ds);
         Vector3D const n = ReadPoint(ds);
         Vector3D const ca = ReadPoint(ds);

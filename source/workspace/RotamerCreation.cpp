@@ -68,8 +68,10 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
     // Unknown codes index no parameter record and no library table.
     if (!isKnown(type) || space == nullptr) return 0;
     // A workspace restored without its library file has none to read.
-    ORV_ASSERT_AS(space->rotLib != nullptr, "rotLib != NULL", kResidueUnit,
-                  "The workspace has no rotamer library");
+    ORV_REQUIRE(space->rotLib != nullptr, kResidueUnit,
+                "The workspace \"" << space->name << "\" has no rotamer library: \"" << space->cfg.FilePath
+                                   << "\", the library it was saved with, could not be used when it was restored "
+                                      "(ResetRotamerLibrary gives it one)");
 
     // A library's bin may hold up to 255 rotamers; a residue's lists have room for fewer.
     std::uint16_t const held = space->rotLib->NumberOfRotamers(Chemistry::ResidueType(type.Code, 0));

@@ -28,3 +28,9 @@ std::string TUPEX::RotamerLibraryPath(std::string const& filePath, char const* p
     }
     return filePath;
 }
+
+std::string TUPEX::AbsolutePath(std::string const& path) {
+    std::error_code error;
+    std::filesystem::path const absolute = std::filesystem::absolute(path, error);
+    return error || path.empty() ? path : absolute.string();
+}

@@ -16,4 +16,8 @@ namespace TUPEX {
 // naming the path the parameters give.
 std::string RotamerLibraryPath(std::string const& filePath, char const* parameterFile);
 
+// A path as an absolute one, from the working folder for a relative path; the path as
+// given when the working folder cannot be found.
+std::string AbsolutePath(std::string const& path);
+
 }  // namespace TUPEX

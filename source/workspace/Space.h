@@ -14,6 +14,7 @@
 #include "Serialization.h"
 #include "TupexEx.h"
 #include "TupexParams.h"
+#include "WorkspaceChecksum.h"
 #include "rc_ptr.h"
 
 #include <cstddef>
@@ -31,6 +32,9 @@ class TRotameric;
 
 // The unit name that the error texts of the workspace carry.
 constexpr char kSpaceUnit[] = "Space";
+// The most residues and waters a workspace holds: the optimizer numbers its objects in
+// 16 bits.
+constexpr std::size_t kMostRotamerics = 65535;
 
 class CConformationalSpace final : public TUPEX::IConformationalSpace, public orv::ISerializable {
 public:
@@ -47,8 +51,10 @@ public:
     // Loads the parameters (a null or empty path keeps the defaults), sets the element
     // radii they give, opens the rotamer library and sets the hydrogen-bond criterion.
     CConformationalSpace(char const* parameterFile, char const* name);
-    // Reads a workspace file image.
-    explicit CConformationalSpace(orv::deserlztn_stream& ds);
+    // Reads a workspace file image; `library`, when the file records it, is the library
+    // file the image's library path must lead to.
+    explicit CConformationalSpace(orv::deserlztn_stream& ds,
+                                  TUPEX::WorkspaceChecksum::LibraryFile const* library = nullptr);
     // The workspace a whole workspace file image holds, or null with the reason printed
     // ("Failed to load workspace from <source>" and the error text) when it cannot be read.
     static CConformationalSpace* Restore(char const* begin, char const* end, char const* source);
@@ -134,8 +140,8 @@ public:
     std::unique_ptr<TUPEX::ClientOutput> RotamersInfoFile(std::string const& path, bool allRotamers) const;
     void WriteInteractionGraph(std::FILE* file, bool allRotamers) const;
     void WriteRotamersInfo(std::FILE* file, bool allRotamers) const;
-    // The workspace file's bytes; false (with the reason printed) when it cannot be saved.
-    bool Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const;
+    // The workspace file's bytes; raises an error text when the workspace cannot be saved.
+    void Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const;
 
     RotamerLibrary const* RotLib() const { return rotLib; }
     TupexParams const& Params() const { return cfg; }
@@ -147,6 +153,12 @@ public:
     ResidueMap rMap;
     FrameMap fMap;
     RotamerLibrary* rotLib = nullptr;
+    // The library file by its absolute path (as opened: the working folder then may not
+    // be the one of a later restore), and for a workspace restored without it the record
+    // of the file it was saved with, kept for its next save.
+    std::string libraryPath;
+    bool savedLibraryKnown = false;
+    TUPEX::WorkspaceChecksum::LibraryFile savedLibrary;
     std::string name;
     TupexParams cfg;
     LatticeSteps latticeSteps;
@@ -161,6 +173,10 @@ public:
 private:
     // What the destructor and a failed construction release.
     void Release();
+    // Opens the library a restored workspace names, when it is the file `library` records
+    // (any file under the path for a file without the record); else says why and leaves
+    // the workspace without a library.
+    void OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFile const* library);
 };
 
 // The optimizer's self-energy callback: 0 past the last rotamer, -1 for an inactive

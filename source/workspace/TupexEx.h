@@ -59,8 +59,9 @@
 //   residues, adding objects, creating and erasing rotamers, reading the library,
 //   GetAtoms, ComputeInteractionGraph, DeriveOptimum, the crystal settings, console
 //   set-up, radii and memory reports) take one process-wide lock and run one at a time;
-//   the print function is called under that lock, from the thread of the call or from
-//   the optimizer's worker threads while that call waits for them. SaveWorkspace,
+//   the print function is called under that lock and only from the thread of the call
+//   (the optimizer's worker threads pass their output to it), so it may itself call the
+//   library, SetupConsoleOutput for one. SaveWorkspace,
 //   ExportParameters and ComputeInteractionGraph gather a file's content under the lock
 //   and write it out after releasing it: a file that keeps its writer waiting (a FIFO
 //   that nobody reads yet) holds up the calling thread alone.
@@ -92,6 +93,10 @@
 // - Object ids of residues encode their PDB position: chain character << 24 | residue
 //   number as an unsigned 16-bit value << 8 | insertion code (0 for none); LoadResidues
 //   registers residues so, and AddResidue expects it. Id 0 asks for the smallest free id.
+//   An insertion code given as a blank (' ', as PDB files write it) is 0 to AddResidue and
+//   Residue alike. A position takes one residue: AddResidue, and LoadResidues for any
+//   residue of its file, refuse one already there with an error text naming it (chain,
+//   number, insertion code); LoadResidues then adds nothing, as it does past the limit.
 // - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
 //   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single
 //   enabled rotamer) stays null while several are enabled. It returns the total energy
@@ -122,6 +127,13 @@
 //   as "<file read>", <which file>; writing it would destroy it") or the path and the
 //   system's reason otherwise ("Can't open output file for writing "<path>" (Is a
 //   directory)"). A file read is known by its device and inode when it was read.
+// - The library of a restored workspace: a workspace file names its rotamer library by
+//   its absolute path and records the file's size and CRC-32, so RestoreWorkspace opens
+//   that very file from any working folder. When it is gone, or another file stands
+//   there, RestoreWorkspace prints a warning naming the path and why, and restores the
+//   workspace without a library: its energies, rotamers and solution are kept, calls that
+//   read the library raise an error text saying it has none, and ResetRotamerLibrary
+//   gives it one. Files of earlier versions name the library as the parameters did.
 // - Files read: RestoreWorkspace, LoadResidues, the parameter file and the rotamer
 //   library (CreateConformationalSpace, ResetRotamerLibrary) must be regular files; a
 //   FIFO, device or folder is refused without being opened, never waited on:
@@ -140,6 +152,10 @@
 // - BoostAminoAcid takes the residue type's number (0 to 20), not its letter, and a
 //   positive finite boost.
 // - The library seeds the C random generator (srand) with the time at start-up.
+// - Linking: the installed static library's symbols are hidden, so a shared object (a
+//   plugin) that links it keeps its copy private. Several plugins, each linking it, hold
+//   copies with state of their own (workspaces, console output, radii) however they are
+//   loaded, and either may be unloaded; a workspace is used through the copy that made it.
 #pragma once
 
 #include "aaResType.h"
@@ -390,7 +406,9 @@ public:
     virtual void SetCrystalCellClosure(unsigned short count, Movement3D const* movements) = 0;
     virtual void SetMainCrystalAxes(double const (*axes)[3]) = 0;
     // A workspace that holds frame atoms cannot be saved (not implemented): SaveWorkspace
-    // and WriteWorkspace print "This feature has not been implemented yet" and return false.
+    // and WriteWorkspace return false after printing, through the print function whatever
+    // stream is set, their line ("Failed to save workspace to <path>", "Failed to write
+    // workspace "<name>" to the stream") and "This feature has not been implemented yet".
     virtual bool SaveWorkspace(char const* path) const = 0;
     // The workspace file's content, written into an open stream that the caller owns;
     // false when the workspace cannot be saved or the stream takes not all of it.

@@ -14,6 +14,8 @@ namespace {
 
 constexpr char kTag[] = "WORKSPACE_CRC32";
 constexpr char kImageEnd[] = "WORKSPACE_END";
+constexpr char kLibraryTag[] = "ROTAMER_LIBRARY";
+static_assert(sizeof kLibraryTag + sizeof(std::uint64_t) + sizeof(std::uint32_t) == kLibraryRecordSize);
 static_assert(sizeof kTag + sizeof(std::uint32_t) == kTrailerSize);
 
 bool Holds(char const* at, char const* text, std::size_t size) { return std::memcmp(at, text, size) == 0; }
@@ -24,7 +26,36 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
+template <typename T>
+void Put(char* at, T value) {
+    for (std::size_t k = 0; k < sizeof value; ++k) at[k] = static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+template <typename T>
+T Get(char const* at) {
+    T value = 0;
+    for (std::size_t k = 0; k < sizeof value; ++k) value |= static_cast<T>(static_cast<unsigned char>(at[k])) << (8 * k);
+    return value;
+}
+
 }  // namespace
+
+void WriteLibraryRecord(char* at, LibraryFile const& library) {
+    std::memcpy(at, kLibraryTag, sizeof kLibraryTag);
+    Put(at + sizeof kLibraryTag, library.size);
+    Put(at + sizeof kLibraryTag + sizeof library.size, library.crc);
+}
+
+char const* LibraryRecord(char const* begin, char const* imageEnd, LibraryFile& library, bool& found) {
+    found = false;
+    if (static_cast<std::size_t>(imageEnd - begin) < kLibraryRecordSize + sizeof kImageEnd) return imageEnd;
+    char const* const record = imageEnd - kLibraryRecordSize;
+    if (!Holds(record, kLibraryTag, sizeof kLibraryTag)) return imageEnd;
+    library.size = Get<std::uint64_t>(record + sizeof kLibraryTag);
+    library.crc = Get<std::uint32_t>(record + sizeof kLibraryTag + sizeof library.size);
+    found = true;
+    return record;
+}
 
 void WriteTrailer(char* image, std::size_t size) {
     std::memcpy(image + size, kTag, sizeof kTag);
@@ -38,8 +69,14 @@ char const* ImageEnd(char const* begin, char const* end) {
     if (size < kTrailerSize + sizeof kImageEnd) return end;
     char const* const trailer = end - kTrailerSize;
     // The trailer is known by its tag, or (should a byte of the tag be the one damaged) by
-    // the image's end tag standing right before it.
-    if (!Holds(trailer, kTag, sizeof kTag) && !Holds(trailer - sizeof kImageEnd, kImageEnd, sizeof kImageEnd))
+    // what stands right before it: the library's record, or the image's end tag before
+    // the record or without one.
+    auto const before_record = [&](char const* text, std::size_t length) {
+        return size >= kTrailerSize + kLibraryRecordSize + sizeof kImageEnd &&
+               Holds(trailer - kLibraryRecordSize - (length == sizeof kImageEnd ? length : 0), text, length);
+    };
+    if (!Holds(trailer, kTag, sizeof kTag) && !Holds(trailer - sizeof kImageEnd, kImageEnd, sizeof kImageEnd) &&
+        !before_record(kLibraryTag, sizeof kLibraryTag) && !before_record(kImageEnd, sizeof kImageEnd))
         return end;
     std::uint32_t stored = 0;
     for (std::size_t k = 0; k < sizeof stored; ++k)

@@ -5,14 +5,36 @@
 // before any record is read, so that a file damaged anywhere is refused as damaged instead
 // of restoring to another workspace. A file without a trailer, as earlier versions wrote
 // it, is read as before, each record checked on its own.
+//
+// Between the image and the checksum a file may hold the record of the rotamer library
+// the workspace read: the tag "ROTAMER_LIBRARY" with its NUL, the library file's size (8
+// bytes) and its CRC-32 (4 bytes), little-endian. The image names the library by its
+// absolute path; the record lets a restore take that file only when it is the very one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace TUPEX::WorkspaceChecksum {
 
 // Bytes the trailer adds after the image.
 inline constexpr std::size_t kTrailerSize = 16 + 4;
+// Bytes of the library record.
+inline constexpr std::size_t kLibraryRecordSize = 16 + 8 + 4;
+
+// A library file as the record holds it.
+struct LibraryFile {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+};
+
+// Writes the library record at `at`, where there is room for kLibraryRecordSize bytes.
+void WriteLibraryRecord(char* at, LibraryFile const& library);
+
+// The end of the image among [begin, imageEnd) when a library record stands before
+// imageEnd (as ImageEnd gives it for a file with a checksum), with the record read into
+// `library`; else imageEnd, and `found` false.
+char const* LibraryRecord(char const* begin, char const* imageEnd, LibraryFile& library, bool& found);
 
 // Writes the trailer of the image [image, image + size) at image + size, where there is
 // room for kTrailerSize bytes.

@@ -29,6 +29,7 @@
 #include <new>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,30 @@ std::uint32_t ReadCount(orv::deserlztn_stream& ds, std::size_t record) {
     ORV_ASSERT_AS(count <= ds.remaining() / record, "count <= ds.remaining() / record", kSpaceUnit,
                   "Inconsistency in the deserialization stream");
     return count;
+}
+
+// The sentence of an error text, without its heading and the place in the code that
+// raised it.
+std::string Reason(char const* text) {
+    std::string reason(text);
+    std::size_t const heading = reason.find("Error: ");
+    if (heading != std::string::npos) reason.erase(0, heading + 7);
+    std::size_t const check = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
+    if (check != std::string::npos) reason.erase(check);
+    return reason;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+// A stored residue identifier as the workspace registers it.
+std::uint32_t StoredPosition(orv::deserlztn_stream& ds) {
+    std::uint32_t identifier = 0;
+    ds >> identifier;
+    return CResidue::PositionId(identifier);
 }
 
 // The rotamer at a stored index of a residue.
@@ -131,7 +156,11 @@ void WriteObjects(orv::serialztn_stream& ss, Map const& map) {
 
 void CConformationalSpace::Serialize(orv::serialztn_stream& ss) const {
     ss << name.c_str();
-    cfg.Serialize(ss);
+    // The library by its absolute path, so that a restore in another working folder finds
+    // the same file.
+    TupexParams stored = cfg;
+    stored.FilePath = libraryPath;
+    stored.Serialize(ss);
     ss << static_cast<std::uint32_t>(closureMovements.size());
     for (orv::Math::SpatialMovement3D const& m : closureMovements) WriteMovement(ss, m);
     ss << static_cast<std::uint32_t>(latticeSteps.size());
@@ -185,39 +214,53 @@ void CConformationalSpace::Serialize(orv::serialztn_stream& ss) const {
     ss << "WORKSPACE_END";
 }
 
-bool CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const {
-    try {
-        ORV_REQUIRE(TUPEX::nonstandard_radii_used == false, kSpaceUnit,
-                    "Can't serialize workspace which uses nonstandart atom radii");
-        orv::serialztn_stream counting;
-        Serialize(counting);
-        size = counting.size();
-        // Memory the system does not give leaves as std::bad_alloc: the calls that save
-        // say so ("Memory ran out"), not that the workspace could not be saved.
-        buffer.reset(new char[size + TUPEX::WorkspaceChecksum::kTrailerSize]());
-        orv::serialztn_stream ss(buffer.get());
-        Serialize(ss);
-        ORV_ASSERT_AS(ss.size() == size, "ss - ss_begin == size", kSpaceUnit,
-                      "Two subsequent serialization calls have returned different size");
-        TUPEX::WorkspaceChecksum::WriteTrailer(buffer.get(), size);
-        size += TUPEX::WorkspaceChecksum::kTrailerSize;
-    } catch (char const* text) {
-        orv::Color::Scope const colour(159);
-        *orv::get_cout_ptr() << text;
-        return false;
-    } catch (std::bad_alloc const&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
-    return true;
+void CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const {
+    ORV_REQUIRE(TUPEX::nonstandard_radii_used == false, kSpaceUnit,
+                "Can't serialize workspace which uses nonstandart atom radii");
+    orv::serialztn_stream counting;
+    Serialize(counting);
+    size = counting.size();
+    // The library file the workspace reads, or the one it was saved with when it was
+    // restored without it; none for a workspace whose library cannot be read now.
+    TUPEX::WorkspaceChecksum::LibraryFile library = savedLibrary;
+    bool const libraryKnown = rotLib != nullptr ? rotLib->FileCheck(library.size, library.crc) : savedLibraryKnown;
+    std::size_t const record = libraryKnown ? TUPEX::WorkspaceChecksum::kLibraryRecordSize : 0;
+    // Memory the system does not give leaves as std::bad_alloc: the calls that save
+    // say so ("Memory ran out"), not that the workspace could not be saved.
+    buffer.reset(new char[size + record + TUPEX::WorkspaceChecksum::kTrailerSize]());
+    orv::serialztn_stream ss(buffer.get());
+    Serialize(ss);
+    ORV_ASSERT_AS(ss.size() == size, "ss - ss_begin == size", kSpaceUnit,
+                  "Two subsequent serialization calls have returned different size");
+    if (libraryKnown) TUPEX::WorkspaceChecksum::WriteLibraryRecord(buffer.get() + size, library);
+    size += record;
+    TUPEX::WorkspaceChecksum::WriteTrailer(buffer.get(), size);
+    size += TUPEX::WorkspaceChecksum::kTrailerSize;
 }
+
+namespace {
+
+// A save that failed: the call's line, then why, through the print function in the error
+// colour, whatever stream the client set.
+bool SaveFailed(std::string const& failure, char const* text) {
+    TUPEX::InterfaceCall const call;
+    orv::Color::Scope const colour(orv::kErrorColor);
+    orv::get_printf_ptr()("%s%s\n", failure.c_str(), Reason(text).c_str());
+    return false;
+}
+
+}  // namespace
 
 bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
     TUPEX::InterfaceCall const call(this);
+    if (file == nullptr) return false;
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
-    if (file == nullptr || !Serialized(buffer, size)) return false;
+    try {
+        Serialized(buffer, size);
+    } catch (char const* text) {
+        return SaveFailed("\nFailed to write workspace \"" + name + "\" to the stream\n", text);
+    }
     return std::fwrite(buffer.get(), 1, size, file) == size && std::fflush(file) == 0;
 } catch (...) {
     TUPEX::CallFailed(this);
@@ -229,30 +272,25 @@ bool CConformationalSpace::SaveWorkspace(char const* path) const {
     // writer waiting holds up this thread alone.
     std::string const failure = "\nFailed to save workspace to " + std::string(path) + "\n";
     std::unique_ptr<TUPEX::ClientOutput> file;
-    // Why the image could not be made: printed as every failed write is, the call's line
-    // then the reason.
-    auto const failed = [&](char const* reason) {
-        TUPEX::InterfaceCall const call;
-        orv::Color::Scope const colour(orv::kErrorColor);
-        orv::get_printf_ptr()("%s%s\n", failure.c_str(), reason);
-        return false;
-    };
     try {
         TUPEX::InterfaceCall const call(this);
         std::unique_ptr<char[]> buffer;
         std::size_t size = 0;
-        if (!Serialized(buffer, size)) return false;
+        Serialized(buffer, size);
         file = std::make_unique<TUPEX::ClientOutput>(readFiles, path, failure, true);
-        if (std::fwrite(buffer.get(), 1, size, file->Stream()) != size) return failed(orv::kMemoryRanOut);
+        if (std::fwrite(buffer.get(), 1, size, file->Stream()) != size) return SaveFailed(failure, orv::kMemoryRanOut);
     } catch (char const* text) {
-        return failed(text);
+        return SaveFailed(failure, text);
     } catch (std::bad_alloc const&) {
-        return failed(orv::kMemoryRanOut);
+        return SaveFailed(failure, orv::kMemoryRanOut);
+    } catch (...) {
+        return SaveFailed(failure, "Unknown error");
     }
     return file->Write();
 }
 
-CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
+CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds,
+                                           TUPEX::WorkspaceChecksum::LibraryFile const* library) {
     // The file's energies were computed with the built-in radii (a workspace using others
     // is not saved), and radii are process-wide: under other ones the restored workspace
     // would mix them.
@@ -262,13 +300,7 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
     try {
         name = ds.ReadText();
         cfg.Deserialize(ds);
-        try {
-            rotLib = RotamerLibrary::FromBinaryFile(cfg.FilePath.c_str());
-            readFiles.Add(cfg.FilePath.c_str(), "a rotamer library it read");
-        } catch (char const*) {
-            orv::Color::Scope const colour(159);
-            orv::get_printf_ptr()("\nWarning! Failed to load rotamer library from %s\n", cfg.FilePath.c_str());
-        }
+        OpenSavedLibrary(library);
         Chemistry::SetupHBondCriterion(cfg.qq_Boost, cfg.OptDistance, cfg.OptDistVar, cfg.Max_H_angle,
                                        cfg.Max_O_angle);
 
@@ -283,10 +315,9 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
 
         std::uint32_t previous = 0;
         for (std::uint32_t n = ReadCount(ds, kMinObjectEntry); n > 0; --n) {
-            std::uint32_t identifier = 0;
-            ds >> identifier;
             // Residues are stored in ascending order of their identifiers, which are their
-            // packed positions.
+            // packed positions (a blank insertion code as 0, or as ' ' in earlier files).
+            std::uint32_t const identifier = StoredPosition(ds);
             ORV_ASSERT_AS(identifier > previous, "identifier > previous", kSpaceUnit,
                           "Residue identifiers of the workspace file are not in ascending order");
             previous = identifier;
@@ -325,9 +356,9 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
         std::uint64_t listed_partners = 0;
         std::set<CResidueRotamer const*> listed;
         for (std::uint32_t entry = 0; entry < entries; ++entry) {
-            std::uint32_t identifier = 0;
+            std::uint32_t identifier = StoredPosition(ds);
             std::uint16_t index = 0;
-            ds >> identifier >> index;
+            ds >> index;
             auto const r = rMap.find(identifier);
             ORV_ASSERT(r != rMap.end(), kSpaceUnit, "Integrity fault");
             CResidueRotamer* const rotamer = StoredRotamer(*r->second, index);
@@ -335,7 +366,8 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
                           "The disulfide bonds of rotamer " << index << " of residue " << r->second->IdString()
                                                             << " are stored twice");
             for (std::uint32_t partners = ReadCount(ds, 6); partners > 0; --partners) {
-                ds >> identifier >> index;
+                identifier = StoredPosition(ds);
+                ds >> index;
                 auto const rr = rMap.find(identifier);
                 ORV_ASSERT(rr != rMap.end(), kSpaceUnit, "Integrity fault");
                 CResidueRotamer* const partner = StoredRotamer(*rr->second, index);
@@ -401,10 +433,55 @@ CConformationalSpace::CConformationalSpace(orv::deserlztn_stream& ds) {
     }
 }
 
+void CConformationalSpace::OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFile const* library) {
+    libraryPath = cfg.FilePath;
+    if (library != nullptr) {
+        savedLibrary = *library;
+        savedLibraryKnown = true;
+    }
+    // Without the library the workspace keeps its energies, rotamers and solution; what
+    // needs the library says that it has none.
+    auto const without = [&](std::string const& reason) {
+        orv::Color::Scope const colour(159);
+        orv::get_printf_ptr()("\nWarning! Failed to load rotamer library from %s\n%s; the workspace is restored "
+                              "without a rotamer library\n",
+                              cfg.FilePath.c_str(), reason.c_str());
+    };
+    try {
+        rotLib = RotamerLibrary::FromBinaryFile(cfg.FilePath.c_str());
+    } catch (char const* text) {
+        without(Reason(text));
+        return;
+    }
+    if (library != nullptr) {
+        TUPEX::WorkspaceChecksum::LibraryFile found;
+        bool const read = rotLib->FileCheck(found.size, found.crc);
+        if (!read || found.size != library->size || found.crc != library->crc) {
+            delete rotLib;
+            rotLib = nullptr;
+            std::ostringstream reason;
+            reason << "The file \"" << cfg.FilePath << "\" is not the rotamer library the workspace was saved with: ";
+            if (read)
+                reason << "it holds " << found.size << " bytes with the CRC-32 " << Hex(found.crc) << " where ";
+            else
+                reason << "it could not be read whole, and ";
+            reason << "the workspace file records " << library->size << " bytes with the CRC-32 " << Hex(library->crc);
+            without(reason.str());
+            return;
+        }
+    }
+    readFiles.Add(cfg.FilePath.c_str(), "a rotamer library it read");
+}
+
 CConformationalSpace* CConformationalSpace::Restore(char const* begin, char const* end, char const* source) {
     try {
-        orv::deserlztn_stream ds(begin, TUPEX::WorkspaceChecksum::ImageEnd(begin, end));
-        std::unique_ptr<CConformationalSpace> space(new CConformationalSpace(ds));
+        char const* const trailer = TUPEX::WorkspaceChecksum::ImageEnd(begin, end);
+        TUPEX::WorkspaceChecksum::LibraryFile library;
+        bool recorded = false;
+        char const* const image_end =
+            trailer == end ? end : TUPEX::WorkspaceChecksum::LibraryRecord(begin, trailer, library, recorded);
+        orv::deserlztn_stream ds(begin, image_end);
+        std::unique_ptr<CConformationalSpace> space(new CConformationalSpace(ds, recorded ? &library : nullptr));
         TUPEX::allow_radii_change = 0;
         return space.release();
     } catch (char const* text) {

@@ -143,7 +143,8 @@ TEST(LoadResidues, NothingToLoadAndRepeatedLoads) {
     std::string const pdb = CutStructure(folder, "1CRN", 1, 2);
     EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, nullptr), 2u);
     std::string const error = CaughtErrorText([&] { space->LoadResidues(pdb.c_str(), false, nullptr); });
-    EXPECT_NE(error.find("Object with specified id (" + std::to_string(Id(1)) + ") already exists"), std::string::npos)
+    EXPECT_NE(error.find("LoadResidues of \"" + pdb + "\": the workspace \"ws.pdb\" already holds residue A 1 of the file"),
+              std::string::npos)
         << error;
     EXPECT_EQ(space->CountObjects(2), 2u);
 }

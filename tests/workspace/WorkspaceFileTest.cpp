@@ -37,9 +37,12 @@ void Fill(EView* view) {
 
 // A saved file without its checksum trailer: the image alone, as earlier versions wrote
 // it, which the records' own checks must refuse when damaged.
+// The image alone, without the record of the library and the checksum.
 std::vector<char> WithoutChecksum(std::vector<char> file) {
     EXPECT_EQ(std::string(file.end() - 20, file.end() - 4), std::string("WORKSPACE_CRC32\0", 16));
     file.resize(file.size() - TUPEX::WorkspaceChecksum::kTrailerSize);
+    EXPECT_EQ(std::string(file.end() - 28, file.end() - 12), std::string("ROTAMER_LIBRARY\0", 16));
+    file.resize(file.size() - TUPEX::WorkspaceChecksum::kLibraryRecordSize);
     return file;
 }
 
@@ -150,6 +153,13 @@ TEST(WorkspaceFile, EmptyWorkspaceHasItsExactLayoutAndRestoresEmpty) {
     ASSERT_EQ(bytes.size(), 6 + parameters + tail.size());
     EXPECT_EQ(std::string(bytes.data(), 6), std::string("empty\0", 6));
     EXPECT_EQ(std::string(bytes.end() - tail.size(), bytes.end()), tail);
+    // The library's record: the size of the library file and its CRC-32, little-endian.
+    std::vector<char> const library = FileBytes(TUPEX_ROTLIB_BINARY);
+    std::uint64_t const size = library.size();
+    std::uint32_t const library_crc = orv::Crc32(library.data(), library.size());
+    std::size_t const record = file.size() - TUPEX::WorkspaceChecksum::kTrailerSize - 12;
+    EXPECT_EQ(std::memcmp(file.data() + record, &size, 8), 0);
+    EXPECT_EQ(std::memcmp(file.data() + record + 8, &library_crc, 4), 0);
     // The trailer: its tag, then the CRC-32 of everything before the CRC, little-endian.
     std::uint32_t const crc = orv::Crc32(file.data(), file.size() - 4);
     for (std::size_t k = 0; k < 4; ++k)
@@ -237,11 +247,14 @@ TEST(WorkspaceFile, SectionsHaveTheirExactSizes) {
     // Edges of 2 x 2 tables, each after its partner's position, and one end mark per object.
     std::size_t const edge = 4 + 12 + 2 * 2 * 8;
     expected += 3 * edge + 4 * 4 + sizeof "WORKSPACE_END";
-    // The checksum trailer: its tag and the CRC-32.
-    expected += sizeof "WORKSPACE_CRC32" + 4;
+    // The library's record (its size and CRC-32) and the checksum trailer: its tag and the CRC-32.
+    expected += sizeof "ROTAMER_LIBRARY" + 8 + 4 + sizeof "WORKSPACE_CRC32" + 4;
     EXPECT_EQ(FileBytes(path).size(), expected);
 }
 
+// A workspace that cannot be saved: SaveWorkspace and WriteWorkspace say so through the
+// print function, the call's line then the reason, whether the client set a stream or
+// not; nothing reaches the stream and no file is made.
 TEST(WorkspaceFile, SavesThatCannotBeWrittenAreRefusedWithTheirTexts) {
     struct Case {
         char const* name;
@@ -263,15 +276,34 @@ TEST(WorkspaceFile, SavesThatCannotBeWrittenAreRefusedWithTheirTexts) {
          "There are unserialized interaction edges"},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchFolder folder;
-        Space const space = SmallWorkspace(folder);
-        c.prepare(*space);
-        std::string const path = folder / "refused.ws";
-        StreamCapture const stream;
-        EXPECT_FALSE(space->SaveWorkspace(path.c_str()));
-        EXPECT_NE(stream.text().find(c.text), std::string::npos) << stream.text();
-        EXPECT_FALSE(std::filesystem::exists(path));
+        for (bool const withStream : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (withStream ? ", stream set" : ", no stream"));
+            ScratchFolder folder;
+            Space const space = SmallWorkspace(folder);
+            c.prepare(*space);
+            std::string const path = folder / "refused.ws";
+            StreamCapture const stream;
+            if (!withStream) orv::set_cout_ptr(nullptr);
+            {
+                ConsoleCapture const console;
+                EXPECT_FALSE(space->SaveWorkspace(path.c_str()));
+                EXPECT_EQ(console.text(), "\nFailed to save workspace to " + path + "\n" + c.text + "\n");
+            }
+            {
+                ConsoleCapture const console;
+                char* bytes = nullptr;
+                std::size_t size = 0;
+                std::FILE* memory = open_memstream(&bytes, &size);
+                EXPECT_FALSE(space->WriteWorkspace(memory));
+                std::fclose(memory);
+                EXPECT_EQ(size, 0u);
+                std::free(bytes);
+                EXPECT_EQ(console.text(),
+                          "\nFailed to write workspace \"crambin\" to the stream\n" + std::string(c.text) + "\n");
+            }
+            EXPECT_EQ(stream.text(), "");
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
     }
 }
 
@@ -282,13 +314,13 @@ TEST(WorkspaceFile, NonStandardRadiiAreNotSaved) {
         // A child of a process that made workspaces before: radii may change again here.
         TUPEX::allow_radii_change = 1;
         Space const space = wstest::MakeSpace("[Tupex3AtomRadius]\nCarbon = 2.5\n");
-        StreamCapture const stream;
+        ConsoleCapture const console;
         bool const saved = space->SaveWorkspace(path.c_str());
-        std::printf("saved %d|%s", saved ? 1 : 0, stream.text().c_str());
+        std::printf("saved %d|%s", saved ? 1 : 0, console.text().c_str());
     });
-    EXPECT_NE(output.find("saved 0|\n\nError: Can't serialize workspace which uses nonstandart atom radii\nfile \""),
-              std::string::npos)
-        << output;
+    std::string const expected =
+        "saved 0|\nFailed to save workspace to " + path + "\nCan't serialize workspace which uses nonstandart atom radii\n";
+    EXPECT_EQ(output.substr(output.find("saved")), expected) << output;
     EXPECT_FALSE(wstest::ShowsInternalCheck(output)) << output;
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -572,7 +604,7 @@ TEST(WorkspaceFile, FileCutAtEveryLengthFailsCleanly) {
     std::string const path = folder / "small.ws";
     {
         Space const space = SmallWorkspace(folder);
-        space->cfg.FilePath = folder / "none.bin";
+        space->libraryPath = folder / "none.bin";
         ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
     }
     std::vector<char> const bytes = WithoutChecksum(FileBytes(path));
@@ -594,20 +626,26 @@ TEST(WorkspaceFile, RestoredWorkspaceWithoutItsLibraryWarnsAndRefusesLibraryRota
     std::string const library = folder / "gone.bin";
     {
         Space const space = SmallWorkspace(folder);
-        space->cfg.FilePath = library;
+        space->libraryPath = library;
         ASSERT_TRUE(space->SaveWorkspace(path.c_str()));
     }
     ConsoleCapture const console;
     Space const restored = Restore(path);
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(console.text(), "\nWarning! Failed to load rotamer library from " + library + "\n");
+    EXPECT_EQ(console.text(), "\nWarning! Failed to load rotamer library from " + library +
+                                  "\nFailed to read binary rotamer lirary from \"" + library +
+                                  "\" (No such file or directory); the workspace is restored without a rotamer library\n");
     EXPECT_EQ(restored->rotLib, nullptr);
 
     TUPEX::IResidue* const residue = restored->TheFirstResidue();
     std::uint16_t const before = residue->CountRotamers();
-    EXPECT_NE(CaughtErrorText([&] { residue->CreateDefaultRotamers(TUPEX::ResidueType(ResidueType::SER, 0), -1, -1); })
-                  .find("The workspace has no rotamer library"),
-              std::string::npos);
+    std::string const refusal =
+        CaughtErrorText([&] { residue->CreateDefaultRotamers(TUPEX::ResidueType(ResidueType::SER, 0), -1, -1); });
+    EXPECT_NE(refusal.find("has no rotamer library: \"" + library + "\", the library it was saved with, could not be "
+                           "used when it was restored (ResetRotamerLibrary gives it one)"),
+              std::string::npos)
+        << refusal;
+    EXPECT_FALSE(wstest::ShowsInternalCheck(refusal)) << refusal;
     EXPECT_EQ(residue->CreateDefaultRotamers(TUPEX::ResidueType(ResidueType::ALA, 0), -1, -1), 1);
     EXPECT_EQ(residue->CountRotamers(), before + 1);
 }
