@@ -149,7 +149,7 @@ TEST(SymmetryOperatorFile, RepeatsFoundThroughTheHashAreThoseOfEveryPair) {
     };
     int found = 0;
     for (int round = 0; round < 200; ++round) {
-        double const spread = 0.0004 + 0.0006 * uniform();
+        double const spread = 0.0005 + 0.004 * uniform();
         double const centres[2][6] = {{10, 20, 30, 1, 2, 3}, {-120, 45, 170, 2999.5, -15000, 29999}};
         std::vector<crystal_movements::Movement> movements;
         for (int k = 0; k < 6; ++k) {

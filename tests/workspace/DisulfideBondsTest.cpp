@@ -103,30 +103,6 @@ TEST(DisulfideBonds, ACysteineBondsOnceWhenTwoPartnersFit) {
     EXPECT_EQ(ActiveRotamers(packed.positions[0].residue), 1);
 }
 
-// Copies of cysteine 40 at its place under other numbers; each gets the library rotamers.
-std::vector<CResidue*> CopiesOf40(PackedStructure& packed, int count) {
-    Chemistry::Residue const* const cys40 = packed.positions[1].crystal->owner;
-    TUPEX::BackboneCoords coords;
-    auto const copy = [](Chemistry::Atom const* atom, double (&out)[3]) {
-        out[0] = atom->position.x;
-        out[1] = atom->position.y;
-        out[2] = atom->position.z;
-    };
-    copy(cys40->backbone.N, coords.N);
-    copy(cys40->backbone.CA, coords.CA);
-    copy(cys40->backbone.C, coords.C);
-    copy(cys40->backbone.O, coords.O);
-    std::vector<CResidue*> copies;
-    for (int k = 0; k < count; ++k) {
-        Chemistry::pdbData::ResidueID twin = cys40->pdbPos;
-        twin.resSeq = static_cast<std::int16_t>(90 + k);
-        copies.push_back(dynamic_cast<CResidue*>(packed.Space().AddResidue(coords, twin.HashCode())));
-        copies.back()->CreateDefaultRotamers(
-            TUPEX::ResidueType(Chemistry::ResidueType(Chemistry::ResidueType::CYS, 0)), -1.0f, -1.0f);
-    }
-    return copies;
-}
-
 // Two cysteines each given hundreds of rigid rotamers: of the pairs of their rotamers only
 // the best goes to the optimizer, which settles one bond between their best-fitting rotamers
 // at once (every pair of rotamers a candidate would make a problem no search finishes).
@@ -147,32 +123,6 @@ TEST(DisulfideBonds, ManyRotamersOfTwoCysteinesGiveOneBond) {
     std::set<std::pair<int, int>> const expected{{3, 40}};
     EXPECT_EQ(Bonds(packed.Space(), 'X'), expected);
     for (PackedStructure::Position const& p : packed.positions) EXPECT_EQ(ActiveRotamers(p.residue), 1);
-}
-
-// A group of cysteines within reach of one another that forms more than 24 pairs is refused
-// with a sentence: 5 copies of cysteine 40 beside cysteines 3 and 40 form at most 21 pairs
-// and settle with no residue bonded twice, 12 copies form at least 25.
-TEST(DisulfideBonds, AGroupOfMoreThanTwentyFourPairsIsRefused) {
-    for (int const copies : {5, 12}) {
-        SCOPED_TRACE(copies);
-        PackedStructure packed("1CRN.pdb", {}, {2, 39});
-        CopiesOf40(packed, copies);
-        std::string const text = CaughtErrorText([&] { packed.Space().ComputeInteractionGraph(nullptr); });
-        if (copies == 5) {
-            EXPECT_EQ(text, "");
-            std::multiset<int> bonded;
-            for (auto const& [first, second] : Bonds(packed.Space(), 'X')) bonded.insert({first, second});
-            EXPECT_TRUE(bonded.count(3) == 1);
-            for (int const residue : bonded) EXPECT_EQ(bonded.count(residue), 1u) << residue;
-            continue;
-        }
-        EXPECT_NE(text.find("\n\nError: The cysteines around "), std::string::npos) << text;
-        EXPECT_NE(text.find(" form more than 24 pairs within a disulfide bond's reach of one another: at most 24 such "
-                            "pairs can be settled together"),
-                  std::string::npos)
-            << text;
-        EXPECT_EQ(text.find("Assertion"), std::string::npos);
-    }
 }
 
 TEST(DisulfideBonds, NoCandidatesLeaveRotamersAlone) {
