@@ -5,9 +5,15 @@
 // never starts on it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "CrystalMovements.h"
 #include "CrystalSymOps.h"
+#include "Protein.h"
 #include "ResidueBackbones.h"
 #include "RunSettings.h"
 #include "pdbIO.h"
@@ -19,14 +25,16 @@ inline constexpr std::size_t kMostSymmetryOperators = 65535;
 
 struct RunInputs {
     Chemistry::pdbData input;
+    Chemistry::Protein protein;                   // built from `input`
     Chemistry::pdbData frame;                     // empty without -f
     std::string sequence;                         // the letters of -s, case kept; empty without it
     Chemistry::CrystalSymmetryOperators operators;  // those of -% or of the input's crystal records (-#)
 };
 
 // Reads every input file the settings name into `inputs`; raises an error text for a file
-// that is refused, for a sequence with fewer letters than the structure has residues, and
-// for -# when the structure's crystal records give no symmetry operators.
+// that is refused, for a sequence with fewer letters than the structure has residues, for
+// a structure no residue of which can be modelled (see CheckServingResidues), and for -#
+// when the structure's crystal records give no symmetry operators.
 // The structure is read last, so that its timing line follows only a run whose inputs
 // were all taken.
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
@@ -48,6 +56,16 @@ std::string ReadSequence(std::string const& path);
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
 
+// The first movement that repeats an earlier one, and the earliest it repeats (their
+// indices), or nothing. Movements m and n repeat each other when n after the inverse of m
+// stays within 0.001 of the identity: the rotation R_n R_m^T within 0.001 of I and the
+// translation R_n (u_n - u_m), where u = R^T t, shorter than 0.001. The two rotations'
+// diagonals then differ by less than 0.001 entry by entry (R_n - R_m is (R_n R_m^T - I) R_m,
+// of the same norm), and so do u_m and u_n: only movements that are that close in those six
+// numbers are compared, found through a hash, so the cost grows in line with the movements.
+std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
+    std::vector<crystal_movements::Movement> const& movements);
+
 using residue_backbones::UsablePosition;
 
 // Checks a frame before it is loaded: at least one atom, at most as many as a workspace frame holds, every
@@ -57,6 +75,13 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
 // Every atom of the structure is filed under its name: raises an error text naming the
 // line of a name that is none (blank, or letters parted by a blank).
 void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure);
+
+// Raises an error text naming the structure when no residue of it can be modelled: none
+// has a complete backbone (a C-alpha trace, a file without ATOM records), or, without a
+// sequence file, none of those that have one is of a known amino-acid type. With a
+// sequence file every residue must be modelled, as its letters follow the residues in
+// order: the first residue left out is named with the reason.
+void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs);
 
 // The largest errors of the crystal's symmetry movements that -# takes: the departure of a
 // rotation from orthogonality, and of its packed angles from the rotation.
