@@ -267,8 +267,9 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
         {"Tupex4 failing", Tupex::failing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "<app>tools/tupex/Tupex4 ended with status 3: cannot read the input"},
         {"library missing", Tupex::copied, false, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
-         "<app>tools/tupex/Tupex4 ended with status 1: Error: Can't read \"bbDepRotLib.bin\", the rotamer library named in "
-         "\"<app>tools/tupex/Tupex4.ini\" (No such file or directory)"},
+         "<app>tools/tupex/Tupex4 ended with status 1: ...\" (No such file or directory): \"FilePath = bbDepRotLib.bin\" "
+         "of [RotLib] in \"<app>tools/tupex/Tupex4.ini\" was looked for in the working folder \"<app>tools/tupex\" and "
+         "beside the parameter file, in \"<app>tools/tupex\"; set FilePath to the library's path"},
         {"backbone builder missing", Tupex::missing, true, false, qova::kOnlyCalphaModel, "_complete.pdb",
          "cannot run <app>tools/pulchra_306/pulchra: the program is missing or not executable"},
     };
