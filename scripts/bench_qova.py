@@ -18,7 +18,8 @@ residues, processor time (user and system, qova and every program it started) an
 wall time. --compare FOLDER compares each case's model files with those kept in
 FOLDER/<case>/ by an earlier run (--work of that run) with cmp.
 
-Cases: grow_N (a target of about N residues, three templates), templates_K (K templates
+Cases: grow_N (a target of about N residues, three templates), single_N (the same
+target from one template), templates_K (K templates
 of one 129-residue target), unfixed_K (three templates of a 449-residue target that
 differ only at K residues in every 8), breaks_B (one template of B chains joined end to
 end), domains_N (a target of about N residues joined from two or more structures, one
@@ -127,6 +128,8 @@ def cases(names):
         kind, size = name.split("_")
         if kind == "grow":
             made[name] = (joined(PIECES[size]), 3, 0.35, 8)
+        elif kind == "single":
+            made[name] = (joined(PIECES[size]), 1, 0.35, 8)
         elif kind == "templates":
             made[name] = (joined(PIECES["116"]), int(size), 0.35, 8)
         elif kind == "unfixed":
