@@ -144,27 +144,32 @@ TEST(QovaAnnealing, TrialMovesCountAsTheWholeReport)
         EXPECT_EQ(back.severe, whole(moved).severe) << c.name;
     }
 
-    // A walk as the refinement makes it: moves of about 1 A, kept when no count grows.
-    ClashTally tally(atoms);
-    std::mt19937 generator(56);
-    std::normal_distribution<float> step(0.0f, 1.0f);
-    std::uniform_int_distribution<std::size_t> pick(0, atoms.size() - 1);
-    int kept = 0;
-    for (int trial = 0; trial < 400; ++trial) {
-        const std::size_t k = pick(generator);
-        const Position to{atoms[k].x + step(generator), atoms[k].y + step(generator), atoms[k].z + step(generator)};
-        auto moved = atoms;
-        moved[k] = to;
-        const ClashCounts expected = whole(moved), counts = tally.counts_if_moved({k}, {to});
-        ASSERT_EQ(counts.all, expected.all) << "trial " << trial;
-        ASSERT_EQ(counts.severe, expected.severe) << "trial " << trial;
-        if (counts.all <= tally.counts().all && counts.severe <= tally.counts().severe) {
-            tally.move({k}, {to}, counts);
-            atoms = moved;
-            ++kept;
+    // A walk as the refinement makes it: moves of about 1 A, kept when no count grows; on
+    // the chain as it is, and with one atom far away, so that only occupied cells are kept.
+    auto far = atoms;
+    far[7] = {5000, -5000, 5000};
+    for (auto walked : {atoms, far}) {
+        ClashTally tally(walked);
+        std::mt19937 generator(56);
+        std::normal_distribution<float> step(0.0f, 1.0f);
+        std::uniform_int_distribution<std::size_t> pick(0, walked.size() - 1);
+        int kept = 0;
+        for (int trial = 0; trial < 400; ++trial) {
+            const std::size_t k = pick(generator);
+            const Position to{walked[k].x + step(generator), walked[k].y + step(generator), walked[k].z + step(generator)};
+            auto moved = walked;
+            moved[k] = to;
+            const ClashCounts expected = whole(moved), counts = tally.counts_if_moved({k}, {to});
+            ASSERT_EQ(counts.all, expected.all) << "trial " << trial;
+            ASSERT_EQ(counts.severe, expected.severe) << "trial " << trial;
+            if (counts.all <= tally.counts().all && counts.severe <= tally.counts().severe) {
+                tally.move({k}, {to}, counts);
+                walked = moved;
+                ++kept;
+            }
         }
+        EXPECT_GT(kept, 20) << "too few moves kept to test the kept state";
     }
-    EXPECT_GT(kept, 20) << "too few moves kept to test the kept state";
 }
 
 TEST(QovaAnnealing, SamplesAsRPrintsThem)

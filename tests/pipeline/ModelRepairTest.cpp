@@ -187,6 +187,7 @@ TEST(QovaRepair, CellLookUpMakesTheMovesOfTheAllPairsScan)
         {"a chain squeezed to half its size", model({chain_a}, 0.5f, 0, false), 40},
         {"two chains joined 80 A apart", model({chain_a, chain_b}, 1.0f, 80.0f, false), 60},
         {"other atoms among the C-alphas", model({chain_a}, 0.7f, 0, true), 20},
+        {"one atom far away (only occupied cells kept)", model({chain_a, {{9000, 9000, 9000}}}, 0.5f, 0, false), 20},
     };
     for (const auto& c : cases) {
         auto atoms = c.start.first, expected = c.start.first;
