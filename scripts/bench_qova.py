@@ -50,7 +50,7 @@ PIECES = {
     "232": [("1AKI", "A"), ("4LZT", "A")],
     "449": [("2SRC", "A")],
     "925": [("2SRC", "A"), ("7TAA", "A")],
-    "1850": [("2SRC", "A"), ("7TAA", "A"), ("2IUZ", "A"), ("2IUZ", "B"), ("5H73", "A")],
+    "1850": [("2SRC", "A"), ("7TAA", "A"), ("2SRC", "A"), ("7TAA", "A")],
 }
 BREAK_PIECES = [("2ISK", c) for c in "ABCDEFGH"] + [("2REG", "A"), ("2REG", "B"), ("4RDL", "A"), ("4RDL", "B")]
 
