@@ -311,6 +311,10 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
 
 void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure) {
     for (Chemistry::pdbData::ATOM const* record : structure.records) {
+        // Only the amino acids are modelled; the atoms of any other residue (DNA, whose
+        // older names [ O1P] are none the model could hold) are left out, whatever
+        // their names.
+        if (Chemistry::ResidueType(record->resName, false).Code == Chemistry::ResidueType::Unknown) continue;
         try {
             Chemistry::AtomId const name(record->name);
         } catch (char const*) {
