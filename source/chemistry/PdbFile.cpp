@@ -6,6 +6,7 @@
 #include "InputWarning.h"
 #include "Paths.h"
 #include "Text.h"
+#include "aaResType.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,6 +63,17 @@ bool HoldsBackboneName(char const* line) {
     if (first == std::string_view::npos) return false;
     name = name.substr(first, name.find_last_not_of(' ') - first + 1);
     return name == "N" || name == "CA" || name == "C";
+}
+
+// A residue with neither an amino acid's name nor a C-alpha atom in any location: a
+// water or a nucleotide written as ATOM records.
+bool NoAminoAcid(pdbData::RESIDUE const& residue) {
+    for (auto const& [altLoc, location] : residue.locations) {
+        if (ResidueType(location.resName, false).Code != ResidueType::Unknown) return false;
+        for (pdbData::ATOM const* record : location.atoms)
+            if (std::string_view(record->name) == " CA ") return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -190,7 +202,16 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             crystal_info.scale[i].Read(line);
         }
     }
-    if (!readHetatm) chained.Resolve(*this, path);
+    if (!readHetatm) {
+        chained.Resolve(*this, path);
+        // The residues of the protein are its amino acids: what a sequence is laid on.
+        std::erase_if(InputResIdSeq, [this](ResidueID const& id) {
+            auto const chain = chains.find(id.chainID);
+            if (chain == chains.end()) return false;
+            auto const residue = chain->second.residues.find(id.HashCode());
+            return residue != chain->second.residues.end() && NoAminoAcid(residue->second);
+        });
+    }
     Validate();
 }
 

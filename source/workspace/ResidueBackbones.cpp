@@ -82,7 +82,7 @@ unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConforma
         Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
         Chemistry::BackbonePointers const* bb = location != nullptr ? &location->backbone : nullptr;
         if (bb == nullptr || bb->N == nullptr || bb->CA == nullptr || bb->C == nullptr || bb->O == nullptr) {
-            if (location != nullptr && location->type.Code == Chemistry::ResidueType::Unknown) {
+            if (location != nullptr && location->type.Code == Chemistry::ResidueType::Unknown && bb->CA == nullptr) {
                 std::string name(location->inputName);
                 name.erase(0, name.find_first_not_of(' '));
                 name.erase(name.find_last_not_of(' ') + 1);

@@ -337,7 +337,8 @@ std::vector<Case> const& Cases() {
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
          "the input in order, but 1 of them are left out of the model (the first: residue A  11 ; see the warnings "
          "above)"},
-        // Waters as a simulation package writes them, as ATOM records.
+        // Waters as a simulation package writes them, as ATOM records: named, and given
+        // no letter of a sequence file.
         {"WatersAsAtomRecords", [] { return CrambinLines(IsAtom) + kAtomWaters; }, nullptr, nullptr, 0,
          "\nWarning: 2 residues named HOH (the first \"W   1 \") will be ignored because they are not amino acids\n",
          Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
@@ -346,6 +347,8 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find("backbone"), std::string::npos) << printed;
              EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
          }},
+        {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"SeveralModels", [] { return ReadText(DevStructure("2CE2.pdb")); }, nullptr, nullptr, 0, "Saving_to_PDB_file"},
         {"AlternateLocationsHydrogensAndMixedResidues", [] { return ReadText(DevStructure("1EJG.pdb")); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},

@@ -413,9 +413,10 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          false, {"\nResidue A 129  is being treated as C-terminal\n"}},
         {"TerminalOxygensOC1AndOC2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens("OC1 ", " OC2")); },
          true, {"\nResidue A 129  is being treated as C-terminal\n"}},
-        // The DNA is left out either way; its atom names do not matter.
+        // The DNA is left out either way; its atom names do not matter, and the letters
+        // of a sequence file are the protein's.
         {"NucleotidesWithOlderAtomNames", "1KX5.pdb", [](std::string const& t) { return EachAtomLine(t, OlderNucleotideNames); },
-         false, {"will be ignored because they are not amino acids"}},
+         true, {"\nWarning: 87 residues named DA (the first \"I -73 \") will be ignored because they are not amino acids\n"}},
     };
     return cases;
 }
