@@ -2,6 +2,10 @@
 // the programming interface with the shipped parameters, every residue with a complete
 // backbone added with capped chain ends, and the library rotamers of its own type created
 // for each. Reports the rotamers made and the process's peak resident memory.
+// Settling disulfide bonds between two cysteines that are each given many rigid rotamers
+// through the interface (crambin's cysteines 3 and 40, chi1 in even steps, every other
+// residue with its library rotamers): the interaction graph's time, against the same
+// rotamers given as serines.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -18,6 +22,18 @@
 namespace {
 
 constexpr char kStructure[] = TUPEX_SHARED_DIR "/data/bench/dev/2ISK.pdb";
+constexpr char kCrambin[] = TUPEX_SHARED_DIR "/data/bench/dev/1CRN.pdb";
+
+TUPEX::BackboneCoords Backbone(Chemistry::BackbonePointers const& bb) {
+    TUPEX::BackboneCoords coords{};
+    for (unsigned i = 0; i < 3; ++i) {
+        coords.N[i] = bb.N->position[i];
+        coords.CA[i] = bb.CA->position[i];
+        coords.C[i] = bb.C->position[i];
+        coords.O[i] = bb.O->position[i];
+    }
+    return coords;
+}
 
 unsigned BuildWorkspace(Chemistry::Protein const& protein) {
     TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(TUPEX_PARAMETER_FILE, "2ISK.pdb");
@@ -27,14 +43,7 @@ unsigned BuildWorkspace(Chemistry::Protein const& protein) {
         Chemistry::ResidueRotamer const& first = *residue->rotamers.begin()->second;
         Chemistry::BackbonePointers const& bb = first.backbone;
         if (bb.N == nullptr || bb.CA == nullptr || bb.C == nullptr || bb.O == nullptr) continue;
-        TUPEX::BackboneCoords coords{};
-        for (unsigned i = 0; i < 3; ++i) {
-            coords.N[i] = bb.N->position[i];
-            coords.CA[i] = bb.CA->position[i];
-            coords.C[i] = bb.C->position[i];
-            coords.O[i] = bb.O->position[i];
-        }
-        TUPEX::IResidue* const made = space->AddResidue(coords, residue->pdbPos.HashCode());
+        TUPEX::IResidue* const made = space->AddResidue(Backbone(bb), residue->pdbPos.HashCode());
         if (residue->Neighbors.Previous() == nullptr || residue->Neighbors.Next() == nullptr)
             made->AllowPendentCompletion(true);
         if (first.type.Code >= 0) rotamers += made->CreateDefaultRotamers(TUPEX::ResidueType(first.type), -1.0f, -1.0f);
@@ -62,5 +71,53 @@ void BM_BuildWorkspaceWithLibraryRotamers(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_BuildWorkspaceWithLibraryRotamers)->Unit(benchmark::kMillisecond);
+
+// Crambin with `count` rigid rotamers of the given type (chi1 every 360 / count degrees) at
+// residues 3 and 40; its interaction graph is computed.
+void ComputeCrambinGraph(Chemistry::Protein const& protein, int count, int typeCode) {
+    TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(TUPEX_PARAMETER_FILE, "1CRN.pdb");
+    for (Chemistry::Residue* residue : protein.Residues->All) {
+        if (residue->rotamers.empty()) continue;
+        Chemistry::ResidueRotamer const& first = *residue->rotamers.begin()->second;
+        Chemistry::BackbonePointers const& bb = first.backbone;
+        if (bb.N == nullptr || bb.CA == nullptr || bb.C == nullptr || bb.O == nullptr || first.type.Code < 0) continue;
+        TUPEX::IResidue* const made = space->AddResidue(Backbone(bb), residue->pdbPos.HashCode());
+        if (residue->Neighbors.Previous() == nullptr || residue->Neighbors.Next() == nullptr)
+            made->AllowPendentCompletion(true);
+        if (residue->pdbPos.resSeq != 3 && residue->pdbPos.resSeq != 40) {
+            made->CreateDefaultRotamers(TUPEX::ResidueType(first.type), -1.0f, -1.0f);
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            float const chi[4] = {-180.0f + 360.0f * static_cast<float>(k) / static_cast<float>(count), 180.0f, 0.0f,
+                                  0.0f};
+            made->CreateRotamer(1.0 / count, TUPEX::ResidueType(typeCode, 0), chi, nullptr, 0);
+        }
+    }
+    space->ComputeInteractionGraph(nullptr);
+    TUPEX::DeleteConformationalSpace(space);
+}
+
+void CrambinWithManyRotamers(benchmark::State& state, int typeCode) {
+    orv::set_printf_ptr(&orv::void_print_func);
+    Chemistry::pdbData const pdb(kCrambin, nullptr, false);
+    Chemistry::Protein protein;
+    protein.Add(pdb, nullptr);
+    try {
+        for (auto _ : state) ComputeCrambinGraph(protein, static_cast<int>(state.range(0)), typeCode);
+    } catch (char const* error) {
+        std::fprintf(stderr, "%s\n", error);
+        std::abort();
+    }
+    state.counters["rotamers_each"] = static_cast<double>(state.range(0));
+}
+
+void BM_DisulfideBetweenCysteinesWithManyRotamers(benchmark::State& state) { CrambinWithManyRotamers(state, 3); }
+BENCHMARK(BM_DisulfideBetweenCysteinesWithManyRotamers)
+    ->Arg(36)->Arg(45)->Arg(72)->Arg(144)->Arg(288)->Arg(576)
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_SameRotamersAsSerines(benchmark::State& state) { CrambinWithManyRotamers(state, 13); }
+BENCHMARK(BM_SameRotamersAsSerines)->Arg(72)->Arg(576)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

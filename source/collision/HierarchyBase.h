@@ -122,6 +122,23 @@ public:
             return right->CollectClashes(query, left->CollectClashes(query, out));
         }
 
+        // Appends to out every shape of the subtree whose box overlaps the query box within
+        // the margin, in the order of the shape list. Only nodes split already are descended
+        // (an unsplit node's shapes are each tested), so the query neither splits a node nor
+        // reorders the list: a later walk over the list meets the shapes in the order it
+        // would have met them without the query.
+        template <typename Out>
+        void CollectInListOrder(Box const& query, double margin, Out& out) const {
+            if (!Overlap(box, query, margin)) return;
+            if (hasChildren()) {
+                left->CollectInListOrder(query, margin, out);
+                right->CollectInListOrder(query, margin, out);
+                return;
+            }
+            for (Shape const** s = shapesBegin; s != shapesEnd; ++s)
+                if (Overlap(static_cast<Box const&>(**s), query, margin)) out.push_back(*s);
+        }
+
     private:
         // With one shape a copy of its box, with more the union of their boxes.
         Box BoundOfShapes() const {

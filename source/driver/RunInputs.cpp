@@ -18,10 +18,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -198,6 +200,56 @@ std::string ReadSequence(std::string const& path) {
     return letters;
 }
 
+// Filed by the cell of the six numbers, cells 0.0025 wide; in each number the own cell and
+// the neighbour on the nearer side lie within 0.001 of it.
+std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
+    std::vector<crystal_movements::Movement> const& movements) {
+    constexpr double kCell = 0.0025;
+    constexpr int kNumbers = 6;
+    using Cell = std::array<std::int64_t, kNumbers>;
+    struct CellHash {
+        std::size_t operator()(Cell const& cell) const {
+            std::uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (std::int64_t const c : cell) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001B3ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<Cell, std::vector<std::size_t>, CellHash> filed;
+    for (std::size_t i = 0; i < movements.size(); ++i) {
+        crystal_movements::Movement const& m = movements[i];
+        orv::Math::Vector3D const u = m.rotation.Transposed() * m.translation;
+        double const numbers[kNumbers] = {u[0], u[1], u[2], m.rotation(0, 0), m.rotation(1, 1), m.rotation(2, 2)};
+        Cell own{};
+        Cell toward{};
+        bool finite = true;
+        for (int d = 0; d < kNumbers; ++d) {
+            double const scaled = numbers[d] / kCell;
+            finite = finite && std::isfinite(scaled);
+            if (!finite) break;
+            double const floor = std::floor(scaled);
+            own[d] = static_cast<std::int64_t>(floor);
+            toward[d] = scaled - floor < 0.5 ? -1 : 1;
+        }
+        // A movement with a number out of range is within 0.001 of no other.
+        if (!finite) continue;
+        std::optional<std::size_t> first;
+        for (int corner = 0; corner < (1 << kNumbers); ++corner) {
+            Cell cell = own;
+            for (int d = 0; d < kNumbers; ++d)
+                if ((corner >> d) & 1) cell[d] += toward[d];
+            auto const found = filed.find(cell);
+            if (found == filed.end()) continue;
+            for (std::size_t const k : found->second)
+                if ((!first || k < *first) &&
+                    !workspace_detail::isNotIdentity(movements[k].Inverse().Then(m), 0.001))
+                    first = k;
+        }
+        if (first) return std::make_pair(i, *first);
+        filed[own].push_back(i);
+    }
+    return std::nullopt;
+}
+
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
     std::istringstream file(WithLineFeeds(WholeText(path)));
     struct Taken {
@@ -282,12 +334,13 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
                               "skipped)\n",
                               named - kNamedLines, path.c_str(), unreadable);
     }
-    for (std::size_t i = 0; i < taken.size(); ++i)
-        for (std::size_t k = 0; k < i; ++k)
-            if (!workspace_detail::isNotIdentity(taken[k].movement.Inverse().Then(taken[i].movement), 0.001))
-                ORV_RAISE(kUnit, "Line " << taken[i].line << " of the symmetry-operator file \"" << path
-                                         << "\" repeats the operator of line " << taken[k].line
-                                         << " (within 0.001): duplicated symmetry operators are not allowed");
+    std::vector<crystal_movements::Movement> movements;
+    movements.reserve(taken.size());
+    for (Taken const& t : taken) movements.push_back(t.movement);
+    if (auto const repeat = FirstRepeatedMovement(movements))
+        ORV_RAISE(kUnit, "Line " << taken[repeat->first].line << " of the symmetry-operator file \"" << path
+                                 << "\" repeats the operator of line " << taken[repeat->second].line
+                                 << " (within 0.001): duplicated symmetry operators are not allowed");
     if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
 }
 

@@ -5,8 +5,13 @@
 // never starts on it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "CrystalMovements.h"
 #include "CrystalSymOps.h"
 #include "ResidueBackbones.h"
 #include "RunSettings.h"
@@ -47,6 +52,16 @@ std::string ReadSequence(std::string const& path);
 // CrystalSymmetryOperator::kLargestTranslation along an axis, or one that leaves the
 // structure in place or repeats an earlier line's movement.
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators);
+
+// The first movement that repeats an earlier one, and the earliest it repeats (their
+// indices), or nothing. Movements m and n repeat each other when n after the inverse of m
+// stays within 0.001 of the identity: the rotation R_n R_m^T within 0.001 of I and the
+// translation R_n (u_n - u_m), where u = R^T t, shorter than 0.001. The two rotations'
+// diagonals then differ by less than 0.001 entry by entry (R_n - R_m is (R_n R_m^T - I) R_m,
+// of the same norm), and so do u_m and u_n: only movements that are that close in those six
+// numbers are compared, found through a hash, so the cost grows in line with the movements.
+std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
+    std::vector<crystal_movements::Movement> const& movements);
 
 using residue_backbones::UsablePosition;
 

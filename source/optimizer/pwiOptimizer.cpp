@@ -209,8 +209,8 @@ void PairwiseInteractionsOptimizer::DEE(VertexSet& set, double threshold) {
         rotamers += static_cast<std::uint32_t>(v->iSet.size());
     }
     print("\nInitial number of rotamers - %i\n", static_cast<int>(rotamers));
-    changedVertices.assign(std::size_t{0xFFFF} + 1, 1);
-    isomerListVersions.assign(std::size_t{0xFFFF} + 1, 0);
+    changedVertices.assign(std::size_t{graph->IdRange()} + 1, 1);
+    isomerListVersions.assign(std::size_t{graph->IdRange()} + 1, 0);
     keptEdges.clear();
     RemoveRedundantEdges(set, threshold);
     print("\n\tIsolated residues removed - %i ", static_cast<int>(RemoveIsolated(set, nullptr)));

@@ -254,6 +254,11 @@ bool Apart(double x, double y, double z, Atom::Vector const& b, double distance)
     return dx * dx + dy * dy + dz * dz > distance * distance;
 }
 
+// Gaps up to this between a level's box and an atom's shape count as touching when the atoms
+// a level meets are chosen: it covers rounding and the slight widening of a hydrogen bond's
+// reach beyond the two interaction radii.
+constexpr double kNearMargin = 0.01;
+
 // Profiles are at most this long: eight levels, two deviations each, plus the main conformation.
 constexpr std::size_t kMaxProfileLength = 17;
 
@@ -269,6 +274,8 @@ void PairwiseEnergy::HandleAtomsClash(Atom const* a, Atom const* b) {
 
 void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy* hierarchy,
                                    Atom::PwEnergyCalculator const* calc) {
+    using Box = FlexibleSideChain::Box;
+    using Shape = Hierarchy::Shape;
     std::int16_t const count = sideChain->GetNumberOfConformations();
     reset_capacity(static_cast<std::uint32_t>(count), nullptr);
     FlexibleSideChain::Level* const first = sideChain->FirstLevel();
@@ -280,19 +287,41 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
     ChunkHold const hold(sideChain);
     // Every pair of a level's atom and a hierarchy atom counts once the level's box and the
     // tree's root box overlap, level atom first, the level's atoms in registration order and
-    // the hierarchy's in the order of its tree's shape list.
+    // the hierarchy's in the order of its tree's shape list. A pair gives exactly zero unless
+    // its atoms lie within their interaction radii, whose spheres the level box and the atom's
+    // shape enclose: so only the hierarchy atoms whose shapes touch the level's box are met,
+    // still in the order of the shape list, and the sums come out as over every atom.
+    // (Another calculator, or a level atom of a kind whose energies only it knows, may
+    // score a pair at any distance: then every hierarchy atom is met.)
     auto* const theirs = hierarchy->GetBVHRoot();
     struct LevelLists {
+        std::vector<Shape const*> nearShapes;
         std::vector<AtomPairTerm::Party> theirParties;
+        std::vector<AtomPairTerm::Party> levelParties;
         std::vector<std::vector<AtomPair>> pairsByLevel;
     };
     static orv::PerThread<LevelLists> lists;
     LevelLists& mine = lists.Get();
+    std::vector<Shape const*>& nearShapes = mine.nearShapes;
     std::vector<AtomPairTerm::Party>& theirParties = mine.theirParties;
+    std::vector<AtomPairTerm::Party>& levelParties = mine.levelParties;
+    nearShapes.clear();
     theirParties.clear();
-    if (theirs != nullptr)
-        for (auto const** shape = theirs->shapesBegin; shape != theirs->shapesEnd; ++shape)
-            theirParties.push_back(AtomPairTerm::Party::Of(*FlexibleSideChain::FromAtomDOP->GetAtom(*shape)));
+    bool anyDistance = calc != Atom::PwEnergyCalculator::Default;
+    if (theirs != nullptr) {
+        Box levels = *Box::Empty;
+        for (FlexibleSideChain::Level* level = first; level != nullptr; level = level->next) {
+            if (level->GetAtomsNumber() > 0) levels << level->BoundingBox();
+            for (Atom const* atom : *level)
+                anyDistance = anyDistance || AtomPairTerm::Party::Of(*atom).kind == AtomPairTerm::Party::Kind::Other;
+        }
+        if (anyDistance)
+            nearShapes.assign(theirs->shapesBegin, theirs->shapesEnd);
+        else
+            theirs->CollectInListOrder(levels, kNearMargin, nearShapes);
+        for (Shape const* shape : nearShapes)
+            theirParties.push_back(AtomPairTerm::Party::Of(*FlexibleSideChain::FromAtomDOP->GetAtom(shape)));
+    }
     std::vector<std::vector<AtomPair>>& pairsByLevel = mine.pairsByLevel;
     levelPairs_ = &pairsByLevel;
     std::size_t levelIndex = 0;
@@ -302,10 +331,15 @@ void MultivariantEnergy::Calculate(FlexibleSideChain const* sideChain, Hierarchy
         std::vector<AtomPair>& pairs = pairsByLevel[levelIndex];
         pairs.clear();
         if (level->GetAtomsNumber() == 0 || theirs == nullptr) continue;
-        if (!orv::kDOPs::Overlap(level->BoundingBox(), theirs->box)) continue;
+        Box const& levelBox = level->BoundingBox();
+        if (!orv::kDOPs::Overlap(levelBox, theirs->box)) continue;
+        levelParties.clear();
+        for (std::size_t k = 0; k < nearShapes.size(); ++k)
+            if (anyDistance || orv::kDOPs::Overlap(static_cast<Box const&>(*nearShapes[k]), levelBox, kNearMargin))
+                levelParties.push_back(theirParties[k]);
         for (Atom const* atom : *level) {
             AtomPairTerm::Party const ours = AtomPairTerm::Party::Of(*atom);
-            for (AtomPairTerm::Party const& other : theirParties) {
+            for (AtomPairTerm::Party const& other : levelParties) {
                 AtomPairTerm const term = AtomPairTerm::Resolve(ours, other, calc, detect);
                 if (term.SquaredReach() >= 0.0) pairs.push_back(AtomPair{ours.atom, other.atom, term});
             }

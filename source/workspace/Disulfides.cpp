@@ -1,8 +1,9 @@
 // Settling the disulfide bonds of the workspace: every pair of active cysteine rotamers of
 // different residues that can bond at all (DisulfideClosure) is scored from its sulfur
-// frames, the optimizer picks the bonds with
-// the lowest energy in which no residue takes part twice, and both rotamers of each chosen
-// bond become the only active, optimal rotamers of their residues.
+// frames, the pair of rotamers of each two residues with the lowest bond energy becomes a
+// candidate bond, the optimizer picks the candidates with the lowest energy in which no
+// residue takes part twice, and both rotamers of each chosen bond become the only active,
+// optimal rotamers of their residues.
 #include "Disulfides.h"
 
 #include "CmnDef.h"
@@ -13,13 +14,20 @@
 #include "Vumi.h"
 
 #include <iterator>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr char kUnit[] = "Disulfides";
+
+// The most pairs of cysteines one group of cysteines within reach of one another may form:
+// the optimizer settles them exactly and at once (its work grows steeply beyond), and the
+// residues of a real structure, which keep their distance, form far fewer.
+constexpr std::size_t kMostPairsInAGroup = 24;
+// The most objects the optimizer takes.
+constexpr std::size_t kMostBondPairs = 65535;
 
 // Whether the two cysteines can bond at all: some chi1 of each must give their sulfurs a
 // bond's geometry. Depends on the residues only, whatever their rotamers.
@@ -77,6 +85,7 @@ void CConformationalSpace::ResolveDisulfideBonds() {
         TRotameric const* owner;
         CResidueRotamer* rotamer;
         orv::ChainBuilder frame;
+        double selfEnergy;  // the rotamer's, once its residue meets a partner
     };
     std::vector<Sulfur> sulfurs;
     std::size_t residue = 0;
@@ -85,27 +94,72 @@ void CConformationalSpace::ResolveDisulfideBonds() {
             CResidueRotamer* const cys = rotamer->AsResidue();
             orv::ChainBuilder frame;
             if (cys == nullptr || !cys->isActive() || !cys->fsc->GetActiveSulfur(frame)) continue;
-            sulfurs.push_back({residue, object, cys, frame});
+            sulfurs.push_back({residue, object, cys, frame, 0.0});
         }
         ++residue;
     }
 
+    // The sulfurs of residue k are sulfurs[firsts[k]] up to sulfurs[firsts[k + 1]].
+    std::vector<std::size_t> firsts;
+    for (std::size_t k = 0; k < sulfurs.size(); ++k)
+        if (k == 0 || sulfurs[k].residue != sulfurs[k - 1].residue) firsts.push_back(k);
+    firsts.push_back(sulfurs.size());
+    std::size_t const residues = firsts.size() - 1;
+
+    // Of the candidates of one pair of residues at most one can be in a solution, and
+    // another candidate of the same pair with the lowest energy does as well in its place:
+    // the optimizer is given the lowest of each pair (the last of equal ones), so that its
+    // problem grows with the pairs of residues that can bond, not with their rotamers.
     std::vector<SSBond> candidates;
-    std::map<std::pair<TRotameric const*, TRotameric const*>, bool> bondable;
-    for (Sulfur const& later : sulfurs)
-        for (Sulfur const& earlier : sulfurs) {
-            if (earlier.residue >= later.residue) break;
-            CResidueRotamer* const r1 = later.rotamer;
-            CResidueRotamer* const r2 = earlier.rotamer;
-            auto const pair = std::make_pair(later.owner, earlier.owner);
-            auto known = bondable.find(pair);
-            if (known == bondable.end()) known = bondable.emplace(pair, CanBond(r1, r2, later.frame, earlier.frame)).first;
-            if (!known->second) continue;
-            double const mean = (r1->GetSelfEnergy() + r2->GetSelfEnergy()) * 0.5;
-            double const score = Chemistry::ScoreDisulfideBond(later.frame, earlier.frame, 50.0 - mean);
-            if (!(score > 0)) continue;
-            candidates.push_back({r1, r2, Chemistry::DisulfideBondEnergy(score)});
+    // Groups of cysteines joined by pairs that can bond, with their pairs counted.
+    std::vector<std::size_t> group(residues);
+    std::vector<std::size_t> pairsInGroup(residues, 0);
+    for (std::size_t k = 0; k < residues; ++k) group[k] = k;
+    auto const groupOf = [&group](std::size_t k) {
+        while (group[k] != k) k = group[k] = group[group[k]];
+        return k;
+    };
+    std::vector<char> energiesKnown(residues, 0);
+    auto const knowEnergies = [&](std::size_t k) {
+        if (energiesKnown[k] != 0) return;
+        for (std::size_t i = firsts[k]; i < firsts[k + 1]; ++i) sulfurs[i].selfEnergy = sulfurs[i].rotamer->GetSelfEnergy();
+        energiesKnown[k] = 1;
+    };
+    for (std::size_t l = 0; l < residues; ++l)
+        for (std::size_t e = 0; e < l; ++e) {
+            Sulfur const& firstLater = sulfurs[firsts[l]];
+            Sulfur const& firstEarlier = sulfurs[firsts[e]];
+            if (!CanBond(firstLater.rotamer, firstEarlier.rotamer, firstLater.frame, firstEarlier.frame)) continue;
+            knowEnergies(l);
+            knowEnergies(e);
+            std::optional<SSBond> best;
+            for (std::size_t i = firsts[l]; i < firsts[l + 1]; ++i)
+                for (std::size_t j = firsts[e]; j < firsts[e + 1]; ++j) {
+                    Sulfur const& later = sulfurs[i];
+                    Sulfur const& earlier = sulfurs[j];
+                    double const mean = (later.selfEnergy + earlier.selfEnergy) * 0.5;
+                    double const score = Chemistry::ScoreDisulfideBond(later.frame, earlier.frame, 50.0 - mean);
+                    if (!(score > 0)) continue;
+                    float const energy = Chemistry::DisulfideBondEnergy(score);
+                    if (!best || energy <= best->energy) best = SSBond{later.rotamer, earlier.rotamer, energy};
+                }
+            if (!best) continue;
+            candidates.push_back(*best);
+            std::size_t const a = groupOf(l);
+            std::size_t const b = groupOf(e);
+            if (a != b) {
+                group[a] = b;
+                pairsInGroup[b] += pairsInGroup[a];
+            }
+            if (++pairsInGroup[b] > kMostPairsInAGroup)
+                ORV_RAISE(kUnit, "The cysteines around " << sulfurs[firsts[l]].owner->IdString() << " form more than "
+                                                         << kMostPairsInAGroup << " pairs within a disulfide bond's "
+                                                         << "reach of one another: at most " << kMostPairsInAGroup
+                                                         << " such pairs can be settled together");
         }
+    if (candidates.size() > kMostBondPairs)
+        ORV_RAISE(kUnit, candidates.size() << " pairs of cysteines can form a disulfide bond: at most "
+                                           << kMostBondPairs << " pairs can be settled");
 
     std::vector<void*> list;
     for (SSBond& candidate : candidates) list.push_back(&candidate);

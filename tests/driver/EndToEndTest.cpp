@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -90,6 +91,63 @@ std::string Renumbered(std::string const& path, Renumber renumber) {
         out += line + "\n";
     }
     return out;
+}
+
+// The ATOM and HETATM lines of copies first .. first + count - 1 of a structure: copy k
+// moved k * 200 A along x, its chains lettered from the k-th block of letters (A, B, ...
+// for copy 0, the next ones for copy 1, ...), so that every copy keeps its letters in
+// whichever file it stands.
+std::string FarCopies(std::string const& path, int first, int count) {
+    std::string const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string const text = ReadText(path);
+    std::string chains;
+    for (std::string const& line : Lines(text, "ATOM  "))
+        if (chains.find(line[21]) == std::string::npos) chains += line[21];
+    std::string out;
+    for (int k = first; k < first + count; ++k) {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+            std::size_t const chain = chains.find(line[21]);
+            if (chain == std::string::npos) continue;  // a ligand chain without residues
+            line[21] = letters.at(k * chains.size() + chain);
+            char x[16];
+            std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + 200.0 * k);
+            line.replace(30, 8, x);
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+// The atom lines of a model from the atom name on (serial numbers depend on what
+// stands before).
+std::vector<std::string> AtomsWithoutSerials(std::string const& model_text) {
+    std::vector<std::string> atoms;
+    for (std::string const& line : Lines(model_text, "ATOM  ")) atoms.push_back(line.substr(12));
+    return atoms;
+}
+
+// Molecules that do not touch each other are each packed as they are packed alone: two
+// copies of a development structure 200 A apart give the first copy's model of the
+// structure alone and the second copy's model of the structure moved alone by as much
+// (moving changes the last bits of the coordinates, and with them near ties, so a moved
+// copy is compared with the structure moved).
+TEST(EndToEnd, EachOfTwoFarCopiesIsPackedAsAlone) {
+    ScratchFolder folder;
+    std::string const structure = DevStructure("5P21.pdb");
+    std::map<std::string, std::vector<std::string>> models;
+    for (auto const& [name, first, count] : {std::tuple{"both", 0, 2}, {"alone", 0, 1}, {"moved", 1, 1}}) {
+        std::string const input = folder.Write(std::string(name) + ".pdb", FarCopies(structure, first, count));
+        std::string const model = folder / (std::string(name) + ".model.pdb");
+        auto const run = RunProgram({"-i", input, "-o", model}, folder / "");
+        ASSERT_EQ(run.status, 0) << name << "\n" << run.output;
+        models[name] = AtomsWithoutSerials(ReadText(model));
+    }
+    std::vector<std::string> apart = models["alone"];
+    apart.insert(apart.end(), models["moved"].begin(), models["moved"].end());
+    ASSERT_EQ(models["both"].size(), apart.size());
+    for (std::size_t i = 0; i < apart.size(); ++i) ASSERT_EQ(models["both"][i], apart[i]) << "atom line " << i;
 }
 
 TEST(EndToEnd, OneRoundOnCrambinWritesItsCrystalDisulfidesAndEveryAtomInOrder) {

@@ -1,13 +1,20 @@
 // Reading the sequence file and the symmetry-operator file of a run.
 #include "CaughtErrorText.h"
 #include "ConsoleCapture.h"
+#include "CrystalMovements.h"
 #include "CrystalSymOps.h"
 #include "InputLoading.h"
 #include "RunInputs.h"
 #include "ScratchFolder.h"
+#include "SymmetryClashes.h"
 #include "SymmetryOperatorsFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,6 +108,13 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
         {"x 10 20 30 1 2 3\n\ny 10 20 30.0000001 1 2 3\n", 0,
          "ops.txt\" repeats the operator of line 1 (within 0.001)"},
         {"12345\n\n", 0, "No symmetry operator could be read from "},
+        // Within 0.001 across the border of the cells the operators are filed under (0.0025).
+        {"x 0 0 0 0.00249 0 500\ny 0 0 0 0.00251 0 500\n", 0,
+         "Line 2 of the symmetry-operator file \""},
+        // A line within 0.001 of two earlier ones (which lie 0.0011 apart) names the earlier.
+        {"x 0 0 0 0 0 500\ny 0 0 0 0.0011 0 500\nz 0 0 0 0.0006 0 500\n", 0,
+         "ops.txt\" repeats the operator of line 1 (within 0.001)"},
+        {"x 0 0 0 0 0 500\ny 0 0 0 0.0011 0 500\n", 2, ""},
     };
     for (Case const& c : cases) {
         std::string const path = folder.Write("ops.txt", c.content);
@@ -115,6 +129,45 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
         EXPECT_EQ(operators.size(), c.operators) << c.content;
         EXPECT_NE(console.text().find(c.message), std::string::npos) << console.text();
     }
+}
+
+// The first movement that repeats an earlier one, and the earliest it repeats, as every
+// pair compared in turn finds them: movements in a few tight clusters, rotations and
+// translations alike, a few hundred within a little more than 0.001 of one another.
+TEST(SymmetryOperatorFile, RepeatsFoundThroughTheHashAreThoseOfEveryPair) {
+    auto const everyPair = [](std::vector<crystal_movements::Movement> const& m)
+        -> std::optional<std::pair<std::size_t, std::size_t>> {
+        for (std::size_t i = 0; i < m.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (!workspace_detail::isNotIdentity(m[k].Inverse().Then(m[i]), 0.001)) return std::make_pair(i, k);
+        return std::nullopt;
+    };
+    std::uint64_t seed = 12345;
+    auto const uniform = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    int found = 0;
+    for (int round = 0; round < 200; ++round) {
+        double const spread = 0.0005 + 0.004 * uniform();
+        double const centres[2][6] = {{10, 20, 30, 1, 2, 3}, {-120, 45, 170, 2999.5, -15000, 29999}};
+        std::vector<crystal_movements::Movement> movements;
+        for (int k = 0; k < 6; ++k) {
+            double const (&c)[6] = centres[k % 2];
+            double angles[3];
+            double shift[3];
+            for (int a = 0; a < 3; ++a) angles[a] = c[a] + (uniform() - 0.5) * spread * 0.05;
+            for (int a = 0; a < 3; ++a) shift[a] = c[3 + a] + (uniform() - 0.5) * spread;
+            movements.push_back(crystal_movements::FromPackedAngles(angles, shift));
+        }
+        auto const expected = everyPair(movements);
+        EXPECT_EQ(Tupex4::FirstRepeatedMovement(movements), expected) << round;
+        found += expected.has_value();
+    }
+    // Both outcomes occur among the rounds.
+    EXPECT_GT(found, 20);
+    EXPECT_LT(found, 180);
+    EXPECT_EQ(Tupex4::FirstRepeatedMovement({}), std::nullopt);
 }
 
 // An operator is six numbers, its shift bracket and figures after them: a seventh number

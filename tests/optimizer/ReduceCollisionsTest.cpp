@@ -168,6 +168,44 @@ TEST(ReduceCollisions, EqualMinimaOfLargeSearchesAreResolvedAsRecorded) {
     EXPECT_EQ(TieFingerprint(11, 30, TiedCliques, own), 1820612572745493942ull);
 }
 
+// `copies` copies of a problem in one list, no pair joining two copies: copy c of object i
+// stands at c * n + i, or at i * copies + c when the copies are interleaved.
+Problem Copies(Problem const& one, int copies, bool interleaved) {
+    int const n = static_cast<int>(one.objects.size());
+    auto const place = [&](int c, int i) { return interleaved ? i * copies + c : c * n + i; };
+    Problem all;
+    for (int k = 0; k < n * copies; ++k) {
+        ProblemObject const& source = *one.objects[interleaved ? k / copies : k % n];
+        all.Add(source.self, source.active);
+    }
+    for (auto const& [pair, table] : one.pairs)
+        if (pair.first >= pair.second)
+            for (int c = 0; c < copies; ++c) all.Pair(place(c, pair.first), place(c, pair.second), table.table);
+    return all;
+}
+
+// Several unrelated problems in one list (molecules far apart in one structure) are each
+// solved as when alone, down to the choice among equal minima, whatever stands before
+// them or between their objects.
+TEST(ReduceCollisions, UnrelatedCopiesAreEachSolvedAsAlone) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        Problem const one = round % 4 == 3 ? TiedCliques(random) : TiedProblem(random);
+        Solved const alone = Solve(one);
+        int const n = static_cast<int>(one.objects.size());
+        for (bool const interleaved : {false, true}) {
+            Solved const all = Solve(Copies(one, 3, interleaved));
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(all.solution[interleaved ? i * 3 + c : c * n + i], alone.solution[i])
+                        << "round " << round << (interleaved ? ", interleaved" : "") << ", copy " << c
+                        << ", object " << i;
+            EXPECT_NEAR(all.energy, 3 * alone.energy, 1e-3) << "round " << round;
+        }
+    }
+    EXPECT_EQ(LeftBlocks(), 0u);
+}
+
 TEST(ReduceCollisions, AnEmptyListCallsNoCallback) {
     Problem problem;
     problem.selfHook = [](ProblemObject const&, unsigned short, signed char) -> signed char {

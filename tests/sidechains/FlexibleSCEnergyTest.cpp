@@ -312,6 +312,57 @@ TEST(FlexibleSCEnergy, StaticEnvironmentWithTheProgramEnergies) {
     }
 }
 
+// The same atom's own energies through a calculator other than the program's: every
+// atom of an environment is then met, at any distance.
+struct ThroughTheAtoms : Atom::PwEnergyCalculator {
+    double ComputeAtomAtomEnergy(Atom const* a, Atom const* b) const override { return a->InteractionEnergy(*b); }
+};
+
+// A side chain inside a lattice of many atoms (plain, oxygens and hydrogens, from a few
+// angstroms to far beyond its reach) meets only those near it with the program's energies,
+// and the self energies come out bit for bit as with every atom met. The lattice's tree
+// is partly split first, as earlier rotamers' queries leave it, and stays as it was.
+TEST(FlexibleSCEnergy, StaticEnvironmentMeetsOnlyNearAtomsWithTheSameSums) {
+    Atom::PwEnergyCalculator const* const calc = Atom::PwEnergyCalculator::Default;
+    ThroughTheAtoms const everyAtom;
+    SideChainPtr donor = MakeSideChain(ResidueType::ASP, Chi(60, 180, 70, 0), Chi(0, 0, 0, 0));
+    SideChainPtr hydrogens = MakeSideChain(ResidueType::SER, Chi(60, 180, 0, 0), Chi(0, 0, 0, 0));
+    std::vector<Atom const*> kinds;
+    for (auto const& [name, atom] : donor->LevelAtoms()) kinds.push_back(atom);
+    for (auto const& [name, atom] : hydrogens->LevelAtoms()) kinds.push_back(atom);
+    std::vector<std::unique_ptr<Atom>> atoms;
+    std::size_t k = 0;
+    for (int x = -8; x <= 8; ++x)
+        for (int y = -8; y <= 8; ++y)
+            for (int z = -8; z <= 8; ++z) {
+                atoms.emplace_back(kinds[k++ % kinds.size()]->Clone());
+                atoms.back()->position = Vector3D{x * 2.1 + 0.3, y * 2.1 - 0.2, z * 2.1 + 0.1};
+            }
+    AtomHierarchy lattice(static_cast<std::uint32_t>(atoms.size()));
+    for (auto const& atom : atoms) lattice.AddSphere(atom->position, atom->InteractionRadius(), atom.get());
+    FlexibleSideChain::Box corner = *FlexibleSideChain::Box::Empty;
+    orv::kDOPs::ExtendBox(corner, Vector3D{6.0, 6.0, 6.0}, 3.0);
+    std::vector<FlexibleSideChain::Hierarchy::Shape const*> split(atoms.size());
+    lattice.GetBVHRoot()->CollectClashes(&corner, split.data());
+    std::vector<FlexibleSideChain::Hierarchy::Shape const*> const order(lattice.GetBVHRoot()->shapesBegin,
+                                                                       lattice.GetBVHRoot()->shapesEnd);
+
+    for (int const type : {ResidueType::LYS, ResidueType::SER, ResidueType::ASN, ResidueType::TYR}) {
+        SCOPED_TRACE(ResidueType(type, 0).Name());
+        SideChainPtr sc = MakeSideChain(type, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
+        sc->ClearStaticEnvironment();
+        sc->AddStaticEnvironment(&lattice, calc, FlexibleSideChain::FromAtomDOP);
+        std::vector<double> const near = SelfEnergies(*sc);
+        sc->ClearStaticEnvironment();
+        sc->AddStaticEnvironment(&lattice, &everyAtom, FlexibleSideChain::FromAtomDOP);
+        std::vector<double> const every = SelfEnergies(*sc);
+        ASSERT_EQ(near.size(), every.size());
+        for (std::size_t i = 0; i < near.size(); ++i) EXPECT_EQ(near[i], every[i]) << i;
+        EXPECT_NE(*std::max_element(near.begin(), near.end()), *std::min_element(near.begin(), near.end()));
+    }
+    EXPECT_TRUE(std::equal(order.begin(), order.end(), lattice.GetBVHRoot()->shapesBegin));
+}
+
 TEST(FlexibleSCEnergy, DisjointBoxesGiveExactlyZeroWithoutTemperatureCheck) {
     SideChainPtr a = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15));
     SideChainPtr far = MakeSideChain(ResidueType::LYS, Chi(-65, 175, 62, -170), Chi(10, 12, 8, 15),

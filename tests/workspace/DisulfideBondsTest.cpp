@@ -103,6 +103,28 @@ TEST(DisulfideBonds, ACysteineBondsOnceWhenTwoPartnersFit) {
     EXPECT_EQ(ActiveRotamers(packed.positions[0].residue), 1);
 }
 
+// Two cysteines each given hundreds of rigid rotamers: of the pairs of their rotamers only
+// the best goes to the optimizer, which settles one bond between their best-fitting rotamers
+// at once (every pair of rotamers a candidate would make a problem no search finishes).
+TEST(DisulfideBonds, ManyRotamersOfTwoCysteinesGiveOneBond) {
+    PackedStructure packed("1CRN.pdb", {}, {2, 39});
+    ASSERT_EQ(packed.positions.size(), 2u);
+    for (PackedStructure::Position const& p : packed.positions) {
+        for (TRotamer* const r : std::vector<TRotamer*>(p.residue->rotamers.begin(), p.residue->rotamers.end()))
+            r->Erase();
+        for (int k = 0; k < 360; ++k) {
+            float const chi[4] = {-180.0f + static_cast<float>(k), 0.0f, 0.0f, 0.0f};
+            p.residue->CreateRotamer(1.0 / 360, TUPEX::ResidueType(Chemistry::ResidueType(Chemistry::ResidueType::CYS, 0)),
+                                     chi, nullptr, 0);
+        }
+        ASSERT_EQ(p.residue->CountRotamers(), 360);
+    }
+    packed.Space().ComputeInteractionGraph(nullptr);
+    std::set<std::pair<int, int>> const expected{{3, 40}};
+    EXPECT_EQ(Bonds(packed.Space(), 'X'), expected);
+    for (PackedStructure::Position const& p : packed.positions) EXPECT_EQ(ActiveRotamers(p.residue), 1);
+}
+
 TEST(DisulfideBonds, NoCandidatesLeaveRotamersAlone) {
     PackedStructure packed("1CRN.pdb", {}, {0, 1, 2, 3});
     ConsoleCapture console;

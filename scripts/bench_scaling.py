@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""How Tupex4's processor time grows with a static frame and with symmetry operators.
+
+Usage:
+  scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A] [--tupex PROGRAM ...]
+  scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--tupex PROGRAM ...]
+
+frame: builds a shell of waters around the structure (oxygens on a 3.1 A grid, farther
+than 2.8 A from every atom of the structure and within --shell A of one), optionally
+around each of several copies of the structure 100 A apart, and runs Tupex4 with the
+shell as its static frame (-f) and without one. The shell's thickness grows the frame
+alone; --copies grows the structure and its frame together.
+
+operators: writes files of N symmetry operators that take the structure far away (so
+that no image touches it and the packing itself costs the same), all distinct, and runs
+Tupex4 with each (-%).
+
+Every run's processor time (user and system, of the whole process) is printed, once
+per program given with --tupex (default build/release/Tupex4), so that a baseline build
+and this one can be compared side by side.
+"""
+import argparse
+import math
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SHARED = ROOT.parent / "shared"
+DEV = SHARED / "data" / "bench" / "dev"
+
+
+def run(tupex, args, workdir):
+    """Runs Tupex4; returns (processor seconds, peak MB, exit status, log tail)."""
+    log = workdir / "run.log"
+    with open(log, "wb") as sink:
+        proc = subprocess.Popen([str(tupex), *args], stdout=sink, stderr=subprocess.STDOUT, cwd=workdir)
+        _, status, usage = os.wait4(proc.pid, 0)
+    text = log.read_text(errors="replace")
+    failed = os.waitstatus_to_exitcode(status) != 0 or "Error" in text
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, failed, text[-300:]
+
+
+def atom_lines(pdb):
+    return [line for line in Path(pdb).read_text().splitlines() if line.startswith(("ATOM", "HETATM"))]
+
+
+def copies_of(pdb, count, spacing=100.0):
+    """The structure's ATOM records, copied count times along x, each copy its own chain."""
+    chains = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    out, positions = [], []
+    for c in range(count):
+        for line in atom_lines(pdb):
+            if not line.startswith("ATOM"):
+                continue
+            x, y, z = float(line[30:38]) + c * spacing, float(line[38:46]), float(line[46:54])
+            # One copy keeps its own chains.
+            chain = line[21] if count == 1 else chains[c % 26]
+            out.append(f"{line[:21]}{chain}{line[22:30]}{x:8.3f}{y:8.3f}{z:8.3f}{line[54:]}")
+            positions.append((x, y, z))
+    return out, positions
+
+
+def water_shell(positions, shell, spacing=3.1, closest=2.8):
+    """Oxygen positions on a grid, farther than `closest` from every atom, within `shell` of one."""
+    cell = max(shell, closest)
+    grid = {}
+    for p in positions:
+        grid.setdefault(tuple(int(math.floor(v / cell)) for v in p), []).append(p)
+
+    def nearest(q):
+        key = tuple(int(math.floor(v / cell)) for v in q)
+        best = float("inf")
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                for dz in (-1, 0, 1):
+                    for p in grid.get((key[0] + dx, key[1] + dy, key[2] + dz), ()):
+                        d = (p[0] - q[0]) ** 2 + (p[1] - q[1]) ** 2 + (p[2] - q[2]) ** 2
+                        best = min(best, d)
+        return math.sqrt(best)
+
+    lo = [min(p[i] for p in positions) - shell for i in range(3)]
+    hi = [max(p[i] for p in positions) + shell for i in range(3)]
+    steps = [int((hi[i] - lo[i]) / spacing) + 1 for i in range(3)]
+    waters = []
+    for i in range(steps[0]):
+        for j in range(steps[1]):
+            for k in range(steps[2]):
+                q = (lo[0] + i * spacing, lo[1] + j * spacing, lo[2] + k * spacing)
+                # Keys of occupied cells hold every atom within `cell`.
+                d = nearest(q)
+                if closest < d <= shell:
+                    waters.append(q)
+    return waters
+
+
+def write_frame(path, waters):
+    lines = []
+    for n, (x, y, z) in enumerate(waters):
+        lines.append(f"HETATM{(n + 1) % 100000:5d}  O   HOH W{(n + 1) % 10000:4d}    {x:8.3f}{y:8.3f}{z:8.3f}  1.00  0.00"
+                     f"           O")
+    path.write_text("\n".join(lines) + "\nEND\n")
+
+
+def frame(args, workdir):
+    print(f"{'case':34s} {'waters':>7s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
+    for copies in args.copies:
+        lines, positions = copies_of(args.pdb, copies)
+        structure = workdir / f"copies{copies}.pdb"
+        structure.write_text("\n".join(lines) + "\nEND\n")
+        for shell in args.shell:
+            waters = []
+            per_copy = len(positions) // copies
+            for c in range(copies):
+                waters += water_shell(positions[c * per_copy:(c + 1) * per_copy], shell)
+            frame_file = workdir / f"shell{copies}_{shell}.pdb"
+            write_frame(frame_file, waters)
+            for with_frame in (False, True):
+                if not with_frame and shell != args.shell[0]:
+                    continue
+                options = ["-i", structure.name, "-o", "model.pdb"] + (["-f", frame_file.name] if with_frame else [])
+                figures = []
+                for tupex in args.tupex:
+                    cpu, peak, failed, tail = run(tupex, options, workdir)
+                    figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
+                    if failed:
+                        print(tail, file=sys.stderr)
+                name = f"{Path(args.pdb).stem} x{copies}" + (f" shell {shell} A" if with_frame else " no frame")
+                print(f"{name:34s} {len(waters) if with_frame else 0:7d}" + "".join(f" {f:>14s}" for f in figures),
+                      flush=True)
+
+
+def operators(args, workdir):
+    print(f"{'operators':>10s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
+    for count in args.count:
+        path = workdir / f"operators{count}.txt"
+        with open(path, "w") as out:
+            for n in range(count):
+                # Translations 1 A apart on a 64 x 64 x 16 grid, 2000 A and more away.
+                out.write(f"x 0 0 0 {2000 + n % 64} {2000 + (n // 64) % 64} {2000 + n // 4096}\n")
+        figures = []
+        for tupex in args.tupex:
+            cpu, peak, failed, tail = run(tupex, ["-i", str(Path(args.pdb).resolve()), "-o", "model.pdb",
+                                                  "-%", path.name], workdir)
+            figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
+            if failed:
+                print(tail, file=sys.stderr)
+        print(f"{count:10d}" + "".join(f" {f:>14s}" for f in figures), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    sub = parser.add_subparsers(dest="case", required=True)
+    f = sub.add_parser("frame")
+    f.add_argument("--pdb", default=str(DEV / "2ISK.pdb"))
+    f.add_argument("--copies", type=int, nargs="+", default=[1])
+    f.add_argument("--shell", type=float, nargs="+", default=[11.0])
+    o = sub.add_parser("operators")
+    o.add_argument("--pdb", default=str(DEV / "1CRN.pdb"))
+    o.add_argument("--count", type=int, nargs="+", default=[8192, 16384, 32768, 65535])
+    for p in (f, o):
+        p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
+    args = parser.parse_args()
+    args.tupex = [t.resolve() for t in args.tupex]
+    for t in args.tupex:
+        if not t.exists():
+            sys.exit(f"{t} is missing: build it first (cmake --build build/release)")
+    with tempfile.TemporaryDirectory(prefix="tupex4_scaling_") as folder:
+        workdir = Path(folder)
+        if args.case == "frame":
+            frame(args, workdir)
+        else:
+            operators(args, workdir)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
