@@ -124,8 +124,7 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
         if (R == nullptr) continue;
         // Alternate locations may hold different residues; the first one is modelled, as
         // its backbone is.
-        Chemistry::ResidueRotamer const* variant = residue_backbones::ModelledLocation(*residue);
-        Chemistry::ResidueType const type = variant != nullptr ? variant->type : residue->SharedType();
+        Chemistry::ResidueType const type = residue_backbones::ModelledType(*residue);
         if (type.Code < 0 || type.Code >= Chemistry::ResidueType::NumberOfTypes) {
             Note("\nUnable to derive aminoacid type for residue \"", residue->pdbPos,
                  "\". Rotamers were not created");
@@ -192,24 +191,9 @@ void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein,
 
 unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, pdbData const& input,
                                 Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
+    // Every residue of the input is modelled (checked before loading): the letters follow
+    // them in order.
     unsigned const residues_count = space->CountObjects(TUPEX::RESIDUE);
-    // The letters follow the residues of the input file in order; with a residue left out
-    // of the model, every later letter would land on the wrong residue.
-    if (input.InputResIdSeq.size() != residues_count) {
-        pdbData::ResidueID const* first = nullptr;
-        for (pdbData::ResidueID const& id : input.InputResIdSeq)
-            if (space->Residue(id.HashCode()) == nullptr) {
-                first = &id;
-                break;
-            }
-        std::ostringstream left_out;
-        if (first != nullptr) left_out << "the first: residue " << *first << "; ";
-        ORV_RAISE("Tupex4_Exe", "The sequence file " << path << " cannot be laid on the structure: its letters follow the "
-                                                   << input.InputResIdSeq.size() << " residues of the input in order, but "
-                                                   << input.InputResIdSeq.size() - residues_count << " of them are left "
-                                                   << "out of the model (" << left_out.str() << "see the warnings above): "
-                                                   << "a sequence file needs every residue of the input modelled");
-    }
     std::string const sequence = FitSequence(letters, residues_count, path);
     orv::get_printf_ptr()("\nSequence file has been loaded\n---------------\n\"%s\"\n---------------\n",
                           sequence.c_str());

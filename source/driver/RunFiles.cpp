@@ -3,6 +3,7 @@
 #include "CmnDef.h"
 #include "ProgramFiles.h"
 #include "RotLib.h"
+#include "RotamerLibraryPath.h"
 #include "SameFile.h"
 
 #include <cerrno>
@@ -60,8 +61,8 @@ int OpenDescriptorCount() {
 
 }  // namespace
 
-RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library)
-    : library_(library) {
+RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& filePath)
+    : library_(TUPEX::RotamerLibraryPath(filePath, parameters.c_str())) {
     read_.push_back({settings.input, "the input structure given with -i", true});
     read_.push_back({parameters, settings.parameters.empty() ? std::string("the parameter file")
                                                              : std::string("the parameter file given with -p"),
@@ -70,7 +71,8 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
     if (!settings.frame.empty()) read_.push_back({settings.frame, "the static frame given with -f", true});
     if (!settings.symmetry.empty())
         read_.push_back({settings.symmetry, "the symmetry operators given with -%", true});
-    read_.push_back({library, "the rotamer library named in " + Quoted(parameters), true});
+    read_.push_back({library_, "the rotamer library named in " + Quoted(parameters), true,
+                     TUPEX::RotamerLibraryNotFound(filePath, parameters.c_str())});
     for (std::string const& file : orv::ProgramFiles())
         read_.push_back({file, file == "/proc/self/exe" ? "the program itself" : "a library the program runs on",
                          false});
@@ -123,7 +125,10 @@ bool RunFiles::ReadableChecked() const {
         if (!file.checked) continue;
         std::string const problem = Unreadable(file.path);
         if (problem.empty()) continue;
-        PrintError("\nError: Can't read " + Quoted(file.path) + ", " + file.what + " (" + problem + ")\n");
+        std::string const missing =
+            problem == std::strerror(ENOENT) && !file.missing.empty() ? ": " + file.missing : std::string();
+        PrintError("\nError: Can't read " + Quoted(file.path) + ", " + file.what + " (" + problem + ")" + missing +
+                   "\n");
         return false;
     }
     return true;

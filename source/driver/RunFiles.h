@@ -25,7 +25,9 @@ namespace Tupex4 {
 
 class RunFiles {
 public:
-    RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& library);
+    // `filePath` is the library path the parameter file gives (found the way the
+    // workspace finds it, TUPEX::RotamerLibraryPath).
+    RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& filePath);
 
     // Prints why the run must be refused, naming the files; false then.
     bool Check() const;
@@ -51,6 +53,7 @@ private:
         std::string path;
         std::string what;  // which file of the run it is, for messages
         bool checked;      // must exist and be readable (the program's own files are open)
+        std::string missing = {};  // what to add when the file does not exist
     };
     struct Written {
         char option;

@@ -391,6 +391,58 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
     }
 }
 
+void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs) {
+    using residue_backbones::Backbone;
+    Chemistry::pdbData const& input = inputs.input;
+    if (input.records.empty())
+        ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone: it holds no ATOM record "
+                                          << "(HETATM records are not read)");
+    if (!settings.sequence.empty()) {
+        // The letters follow the residues of the input file in order; with a residue left
+        // out of the model, every later letter would land on the wrong residue.
+        std::size_t left_out = 0;
+        std::ostringstream first;
+        for (Chemistry::pdbData::ResidueID const& id : input.InputResIdSeq) {
+            Chemistry::Residue const* residue = inputs.protein.FindResidue(id);
+            // A residue listed without records is a modified amino acid the reader named.
+            Backbone const backbone = residue != nullptr ? residue_backbones::BackboneOf(*residue) : Backbone::Incomplete;
+            if (backbone == Backbone::Complete) continue;
+            if (left_out++ == 0)
+                first << "the first: residue " << id << ", as "
+                      << (residue != nullptr ? residue_backbones::LeftOutBecause(backbone)
+                                             : "it is a modified amino acid that is not modelled");
+        }
+        if (left_out != 0)
+            ORV_RAISE(kUnit, "The sequence file " << settings.sequence << " cannot be laid on the structure: its "
+                                                  << "letters follow the " << input.InputResIdSeq.size()
+                                                  << " residues of the input in order, but " << left_out
+                                                  << " of them are left out of the model (" << first.str()
+                                                  << "): a sequence file needs every residue of the input modelled");
+        return;
+    }
+    std::size_t complete = 0;
+    std::size_t residues = 0;
+    std::ostringstream first;
+    for (Chemistry::Residue const* residue : inputs.protein.Residues->All) {
+        ++residues;
+        Backbone const backbone = residue_backbones::BackboneOf(*residue);
+        if (backbone != Backbone::Complete) {
+            if (first.tellp() == 0)
+                first << "the first, residue " << residue->pdbPos << ", as " << residue_backbones::LeftOutBecause(backbone);
+            continue;
+        }
+        ++complete;
+        Chemistry::ResidueType const type = residue_backbones::ModelledType(*residue);
+        if (type.Code >= 0 && type.Code < Chemistry::ResidueType::NumberOfTypes) return;
+    }
+    if (complete == 0)
+        ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone (N, CA, C and O at bonding "
+                                          << "distances): all " << residues << " are left out of the model, "
+                                          << first.str());
+    ORV_RAISE(kUnit, "No residue of " << settings.input << " is of a known amino-acid type: the " << complete
+                                      << " with a complete backbone are of none of the 20 amino acids");
+}
+
 void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const& structure,
                               Chemistry::CrystalSymmetryOperators& operators) {
     Chemistry::pdbData::CrystalInfo const& info = structure.crystal_info;
@@ -503,9 +555,9 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
                                                   << " residues of the structure \"" << settings.input
                                                   << "\" (one letter per residue)");
     CheckAtomNames(settings.input, inputs.input);
-    // A structure without atoms has no centre for the closure; the run stops on it once
-    // the residues are built, naming that.
-    if (settings.SymmetryFromInput() && !inputs.input.records.empty())
+    inputs.protein.Add(inputs.input, nullptr);
+    CheckServingResidues(settings, inputs);
+    if (settings.SymmetryFromInput())
         ComputeStructureSymmetry(settings.input, inputs.input, inputs.operators);
     if (!settings.symmetry.empty())
         CheckCopiesApart("the symmetry-operator file \"" + settings.symmetry + "\"", inputs.input, inputs.operators);

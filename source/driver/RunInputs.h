@@ -13,6 +13,7 @@
 
 #include "CrystalMovements.h"
 #include "CrystalSymOps.h"
+#include "Protein.h"
 #include "ResidueBackbones.h"
 #include "RunSettings.h"
 #include "pdbIO.h"
@@ -24,14 +25,16 @@ inline constexpr std::size_t kMostSymmetryOperators = 65535;
 
 struct RunInputs {
     Chemistry::pdbData input;
+    Chemistry::Protein protein;                   // built from `input`
     Chemistry::pdbData frame;                     // empty without -f
     std::string sequence;                         // the letters of -s, case kept; empty without it
     Chemistry::CrystalSymmetryOperators operators;  // those of -% or of the input's crystal records (-#)
 };
 
 // Reads every input file the settings name into `inputs`; raises an error text for a file
-// that is refused, for a sequence with fewer letters than the structure has residues, and
-// for -# when the structure's crystal records give no symmetry operators.
+// that is refused, for a sequence with fewer letters than the structure has residues, for
+// a structure no residue of which can be modelled (see CheckServingResidues), and for -#
+// when the structure's crystal records give no symmetry operators.
 // The structure is read last, so that its timing line follows only a run whose inputs
 // were all taken.
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs);
@@ -73,6 +76,13 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
 // text naming the line of a name that is none (blank, or letters parted by a blank). The
 // atoms of other residues are not modelled, and their names are not checked.
 void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure);
+
+// Raises an error text naming the structure when no residue of it can be modelled: none
+// has a complete backbone (a C-alpha trace, a file without ATOM records), or, without a
+// sequence file, none of those that have one is of a known amino-acid type. With a
+// sequence file every residue must be modelled, as its letters follow the residues in
+// order: the first residue left out is named with the reason.
+void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs);
 
 // The largest errors of the crystal's symmetry movements that -# takes: the departure of a
 // rotation from orthogonality, and of its packed angles from the rotation.

@@ -6,7 +6,10 @@
 
 #include "NumberText.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <sys/resource.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -74,6 +77,7 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
     // The value each option was first given: the run takes one of each, and a second,
     // different one would silently replace the first.
     std::map<int, std::string> given;
+    bool normal_priority = false;
     while (options.ReadNext()) {
         char const* argument = options.opt_argument;
         if (argument != nullptr && (TakesPath(options.opt_symbol) || options.opt_symbol == 'i' || options.opt_symbol == 'r')) {
@@ -112,9 +116,9 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
         case 'v': settings.rigidRotamers = true; break;
         case 'h': settings.omitHydrogens = true; break;
         case 't': settings.capTerminals = false; break;
+        case '2': settings.lowestPriority = true; break;
+        case '0': normal_priority = true; break;
         case 'd':
-        case '0':
-        case '2':
         case 'q': break;
         default:
             // The reader has named the letter; a run that skipped it would not be the
@@ -133,6 +137,10 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
                      "symmetry operators) exclude each other\n");
         return CommandLineVerdict::Refused;
     }
+    if (settings.lowestPriority && normal_priority) {
+        Refuse("%s", "\nThe options -2 (the lowest priority) and -0 (the normal priority) exclude each other\n");
+        return CommandLineVerdict::Refused;
+    }
     // Known from the command line, so refused before the work rather than after it.
     if (!settings.frame.empty() && !settings.workspace.empty()) {
         Refuse("%s", "\nThe options -f (a static frame) and -w (a workspace file) exclude each other: a workspace "
@@ -147,6 +155,13 @@ CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSetting
         return CommandLineVerdict::Refused;
     }
     return CommandLineVerdict::Run;
+}
+
+std::string ApplyPriority(RunSettings const& settings) {
+    if (!settings.lowestPriority) return {};
+    // On Linux the value belongs to the calling thread; threads started later inherit it.
+    if (setpriority(PRIO_PROCESS, 0, 19) != 0) return std::strerror(errno);
+    return {};
 }
 
 }  // namespace Tupex4

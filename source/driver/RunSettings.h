@@ -21,6 +21,7 @@ struct RunSettings {
     bool capTerminals = true;    // -t switches capping off
     bool rigidRotamers = false;  // -v
     bool crystalSymmetry = false;  // -#: operators from the input's crystal records
+    bool lowestPriority = false;   // -2: the run at the lowest priority (-0, the default, keeps it)
 
     bool SymmetryFromInput() const { return crystalSymmetry; }
     bool UsesSymmetry() const { return crystalSymmetry || !symmetry.empty(); }
@@ -35,8 +36,13 @@ enum class CommandLineVerdict {
 // Reads every option. Refused, with the usage text: an unknown letter or a letter missing
 // its argument (both named by the option reader), an empty path, a round count that is
 // not a whole number from 1 to INT_MAX, an option given twice with different values, -#
-// together with -%, -f together with -w (a workspace file holds no frame atoms), and a
+// together with -%, -2 together with -0, -f together with -w (a workspace file holds no frame atoms), and a
 // word that is no option.
 CommandLineVerdict ReadCommandLine(int argc, char const* const* argv, RunSettings& settings);
+
+// Lowers the priority of the process to the lowest (nice 19) for -2. Called before any
+// thread starts, so that every thread of the run inherits it. Returns the system's reason
+// when it could not be lowered, empty otherwise.
+std::string ApplyPriority(RunSettings const& settings);
 
 }  // namespace Tupex4

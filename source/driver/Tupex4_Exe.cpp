@@ -18,7 +18,6 @@
 #include "ParameterFileSearch.h"
 #include "Paths.h"
 #include "Protein.h"
-#include "RotamerLibraryPath.h"
 #include "RunFiles.h"
 #include "RunInputs.h"
 #include "RunSettings.h"
@@ -79,8 +78,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
 
     StopWatchC watch;
     Chemistry::pdbData const& input = inputs.input;
-    Chemistry::Protein protein;
-    protein.Add(input, nullptr);
+    Chemistry::Protein const& protein = inputs.protein;
 
     Workspace workspace(TUPEX::CreateConformationalSpace(parameters.c_str(), orv::GetFilename(settings.input.c_str())));
     TUPEX::IConformationalSpace* space = workspace.get();
@@ -93,12 +91,8 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
     if (settings.UsesSymmetry()) Tupex4::LoadCrystalSymmetry(inputs.operators, space);
 
     watch.Restart();
-    if (residue_backbones::AddResidueBackbones(protein, space, capping) == 0) {
-        if (input.records.empty())
-            ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone: it holds no ATOM "
-                                                     << "record (HETATM records are not read)");
-        ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " has a complete backbone");
-    }
+    // The inputs were checked to give residues to model (Tupex4::CheckServingResidues).
+    residue_backbones::AddResidueBackbones(protein, space, capping);
     PrintStopWatch(watch, "Adding_residues");
 
     if (!settings.frame.empty()) {
@@ -107,16 +101,13 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         PrintStopWatch(watch, "Loading_FrameFile");
     }
 
-    unsigned with_rotamers = 0;
     if (!settings.sequence.empty()) {
-        with_rotamers = Tupex4::CreateSequenceRotamers(inputs.sequence, settings.sequence, input, protein, space);
+        Tupex4::CreateSequenceRotamers(inputs.sequence, settings.sequence, input, protein, space);
     } else {
         watch.Restart();
-        with_rotamers = Tupex4::CreateDefaultRotamers(protein, space, files.Library());
+        Tupex4::CreateDefaultRotamers(protein, space, files.Library());
         PrintStopWatch(watch, "Creating_Default_Rotamers");
     }
-    if (with_rotamers == 0)
-        ORV_RAISE("Tupex4_Exe", "No residue of " << settings.input << " is of a known amino-acid type");
 
     watch.Restart();
     space->ComputeInteractionGraph("");
@@ -174,6 +165,16 @@ int main(int argc, char** argv) {
         Tupex4::PrintUsage();
         return kRefused;
     }
+    if (settings.output.empty() && settings.graph.empty() && settings.workspace.empty()) {
+        Print(159, "\nError: The run would write nothing: name the model with -o (or the interaction-graph file with "
+                   "-g, the workspace file with -w)\n");
+        Tupex4::PrintUsage();
+        return kRefused;
+    }
+    if (std::string const reason = Tupex4::ApplyPriority(settings); !reason.empty()) {
+        Print(159, ("\nError: The run cannot be given the lowest priority (-2): " + reason + "\n").c_str());
+        return kRefused;
+    }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
     // Every value of the parameter file is checked before anything is loaded; a file
@@ -207,8 +208,7 @@ int main(int argc, char** argv) {
             return kRefused;
         }
     }
-    // The library the workspace will open, found the way it finds it.
-    Tupex4::RunFiles files(settings, parameters, TUPEX::RotamerLibraryPath(parameter_set.FilePath, parameters.c_str()));
+    Tupex4::RunFiles files(settings, parameters, parameter_set.FilePath);
     if (!files.Check()) return kRefused;
     bool const capping = settings.capTerminals && parameter_set.AutoCapByDefault;
     if (settings.output.empty())

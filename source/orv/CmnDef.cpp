@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <string>
 
 #include "Paths.h"
 #include "UndefinedNumbers.h"
@@ -39,12 +42,49 @@ std::FILE* ConsoleFile() {
     return stderr;
 }
 
+// Every message ends with a line break, also one printed without it: a problem message's
+// line left open is ended before the log goes on, and at the end of the process whatever
+// line is still open on either stream is ended, so that no line runs into the shell's
+// prompt (with the log redirected, standard error alone shows on the terminal).
+std::atomic<bool> open_line_out{false};
+std::atomic<bool> open_line_err{false};
+
+void EndOpenLines() {
+    if (open_line_err.exchange(false)) std::fputc('\n', stderr);
+    if (open_line_out.exchange(false)) std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::size_t WriteToConsole(char const* text, std::size_t count) {
+    static bool const ended_at_exit = std::atexit(EndOpenLines) == 0;
+    (void)ended_at_exit;
+    std::FILE* const file = ConsoleFile();
+    if (file == stdout && open_line_err.exchange(false)) std::fputc('\n', stderr);
+    std::size_t const written = std::fwrite(text, 1, count, file);
+    if (count != 0) (file == stdout ? open_line_out : open_line_err) = text[count - 1] != '\n';
+    return written;
+}
+
 int PrintToConsole(char const* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    int const written = std::vfprintf(ConsoleFile(), format, arguments);
+    std::va_list again;
+    va_copy(again, arguments);
+    char small[512];
+    int const length = std::vsnprintf(small, sizeof small, format, arguments);
     va_end(arguments);
-    return written;
+    if (length < 0) {
+        va_end(again);
+        return length;
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        va_end(again);
+        return static_cast<int>(WriteToConsole(small, static_cast<std::size_t>(length)));
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    return static_cast<int>(WriteToConsole(text.data(), static_cast<std::size_t>(length)));
 }
 
 // The stream side of the same console: every character goes straight to the file its
@@ -54,10 +94,11 @@ class ConsoleBuffer final : public std::streambuf {
 protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        return std::fputc(c, ConsoleFile()) == EOF ? traits_type::eof() : c;
+        char const character = traits_type::to_char_type(c);
+        return WriteToConsole(&character, 1) == 1 ? c : traits_type::eof();
     }
     std::streamsize xsputn(char const* text, std::streamsize count) override {
-        return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), ConsoleFile()));
+        return static_cast<std::streamsize>(WriteToConsole(text, static_cast<std::size_t>(count)));
     }
     int sync() override { return std::fflush(stdout) == 0 && std::fflush(stderr) == 0 ? 0 : -1; }
 };

@@ -1,12 +1,15 @@
 // The text form of the rotamer library: one rotamer per line, grouped by residue type and
 // bin, with "#" header lines that carry the identification code and the generation date.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "CmnDef.h"
+#include "NumberText.h"
 #include "RotLibBinCheck.h"
 #include "RotLibFile.h"
 #include "RotLibMemo.h"
@@ -18,13 +21,46 @@ constexpr int kLineBuffer = 512;
 // One slot more than the largest bin, for the record line read ahead.
 constexpr int kGroupBuffer = RotLibMemo::kMaxBinRotamers + 1;
 
+// The reason an error text gives: its first line, after its "Error: ".
+std::string FirstLine(char const* text) {
+    std::string reason(text);
+    if (std::size_t const start = reason.find("Error: "); start != std::string::npos) reason.erase(0, start + 7);
+    reason.erase(std::min(reason.find('\n'), reason.size()));
+    return reason;
+}
+
+// A line of the file as a message shows it: without its line end, control bytes as '?',
+// cut after 120 characters.
+std::string Shown(char const* line) {
+    std::string shown(line);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    if (shown.size() > 120) shown = shown.substr(0, 120) + "...";
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F) c = '?';
+    return shown;
+}
+
+// Reads one record line of the file, naming the file and the line when it cannot be read.
+void ReadRecord(RotamerInfo& record, char const* line, char const* path, int number) {
+    try {
+        record.Read(line, nullptr, nullptr);
+    } catch (char const* text) {
+        std::string const reason = FirstLine(text);
+        if (reason.starts_with("Failed to parse line"))
+            ORV_RAISE(kUnit, "The rotamer text library \"" << path << "\" line " << number << " cannot be read: \""
+                                                          << Shown(line) << "\" is not a rotamer line (a residue "
+                                                          << "name, seven whole numbers and nine decimal numbers)");
+        ORV_RAISE(kUnit, "The rotamer text library \"" << path << "\" line " << number << " cannot be read: " << reason
+                                                      << ": \"" << Shown(line) << "\"");
+    }
+}
 
 }  // namespace
 
 RotamerLibrary* RotamerLibrary::FromTextFile(char const* path) {
     FILE* rlFILE = std::fopen(path, "rt");
-    ORV_ASSERT(rlFILE != NULL, kUnit,
-               "Failed to read text rotamer lirary from \"" << path << "\"");
+    if (rlFILE == NULL)
+        ORV_RAISE(kUnit, "Failed to read text rotamer lirary from \"" << path << "\" (" << std::strerror(errno) << ")");
     auto library = std::make_unique<RotLibMemo>();
     library->LoadFromTextFile(rlFILE, path);
     return library.release();
@@ -47,14 +83,15 @@ void RotLibMemo::LoadFromTextFile(FILE* rlFILE, char const* path) {
         return true;
     };
     // Header lines may stand anywhere; the last one that names a value wins.
-    auto header_or_skipped = [this, &rotLibLine]() {
+    auto header_or_skipped = [this, &rotLibLine, &line_number, path]() {
         if (rotLibLine[0] == '#') {
             if (char const* id_str = std::strstr(rotLibLine, "Identification code")) {
                 // A line ending right after the words has no number.
                 bool const has_text = std::strlen(id_str) >= 20;
-                ORV_ASSERT_AS(has_text && std::sscanf(id_str + 20, "%u", &id) == 1,
-                              "sscanf( id_str + 20, \"%u\", &id ) == 1", kUnit,
-                              "Identification code is invalid");
+                if (!has_text || std::sscanf(id_str + 20, "%u", &id) != 1)
+                    ORV_RAISE(kUnit, "The rotamer text library \"" << path << "\" line " << line_number
+                                                                  << ": Identification code is invalid: \""
+                                                                  << Shown(rotLibLine) << "\"");
             }
             if (char const* date_str = std::strstr(rotLibLine, "Date")) {
                 std::memset(date, 0, sizeof date);
@@ -72,23 +109,26 @@ void RotLibMemo::LoadFromTextFile(FILE* rlFILE, char const* path) {
     while ((have_line = read_line())) {
         if (!header_or_skipped()) break;
     }
-    ORV_ASSERT_AS(have_line, "fgets( rotLibLine, 512, rlFILE ) != NULL", kUnit,
-                  "Can't load rotamer library from an empty file");
+    if (!have_line)
+        ORV_RAISE(kUnit, "Can't load rotamer library from an empty file: the rotamer text library \"" << path_
+                                                                                                   << "\" holds no rotamer line");
 
     RotamerInfo group[kGroupBuffer];
     int lines[kGroupBuffer];
     int count = 1;
-    group[0].Read(rotLibLine, nullptr, nullptr);
+    ReadRecord(group[0], rotLibLine, path_.c_str(), line_number);
     lines[0] = line_number;
     while (read_line()) {
         if (header_or_skipped()) continue;
         RotamerInfo& next = group[count];
-        next.Read(rotLibLine, nullptr, nullptr);
+        ReadRecord(next, rotLibLine, path_.c_str(), line_number);
         lines[count] = line_number;
         if (next.residueType() == group[0].residueType() && next.bin() == group[0].bin()) {
             ++count;
-            ORV_ASSERT_AS(count < kGroupBuffer, "count < 256", kUnit,
-                          "Too many rotamers in one bin of the rotamer library");
+            if (count >= kGroupBuffer)
+                ORV_RAISE(kUnit, "The rotamer text library \"" << path_ << "\" lines " << lines[0] << " to "
+                                                              << line_number << ": too many rotamers in one bin (at most "
+                                                              << kGroupBuffer - 1 << ")");
             continue;
         }
         CloseTextGroup(group, lines, count, path);
@@ -107,21 +147,27 @@ void RotLibMemo::CloseTextGroup(RotamerInfo* group, int const* lines, int count,
         ORV_ASSERT_AS(rotamers_chunk[prevResType] != NULL,
                       "rotamers_chunk[ prevResType ] != NULL", kUnit, "Memory allocation failed");
     }
-    ORV_ASSERT_AS(NumberOfRotamers(Chemistry::ResidueType(prevResType, 0)) == count,
-                  "NumberOfRotamers( prevResType ) == count", kUnit,
-                  "Number of rotamers mismatch within the same amino acid type");
+    Chemistry::ResidueType const type(prevResType, 0);
+    std::string const file = std::string("The rotamer text library \"") + path + "\"";
+    std::ostringstream bin;
+    bin << type.Name() << " at phi " << group[0].Phi() << ", psi " << group[0].Psi();
+    // Every bin of a type lists its rotamers; a file cut short ends in a bin with fewer.
+    if (NumberOfRotamers(type) != count)
+        ORV_RAISE(kUnit, file << " lines " << lines[0] << " to " << lines[count - 1] << ": Number of rotamers mismatch "
+                              << "within the same amino acid type: " << count << " rotamers of " << bin.str()
+                              << ", where the first bin of " << type.Name() << " has " << NumberOfRotamers(type));
 
-    auto check_sum = [group, count]() {
+    auto check_sum = [&]() {
         double p_sum = 0.0;
         for (int k = 0; k < count; ++k) p_sum += group[k].probability;
-        ORV_ASSERT_AS(std::fabs(p_sum - 1.0) < count * 5e-7, "fabs( p_sum-1.0 ) < count*5e-7",
-                      kUnit, "Invalid probability sum");
+        if (!(std::fabs(p_sum - 1.0) < count * 5e-7))
+            ORV_RAISE(kUnit, file << " lines " << lines[0] << " to " << lines[count - 1]
+                                  << ": the probabilities of the rotamers of " << bin.str() << " sum to "
+                                  << orv::Numbers::General(p_sum, 9) << ", not 1");
     };
     // The values the binary library refuses when it reads the bin are refused here, with
     // the same checks, naming the lines; the sum as the binary library adds it, in the
     // bin's stored order (records of equal probability keep their order in the file).
-    Chemistry::ResidueType const type(prevResType, 0);
-    std::string const file = std::string("The rotamer text library \"") + path + "\"";
     for (int k = 0; k < count; ++k)
         if (std::string const fault = RotLibCheck::RecordFault(group[k], type.ChiNumberRLE()); !fault.empty())
             ORV_RAISE(kUnit, file << " line " << lines[k] << ": a rotamer of " << type.Name() << " at phi "

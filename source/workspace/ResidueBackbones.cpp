@@ -67,6 +67,28 @@ Chemistry::ResidueRotamer const* ModelledLocation(Chemistry::Residue const& resi
     return residue.rotamers.begin()->second.p;
 }
 
+Chemistry::ResidueType ModelledType(Chemistry::Residue const& residue) {
+    Chemistry::ResidueRotamer const* location = ModelledLocation(residue);
+    return location != nullptr ? location->type : residue.SharedType();
+}
+
+Backbone BackboneOf(Chemistry::Residue const& residue) {
+    Chemistry::ResidueRotamer const* location = ModelledLocation(residue);
+    Chemistry::BackbonePointers const* bb = location != nullptr ? &location->backbone : nullptr;
+    if (bb == nullptr || bb->N == nullptr || bb->CA == nullptr || bb->C == nullptr || bb->O == nullptr)
+        return Backbone::Incomplete;
+    return PlausibleBackbone(*bb) ? Backbone::Complete : Backbone::NotBonded;
+}
+
+char const* LeftOutBecause(Backbone backbone) {
+    switch (backbone) {
+    case Backbone::Incomplete: return "its backbone is incomplete";
+    case Backbone::NotBonded: return "its backbone atoms are not at bonding distances";
+    case Backbone::Complete: break;
+    }
+    return "";
+}
+
 unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping) {
     unsigned added = 0;
     // Residues that are no amino acids (waters and nucleotides written as ATOM records),
@@ -79,10 +101,11 @@ unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConforma
     std::map<std::string, std::size_t> other_names;
     for (Chemistry::Residue* residue : protein.Residues->All) {
         pdbData::ResidueID const id = residue->pdbPos;
-        Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
-        Chemistry::BackbonePointers const* bb = location != nullptr ? &location->backbone : nullptr;
-        if (bb == nullptr || bb->N == nullptr || bb->CA == nullptr || bb->C == nullptr || bb->O == nullptr) {
-            if (location != nullptr && location->type.Code == Chemistry::ResidueType::Unknown && bb->CA == nullptr) {
+        Backbone const backbone = BackboneOf(*residue);
+        if (backbone == Backbone::Incomplete) {
+            Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
+            if (location != nullptr && location->type.Code == Chemistry::ResidueType::Unknown &&
+                location->backbone.CA == nullptr) {
                 std::string name(location->inputName);
                 name.erase(0, name.find_first_not_of(' '));
                 name.erase(name.find_last_not_of(' ') + 1);
@@ -94,10 +117,12 @@ unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConforma
             ReportIgnored(id, "beacause it's backbone is incomplete");
             continue;
         }
-        if (!PlausibleBackbone(*bb)) {
+        if (backbone == Backbone::NotBonded) {
             ReportIgnored(id, "because its backbone atoms are not at bonding distances");
             continue;
         }
+        Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
+        Chemistry::BackbonePointers const* bb = &location->backbone;
         TUPEX::BackboneCoords coords{};
         CopyPoint(coords.N, bb->N);
         CopyPoint(coords.CA, bb->CA);

@@ -17,6 +17,16 @@ bool UsablePosition(double x, double y, double z);
 // null when the residue has none.
 Chemistry::ResidueRotamer const* ModelledLocation(Chemistry::Residue const& residue);
 
+// The type a model takes of a residue: that of its modelled location.
+Chemistry::ResidueType ModelledType(Chemistry::Residue const& residue);
+
+// Whether a residue can be added: its modelled location may lack a backbone atom, or have
+// one away from its bonding distance.
+enum class Backbone { Complete, Incomplete, NotBonded };
+Backbone BackboneOf(Chemistry::Residue const& residue);
+// Why a residue is left out, for messages: "its backbone is incomplete", ...
+char const* LeftOutBecause(Backbone backbone);
+
 // Adds every residue of the protein in the protein's order, except those whose modelled
 // location lacks a backbone atom or has one away from its bonding distance (each named
 // in a printed warning; those that are no amino acids, such as waters written as ATOM

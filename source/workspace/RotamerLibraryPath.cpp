@@ -1,6 +1,7 @@
 #include "RotamerLibraryPath.h"
 
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -27,4 +28,25 @@ std::string TUPEX::RotamerLibraryPath(std::string const& filePath, char const* p
         if (IsFile(beside)) return beside.string();
     }
     return filePath;
+}
+
+std::string TUPEX::RotamerLibraryNotFound(std::string const& filePath, char const* parameterFile) {
+    std::string const parameters = parameterFile != nullptr ? parameterFile : "";
+    std::ostringstream text;
+    text << "\"FilePath = " << filePath << "\" of [RotLib] in \"" << parameters << "\"";
+    std::filesystem::path const given(filePath);
+    if (filePath.empty()) {
+        text << " names no file";
+    } else if (!given.is_absolute()) {
+        std::error_code error;
+        text << " was looked for in the working folder \"" << std::filesystem::current_path(error).string() << "\"";
+        std::filesystem::path folder = std::filesystem::path(parameters).parent_path();
+        if (folder.empty()) folder = ".";
+        text << " and beside the parameter file, in \"" << folder.string() << "\"";
+        // A parameter file reached through a link is also read from its own folder.
+        std::filesystem::path const real = std::filesystem::canonical(parameters, error).parent_path();
+        if (!real.empty() && !std::filesystem::equivalent(folder, real, error)) text << " and \"" << real.string() << "\"";
+    }
+    text << "; set FilePath to the library's path";
+    return text.str();
 }

@@ -16,4 +16,10 @@ namespace TUPEX {
 // naming the path the parameters give.
 std::string RotamerLibraryPath(std::string const& filePath, char const* parameterFile);
 
+// For a library that is not found: the folders a relative `filePath` was looked for in
+// and the key to change, as in `FilePath = lib.bin` of [RotLib] in "p.ini" was looked
+// for in the working folder "/w" and beside the parameter file, in "/p"; set FilePath
+// to the library's path.
+std::string RotamerLibraryNotFound(std::string const& filePath, char const* parameterFile);
+
 }  // namespace TUPEX

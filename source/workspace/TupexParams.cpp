@@ -164,6 +164,25 @@ std::string Suggestion(std::string const& name, std::vector<std::string> const& 
     return nearest == nullptr ? std::string() : " (did you mean " + std::string(open) + *nearest + close + "?)";
 }
 
+// The sections a key of another section belongs in, as "[HydrogenBonds]" or "[Params_ALL]
+// and the Extra_ sections" (one per residue type); empty when no section knows the key.
+std::string SectionOf(std::string const& key, std::vector<std::string> const& sections) {
+    std::vector<std::string> homes;
+    bool per_type = false;
+    for (std::string const& section : sections) {
+        std::vector<std::string> const keys = KnownKeys(section);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+        if (section.starts_with("Extra_"))
+            per_type = true;
+        else
+            homes.push_back("[" + section + "]");
+    }
+    if (per_type) homes.push_back("the Extra_ sections");
+    std::string text;
+    for (std::size_t i = 0; i < homes.size(); ++i) text += (i == 0 ? "" : i + 1 == homes.size() ? " and " : ", ") + homes[i];
+    return text;
+}
+
 }  // namespace
 
 TupexParams::TupexParams(char const* path) {
@@ -298,9 +317,11 @@ std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
             warnings.push_back(where + "key " + orv::Numbers::Shown(place.key) + " before the first section is ignored");
         } else if (!place.head && !place.key.empty() && !keys.empty() &&
                    std::find(keys.begin(), keys.end(), place.key) == keys.end()) {
+            std::string const home = SectionOf(place.key, sections);
             warnings.push_back(where + "unknown key " + orv::Numbers::Shown(place.key) + " in [" + orv::Numbers::Shown(place.section) +
                                "] is ignored" +
-                               Suggestion(place.key, keys, "", ""));
+                               (home.empty() ? Suggestion(place.key, keys, "", "")
+                                             : " (" + place.key + " belongs in " + home + ")"));
         }
     }
     // A text that is no parameter file would give a warning per line.

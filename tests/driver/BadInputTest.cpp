@@ -183,9 +183,10 @@ void ExpectModelInPrinted(std::string const& printed, std::string const&) {
 
 std::vector<Case> const& Cases() {
     static std::vector<Case> const cases = {
-        {"EmptyFile", [] { return ""; }, nullptr, nullptr, 2, kNoBackbone},
+        // A structure no residue of which can be modelled is refused before anything is loaded.
+        {"EmptyFile", [] { return ""; }, nullptr, nullptr, 1, kNoBackbone},
         {"HeaderLinesOnly", [] { return CrambinLines([](auto const& l) { return !IsAtom(l); }); }, nullptr, nullptr,
-         2, kNoBackbone},
+         1, kNoBackbone},
         {"BinaryGarbage", [] { return Binary(5000); }, nullptr, nullptr, 1,
          "\nError: Line 1 of the PDB file \"input.pdb\" holds a NUL byte in column 1: a PDB file is text\n"},
         // A NUL byte used to hide the next line: the first atom was lost without a word.
@@ -193,7 +194,7 @@ std::vector<Case> const& Cases() {
          nullptr, nullptr, 1, "\nError: Line 272 of the PDB file \"input.pdb\" holds a NUL byte in column 11"},
         {"NulByteInTheChainColumn", [] { return ChangeResidue10([](std::string l) { return l.replace(21, 1, 1, '\0'); }); },
          nullptr, nullptr, 1, "\nError: Line 332 of the PDB file \"input.pdb\" holds a NUL byte in column 22"},
-        {"ParameterFileGivenAsTheStructure", [] { return std::string(kParameters); }, nullptr, nullptr, 2,
+        {"ParameterFileGivenAsTheStructure", [] { return std::string(kParameters); }, nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone: it holds no ATOM record (HETATM records are not "
          "read)\n"},
         {"ScaleRecordNumberedFour", [] { return ChangeRecord("SCALE3", [](std::string l) { return l.replace(5, 1, "4"); }); },
@@ -205,11 +206,13 @@ std::vector<Case> const& Cases() {
          "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue A  10 ), which is "
          "not an atom name"},
         {"CAAtomsOnly", [] { return CrambinLines([](auto const& l) { return IsAtom(l) && l.substr(12, 4) == " CA "; }); },
-         nullptr, nullptr, 2, "will be ignored beacause it's backbone is incomplete"},
+         nullptr, nullptr, 1,
+         "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
+         "left out of the model, the first, residue A   1 , as its backbone is incomplete\n"},
         {"SingleResidue", [] { return CrambinLines([](auto const& l) { return InResidue(l, 5); }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"LinesCutShort", [] { return CrambinLines(IsAtom, [](std::string l) { return l.substr(0, 40); }); }, nullptr,
-         nullptr, 2, kNoBackbone},
+         nullptr, 1, kNoBackbone},
         {"FileCutMidLine", [] { return Crambin().substr(0, Crambin().find("ATOM    200") + 40); }, nullptr, nullptr, 0,
          "Saving_to_PDB_file"},
         // The warnings about a malformed line name the file and the line (crambin's first
@@ -247,7 +250,9 @@ std::vector<Case> const& Cases() {
          [] { return CrambinLines(Any, [](std::string const& l) {
              return IsAtom(l) ? std::string(l).replace(30, 24, "   1.000   1.000   1.000") : l;
          }); },
-         nullptr, nullptr, 2, kNoBackbone},
+         nullptr, nullptr, 1,
+         "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
+         "left out of the model, the first, residue A   1 , as its backbone atoms are not at bonding distances\n"},
         {"DuplicateAtoms",
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 10) ? l + "\n" + l : l; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
@@ -256,7 +261,9 @@ std::vector<Case> const& Cases() {
         {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string const& l) {
              return IsAtom(l) ? std::string(l).replace(17, 3, "XYZ") : l;
          }); },
-         nullptr, nullptr, 2, "is of a known amino-acid type"},
+         nullptr, nullptr, 1,
+         "\nError: No residue of input.pdb is of a known amino-acid type: the 46 with a complete backbone are of none "
+         "of the 20 amino acids\n"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          nullptr, nullptr, 0, "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete\n"},
         {"UnknownSpaceGroupWithCrystalSymmetry",
@@ -279,7 +286,7 @@ std::vector<Case> const& Cases() {
         {"FlatCellWithCrystalSymmetry", [] { return ChangeRecord("CRYST1", [](std::string l) { return l.replace(47, 7, " 180.00"); }); },
          "-#", nullptr, 1, "\nError: The crystal records of the PDB file \"input.pdb\" give no crystal symmetry for -#: "},
         {"NoAtomWithCrystalSymmetry", [] { return CrambinLines([](auto const& l) { return !IsAtom(l); }); }, "-#",
-         nullptr, 2, kNoBackbone},
+         nullptr, 1, "it holds no ATOM record"},
         // The energy check of the search warns on standard error, as every warning does.
         {"TwoChainsAtOnePlace", CrambinTwiceAtOnePlace, nullptr, nullptr, 0,
          "\nWarning: Cumulative energy mismatch (perhaps due to edge decompositions) = ", Output::NewFile, {}, nullptr,
@@ -333,10 +340,10 @@ std::vector<Case> const& Cases() {
         // With a sequence file it is a residue left out: the letters cannot be laid on
         // the residues.
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
-         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 2,
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them are left out of the model (the first: residue A  11 ; see the warnings "
-         "above)"},
+         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "amino acid that is not modelled): a sequence file needs every residue of the input modelled\n"},
         // Waters as a simulation package writes them, as ATOM records: named, and given
         // no letter of a sequence file.
         {"WatersAsAtomRecords", [] { return CrambinLines(IsAtom) + kAtomWaters; }, nullptr, nullptr, 0,
@@ -396,10 +403,10 @@ std::vector<Case> const& Cases() {
         // model, the letters after it would land on the wrong residues.
         {"SequenceOnAStructureWithAResidueLeftOut",
          [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
-         "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 2,
+         "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them are left out of the model (the first: residue A  10 ; see the warnings "
-         "above)"},
+         "the input in order, but 1 of them are left out of the model (the first: residue A  10 , as its backbone is "
+         "incomplete): a sequence file needs every residue of the input modelled\n"},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
             "\"input.pdb\" (one letter per residue)\n"},
@@ -610,7 +617,8 @@ std::vector<Case> const& Cases() {
          }},
         {"OutputIsAFifo", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::Fifo, {},
          [](std::string const&, std::string const& model) { ExpectModelInPrinted("\n" + model, ""); }},
-        {"OutputIsAFifoOfAFailedRun", [] { return ""; }, nullptr, nullptr, 2, kNoBackbone, Output::Fifo, {},
+        {"OutputIsAFifoOfAFailedRun", [] { return ShiftedCrambin(-999.5); }, nullptr, nullptr, 2,
+         "which the PDB format cannot hold", Output::Fifo, {},
          [](std::string const&, std::string const& model) { EXPECT_EQ(model, ""); }},
         {"OutputIsStandardOutput", nullptr, nullptr, nullptr, 0, "Saving_to_PDB_file", Output::StandardOutput, {},
          ExpectModelInPrinted},
@@ -728,6 +736,7 @@ TEST_P(BadInput, EndsWithAClearMessageAndItsStatus) {
     }
     if (c.status == 1) {
         EXPECT_EQ(printed.find("<Timing"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("Using rotamer library"), std::string::npos) << "refused after loading";
     }
     EXPECT_EQ(printed.find("runtime error"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Sanitizer"), std::string::npos) << printed;

@@ -5,12 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
 
 namespace {
 
 using driver_test::Exists;
 using driver_test::RunProgram;
+
+std::string DevStructure(std::string const& name) { return TUPEX_SHARED_DIR "/data/bench/dev/" + name; }
 
 namespace fs = std::filesystem;
 
@@ -21,7 +34,7 @@ TEST(CommandLine, WithoutInputPrintsTheMessageAndTheUsageOnceAndEndsWithStatus1)
     for (auto const& arguments : {std::vector<std::string>{}, {"-o", "out.pdb"}, {"-i", ""}}) {
         auto const run = RunProgram(arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output.rfind("\nMissing input file in the command line!\nTupex 4.0\n", 0), 0u) << run.output;
+        EXPECT_EQ(run.output.rfind("\nMissing input file in the command line!\n\nTupex 4.0\n", 0), 0u) << run.output;
         EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
     }
     // Each bad letter is reported, the usage text follows once.
@@ -108,6 +121,106 @@ TEST(CommandLine, UnknownLettersAndMissingInputsAreRefusedBeforeLoading) {
     EXPECT_EQ(driver_test::ReadText(model), "an earlier model\n");
 }
 
+// A run that would write nothing (no -o, -g or -w) is refused at the start with the usage;
+// -g or -w alone still make a run.
+TEST(CommandLine, ARunThatWouldWriteNothingIsRefusedAtTheStart) {
+    ScratchFolder folder;
+    std::string const structure = DevStructure("1CRN.pdb");
+    auto run = RunProgram({"-i", structure}, folder / "");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.rfind("\nError: The run would write nothing: name the model with -o (or the interaction-graph "
+                               "file with -g, the workspace file with -w)\n",
+                               0),
+              0u)
+        << run.output;
+    EXPECT_NE(run.output.find(kUsageEnd), std::string::npos);
+    EXPECT_EQ(run.output.find("Using parameters"), std::string::npos) << run.output;
+
+    run = RunProgram({"-i", structure, "-g", "graph.txt"}, folder / "");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Exists(folder / "graph.txt"));
+}
+
+// Every message ends with a line break on its own stream, so that none runs into the
+// shell's prompt: an error on standard error while the log goes elsewhere, and the log's
+// last line of a run without a model.
+TEST(CommandLine, EveryPrintedMessageEndsWithALineBreak) {
+    ScratchFolder folder;
+    std::string const structure = DevStructure("1CRN.pdb");
+    std::vector<std::vector<std::string>> const runs = {
+        {"-i", structure, "-o", "model.pdb", "-r", "0"},  // an error text raised during the run
+        {"-i", structure, "-g", "graph.txt"},            // no model: the log ends with "Deleting workspace."
+        {"-i", structure},                              // refused with the usage
+        {"-o", "model.pdb"},                            // no input
+    };
+    for (auto const& arguments : runs) {
+        auto const run = driver_test::RunProgramSeparately(arguments, folder / "");
+        for (std::string const* text : {&run.output, &run.errors})
+            if (!text->empty()) {
+                EXPECT_EQ(text->back(), '\n') << arguments.size() << ": " << *text;
+            }
+    }
+}
+
+// -2 runs the whole process, every thread, at the lowest priority (nice 19); -0 keeps the
+// priority it was started with, and the two exclude each other.
+TEST(CommandLine, LowestPriorityHoldsForEveryThread) {
+    ScratchFolder folder;
+    std::string const program = driver_test::Tupex4Path();
+    std::string const structure = DevStructure("1AKI.pdb");
+    std::string const model = folder / "model.pdb";
+    char const* argv[] = {program.c_str(), "-2", "-i", structure.c_str(), "-o", model.c_str(), nullptr};
+    pid_t const child = fork();
+    if (child == 0) {
+        int const sink = open("/dev/null", O_WRONLY);
+        dup2(sink, STDOUT_FILENO);
+        dup2(sink, STDERR_FILENO);
+        execv(program.c_str(), const_cast<char**>(argv));
+        _exit(126);
+    }
+    ASSERT_GT(child, 0);
+    // The nice value of every thread seen while the program runs (field 19 of its stat),
+    // from the moment its main thread has lowered its own (before that it is the test's
+    // copy, or the program before its first step).
+    std::set<pid_t> threads;
+    std::set<long> nice_values;
+    bool lowered = false;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        std::error_code error;
+        for (auto const& task : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", error)) {
+            std::ifstream stat(task.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            std::size_t const end = text.rfind(')');
+            if (end == std::string::npos) continue;
+            std::istringstream fields(text.substr(end + 2));
+            std::string field;
+            for (int k = 3; k <= 19 && fields >> field; ++k) {
+                if (k != 19) continue;
+                pid_t const thread = std::stoi(task.path().filename().string());
+                if (thread == child && std::stol(field) == 19) lowered = true;
+                if (!lowered) continue;
+                threads.insert(thread);
+                nice_values.insert(std::stol(field));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(lowered) << "the main thread never ran at nice 19";
+    EXPECT_EQ(nice_values, std::set<long>{19});
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1) {
+        EXPECT_GT(threads.size(), 1u) << "no worker thread was seen";
+    }
+
+    auto const run = RunProgram({"-2", "-0", "-i", structure, "-o", model}, folder / "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("\nThe options -2 (the lowest priority) and -0 (the normal priority) exclude each other\n"),
+              std::string::npos)
+        << run.output;
+}
+
 // A copy of the program in a folder of its own, so that the folder of the executable
 // holds what a test puts there.
 class ParameterSearch : public ::testing::Test {
@@ -125,11 +238,11 @@ protected:
 TEST_F(ParameterSearch, TakesTheCurrentFolderFirstThenTheExecutablesSkippingEmptyFiles) {
     work_.Write("Tupex4.ini", kParameters);
     home_.Write("Tupex4.ini", kParameters);
-    auto run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+    auto run = RunProgram({"-i", "missing.pdb", "-o", "out.pdb"}, work_ / "", program_);
     EXPECT_NE(run.output.find("\nUsing parameters from ./Tupex4.ini\n"), std::string::npos) << run.output;
 
     work_.Write("Tupex4.ini", "");
-    run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+    run = RunProgram({"-i", "missing.pdb", "-o", "out.pdb"}, work_ / "", program_);
     EXPECT_NE(run.output.find("\nUsing parameters from " + (home_ / "Tupex4.ini") + "\n"), std::string::npos)
         << run.output;
 }
@@ -139,7 +252,7 @@ TEST_F(ParameterSearch, TakesTheCurrentFolderFirstThenTheExecutablesSkippingEmpt
 TEST_F(ParameterSearch, RefusesAFileFoundThatCannotBeRead) {
     std::filesystem::create_directory(work_ / "Tupex4.ini");
     home_.Write("Tupex4.ini", kParameters);
-    auto const run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+    auto const run = RunProgram({"-i", "missing.pdb", "-o", "out.pdb"}, work_ / "", program_);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
               "\nError: Can't use the parameter file \"./Tupex4.ini\" (Is a directory); name the parameter file with -p\n");
@@ -159,13 +272,13 @@ TEST_F(ParameterSearch, EndsWithStatus1WhenNoFileIsFoundOrTheNamedOneIsMissingOr
                          ": there is none (or an empty one) at \"./Tupex4.ini\", \"" + (home_ / "Tupex4.ini") +
                              "\" or \"" INSTALLED_PARAMETER_FILE "\"; name the parameter file with -p"});
     for (auto [arguments, named] : cases) {
-        arguments.insert(arguments.end(), {"-i", "missing.pdb"});
+        arguments.insert(arguments.end(), {"-i", "missing.pdb", "-o", "out.pdb"});
         auto const run = RunProgram(arguments, work_ / "", program_);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, "\nError: Can't locate configuration file" + named + "\n");
     }
     if (installed) {
-        auto const run = RunProgram({"-i", "missing.pdb"}, work_ / "", program_);
+        auto const run = RunProgram({"-i", "missing.pdb", "-o", "out.pdb"}, work_ / "", program_);
         EXPECT_NE(run.output.find("\nUsing parameters from " INSTALLED_PARAMETER_FILE "\n"), std::string::npos);
     }
 }

@@ -217,12 +217,29 @@ TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "") << run.errors;
 
-    folder.Write("empty.pdb", "");
-    run = RunProgramSeparately({"-i", folder / "empty.pdb", "-o", folder / "none.pdb"}, folder / "");
+    // An error that stops the run (a side chain beyond the coordinate columns): the
+    // error on standard error, the closing timing line in the log.
+    std::vector<std::string> const atoms = Lines(ReadText(DevStructure("1CRN.pdb")), "ATOM  ");
+    double lowest = 1e9;
+    for (std::string const& line : atoms) lowest = std::min(lowest, std::stod(line.substr(30, 8)));
+    std::string far;
+    for (std::string const& line : atoms) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) - lowest - 999.5);
+        far += std::string(line).replace(30, 8, x) + "\n";
+    }
+    folder.Write("far.pdb", far);
+    run = RunProgramSeparately({"-i", folder / "far.pdb", "-o", folder / "none.pdb"}, folder / "");
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.errors.find("\n\nError: No residue of "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("which the PDB format cannot hold"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
+
+    folder.Write("empty.pdb", "");
+    run = RunProgramSeparately({"-i", folder / "empty.pdb", "-o", folder / "none.pdb"}, folder / "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("\n\nError: No residue of "), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
 
     run = RunProgramSeparately({"-i", folder / "missing.pdb", "-o", folder / "none.pdb"}, folder / "");
     EXPECT_EQ(run.status, 1);

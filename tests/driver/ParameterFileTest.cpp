@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -168,6 +169,11 @@ std::vector<Row> const& Rows() {
          "\nWarning! Parameter file \"{file}\": key OptDistance in [HydrogenBonds] is given on lines {line} and "
          "{next}; the value of line {next} (2.3) is used\n",
          {}, true},
+        // A known key under another section is named with the section it belongs in.
+        {"KnownKeyUnderAnotherSection", "LogCoeff = 1.0", "LogCoeff = 1.0\nqq_Boost = 5", 0,
+         "\nWarning! Parameter file \"{file}\" line {next}: unknown key qq_Boost in [Params_ALL] is ignored (qq_Boost "
+         "belongs in [HydrogenBonds])\n",
+         {}, true},
         // An editor's UTF-8 byte-order mark before the first line is no part of it.
         {"ByteOrderMark", "# Parameters of Tupex4, the side-chain packing program.",
          "\xEF\xBB\xBF# Parameters of Tupex4, the side-chain packing program.", 0, "Saving_to_PDB_file", {}, true},
@@ -226,6 +232,28 @@ TEST_P(ParameterFile, EveryValueIsCheckedBeforeLoading) {
     if (row.shipped_model) {
         EXPECT_EQ(ReadText(model), ShippedModel());
     }
+}
+
+// A copy of the installed parameter file, which names the library by its bare name, used
+// from a project folder: the library is found neither in the working folder nor beside
+// the copy, and the message names both folders and the key to change.
+TEST(ParameterFileLibrary, ACopyWithoutItsLibraryNamesTheFoldersLookedInAndTheKey) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "project");
+    std::filesystem::create_directory(folder / "work");
+    folder.Write("project/my.ini", ReadText(TUPEX_SOURCE_PARAMETER_FILE));
+    auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", "model.pdb", "-p", "../project/my.ini"},
+                                folder / "work");
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::string const working = std::filesystem::canonical(folder / "work").string();
+    EXPECT_NE(run.output.find("\nError: Can't read \"bbDepRotLib.bin\", the rotamer library named in "
+                              "\"../project/my.ini\" (No such file or directory): \"FilePath = bbDepRotLib.bin\" of "
+                              "[RotLib] in \"../project/my.ini\" was looked for in the working folder \"" +
+                              working + "\" and beside the parameter file, in \"../project\"; set FilePath to the "
+                              "library's path\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(Exists(folder / "work/model.pdb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ParameterFile, ::testing::ValuesIn(Rows()),

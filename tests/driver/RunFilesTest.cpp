@@ -50,6 +50,25 @@ std::string const& Fragment() {
     return text;
 }
 
+// The fragment moved along x to the edge of the coordinate columns: a side chain of the
+// model lies beyond them, which stops the run when the model is written (status 2).
+std::string FragmentBeyondTheColumns() {
+    std::istringstream in(Fragment());
+    std::vector<std::string> lines;
+    double lowest = 1e9;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        lowest = std::min(lowest, std::stod(line.substr(30, 8)));
+    }
+    std::string out;
+    for (std::string& line : lines) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) - lowest - 999.5);
+        out += line.replace(30, 8, x) + "\n";
+    }
+    return out;
+}
+
 constexpr char kFragmentSequence[] = "TTCCPSIVARSN\n";
 constexpr char kFirstAtom[] = "ATOM      1  N   THR A   1";
 
@@ -369,6 +388,8 @@ std::vector<std::string> FailingWhileAnotherRunWrites(Scene& s, std::vector<std:
         }
         int status = 0;
         waitpid(run, &status, 0);
+        std::string const failing = FragmentBeyondTheColumns();
+        if (write(input, failing.data(), failing.size()) != static_cast<ssize_t>(failing.size())) _exit(124);
         close(input);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
     }
@@ -477,14 +498,20 @@ std::vector<Row> const& Rows() {
              ParametersNaming(s, "typo.bin");
              return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
          },
-         1, "\nError: Can't read \"typo.bin\", the rotamer library named in \"my.ini\" (No such file or directory)\n", {}},
+         1,
+         "\nError: Can't read \"typo.bin\", the rotamer library named in \"my.ini\" (No such file or directory): "
+         "\"FilePath = typo.bin\" of [RotLib] in \"my.ini\" was looked for in the working folder \"",
+         {}},
         // An empty library path shows as an empty name in quotes.
         {"RotamerLibraryPathEmpty", Needs::Anyone,
          [](Scene& s) {
              ParametersNaming(s, "");
              return WithEarlierModel(s, {"-p", "my.ini", "-o", "model.pdb"});
          },
-         1, "\nError: Can't read \"\", the rotamer library named in \"my.ini\" (No such file or directory)\n", {}},
+         1,
+         "\nError: Can't read \"\", the rotamer library named in \"my.ini\" (No such file or directory): \"FilePath = \" "
+         "of [RotLib] in \"my.ini\" names no file; set FilePath to the library's path\n",
+         {}},
         {"InputUnreadable", Needs::Nobody,
          [](Scene& s) {
              auto arguments = WithEarlierModel(s, {"-o", "model.pdb"});
@@ -638,7 +665,7 @@ std::vector<Row> const& Rows() {
          [](Scene& s) {
              return FailingWhileAnotherRunWrites(s, {"-o", "model.pdb", "-g", "graph", "-w", "ws"});
          },
-         2, "No residue of in.pdb has a complete backbone", {"model.pdb", "graph", "graph.rd", "ws", "other.log"},
+         2, "which the PDB format cannot hold", {"model.pdb", "graph", "graph.rd", "ws", "other.log"},
          [](Scene const& s, Snapshot const&, Snapshot const&) {
              ExpectModelAt(s, "model.pdb");
              EXPECT_EQ(ReadText(s / "graph").rfind("THR.A.1 ", 0), 0u);
@@ -697,10 +724,10 @@ std::vector<Row> const& Rows() {
              s.log = "app.log";
              s.Link("/dev/fd/1", "to_stdout");
              auto arguments = Plain(s, {"-o", "to_stdout"});
-             s.Write("in.pdb", "");
+             s.Write("in.pdb", FragmentBeyondTheColumns());
              return arguments;
          },
-         2, "has a complete backbone", {"app.log"},
+         2, "which the PDB format cannot hold", {"app.log"},
          [](Scene const& s, Snapshot const&, Snapshot const&) {
              EXPECT_EQ(ReadText(s / "app.log").rfind("earlier\n", 0), 0u);
          }},

@@ -80,8 +80,10 @@ TEST(TextRotamerLibrary, ProbabilitySumToleranceGrowsWithTheBin) {
     };
     EXPECT_EQ(LoadError(bin(0.200001)), "");
     std::string const error = LoadError(bin(0.200002));
-    EXPECT_NE(error.find("Invalid probability sum"), std::string::npos);
-    EXPECT_NE(error.find("fabs( p_sum-1.0 ) < count*5e-7"), std::string::npos);
+    EXPECT_NE(error.find("\" lines 1 to 3: the probabilities of the rotamers of VAL at phi 0, psi 0 sum to 1.000002"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("Assertion of"), std::string::npos) << error;
 }
 
 TEST(TextRotamerLibrary, GroupsAreClosedByTypeAndBin) {
@@ -114,13 +116,20 @@ TEST(TextRotamerLibrary, RefusesBadFiles) {
         std::string text;
         char const* message;
     } const cases[] = {
-        {"", "Can't load rotamer library from an empty file"},
-        {"# header only\nMSE line\n", "Can't load rotamer library from an empty file"},
-        {arg_bin(0, 4) + arg_bin(10, 3), "Number of rotamers mismatch within the same amino acid type"},
-        {arg_bin(0, 2) + "\n" + arg_bin(10, 2), "Failed to parse line from rotamer library\n\n"},
-        {"# Identification code\n" + arg_bin(0, 1), "Identification code is invalid"},
-        {arg_bin(0, 1) + "# Identification code", "Identification code is invalid"},
-        {overfull, "Too many rotamers in one bin of the rotamer library"},
+        {"", "Can't load rotamer library from an empty file: the rotamer text library \""},
+        {"# header only\nMSE line\n", "\" holds no rotamer line"},
+        // Each fault names the file and its line (a file cut short ends in a short bin or
+        // in a line cut short).
+        {arg_bin(0, 4) + arg_bin(10, 3), "\" lines 5 to 7: Number of rotamers mismatch within the same amino acid "
+                                         "type: 3 rotamers of ARG at phi 0, psi 10, where the first bin of ARG has 4"},
+        {arg_bin(0, 2) + "\n" + arg_bin(10, 2), "\" line 3 cannot be read: \"\" is not a rotamer line (a residue name, "
+                                                "seven whole numbers and nine decimal numbers)"},
+        {arg_bin(0, 2) + "ARG    0   10     1   1  1  0  0  0.5000", "\" line 3 cannot be read: \"ARG    0   10     1   "
+                                                                    "1  1  0  0  0.5000\" is not a rotamer line"},
+        {arg_bin(0, 1) + "XYZ" + arg_bin(10, 1).substr(3), "\" line 2 cannot be read: "},
+        {"# Identification code\n" + arg_bin(0, 1), "\" line 1: Identification code is invalid: \"# Identification code\""},
+        {arg_bin(0, 1) + "# Identification code", "\" line 2: Identification code is invalid"},
+        {overfull, "\" lines 1 to 256: too many rotamers in one bin (at most 255)"},
         // What the binary library refuses when it reads a bin, refused with its line.
         {"# header\n" + RecordLine("VAL", 0, 0, 1, 0, 2.0, 60),
          "\" line 2: a rotamer of VAL at phi 0, psi 0 has probability 2 (out of range)"},
@@ -135,8 +144,11 @@ TEST(TextRotamerLibrary, RefusesBadFiles) {
         {RecordLine("ARG", 0, 0, 1, 1, 0.025015, 60) + arg_bin(0, 40).substr(arg_bin(0, 40).find('\n') + 1),
          "\" lines 1 to 40: the probabilities of the rotamers of ARG at phi 0, psi 0 sum to 1.0000"},
     };
-    for (Case const& c : cases)
-        EXPECT_NE(LoadError(c.text).find(c.message), std::string::npos) << c.message;
+    for (Case const& c : cases) {
+        std::string const error = LoadError(c.text);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.message << "\n" << error;
+        EXPECT_EQ(error.find("Assertion of"), std::string::npos) << error;
+    }
 
     // A bin of 255 rotamers is the largest the reader takes (its probabilities, as written
     // with six decimals, sum to 1).
@@ -156,12 +168,14 @@ TEST(TextRotamerLibrary, HeaderValuesAtTheEndOfTheFile) {
     EXPECT_STREQ(library->GenDate(), "");
 }
 
-TEST(TextRotamerLibrary, MissingFileNamesThePath) {
+TEST(TextRotamerLibrary, MissingFileNamesThePathAndTheReason) {
     std::string const error =
         CaughtErrorText([] { RotamerLibrary::FromTextFile("/nonexistent/rotamers.txt"); });
-    EXPECT_NE(error.find("Failed to read text rotamer lirary from \"/nonexistent/rotamers.txt\""),
-              std::string::npos);
-    EXPECT_NE(error.find("rlFILE != NULL"), std::string::npos);
+    EXPECT_NE(error.find("Failed to read text rotamer lirary from \"/nonexistent/rotamers.txt\" (No such file or "
+                         "directory)"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("Assertion of"), std::string::npos) << error;
 }
 
 TEST(TextRotamerLibrary, WrittenTextReadsBackEqual) {

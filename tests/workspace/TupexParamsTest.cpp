@@ -226,7 +226,7 @@ TEST(TupexParams, UnknownSectionsAndKeysAreNamedWithTheNearestKnownName) {
         "p.ini",
         "early = 1\n[RotLib]\nInterpolation = ON\nInterpolate = OFF\n[HydrogenBond]\nqq_Boost = 5\n"
         "[HydrogenBonds]\nqq_boost = 5\nOptDistance = 2.3\n[Tupex3AtomRadius]\nCarbn = 1.7\n[Extra_XYZ]\n"
-        "[Something]\n  \t\n");
+        "[Something]\n  \t\n[Params_ALL]\nqq_Boost = 5\ncLogCoeff = 2\n[RotLib]\nMaxProbabilitySum = 0.9\n");
     ConfigFile cfg(path);
     std::string const file = "Parameter file \"" + path + "\" line ";
     std::vector<std::string> const expected = {
@@ -237,6 +237,11 @@ TEST(TupexParams, UnknownSectionsAndKeysAreNamedWithTheNearestKnownName) {
         file + "11: unknown key Carbn in [Tupex3AtomRadius] is ignored (did you mean Carbon?)",
         file + "12: unknown section [Extra_XYZ] is ignored with its keys (did you mean [Extra_CYS]?)",
         file + "13: unknown section [Something] is ignored with its keys",
+        // Known keys under another section: the section they belong in is named.
+        file + "16: unknown key qq_Boost in [Params_ALL] is ignored (qq_Boost belongs in [HydrogenBonds])",
+        file + "17: unknown key cLogCoeff in [Params_ALL] is ignored (cLogCoeff belongs in the Extra_ sections)",
+        file + "19: unknown key MaxProbabilitySum in [RotLib] is ignored (MaxProbabilitySum belongs in [Params_ALL] and "
+               "the Extra_ sections)",
     };
     EXPECT_EQ(TupexParams::UnknownNames(cfg), expected);
 

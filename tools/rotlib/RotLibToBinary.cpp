@@ -1,22 +1,65 @@
 // Converts a text rotamer library into the binary library file that the program reads.
 // Usage: rotlib_to_binary <text library> <binary library>
+// The binary library is written beside its place under a temporary name and renamed over
+// it once complete, so that a refused text library leaves an earlier binary one as it was.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "RotLib.h"
+
+namespace {
+
+int Refuse(std::string const& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
+
+bool SameFile(char const* one, char const* other) {
+    struct stat a {};
+    struct stat b {};
+    return stat(one, &a) == 0 && stat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "Usage: %s <text library> <binary library>\n", argv[0]);
         return 2;
     }
+    char const* const text = argv[1];
+    char const* const binary = argv[2];
+    if (SameFile(text, binary))
+        return Refuse(std::string("\nError: The binary library \"") + binary + "\" is the text library \"" + text +
+                      "\": writing it would destroy it");
+    std::string temporary = std::string(binary) + ".tmp.XXXXXX";
+    int const descriptor = mkstemp(temporary.data());
+    if (descriptor < 0)
+        return Refuse(std::string("\nError: Can't write the binary library \"") + binary + "\" (" +
+                      std::strerror(errno) + ")");
+    // The mode a file created by the shell gets, not the private one of a temporary file.
+    mode_t const mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    close(descriptor);
     try {
-        std::unique_ptr<RotamerLibrary> const library(RotamerLibrary::FromTextFile(argv[1]));
-        library->WriteAsBinary(argv[2]);
+        std::unique_ptr<RotamerLibrary> const library(RotamerLibrary::FromTextFile(text));
+        library->WriteAsBinary(temporary.c_str());
     } catch (char const* error) {
-        std::fprintf(stderr, "%s\n", error);
-        std::remove(argv[2]);
-        return 1;
+        std::remove(temporary.c_str());
+        return Refuse(error);
+    }
+    if (std::rename(temporary.c_str(), binary) != 0) {
+        int const reason = errno;
+        std::remove(temporary.c_str());
+        return Refuse(std::string("\nError: Can't write the binary library \"") + binary + "\" (" +
+                      std::strerror(reason) + ")");
     }
     return 0;
 }
