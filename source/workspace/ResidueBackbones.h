@@ -29,7 +29,8 @@ char const* LeftOutBecause(Backbone backbone);
 
 // Adds every residue of the protein in the protein's order, except those whose modelled
 // location lacks a backbone atom or has one away from its bonding distance (each named
-// in a printed warning); with `capping`, switches capping on at the chain ends the
+// in a printed warning; those that are no amino acids, such as waters written as ATOM
+// records, named as such, one warning per residue name); with `capping`, switches capping on at the chain ends the
 // structure shows (an OXT atom; H2 or 2H, or residue 1 at a chain start). Returns the
 // number of residues added.
 unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping);
