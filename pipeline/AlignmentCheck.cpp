@@ -29,6 +29,9 @@ constexpr std::size_t kListedDifferences = 5;
 // kCoincident are no structure at all.
 constexpr double kBondedLow = 2.5, kBondedHigh = 4.5, kCoincident = 1.0;
 constexpr std::size_t kListedDistances = 3;
+constexpr std::size_t kListedJumps = 3;
+// Every model of the run numbers the target's residues from 1 in columns 23-26.
+constexpr std::size_t kMostTargetResidues = 9999;
 const std::string kMutationRule = "up to " + std::to_string(kMostPointMutations) + " differences, at least " +
                                   std::to_string(kMutationSpacing) + " residues apart and at most one in " +
                                   std::to_string(kMutationShare) +
@@ -59,6 +62,12 @@ std::string identifier_of(const std::vector<std::string>& lines, std::size_t fir
 
 std::optional<std::string> record_fault(const std::vector<std::string>& lines, std::size_t first, bool is_target)
 {
+    // Many aligners write records that begin at the ">P1;" line.
+    if (starts_with(lines[first], ">P1;"))
+        return "the alignment's record at " + line_number(first) + " has no comment line: " + line_number(first) +
+               " is its \">P1;\" line, but a record is five lines: a comment line (any text, such as \"C;" +
+               from_column(lines[first], 5) + "\"), \">P1;\" and identifier, structure, sequence ending in \"*\", "
+               "an empty line";
     const std::size_t present = std::min(kRecordLines, lines.size() - first);
     if (present <= kSequenceLine) {
         std::string missing;
@@ -125,6 +134,12 @@ std::optional<std::string> rows_fault(const std::vector<std::string>& lines)
     const std::string target_row = aligned_columns(lines[target_line]);
     if (target_row.find_first_not_of('-') == std::string::npos)
         return "the target's aligned sequence (" + line_number(target_line) + ") has no residue";
+    const auto residues = static_cast<std::size_t>(std::count_if(target_row.begin(), target_row.end(),
+                                                                 [](char c) { return c != '-'; }));
+    if (residues > kMostTargetResidues)
+        return "the target's aligned sequence (" + line_number(target_line) + ") has " +
+               std::to_string(residues) + " residues, more than the " + std::to_string(kMostTargetResidues) +
+               " a model can number: the residue number of an atom record has four columns (23-26)";
     return std::nullopt;
 }
 
@@ -203,6 +218,36 @@ std::string insertion_note(const std::vector<PlacedResidue>& placed)
             return "; residues with an insertion code, as " + label(*residue) +
                    ", are residues of their own in the aligned sequence";
     return {};
+}
+
+// Jumps in the file's numbering (a loop the structure does not resolve) along the part
+// of the aligned row the file reaches: residues take their places by their numbers, so
+// the row must hold the missing residues too, which a refused template's row may have
+// left out.
+std::string jump_note(const std::vector<PlacedResidue>& placed, std::size_t row_residues)
+{
+    std::string jumps;
+    std::size_t count = 0;
+    for (std::size_t i = 1; i < placed.size(); ++i) {
+        const TemplateResidue& before = *placed[i - 1].residue;
+        const TemplateResidue& after = *placed[i].residue;
+        if (placed[i].position - placed[i - 1].position <= 1 ||
+            static_cast<std::size_t>(placed[i - 1].position) >= row_residues)
+            continue;
+        if (count++ == kListedJumps) {
+            jumps += ", ...";
+            break;
+        }
+        const long long first = before.number + 1, last = after.number - 1;
+        jumps += std::string(jumps.empty() ? "" : ", ") + "from " + label(before) + " to " + label(after) +
+                 (first == last ? " (residue " + std::to_string(first) + " missing)"
+                                : " (residues " + std::to_string(first) + " to " + std::to_string(last) + " missing)");
+    }
+    if (jumps.empty())
+        return {};
+    return "; the file's numbering jumps " + jumps + ", as where a loop is not resolved: residues take their " +
+           "places along the aligned sequence by their numbers, so the row must hold a residue code for each " +
+           "missing residue too, which the model then takes nothing from";
 }
 
 // Consecutive residues whose C-alphas lie outside bonding distance, as a warning; empty
@@ -371,7 +416,8 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
 
         std::vector<Difference> differences;
         std::vector<const TemplateResidue*> paired_alphas;
-        std::size_t position = 0, compared = 0, lacking = 0, first_lacking = 0;
+        std::size_t position = 0, compared = 0, lacking = 0, first_lacking = 0, without_alpha = 0;
+        std::string first_without_alpha;
         for (std::size_t m = 0; m < row.size(); ++m) {
             const char letter = row[m];
             if (letter == '-')
@@ -385,15 +431,19 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             ++compared;
             if (!residue_fits_letter(residue->second->name, letter))
                 differences.push_back({position, label(*residue->second), residue->second->name, letter});
-            if (m < target.size() && target[m] != '-' && residue->second->alpha_carbon())
-                paired_alphas.push_back(residue->second);
+            if (m < target.size() && target[m] != '-') {
+                if (residue->second->alpha_carbon())
+                    paired_alphas.push_back(residue->second);
+                else if (without_alpha++ == 0)
+                    first_without_alpha = label(*residue->second);
+            }
         }
         const std::string where = " (file " + file + ", from its start residue " + std::to_string(start) + " on)";
         if (!differences.empty() && paired > 0 && !are_point_mutations(differences, compared)) {
             found.refusal = "the template " + id + " does not match its aligned sequence" + where + ": " +
                             std::to_string(differences.size()) + " of " + std::to_string(compared) +
                             " residues differ, first at residue " + listed(differences) + " (" + kMutationRule + ")" +
-                            insertion_note(placed);
+                            insertion_note(placed) + jump_note(placed, position);
             return found;
         }
         if (paired > 0 && paired_alphas.empty()) {
@@ -416,6 +466,11 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
                                      " residues the alignment gives " + id + ", first residue " +
                                      std::to_string(number_at(residues, static_cast<long long>(first_lacking), start)) +
                                      "; the model takes nothing from it there");
+        if (without_alpha > 0)
+            found.warnings.push_back("warning: the template file " + file + " of " + id + " has no C-alpha atom (\" CA "
+                                     "\" in columns 13-16) for " + std::to_string(without_alpha) + " of the " +
+                                     std::to_string(paired) + " residues the alignment pairs with the target, first "
+                                     "residue " + first_without_alpha + "; the model takes nothing from it there");
         if (const std::string bonds = bond_warning(placed, file, id); !bonds.empty())
             found.warnings.push_back(bonds);
     }

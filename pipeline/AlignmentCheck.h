@@ -17,9 +17,10 @@ namespace qova {
 std::vector<std::string> alignment_records(const std::vector<std::string>& lines);
 
 // The first fault that makes the alignment unusable for the target, as the message
-// that names it (among them a template named like the target, a structure line without
-// a start residue, an e-value that is no number of at least 0, and no template residue
-// paired with a target residue); nothing when the alignment can be used.
+// that names it (among them a record without its comment line, a template named like
+// the target, a structure line without a start residue, an e-value that is no number of
+// at least 0, a target longer than the 9999 residues a model can number, and no template
+// residue paired with a target residue); nothing when the alignment can be used.
 std::optional<std::string> alignment_fault(const std::vector<std::string>& lines, const std::string& targetID);
 
 // Whether a residue of this name in a structure file can be the residue of this
@@ -41,9 +42,11 @@ struct TemplateFindings {
 // cannot be read is refused, naming the line; one with no usable residue, whose residues
 // differ from its row, whose residues paired with the target have no C-alpha, or two of
 // whose paired C-alphas coincide, is refused when the alignment pairs any of its residues
-// with the target. Up to three differences that lie apart are point mutations and only
-// warned about, as are aligned residues the file lacks, a second chain the reading
-// stopped at, and consecutive C-alphas far from bonding distance.
+// with the target; a refusal of differing residues names the jumps in the file's
+// numbering, whose missing residues the row must hold too. Up to three differences that
+// lie apart are point mutations and only warned about, as are aligned residues the file
+// lacks, paired residues without a C-alpha, a second chain the reading stopped at, and
+// consecutive C-alphas far from bonding distance.
 TemplateFindings compare_templates(const std::vector<std::string>& lines, const std::string& input_dir);
 
 }  // namespace qova

@@ -109,13 +109,16 @@ void refine_unfixed(const DomainJob& job, const ConsensusTable& table, const std
     const std::string samples = job.model("_samples.txt");
     for (int i = 1; i <= n && temperature >= 1; ++i) {
         const auto drawn = draw_sample_batch(requests, job.R_dir, job.model("_MASS.R"));
+        // The residues are tried one after the other on the working model held in memory,
+        // which is written once they all are, as trying each on the file would leave it.
+        SampleTrials trials(working);
         for (std::size_t u = 0; u < unfixed.size(); ++u) {
             const ScratchFiles scratch({samples});
             write_lines(samples, drawn[u]);
-            const int checked = check_sampled_points().check_sampled_point(
-                samples, working, job.s + static_cast<int>(unfixed[u]) + 1);
+            const int checked = trials.check(samples, job.s + static_cast<int>(unfixed[u]) + 1);
             std::cout << (checked != 0 ? "checking sampleds is done\n" : "checking sampleds failed!\n");
         }
+        trials.save();
         const float new_energy = model_energy(job.app_dir, job.folder, job.targetID, "_complete_unfixed3.pdb");
         copy_file(working, job.model("_model_" + std::to_string(i) + ".pdb"));
 

@@ -4,6 +4,7 @@
 // overlaps and severe clashes among them.
 #pragma once
 
+#include "AtomCells.h"
 #include "ModelAtoms.h"
 
 #include <string>
@@ -26,5 +27,33 @@ struct ClashCounts {
 };
 
 ClashCounts count_clashes(const std::vector<std::string>& report);
+
+// The report's counts of a model's C-alpha atoms (those of count_clashes(clash_report(atoms))),
+// found through each atom's neighbours, and kept as atoms move: the counts a trial move
+// would give cost only the pairs of the moved atoms with the atoms near them.
+class ClashTally {
+public:
+    explicit ClashTally(std::vector<Position> atoms);
+
+    ClashCounts counts() const { return counts_; }
+
+    // The counts with each atom of `moved` (distinct, ascending) at its place in `to`.
+    ClashCounts counts_if_moved(const std::vector<std::size_t>& moved, const std::vector<Position>& to);
+
+    // Moves the atoms as counts_if_moved was asked, whose answer `now` was.
+    void move(const std::vector<std::size_t>& moved, const std::vector<Position>& to, ClashCounts now);
+
+private:
+    // Appends the atoms that may form a report line with atom `a` standing at `at`,
+    // leaving out those already met in this turn (see seen_).
+    void partners(std::size_t a, const Position& at, std::vector<std::size_t>& found);
+
+    std::vector<Position> atoms_;
+    AtomCells cells_;
+    ClashCounts counts_;
+    std::vector<std::size_t> seen_;  // the turn in which each atom was last met, to meet it once
+    std::size_t turn_ = 0;
+    std::vector<char> moving_;
+};
 
 }  // namespace qova

@@ -26,9 +26,10 @@ bool placed_well(float bond, const ContactCounts& c)
 
 // The position of model two's first C-alpha: the first point of a 0.1 grid
 // around pA that lies 3.5 to 4.5 from pA with no C-alpha of model one within 3.5.
-Position grid_position(const Position& pa, const std::vector<Position>& fixed_cas)
+Position grid_position(const Position& pa, const FixedAlphas& fixed)
 {
     Position pc;
+    std::vector<std::size_t> near;
     for (float x = pa.x - 4.4f; x <= pa.x + 4.4f; x += 0.1f) {
         for (float y = pa.y - 4.4f; y <= pa.y + 4.4f; y += 0.1f) {
             for (float z = pa.z - 4.4f; z <= pa.z + 4.4f; z += 0.1f) {
@@ -36,9 +37,11 @@ Position grid_position(const Position& pa, const std::vector<Position>& fixed_ca
                 const float bond = distance(pa, pc);
                 if (!(bond > kBondMin && bond < kBondMax))
                     continue;
+                near.clear();
+                fixed.cells.near(pc, near);
                 bool free = true;
-                for (const auto& ca : fixed_cas)
-                    if (distance(ca, pc) <= kClash) {
+                for (const std::size_t a : near)
+                    if (distance(fixed.at[a], pc) <= kClash) {
                         free = false;
                         break;
                     }
@@ -60,7 +63,7 @@ bool contains(const std::vector<float>& list, float value)
 
 // Turns model two about its first atom to remove its clashes with model one,
 // keeping the best candidate found.
-void rotation_search(std::vector<ModelAtom>& two, const std::vector<Position>& fixed_cas, ContactCounts best)
+void rotation_search(std::vector<ModelAtom>& two, const FixedAlphas& fixed, ContactCounts best)
 {
     const std::vector<ModelAtom> translated = two;
     const Position pivot = translated[0].position;
@@ -94,7 +97,7 @@ void rotation_search(std::vector<ModelAtom>& two, const std::vector<Position>& f
                         p = {rotation.outputMatrix[0] + pivot.x, rotation.outputMatrix[1] + pivot.y,
                              rotation.outputMatrix[2] + pivot.z};
                     }
-                    const ContactCounts c = count_contacts(fixed_cas, candidate);
+                    const ContactCounts c = count_contacts(fixed, candidate);
                     if (c.clashes == 0) {
                         two = candidate;
                         std::cout << "Accept!!!!!!\n" << "clash: " << 0 << '\n';
@@ -145,14 +148,18 @@ void PointRotation::multiplyMatrix()
     }
 }
 
-ContactCounts count_contacts(const std::vector<Position>& fixed_cas, const std::vector<ModelAtom>& moving)
+// Only the fixed atoms near each moving C-alpha can count, so they are found through the cells.
+ContactCounts count_contacts(const FixedAlphas& fixed, const std::vector<ModelAtom>& moving)
 {
     ContactCounts c;
-    for (const auto& a : fixed_cas) {
-        for (const auto& b : moving) {
-            if (b.name != "CA")
-                continue;
-            const float d = distance(a, b.position);
+    std::vector<std::size_t> near;
+    for (const auto& b : moving) {
+        if (b.name != "CA")
+            continue;
+        near.clear();
+        fixed.cells.near(b.position, near);
+        for (const std::size_t a : near) {
+            const float d = distance(fixed.at[a], b.position);
             c.severe += d <= kSevere;
             c.clashes += d <= kClash;
         }
@@ -204,18 +211,19 @@ int combine2models::combine2model(std::string /*output_dir*/, std::string /*targ
 
     // A model without C-alpha atoms cannot be placed; it is appended where it is.
     if (pa && pb) {
-        const ContactCounts before = count_contacts(fixed_cas, two);
+        const FixedAlphas fixed(std::move(fixed_cas));
+        const ContactCounts before = count_contacts(fixed, two);
         if (!placed_well(distance(*pb, *pa), before)) {
-            const Position pc = grid_position(*pa, fixed_cas);
+            const Position pc = grid_position(*pa, fixed);
             std::cout << "pC.x: " << pc.x << '\n' << "pC.y: " << pc.y << '\n' << "pC.z: " << pc.z << '\n';
             for (auto& atom : two) {
                 atom.position.x += pc.x - pb->x;
                 atom.position.y += pc.y - pb->y;
                 atom.position.z += pc.z - pb->z;
             }
-            const ContactCounts moved = count_contacts(fixed_cas, two);
+            const ContactCounts moved = count_contacts(fixed, two);
             if (moved.clashes > 0)
-                rotation_search(two, fixed_cas, moved);
+                rotation_search(two, fixed, moved);
         }
     }
 

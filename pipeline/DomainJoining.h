@@ -3,6 +3,7 @@
 // 3.5 to 4.5 from its last one, as few clashes as possible) and renumbered to follow on.
 #pragma once
 
+#include "AtomCells.h"
 #include "ModelAtoms.h"
 
 #include <string>
@@ -31,7 +32,15 @@ struct ModelAtom {
     std::string name;
 };
 
-ContactCounts count_contacts(const std::vector<Position>& fixed_cas, const std::vector<ModelAtom>& moving);
+// The C-alpha atoms of the model that stays, with the cells that find those near a point.
+struct FixedAlphas {
+    explicit FixedAlphas(std::vector<Position> at) : at(std::move(at)), cells(this->at) {}
+
+    std::vector<Position> at;
+    AtomCells cells;
+};
+
+ContactCounts count_contacts(const FixedAlphas& fixed, const std::vector<ModelAtom>& moving);
 
 class combine2models {
 public:

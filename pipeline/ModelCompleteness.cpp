@@ -3,6 +3,7 @@
 #include "ModelAtoms.h"
 #include "NumberText.h"
 #include "OutsidePrograms.h"
+#include "ResidueTables.h"
 #include "TextInput.h"
 
 #include <map>
@@ -100,6 +101,68 @@ std::string model_fault(const std::vector<std::string>& model, const std::vector
         for (const auto& atom : atoms)
             if (!names.count(atom))
                 return "lacks the " + atom + " atom of residue " + std::to_string(residue);
+    return {};
+}
+
+std::string target_fault(const std::vector<std::string>& model, const std::string& target)
+{
+    struct Residue {
+        std::string key;  // columns 23-27: residue number and insertion code
+        int number = 0;
+        bool inserted = false;
+        std::string name;
+        bool alpha = false;
+    };
+    std::vector<Residue> residues;
+    for (const auto& line : model) {
+        if (!is_atom_record(line))
+            continue;
+        const std::string key = columns(line, 23, 27);
+        if (residues.empty() || residues.back().key != key)
+            residues.push_back({key, atom_residue(line), !trimmed(columns(line, 27, 27)).empty(),
+                                trimmed(columns(line, 18, 20)), false});
+        residues.back().alpha = residues.back().alpha || trimmed(columns(line, 13, 16)) == "CA";
+    }
+    if (residues.empty())
+        return "holds no atom";
+    const int length = static_cast<int>(target.size());
+    std::set<int> present;
+    std::vector<int> beyond;
+    for (const auto& residue : residues) {
+        if (residue.number < 1 || residue.number > length)
+            beyond.push_back(residue.number);
+        present.insert(residue.number);
+    }
+    std::vector<int> missing;
+    for (int number = 1; number <= length; ++number)
+        if (!present.count(number))
+            missing.push_back(number);
+    if (!missing.empty())
+        return "lacks " + residues_text(missing) + " of the " + std::to_string(length) + " of the target";
+    if (!beyond.empty())
+        return "holds " + residues_text(beyond) + ", which the target of " + std::to_string(length) +
+               " residues does not have";
+    // Every number is there: what is left is a residue out of turn, a second time or inserted.
+    for (std::size_t i = 0; i < residues.size(); ++i) {
+        const Residue& residue = residues[i];
+        const int expected = static_cast<int>(i) + 1;
+        if (residue.number != expected || residue.inserted) {
+            const std::string here = "residue " + trimmed(residue.key);
+            if (i == 0)
+                return "begins with " + here + " where residue 1 belongs";
+            const std::string after = " after residue " + trimmed(residues[i - 1].key);
+            if (residue.inserted)
+                return "holds " + here + ", a residue with an insertion code, which the target does not have";
+            if (residue.number < expected)
+                return "holds " + here + " a second time," + after;
+            return "holds " + here + after + ", where residue " + std::to_string(expected) + " belongs";
+        }
+        if (!residue.alpha)
+            return "lacks the C-alpha atom of residue " + std::to_string(expected);
+        const std::string name = residue_name_transfer(target[i]);
+        if (residue.name != name)
+            return "names residue " + std::to_string(expected) + " " + residue.name + ", where the target has " + name;
+    }
     return {};
 }
 

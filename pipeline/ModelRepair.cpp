@@ -1,11 +1,14 @@
 #include "ModelRepair.h"
 
+#include "AtomCells.h"
 #include "Coordinates.h"
 #include "FileSystem.h"
 #include "TextInput.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+#include <unordered_map>
 
 namespace qova {
 
@@ -46,18 +49,57 @@ void move_along(const point3& a, point3& b, double step)
     b.z = static_cast<float>(b.z + step * sz);
 }
 
+Position position(const point3& p)
+{
+    return {p.x, p.y, p.z};
+}
+
+// The atoms of each residue number, in list order.
+std::unordered_map<std::int64_t, std::vector<std::size_t>> atoms_of_residues(const std::vector<point3>& atoms)
+{
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> residues;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        residues[atoms[i].res].push_back(i);
+    return residues;
+}
+
 }  // namespace
 
 bool model_passes(const std::vector<point3>& atoms)
 {
-    // Counting stops as soon as the verdict is certain.
-    int breaks = 0, clashes = 0;
+    // The verdict does not depend on the order the pairs are met in, so the close pairs
+    // are found through their cells and the breaks among the atoms of the residue before;
+    // counting stops as soon as the verdict is certain.
+    std::vector<Position> at;
+    for (const point3& atom : atoms)
+        at.push_back(position(atom));
+    const AtomCells cells(at);
+    int clashes = 0;
+    std::vector<std::size_t> found;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        for (std::size_t j = i + 1; j < atoms.size(); ++j) {
+        found.clear();
+        cells.near(position(atoms[i]), found);
+        for (const std::size_t j : found) {
+            if (j <= i)
+                continue;
             const float d = separation(atoms[i], atoms[j]);
-            if (atoms[j].res == atoms[i].res + 1 && d > 4.5f && (++breaks > 2 || d > 6.0f))
-                return false;
             if (d < 1.9 || (d < 3.5f && ++clashes >= 16))
+                return false;
+        }
+    }
+    // Fewer than 16 pairs lie closer than 3.5, so few atoms of a residue lie near those of
+    // the one before, and all others are breaks: the search below meets few pairs.
+    const auto residues = atoms_of_residues(atoms);
+    int breaks = 0;
+    for (std::size_t j = 0; j < atoms.size(); ++j) {
+        const auto before = residues.find(static_cast<std::int64_t>(atoms[j].res) - 1);
+        if (before == residues.end())
+            continue;
+        for (const std::size_t i : before->second) {
+            if (i >= j)
+                break;
+            const float d = separation(atoms[i], atoms[j]);
+            if (d > 4.5f && (++breaks > 2 || d > 6.0f))
                 return false;
         }
     }
@@ -66,19 +108,43 @@ bool model_passes(const std::vector<point3>& atoms)
 
 void repair_pass(std::vector<point3>& atoms, const std::vector<std::string>& names)
 {
-    std::vector<std::size_t> alpha;
+    std::vector<point3*> alpha;
+    std::vector<point3> alpha_atoms;  // for the residue look-up only: numbers never change
     for (std::size_t i = 0; i < atoms.size(); ++i)
-        if (names[i] == "CA")
-            alpha.push_back(i);
+        if (names[i] == "CA") {
+            alpha.push_back(&atoms[i]);
+            alpha_atoms.push_back(atoms[i]);
+        }
+    // Within a's turn only the b atoms move, each tested against a alone, so a's turn
+    // depends on which atoms it meets and not on their order: those closer than 3.5
+    // (found through the cells, kept up to date as atoms move) and those of the next residue.
+    std::vector<Position> at;
+    for (const point3* atom : alpha)
+        at.push_back(position(*atom));
+    AtomCells cells(at);
+    const auto residues = atoms_of_residues(alpha_atoms);
+    std::vector<std::size_t> found;
+    std::vector<std::size_t> met(alpha.size(), alpha.size());  // the last a's turn each b was met in
     for (std::size_t ia = 0; ia < alpha.size(); ++ia) {
-        const point3& a = atoms[alpha[ia]];
-        for (std::size_t ib = ia + 1; ib < alpha.size(); ++ib) {
-            point3& b = atoms[alpha[ib]];
+        const point3& a = *alpha[ia];
+        found.clear();
+        cells.near(position(a), found);
+        const auto next = residues.find(static_cast<std::int64_t>(a.res) + 1);
+        if (next != residues.end())
+            found.insert(found.end(), next->second.begin(), next->second.end());
+        for (const std::size_t ib : found) {
+            if (ib <= ia || met[ib] == ia)
+                continue;
+            met[ib] = ia;
+            point3& b = *alpha[ib];
             const float d = separation(a, b);
             if (d < 3.5f)
                 move_along(a, b, kClashTarget - d);
             else if (b.res == a.res + 1 && d > 4.5f)
                 move_along(a, b, -(d - kBondedTarget));
+            else
+                continue;
+            cells.place(ib, position(b));
         }
     }
 }

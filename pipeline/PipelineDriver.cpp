@@ -13,6 +13,7 @@
 #include "RunFolders.h"
 #include "RunInputs.h"
 #include "RunStopped.h"
+#include "Tables.h"
 #include "TemplatePreparation.h"
 #include "TextInput.h"
 
@@ -194,6 +195,15 @@ std::string model_failure(const std::string& program, const ProgramResult& resul
     const std::string fault =
         model_fault(*model, given ? alpha_residues(*given) : std::vector<int>{}, {"N", "CA", "C", "O"});
     return fault.empty() ? fault : unusable_output(program, result, "its model " + output + " " + fault);
+}
+
+// What keeps the model from holding every residue of the target in order; empty when it does.
+std::string whole_target_fault(const std::string& model)
+{
+    const auto lines = read_lines(model);
+    if (!lines)
+        return "cannot be read: " + why_unreadable(model);
+    return target_fault(*lines, tables().target_seq);
 }
 
 std::uintmax_t alpha_atoms(const std::string& model)
@@ -384,6 +394,12 @@ int run_stages(const Arguments& a)
     const bool checked = check_domain().check_domains(a.output_dir, a.targetID + "_complete.pdb") != 0;
     std::cout << (checked ? "checking model is done\n" : "checking model failed!\n") << "after checking model\n";
     report_chain_breaks(model);
+    // The backbone and side-chain models are checked against this one in turn.
+    if (const std::string fault = whole_target_fault(model); !fault.empty()) {
+        std::cout << "the C-alpha model " << model << " is no model of the whole target: it " << fault
+                  << "; no final model is written\n";
+        return kRunFailed;
+    }
 
     const std::string rebuilt = a.output_dir + a.targetID + "_complete.rebuilt.pdb";
     const std::string completed = a.output_dir + a.targetID + "_complete_Tupex.pdb";

@@ -21,8 +21,21 @@ std::optional<std::string> usable_folder(const std::string& role, const std::str
     }
     if (folder.back() != '/')
         folder += '/';
-    if (must_exist && !fs::is_directory(folder, error)) {
+    if (!must_exist)
+        return folder;
+    // The entry itself, named without the final "/", so that a file is seen as one.
+    const std::string entry = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    const fs::file_status status = fs::status(entry, error);
+    if (status.type() == fs::file_type::not_found) {
         std::cout << "the " << role << " folder does not exist: " << folder << '\n';
+        return std::nullopt;
+    }
+    if (error) {
+        std::cout << "the " << role << " folder cannot be used: " << folder << ": " << error.message() << '\n';
+        return std::nullopt;
+    }
+    if (status.type() != fs::file_type::directory) {
+        std::cout << "the " << role << " folder is not a folder: " << entry << '\n';
         return std::nullopt;
     }
     return folder;

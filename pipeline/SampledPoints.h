@@ -4,9 +4,12 @@
 // as it stands (so each kept sample is the baseline of the next).
 #pragma once
 
+#include "ClashReport.h"
 #include "ModelAtoms.h"
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qova {
@@ -22,7 +25,30 @@ public:
     int clash_check_broken(std::string model, std::string report);
 };
 
-// The model's lines with the C-alpha of `residue` (columns 23-27) moved to `at`.
-std::vector<std::string> with_alpha_carbon_at(const std::vector<std::string>& lines, int residue, const Position& at);
+// The model held in memory while the samples of residues are tried in turn, each as
+// check_sampled_point tries them on the model file; the file is read once and
+// written by save(), so a round over many residues costs one reading of the model.
+class SampleTrials {
+public:
+    explicit SampleTrials(const std::string& model);
+
+    // As check_sampled_point, on the model as the residues before left it.
+    int check(const std::string& samples, int residue);
+
+    // Writes the model file when a sample has been kept since it was read or last saved.
+    void save();
+
+private:
+    std::string model_;
+    std::vector<std::string> lines_;
+    std::vector<std::size_t> alpha_lines_;  // the line of each C-alpha atom, in file order
+    std::unordered_map<int, std::vector<std::size_t>> residues_;  // C-alpha atoms by residue (columns 23-27)
+    std::optional<ClashTally> tally_;  // none when the model could not be read
+    bool changed_ = false;
+};
+
+// A C-alpha atom's line with its coordinates (columns 31-54) replaced by `at`, each
+// written as a stream writes a float, right-aligned in 8 columns.
+std::string alpha_carbon_line_at(const std::string& line, const Position& at);
 
 }  // namespace qova

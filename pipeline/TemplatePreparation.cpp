@@ -156,16 +156,33 @@ int handle_templates::gen_alignment(std::string aln_file, std::string work_dir, 
         return 0;
     }
     std::string target;
+    std::size_t target_line = 0;
     for (std::size_t n = 1; n <= lines->size(); ++n)
-        if (role_of(n) == PirRole::sequence)
+        if (role_of(n) == PirRole::sequence) {
             target = (*lines)[n - 1];
+            target_line = n;
+        }
 
     std::ostringstream out;
     for (std::size_t n = 1; n <= lines->size(); ++n) {
-        const std::string& line = (*lines)[n - 1];
+        std::string line = (*lines)[n - 1];
         if (role_of(n) != PirRole::sequence) {
             out << line << '\n';
             continue;
+        }
+        // A template's residue the model cannot take covers no target residue.
+        if (n != target_line) {
+            const std::string id = from_column((*lines)[n - 3], 5);
+            if (refuse_unsafe_identifier(id))
+                return 0;
+            const std::string file = work_dir + id + ".atm";
+            const auto atoms = read_lines(file);
+            if (!atoms) {
+                std::cout << kNoTemplate << ' ' << file << '\n';
+                return 0;
+            }
+            line = row_of_usable_residues(line, read_template_structure(*atoms),
+                                          read_structure_line((*lines)[n - 2]).start);
         }
         std::string kept;
         for (std::size_t m = 0; m < line.size() && m < target.size(); ++m)
@@ -266,6 +283,19 @@ int handle_templates::gen_template(std::string aln_file, std::string cut_dir, st
     return 1;
 }
 
+std::string row_of_usable_residues(std::string row, const TemplateStructure& structure, long long start)
+{
+    std::set<long long> usable;
+    for (const auto& [position, residue] : residues_from(structure, start))
+        if (residue->alpha_carbon())
+            usable.insert(position);
+    long long position = 0;
+    for (char& letter : row)
+        if (letter != '-' && letter != '*' && !usable.count(++position))
+            letter = '-';
+    return row;
+}
+
 std::vector<std::string> cut_template_lines(const TemplateStructure& structure, long long start)
 {
     std::vector<std::string> cut;
@@ -298,7 +328,7 @@ NumberedTemplate number_template(const std::vector<std::string>& atoms, const st
             continue;
         ++pair;
         const auto residue = at.find(template_pos);
-        if (residue == at.end())
+        if (residue == at.end() || !residue->second->alpha_carbon())
             continue;
         for (const auto& atom : residue->second->atoms) {
             ++serial;

@@ -2,15 +2,18 @@
 
 #include "CmnDef.h"
 #include "FileEnumerators.h"
+#include "HeteroResidues.h"
 #include "InputWarning.h"
 #include "Paths.h"
 #include "Text.h"
+#include "aaResType.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace Chemistry {
 
@@ -50,6 +53,27 @@ auto HeldLocation(Chains const& chains, pdbData::ATOM const& record) -> pdbData:
     if (residue == chain->second.residues.end()) return nullptr;
     auto const location = residue->second.locations.find(record.altLoc);
     return location == residue->second.locations.end() ? nullptr : &location->second;
+}
+
+// Whether an atom line names N, CA or C in columns 13-16.
+bool HoldsBackboneName(char const* line) {
+    if (std::strlen(line) < 16) return false;
+    std::string_view name(line + 12, 4);
+    std::size_t const first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return name == "N" || name == "CA" || name == "C";
+}
+
+// A residue with neither an amino acid's name nor a C-alpha atom in any location: a
+// water or a nucleotide written as ATOM records.
+bool NoAminoAcid(pdbData::RESIDUE const& residue) {
+    for (auto const& [altLoc, location] : residue.locations) {
+        if (ResidueType(location.resName, false).Code != ResidueType::Unknown) return false;
+        for (pdbData::ATOM const* record : location.atoms)
+            if (std::string_view(record->name) == " CA ") return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -106,6 +130,7 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     bool atoms_seen = false;
     std::size_t end_line = 0;  // the line of an END record, 0 before one
     std::string fault;
+    ChainedHeteroResidues chained;
     while (true) {
         std::memset(line, 0, sizeof line);
         if (std::fgets(line, sizeof line, f.get()) == nullptr) break;
@@ -141,7 +166,8 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         // Only the first model with atoms is read: further models repeat the same atoms.
         if (atoms_seen && (StartsWith(line, "ENDMDL") || StartsWith(line, "MODEL"))) break;
         atoms_seen = atoms_seen || atom_line;
-        if (StartsWith(line, "ATOM") || (readHetatm && StartsWith(line, "HETATM"))) {
+        bool const hetero = StartsWith(line, "HETATM");
+        if (StartsWith(line, "ATOM") || (hetero && (readHetatm || StartsWith(line + 17, "MSE")))) {
             ATOM& record = storage.emplace_back();
             record.isHetatm = line[0] == 'H';
             if (!record.Read(line, &fault, LineOrigin{path, number}) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
@@ -151,6 +177,7 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
                                                << fault);
                 continue;
             }
+            if (!readHetatm) ReadAsMethionine(record);
             if (RESIDUE::AltLocation const* held = HeldLocation(chains, record); held != nullptr &&
                                                                                std::strcmp(held->resName, record.resName) != 0)
                 ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: residue "
@@ -158,6 +185,13 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
                                            << " under the same alternate location, and this line adds "
                                            << record.resName << " (two residues need numbers or insertion codes of their own)");
             if (File(&record)) InputResIdSeq.push_back(record.res_pos);
+        } else if (hetero && HoldsBackboneName(line)) {
+            // A residue of the chain that the file marks as a hetero group.
+            ATOM record;
+            record.isHetatm = true;
+            std::string ignored;
+            if (record.Read(line, &ignored, LineOrigin{path, number}) && ChainSelected(chainFilter, record.res_pos.chainID))
+                chained.Note(record, number, InputResIdSeq.size());
         } else if (StartsWith(line, "CRYST1 ")) {
             crystal_info.cryst.Read(line);
         } else if (StartsWith(line, "SCALE")) {
@@ -167,6 +201,16 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
                                            << "record is numbered 1, 2 or 3 in column 6, not " << ColumnText(line[5]));
             crystal_info.scale[i].Read(line);
         }
+    }
+    if (!readHetatm) {
+        chained.Resolve(*this, path);
+        // The residues of the protein are its amino acids: what a sequence is laid on.
+        std::erase_if(InputResIdSeq, [this](ResidueID const& id) {
+            auto const chain = chains.find(id.chainID);
+            if (chain == chains.end()) return false;
+            auto const residue = chain->second.residues.find(id.HashCode());
+            return residue != chain->second.residues.end() && NoAminoAcid(residue->second);
+        });
     }
     Validate();
 }

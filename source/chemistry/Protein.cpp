@@ -3,9 +3,11 @@
 #include "CmnDef.h"
 #include "RecordAtomName.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Chemistry {
 
@@ -47,8 +49,14 @@ void Protein::Link(Residue* first, Residue* second) {
 
 void Protein::Unlink(Residue* residue) { residue->DetachFromNeighbors(); }
 
-Residue* Protein::FirstThatBonds(Residue* residue, ResidueSet const& candidates, bool asPredecessor, char mode,
+Residue* Protein::FirstThatBonds(Residue* residue, ChainEnds const& ends, bool asPredecessor, char mode,
                                  char const* message, char const* condition) const {
+    // Only the ends filed near the residue's atoms can bond to it; they are tried in
+    // position order, as the whole terminus set would be.
+    std::vector<Residue*> candidates;
+    ends.Collect(*residue, candidates);
+    std::sort(candidates.begin(), candidates.end(), ResiduesOrder());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     Residue* found = nullptr;
     for (Residue* candidate : candidates) {
         bool const bonds = asPredecessor ? candidate->CanPrecede(residue) : residue->CanPrecede(candidate);
@@ -60,32 +68,67 @@ Residue* Protein::FirstThatBonds(Residue* residue, ResidueSet const& candidates,
     return found;
 }
 
+bool Protein::ClosesRing(Residue* R) {
+    Residue* forward = R->Neighbors.Next();
+    Residue* backward = R->Neighbors.Previous();
+    while (forward != nullptr && backward != nullptr) {
+        if (forward == R || backward == R) return true;
+        forward = forward->Neighbors.Next();
+        backward = backward->Neighbors.Previous();
+    }
+    return false;
+}
+
+bool Protein::EnterNTerms(Residue* residue) {
+    if (!f_residues.NTerms.insert(residue).second) return false;
+    f_starts.Insert(residue);
+    return true;
+}
+
+bool Protein::EnterCTerms(Residue* residue) {
+    if (!f_residues.CTerms.insert(residue).second) return false;
+    f_ends.Insert(residue);
+    return true;
+}
+
+bool Protein::LeaveNTerms(Residue* residue) {
+    if (f_residues.NTerms.erase(residue) == 0) return false;
+    f_starts.Erase(residue);
+    return true;
+}
+
+bool Protein::LeaveCTerms(Residue* residue) {
+    if (f_residues.CTerms.erase(residue) == 0) return false;
+    f_ends.Erase(residue);
+    return true;
+}
+
 void Protein::Add(Residue* R, char mode) {
     if (!f_residues.All.insert(R).second) return;
     if (mode != 0) {
         Residue* const successor =
-            FirstThatBonds(R, f_residues.NTerms, false, mode,
+            FirstThatBonds(R, f_starts, false, mode,
                            "Amino acid residue is eligable for two peptide bonds via the same carbon atom",
                            "N_term == f_residues.NTerms.end()");
         Residue* const predecessor =
-            FirstThatBonds(R, f_residues.CTerms, true, mode,
+            FirstThatBonds(R, f_ends, true, mode,
                            "Amino acid residue is eligable for two peptide bonds via the same nitrogen atom",
                            "C_term == f_residues.CTerms.end()");
         if (successor == nullptr) {
-            f_residues.CTerms.insert(R);
-            if (predecessor == nullptr) f_residues.NTerms.insert(R);
+            EnterCTerms(R);
+            if (predecessor == nullptr) EnterNTerms(R);
         } else {
             Link(R, successor);
-            f_residues.NTerms.erase(successor);
-            if (predecessor == nullptr) f_residues.NTerms.insert(R);
+            LeaveNTerms(successor);
+            if (predecessor == nullptr) EnterNTerms(R);
         }
         if (predecessor != nullptr) {
             Link(predecessor, R);
-            f_residues.CTerms.erase(predecessor);
+            LeaveCTerms(predecessor);
         }
-        if (successor != nullptr && predecessor != nullptr) {
-            // Follow the chain from R: coming back to R closes a ring, whose first
-            // residue in position order stands for it.
+        if (successor != nullptr && predecessor != nullptr && ClosesRing(R)) {
+            // The chain from R came back to R: the ring's first residue in position
+            // order stands for it.
             Residue* first = R;
             for (Residue* r = R->Neighbors.Next(); r != nullptr; r = r->Neighbors.Next()) {
                 if (r == R) {
@@ -104,7 +147,7 @@ void Protein::RemoveResidue(Residue* R) {
     Residue* const prev_residue = R->Neighbors.Previous();
     Residue* const next_residue = R->Neighbors.Next();
 
-    if (!f_residues.Loops.empty() && prev_residue != nullptr && f_residues.Loops.erase(R) == 0) {
+    if (!f_residues.Loops.empty() && prev_residue != nullptr && f_residues.Loops.erase(R) == 0 && ClosesRing(R)) {
         // Look for the entry of R's ring backwards; a linear chain has none.
         for (Residue* r = prev_residue; r != nullptr; r = r->Neighbors.Previous()) {
             ORV_ASSERT(r != R, "Proteins", "Integrity fault: unregistered loop");
@@ -117,15 +160,15 @@ void Protein::RemoveResidue(Residue* R) {
                                 f_residues.NTerms.count(R) == 0 && f_residues.CTerms.count(R) == 0;
     if (!registeredOnly) {
         if (prev_residue == nullptr)
-            ORV_ASSERT(f_residues.NTerms.erase(R) > 0, "Proteins", "Integrity fault");
+            ORV_ASSERT_AS(LeaveNTerms(R), "f_residues.NTerms.erase(R) > 0", "Proteins", "Integrity fault");
         else
-            ORV_ASSERT(f_residues.CTerms.insert(prev_residue).second, "Proteins",
-                       "prev_residue could not be a C-term");
+            ORV_ASSERT_AS(EnterCTerms(prev_residue), "f_residues.CTerms.insert(prev_residue).second", "Proteins",
+                          "prev_residue could not be a C-term");
         if (next_residue == nullptr)
-            ORV_ASSERT(f_residues.CTerms.erase(R) > 0, "Proteins", "Integrity fault");
+            ORV_ASSERT_AS(LeaveCTerms(R), "f_residues.CTerms.erase(R) > 0", "Proteins", "Integrity fault");
         else
-            ORV_ASSERT(f_residues.NTerms.insert(next_residue).second, "Proteins",
-                       "next_residue could not be a N-term");
+            ORV_ASSERT_AS(EnterNTerms(next_residue), "f_residues.NTerms.insert(next_residue).second", "Proteins",
+                          "next_residue could not be a N-term");
     }
     Unlink(R);
 
@@ -220,12 +263,19 @@ void Protein::Clear() {
     f_residues.CTerms.clear();
     f_residues.Loops.clear();
     f_index.clear();
+    f_starts.Clear();
+    f_ends.Clear();
     for (Residue* residue : f_owned) delete residue;
     f_owned.clear();
 }
 
 void Protein::Move(orv::Math::SpatialMovement3D const& movement) {
     for (Residue* residue : f_residues.All) residue->Move(movement);
+    // The chain ends are filed by position: they are filed again where they are now.
+    f_starts.Clear();
+    f_ends.Clear();
+    for (Residue* residue : f_residues.NTerms) f_starts.Insert(residue);
+    for (Residue* residue : f_residues.CTerms) f_ends.Insert(residue);
 }
 
 unsigned Protein::CountAtoms() const {

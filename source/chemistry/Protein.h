@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "ChainEnds.h"
 #include "Residue.h"
 
 namespace Chemistry {
@@ -66,13 +67,23 @@ public:
 private:
     static void Link(Residue* first, Residue* second);
     static void Unlink(Residue* residue);
-    Residue* FirstThatBonds(Residue* residue, ResidueSet const& candidates, bool asPredecessor, char mode,
+    Residue* FirstThatBonds(Residue* residue, ChainEnds const& ends, bool asPredecessor, char mode,
                             char const* message, char const* condition) const;
+    // Whether a chain through R closes on itself: its two sides are walked in turn, so
+    // that a linear chain costs twice its shorter side.
+    static bool ClosesRing(Residue* R);
+    // Entering and leaving the terminus sets, which keeps their look-ups in step.
+    bool EnterNTerms(Residue* residue);
+    bool EnterCTerms(Residue* residue);
+    bool LeaveNTerms(Residue* residue);
+    bool LeaveCTerms(Residue* residue);
     Atom* LocateAtom(pdbData::ATOM const& record) const;
 
     ResidueSets f_residues;
     ResidueSet f_owned;
     std::multimap<pdbData::ResidueID, Residue*> f_index;
+    ChainEnds f_starts{ChainEnds::BondingAtom::N};  // NTerms by their N atoms
+    ChainEnds f_ends{ChainEnds::BondingAtom::C};    // CTerms by their C atoms
 };
 
 }  // namespace Chemistry

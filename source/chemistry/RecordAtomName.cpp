@@ -4,7 +4,9 @@
 #include "Elements.h"
 #include "aaResType.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace Chemistry {
 
@@ -37,6 +39,13 @@ std::array<char, 5> HeldAtomName(pdbData::ATOM const& record) {
     char const* name = record.name;
     std::array<char, 5> held{};
     std::memcpy(held.data(), name, 4);
+    if (ResidueType(record.resName, false).Code != ResidueType::Unknown) {
+        std::string_view bare(name);
+        bare.remove_prefix(std::min(bare.find_first_not_of(' '), bare.size()));
+        bare = bare.substr(0, bare.find(' '));
+        if (bare == "OT1" || bare == "OC1") return {' ', 'O', ' ', ' ', '\0'};
+        if (bare == "OT2" || bare == "OC2") return {' ', 'O', 'X', 'T', '\0'};
+    }
     bool const fourFromFirstColumn = std::strlen(name) == 4 && std::memchr(name, ' ', 4) == nullptr;
     // Two letters in front keep the moved name well formed: [2HG1], [1HH1].
     if (fourFromFirstColumn && IsLetter(name[0]) && IsLetter(name[1]) && IsDigit(name[3]) && IsHydrogen(record))

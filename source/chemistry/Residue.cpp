@@ -181,16 +181,6 @@ bool PeptideBondPossible(orv::Math::Vector3D const*, orv::Math::Vector3D const& 
 
 namespace {
 
-// The backbone views of a residue that take part in a peptide bond: each conformation's,
-// or the residue's own when it has none.
-template <typename Visit>
-bool AnyBackbone(Residue const& residue, Visit&& visit) {
-    if (residue.rotamers.empty()) return visit(residue.backbone);
-    for (auto const& entry : residue.rotamers)
-        if (visit(entry.second->backbone)) return true;
-    return false;
-}
-
 bool Bonds(BackboneCore const& first, BackboneCore const& second) {
     if (first.C == nullptr || second.N == nullptr) return false;
     try {
@@ -205,8 +195,8 @@ bool Bonds(BackboneCore const& first, BackboneCore const& second) {
 
 bool Residue::CanPrecede(Residue const* other) const {
     if (other == nullptr) return false;
-    return AnyBackbone(*this, [&](BackboneCore const& mine) {
-        return AnyBackbone(*other, [&](BackboneCore const& theirs) { return Bonds(mine, theirs); });
+    return AnyBondingBackbone(*this, [&](BackboneCore const& mine) {
+        return AnyBondingBackbone(*other, [&](BackboneCore const& theirs) { return Bonds(mine, theirs); });
     });
 }
 

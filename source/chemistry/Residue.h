@@ -78,6 +78,16 @@ void ConvertAtomsToPDB(ResidueAtomsContainer::AtomMap const& atoms, IAtomToPDBCo
 // The residue's own atoms, then each conformation's own atoms.
 void ConvertResidueToPDB(Residue const& residue, pdbData& pdb, ICustomAtomsFilter const* filter);
 
+// Visits the backbone views of a residue that take part in a peptide bond (each
+// conformation's, or the residue's own when it has none) until one visit returns true.
+template <typename Visit>
+bool AnyBondingBackbone(Residue const& residue, Visit&& visit) {
+    if (residue.rotamers.empty()) return visit(residue.backbone);
+    for (auto const& entry : residue.rotamers)
+        if (visit(entry.second->backbone)) return true;
+    return false;
+}
+
 // Whether C and N lie at a peptide-bond distance (1.0 to 1.5 A); the CA atoms play no part.
 bool PeptideBondPossible(orv::Math::Vector3D const* caFirst, orv::Math::Vector3D const& c,
                          orv::Math::Vector3D const& n, orv::Math::Vector3D const* caSecond);

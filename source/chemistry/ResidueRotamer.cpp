@@ -92,7 +92,16 @@ std::uint16_t ResidueRotamer::Init(pdbData::RESIDUE::AltLocation const& location
     atomMap.parent = owner != nullptr ? &owner->atomMap : nullptr;
 
     for (pdbData::ATOM const* record : location.atoms) {
-        AtomId const name(HeldAtomName(*record).data());
+        AtomId name;
+        try {
+            name = HeldAtomName(*record).data();
+        } catch (char const*) {
+            // A residue that is no amino acid is not modelled: an atom of it whose name
+            // the model cannot hold (a nucleotide's [ O1P]) is left out, while such a name
+            // in an amino acid stops the build.
+            if (known) throw;
+            continue;
+        }
         if (filter != nullptr && !filter->AtomIsEligable(name, nullptr)) continue;
         Atom::Vector position;
         position[0] = record->x;

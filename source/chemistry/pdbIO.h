@@ -175,7 +175,11 @@ public:
     pdbData& operator=(pdbData const&) = delete;
 
     // Appends the ATOM (and HETATM), CRYST1 and SCALE records of a file up to the end
-    // of its first model. A line whose residue number cannot be read, or that adds a
+    // of its first model. Without HETATM lines the file is read as a protein: MSE
+    // records are taken as the MET records they stand for, a HETATM residue bonded into
+    // a chain is named in a warning and listed in `InputResIdSeq` without records
+    // (HeteroResidues.h), and residues with neither an amino acid's name nor a CA atom
+    // (waters, nucleotides) are filed but not listed there. A line whose residue number cannot be read, or that adds a
     // residue of another name under a position and alternate location already taken,
     // raises an error naming the file, the line number and the cause; the warnings about
     // malformed lines name the file and the line too.

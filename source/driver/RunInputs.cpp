@@ -364,6 +364,10 @@ void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
 
 void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure) {
     for (Chemistry::pdbData::ATOM const* record : structure.records) {
+        // Only the amino acids are modelled; the atoms of any other residue (DNA, whose
+        // older names [ O1P] are none the model could hold) are left out, whatever
+        // their names.
+        if (Chemistry::ResidueType(record->resName, false).Code == Chemistry::ResidueType::Unknown) continue;
         try {
             Chemistry::AtomId const name(record->name);
         } catch (char const*) {
@@ -400,10 +404,13 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs) 
         std::ostringstream first;
         for (Chemistry::pdbData::ResidueID const& id : input.InputResIdSeq) {
             Chemistry::Residue const* residue = inputs.protein.FindResidue(id);
+            // A residue listed without records is a modified amino acid the reader named.
             Backbone const backbone = residue != nullptr ? residue_backbones::BackboneOf(*residue) : Backbone::Incomplete;
             if (backbone == Backbone::Complete) continue;
             if (left_out++ == 0)
-                first << "the first: residue " << id << ", as " << residue_backbones::LeftOutBecause(backbone);
+                first << "the first: residue " << id << ", as "
+                      << (residue != nullptr ? residue_backbones::LeftOutBecause(backbone)
+                                             : "it is a modified amino acid that is not modelled");
         }
         if (left_out != 0)
             ORV_RAISE(kUnit, "The sequence file " << settings.sequence << " cannot be laid on the structure: its "

@@ -72,8 +72,9 @@ using residue_backbones::UsablePosition;
 // coordinate usable.
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
 
-// Every atom of the structure is filed under its name: raises an error text naming the
-// line of a name that is none (blank, or letters parted by a blank).
+// Every atom of an amino acid of the structure is filed under its name: raises an error
+// text naming the line of a name that is none (blank, or letters parted by a blank). The
+// atoms of other residues are not modelled, and their names are not checked.
 void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure);
 
 // Raises an error text naming the structure when no residue of it can be modelled: none

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,182 @@ TEST(Protein, OneCarbonTwoNitrogens) {
                                            "f_residues.NTerms.end()\" faild.",
                                            0),
                   0u);
+    }
+}
+
+// A residue of N, CA and C at given points, without conformations (as the workspace
+// makes them).
+std::unique_ptr<Residue> ResidueAt(int number, Vector const& n, Vector const& c) {
+    auto residue = std::make_unique<Residue>();
+    residue->pdbPos = pdbData::ResidueID('A', static_cast<std::int16_t>(number), ' ');
+    residue->atomMap[Chemistry::AtomId::N].position = n;
+    residue->atomMap[Chemistry::AtomId::CA].position = (n + c) * 0.5;
+    residue->atomMap[Chemistry::AtomId::C].position = c;
+    residue->OnAtomsChange();
+    return residue;
+}
+
+// The first residue of a terminus set, in the set's order, that bonds; the second one
+// that does is returned through `second`.
+template <typename Bonds>
+Residue* FirstBonding(Protein::ResidueSet const& set, Bonds const& bonds, Residue*& second) {
+    Residue* first = nullptr;
+    second = nullptr;
+    for (Residue* r : set) {
+        if (!bonds(r)) continue;
+        if (first == nullptr)
+            first = r;
+        else if (second == nullptr)
+            second = r;
+    }
+    return first;
+}
+
+// Every residue of a linear chain is a terminus exactly at its open ends, and every ring
+// has one entry: its first residue in position order.
+void ExpectConsistentChains(Protein const& protein) {
+    auto const& sets = *protein.Residues;
+    std::size_t ringEntries = 0;
+    for (Residue* r : sets.All) {
+        EXPECT_EQ(sets.NTerms.count(r) == 1, r->Neighbors.Previous() == nullptr) << r->pdbPos.resSeq;
+        EXPECT_EQ(sets.CTerms.count(r) == 1, r->Neighbors.Next() == nullptr) << r->pdbPos.resSeq;
+        if (r->Neighbors.Previous() == nullptr) continue;
+        Residue* first = r;
+        Residue* walk = r->Neighbors.Next();
+        for (; walk != nullptr && walk != r; walk = walk->Neighbors.Next())
+            if (Protein::ResiduesOrder()(walk, first)) first = walk;
+        if (walk == r && first == r) {
+            EXPECT_EQ(sets.Loops.count(r), 1u) << r->pdbPos.resSeq;
+            ++ringEntries;
+        }
+    }
+    EXPECT_EQ(sets.Loops.size(), ringEntries);
+}
+
+// Residues packed so densely that most of them could bond to several chain ends (ties,
+// a residue bonding to two ends, rings), added in a shuffled order and partly removed
+// again: each one joins exactly the ends the rule names, the first in position order
+// that bonds, however the ends are filed.
+TEST(Protein, JoinsTheFirstBondingEndsInPositionOrder) {
+    double const reach = 1125899906842624.0;  // 2^50: beyond it the ends are not gridded
+    struct Case {
+        char const* name;
+        Vector origin;
+        double step;  // every coordinate is a multiple of it, so distances tie often
+        bool someUndefined;
+    };
+    Case const cases[] = {
+        {"around the origin", Vector{-3, -3, -3}, 0.25, false},
+        {"across cell borders", Vector{1.5, -2.5, 3.5}, 0.5, false},
+        {"undefined atoms among them", Vector{10, 10, 10}, 0.25, true},
+        {"at the edge of the grid", Vector{reach - 3, 5, -reach + 1}, 0.25, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        auto coordinate = [&](double origin) { return origin + c.step * static_cast<double>(random() % 24); };
+        auto point = [&] { return Vector{coordinate(c.origin[0]), coordinate(c.origin[1]), coordinate(c.origin[2])}; };
+        std::vector<std::unique_ptr<Residue>> residues;
+        for (int k = 1; k <= 400; ++k) {
+            Vector n = point(), c0 = point();
+            if (c.someUndefined && k % 7 == 0) c0[1] = std::numeric_limits<double>::quiet_NaN();
+            if (c.someUndefined && k % 11 == 0) n[2] = std::numeric_limits<double>::infinity();
+            residues.push_back(ResidueAt(k, n, c0));
+        }
+        Protein protein;
+        std::vector<Residue*> in;
+        unsigned links = 0;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<Residue*> order;
+            for (auto const& r : residues)
+                if (protein.Residues->All.count(r.get()) == 0) order.push_back(r.get());
+            std::shuffle(order.begin(), order.end(), random);
+            for (Residue* R : order) {
+                Residue* secondSuccessor = nullptr;
+                Residue* secondPredecessor = nullptr;
+                Residue* const successor = FirstBonding(
+                    protein.Residues->NTerms, [&](Residue* x) { return R->CanPrecede(x); }, secondSuccessor);
+                Residue* const predecessor = FirstBonding(
+                    protein.Residues->CTerms, [&](Residue* y) { return y->CanPrecede(R); }, secondPredecessor);
+                protein.Add(R, 1);
+                ASSERT_EQ(R->Neighbors.Next(), successor) << R->pdbPos.resSeq;
+                ASSERT_EQ(R->Neighbors.Previous(), predecessor) << R->pdbPos.resSeq;
+                links += (successor != nullptr) + (predecessor != nullptr);
+            }
+            ExpectConsistentChains(protein);
+            // Every third residue leaves, and comes back in the next round.
+            for (std::size_t k = static_cast<std::size_t>(round); k < residues.size(); k += 3)
+                protein.RemoveResidue(residues[k].get());
+            ExpectConsistentChains(protein);
+        }
+        EXPECT_GT(links, 300u);  // the packing did make chains
+    }
+}
+
+// Strict mode raises exactly when a second end bonds, whichever way the ends are filed.
+TEST(Protein, StrictModeRaisesOnASecondBondingEnd) {
+    std::mt19937 random(11);
+    auto point = [&] {
+        return Vector{0.25 * static_cast<double>(random() % 16), 0.25 * static_cast<double>(random() % 16),
+                      0.25 * static_cast<double>(random() % 16)};
+    };
+    std::vector<std::unique_ptr<Residue>> residues;
+    for (int k = 1; k <= 200; ++k) residues.push_back(ResidueAt(k, point(), point()));
+    Protein protein;
+    unsigned raised = 0;
+    for (auto const& owned : residues) {
+        Residue* const R = owned.get();
+        Residue* second = nullptr;
+        FirstBonding(protein.Residues->NTerms, [&](Residue* x) { return R->CanPrecede(x); }, second);
+        bool twoStarts = second != nullptr;
+        FirstBonding(protein.Residues->CTerms, [&](Residue* y) { return y->CanPrecede(R); }, second);
+        bool const expected = twoStarts || second != nullptr;
+        bool thrown = false;
+        try {
+            protein.Add(R, 2);
+        } catch (char const*) {
+            thrown = true;
+            protein.RemoveResidue(R);
+        }
+        EXPECT_EQ(thrown, expected) << R->pdbPos.resSeq;
+        raised += thrown;
+    }
+    EXPECT_GT(raised, 10u);
+}
+
+// A structure's residues given one at a time in a shuffled order, and the same with
+// every other residue left out, make the chains and the written model of the file.
+TEST(Protein, ShuffledResiduesMakeTheChainsOfTheFile) {
+    std::string const path = std::string(TUPEX_SHARED_DIR) + "/data/bench/dev/1AKI.pdb";
+    pdbData const pdb(path.c_str(), nullptr, false);
+    for (bool pocket : {false, true}) {
+        SCOPED_TRACE(pocket ? "every other residue" : "every residue");
+        pdbData kept;
+        std::size_t index = 0;
+        for (auto const& [chain, records] : pdb.chains)
+            for (auto const& [position, residue] : records.residues)
+                if (!pocket || index++ % 2 == 0)
+                    for (auto const& [altLoc, location] : residue.locations)
+                        for (pdbData::ATOM const* record : location.atoms) kept.AddATOM(*record);
+        Protein inOrder;
+        inOrder.Add(kept, nullptr);
+        std::vector<std::unique_ptr<Residue>> residues;
+        for (auto const& [chain, records] : kept.chains)
+            for (auto const& [position, residue] : records.residues)
+                residues.push_back(std::make_unique<Residue>(&residue));
+        std::shuffle(residues.begin(), residues.end(), std::mt19937(3));
+        Protein shuffled;
+        for (auto const& r : residues) shuffled.Add(r.get(), 1);
+        EXPECT_EQ(shuffled.Residues->NTerms.size(), inOrder.Residues->NTerms.size());
+        EXPECT_EQ(shuffled.Residues->NTerms.size(), pocket ? residues.size() : 1u);
+        pdbData written, expected;
+        shuffled.WriteToPDB(written, nullptr);
+        inOrder.WriteToPDB(expected, nullptr);
+        ASSERT_EQ(written.records.size(), expected.records.size());
+        for (std::size_t k = 0; k < written.records.size(); ++k) {
+            EXPECT_EQ(written.records[k]->res_pos, expected.records[k]->res_pos) << k;
+            EXPECT_EQ(written.records[k]->x, expected.records[k]->x) << k;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,7 +122,14 @@ TEST_P(RealPdbFile, ReadLinkedWrittenAndReadBack) {
     ASSERT_EQ(again.storage.size(), input.storage.size());
     for (std::size_t i = 0; i < input.storage.size(); ++i)
         ASSERT_TRUE(SameRecord(again.storage[i], input.storage[i])) << i;
-    EXPECT_EQ(again.InputResIdSeq, input.InputResIdSeq);
+    // A modified amino acid bonded into a chain as HETATM records (2SRC's PTR 527) keeps
+    // its place among the residues read, without records, so it is not written.
+    std::deque<pdbData::ResidueID> with_records;
+    for (pdbData::ResidueID const& id : input.InputResIdSeq) {
+        auto const chain = input.chains.find(id.chainID);
+        if (chain != input.chains.end() && chain->second.residues.count(id.HashCode()) > 0) with_records.push_back(id);
+    }
+    EXPECT_EQ(again.InputResIdSeq, with_records);
     std::filesystem::remove(copy);
 }
 

@@ -154,6 +154,28 @@ std::string WithoutElements() {
     });
 }
 
+// Crambin's SER 11 as a HETATM residue of phosphoserine (without its phosphate).
+std::string ChangeResidue11ToPhosphoserine() {
+    return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
+}
+
+// The residues of a structure's atom lines in order, each as its name, chain and number
+// ("SERA  11").
+std::vector<std::string> ResidueNames(std::string const& text) {
+    std::vector<std::string> names;
+    for (std::string const& line : Lines(text, "ATOM  ")) {
+        std::string const residue = line.substr(17, 3) + line.substr(21, 5);
+        if (names.empty() || names.back() != residue) names.push_back(residue);
+    }
+    return names;
+}
+
+constexpr char kAtomWaters[] =
+    "ATOM    400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
+    "ATOM    401  OW  SOL W   2      25.000  20.000  20.000  1.00  0.00           O\n"
+    "ATOM    402  HW1 SOL W   2      25.500  20.000  20.000  1.00  0.00           H\n"
+    "ATOM    403  O   HOH W   3      20.000  25.000  20.000  1.00  0.00           O\n";
+
 void ExpectModelInPrinted(std::string const& printed, std::string const&) {
     EXPECT_NE(printed.find("\nATOM      1  N   THR A   1"), std::string::npos) << printed;
     EXPECT_EQ(Count(printed, "\nTER"), 1u);
@@ -304,6 +326,36 @@ std::vector<Case> const& Cases() {
         {"LastLineWithoutLineEnd", [] { std::string t = CrambinLines(IsAtom); t.pop_back(); return t; }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"DnaChains", [] { return ReadText(DevStructure("1BC8.pdb")); }, nullptr, nullptr, 0, "will be ignored"},
+        // A modified amino acid in the chain is named and left out; every other residue
+        // keeps its own type.
+        {"ModifiedResidueInTheChain", [] { return ChangeResidue11ToPhosphoserine(); }, nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a HETATM residue bonded into its chain, a "
+         "modified amino acid that is not modelled: it is left out of the model\n",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             std::vector<std::string> expected;
+             for (std::string const& residue : ResidueNames(Crambin()))
+                 if (residue.substr(3) != "A  11") expected.push_back(residue);
+             EXPECT_EQ(ResidueNames(ReadText(model)), expected);
+         }},
+        // With a sequence file it is a residue left out: the letters cannot be laid on
+        // the residues.
+        {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "amino acid that is not modelled): a sequence file needs every residue of the input modelled\n"},
+        // Waters as a simulation package writes them, as ATOM records: named, and given
+        // no letter of a sequence file.
+        {"WatersAsAtomRecords", [] { return CrambinLines(IsAtom) + kAtomWaters; }, nullptr, nullptr, 0,
+         "\nWarning: 2 residues named HOH (the first \"W   1 \") will be ignored because they are not amino acids\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_NE(printed.find("\nWarning: Residue \"W   2 \" (SOL) will be ignored because it is not an amino "
+                                    "acid\n"), std::string::npos) << printed;
+             EXPECT_EQ(printed.find("backbone"), std::string::npos) << printed;
+             EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
+         }},
+        {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"SeveralModels", [] { return ReadText(DevStructure("2CE2.pdb")); }, nullptr, nullptr, 0, "Saving_to_PDB_file"},
         {"AlternateLocationsHydrogensAndMixedResidues", [] { return ReadText(DevStructure("1EJG.pdb")); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},

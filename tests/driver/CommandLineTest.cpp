@@ -189,8 +189,12 @@ TEST(CommandLine, LowestPriorityHoldsForEveryThread) {
     while (waitpid(child, &status, WNOHANG) == 0) {
         std::error_code error;
         for (auto const& task : fs::directory_iterator("/proc/" + std::to_string(child) + "/task", error)) {
-            std::ifstream stat(task.path() / "stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            // A thread may end while it is read: its file then reads as nothing.
+            std::string text(1024, '\0');
+            int const file = open((task.path() / "stat").c_str(), O_RDONLY);
+            ssize_t const got = file >= 0 ? read(file, text.data(), text.size()) : -1;
+            if (file >= 0) close(file);
+            text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
             std::size_t const end = text.rfind(')');
             if (end == std::string::npos) continue;
             std::istringstream fields(text.substr(end + 2));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -388,5 +389,114 @@ TEST(EndToEnd, WithoutOutputTheGraphFilesAreWrittenAndNothingIsOptimised) {
     EXPECT_EQ(run.output.find("Deriving_Optimum"), std::string::npos);
     EXPECT_EQ(run.output.find("Tupex4_Execution"), std::string::npos);
 }
+
+// The atom lines of a structure, each changed by `change` (the other lines as they are).
+std::string EachAtomLine(std::string const& text, std::function<std::string(std::string)> const& change) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+        out += (line.starts_with("ATOM  ") || line.starts_with("HETATM") ? change(line) : line) + "\n";
+    return out;
+}
+
+std::string AtomName(std::string const& line) { return line.substr(12, 4); }
+std::string ResidueName(std::string const& line) { return line.substr(17, 3); }
+int Number(std::string const& line) { return std::stoi(line.substr(22, 4)); }
+
+// The one-letter sequence of a structure's residues in file order, from its C-alpha lines.
+std::string Sequence(std::string const& text) {
+    static std::map<std::string, char> const letters = {
+        {"ALA", 'A'}, {"ARG", 'R'}, {"ASN", 'N'}, {"ASP", 'D'}, {"CYS", 'C'}, {"GLN", 'Q'}, {"GLU", 'E'},
+        {"GLY", 'G'}, {"HIS", 'H'}, {"ILE", 'I'}, {"LEU", 'L'}, {"LYS", 'K'}, {"MET", 'M'}, {"PHE", 'F'},
+        {"PRO", 'P'}, {"SER", 'S'}, {"THR", 'T'}, {"TRP", 'W'}, {"TYR", 'Y'}, {"VAL", 'V'}};
+    std::string sequence;
+    for (std::string const& line : Lines(text, "ATOM  "))
+        if (AtomName(line) == " CA " && letters.count(ResidueName(line)) > 0) sequence += letters.at(ResidueName(line));
+    return sequence;
+}
+
+// 1AKI's methionines 12 and 105 as the PDB writes selenomethionine.
+std::string Selenomethionine(std::string const& line) {
+    if (ResidueName(line) != "MET" || (Number(line) != 12 && Number(line) != 105)) return line;
+    std::string hetero = "HETATM" + line.substr(6, 11) + "MSE" + line.substr(20);
+    if (AtomName(line) == " SD ") hetero = hetero.substr(0, 12) + "SE  " + hetero.substr(16, 60) + "SE" + hetero.substr(78);
+    return hetero;
+}
+
+// The C-terminal oxygens of 1AKI's LEU 129 under other names.
+std::function<std::string(std::string)> TerminalOxygens(char const* o, char const* oxt) {
+    return [o, oxt](std::string line) {
+        if (Number(line) == 129 && AtomName(line) == " O  ") line.replace(12, 4, o);
+        if (Number(line) == 129 && AtomName(line) == " OXT") line.replace(12, 4, oxt);
+        return line;
+    };
+}
+
+// 1KX5's DNA atoms named as version 2 of the PDB format names them.
+std::string OlderNucleotideNames(std::string line) {
+    std::string const residue = ResidueName(line);
+    if (residue != " DA" && residue != " DC" && residue != " DG" && residue != " DT") return line;
+    std::string const name = AtomName(line);
+    if (name == " OP1") line.replace(12, 4, " O1P");
+    if (name == " OP2") line.replace(12, 4, " O2P");
+    if (name == " C7 ") line.replace(12, 4, " C5M");
+    return line;
+}
+
+// A structure written otherwise than the PDB writes it, as the PDB's older format or a
+// simulation package writes it: the model is exactly that of the structure as written.
+struct RewrittenStructure {
+    char const* name;
+    char const* structure;  // of the development set
+    std::function<std::string(std::string const&)> rewrite;
+    bool with_sequence;  // -s with the structure's own letters
+    std::vector<char const*> printed;
+};
+
+class RewrittenStructureModel : public ::testing::TestWithParam<RewrittenStructure> {};
+
+TEST_P(RewrittenStructureModel, IsThatOfThePlainStructure) {
+    RewrittenStructure const& c = GetParam();
+    ScratchFolder folder;
+    std::string const plain = DevStructure(c.structure);
+    std::string const rewritten = folder.Write("rewritten.pdb", c.rewrite(ReadText(plain)));
+    ASSERT_NE(ReadText(rewritten), ReadText(plain));
+    std::vector<std::string> sequence;
+    if (c.with_sequence) sequence = {"-s", folder.Write("seq.txt", Sequence(ReadText(plain)) + "\n")};
+    auto arguments = [&](std::string const& input, std::string const& model) {
+        std::vector<std::string> words = {"-i", input, "-o", folder / model};
+        words.insert(words.end(), sequence.begin(), sequence.end());
+        return words;
+    };
+    auto const expected = RunProgram(arguments(plain, "plain.pdb"), folder / "");
+    ASSERT_EQ(expected.status, 0) << expected.output;
+    auto const run = RunProgram(arguments(rewritten, "model.pdb"), folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadText(folder / "model.pdb"), ReadText(folder / "plain.pdb"));
+    for (char const* piece : c.printed) EXPECT_NE(run.output.find(piece), std::string::npos) << piece << run.output;
+    EXPECT_EQ(Count(run.output, "Warning"), Count(expected.output, "Warning")) << run.output;
+}
+
+std::vector<RewrittenStructure> const& RewrittenStructures() {
+    static std::vector<RewrittenStructure> const cases = {
+        // Selenomethionine is methionine in all the model sees; it is written as MET.
+        {"Selenomethionine", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, Selenomethionine); }, false,
+         {}},
+        {"SelenomethionineWithSequence", "1AKI.pdb",
+         [](std::string const& t) { return EachAtomLine(t, Selenomethionine); }, true, {"Sequence file has been loaded"}},
+        {"TerminalOxygensOT1AndOT2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" OT1", " OT2")); },
+         false, {"\nResidue A 129  is being treated as C-terminal\n"}},
+        {"TerminalOxygensOC1AndOC2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens("OC1 ", " OC2")); },
+         true, {"\nResidue A 129  is being treated as C-terminal\n"}},
+        // The DNA is left out either way; its atom names do not matter, and the letters
+        // of a sequence file are the protein's.
+        {"NucleotidesWithOlderAtomNames", "1KX5.pdb", [](std::string const& t) { return EachAtomLine(t, OlderNucleotideNames); },
+         true, {"\nWarning: 87 residues named DA (the first \"I -73 \") will be ignored because they are not amino acids\n"}},
+    };
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewrittenStructureModel, ::testing::ValuesIn(RewrittenStructures()),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <random>
 
 using namespace qova;
 using namespace qova_test;
@@ -94,6 +96,80 @@ TEST(QovaAnnealing, ClashReportLabelsAndLimits)
     const ClashCounts counts = count_clashes(report);
     EXPECT_EQ(counts.all, 2);
     EXPECT_EQ(counts.severe, 1);
+}
+
+// Trial moves counted through the atoms near the moved ones give the counts of the
+// whole report of the moved model, at the limits, for points that are not finite,
+// and along a walk of kept and refused moves on a real chain.
+TEST(QovaAnnealing, TrialMovesCountAsTheWholeReport)
+{
+    std::vector<Position> atoms;
+    for (const auto& [x, y, z] : dev_alpha_carbons("1BMA", 'A'))
+        atoms.push_back({x, y, z});
+    ASSERT_GT(atoms.size(), 200u);
+    const auto whole = [](const std::vector<Position>& model) { return count_clashes(clash_report(model)); };
+    const auto shifted = [&atoms](std::size_t k, float dx) { return Position{atoms[k].x + dx, atoms[k].y, atoms[k].z}; };
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::vector<std::size_t> moved;
+        std::vector<Position> to;
+    } cases[] = {
+        {"onto another atom", {3}, {atoms[40]}},
+        {"1.9 in single precision from another", {3}, {shifted(40, 1.9f)}},
+        {"just inside 3.5 of another", {3}, {shifted(40, 3.4999f)}},
+        {"at 3.5 of another", {3}, {shifted(40, 3.5f)}},
+        {"far from its chain neighbours", {100}, {{500, 500, 500}}},
+        {"the last atom away", {atoms.size() - 1}, {{-500, 0, 0}}},
+        {"not a number", {50}, {{std::nanf(""), 0, 0}}},
+        {"infinite", {50}, {{inf, 0, 0}}},
+        {"beyond every cell", {50}, {{1e30f, -1e30f, 0}}},
+        {"two atoms to one place", {10, 11}, {atoms[60], atoms[60]}},
+        {"two atoms apart", {10, 90}, {shifted(11, 2.0f), shifted(89, 3.0f)}},
+    };
+    for (const auto& c : cases) {
+        ClashTally tally(atoms);
+        ASSERT_EQ(tally.counts().all, whole(atoms).all);
+        auto moved = atoms;
+        for (std::size_t i = 0; i < c.moved.size(); ++i)
+            moved[c.moved[i]] = c.to[i];
+        const ClashCounts counts = tally.counts_if_moved(c.moved, c.to);
+        EXPECT_EQ(counts.all, whole(moved).all) << c.name;
+        EXPECT_EQ(counts.severe, whole(moved).severe) << c.name;
+        tally.move(c.moved, c.to, counts);  // and back again
+        const ClashCounts back = tally.counts_if_moved(c.moved, std::vector<Position>(c.moved.size()));
+        for (const std::size_t k : c.moved)
+            moved[k] = Position{};
+        EXPECT_EQ(back.all, whole(moved).all) << c.name;
+        EXPECT_EQ(back.severe, whole(moved).severe) << c.name;
+    }
+
+    // A walk as the refinement makes it: moves of about 1 A, kept when no count grows; on
+    // the chain as it is, and with one atom far away, so that only occupied cells are kept.
+    auto far = atoms;
+    far[7] = {5000, -5000, 5000};
+    for (auto walked : {atoms, far}) {
+        ClashTally tally(walked);
+        std::mt19937 generator(56);
+        std::normal_distribution<float> step(0.0f, 1.0f);
+        std::uniform_int_distribution<std::size_t> pick(0, walked.size() - 1);
+        int kept = 0;
+        for (int trial = 0; trial < 400; ++trial) {
+            const std::size_t k = pick(generator);
+            const Position to{walked[k].x + step(generator), walked[k].y + step(generator), walked[k].z + step(generator)};
+            auto moved = walked;
+            moved[k] = to;
+            const ClashCounts expected = whole(moved), counts = tally.counts_if_moved({k}, {to});
+            ASSERT_EQ(counts.all, expected.all) << "trial " << trial;
+            ASSERT_EQ(counts.severe, expected.severe) << "trial " << trial;
+            if (counts.all <= tally.counts().all && counts.severe <= tally.counts().severe) {
+                tally.move({k}, {to}, counts);
+                walked = moved;
+                ++kept;
+            }
+        }
+        EXPECT_GT(kept, 20) << "too few moves kept to test the kept state";
+    }
 }
 
 TEST(QovaAnnealing, SamplesAsRPrintsThem)

@@ -78,10 +78,43 @@ TEST(QovaJoining, ClashingDomainIsTurnedAway)
         fixed.push_back(atom_position(lines[i]));
     for (std::size_t i = 6; i < 9; ++i)
         moved.push_back({atom_position(lines[i]), "CA"});
-    EXPECT_EQ(count_contacts(fixed, moved).severe, 0);
+    EXPECT_EQ(count_contacts(FixedAlphas(fixed), moved).severe, 0);
     const float bond = distance(fixed.back(), moved.front().position);
     EXPECT_GT(bond, 3.5f);
     EXPECT_LT(bond, 4.5f);
+}
+
+// The contacts are counted through the cells of the fixed C-alphas: on two real chains
+// laid over each other at several offsets, the counts of the all-pairs scan, at its
+// limits (2.0 and 3.5 included) and without the atoms that are not C-alphas.
+TEST(QovaJoining, ContactsThroughCellsAreThoseOfAllPairs)
+{
+    std::vector<Position> fixed;
+    for (const auto& [x, y, z] : dev_alpha_carbons("2ISK", 'A'))
+        fixed.push_back({x, y, z});
+    const auto chain_b = dev_alpha_carbons("2ISK", 'B');
+    ASSERT_GT(fixed.size(), 200u);
+    ASSERT_FALSE(chain_b.empty());
+    const FixedAlphas cells(fixed);
+    for (const float offset : {0.0f, 1.3f, 4.0f, 12.5f, 40.0f}) {
+        std::vector<ModelAtom> moving;
+        for (std::size_t i = 0; i < chain_b.size(); ++i)
+            moving.push_back({{chain_b[i][0] + offset, chain_b[i][1] - offset, chain_b[i][2]}, i % 5 ? "CA" : "N "});
+        // Atoms at 2.0 and 3.5 (as floats give them) from fixed ones.
+        moving.push_back({{fixed[9].x + 2.0f, fixed[9].y, fixed[9].z}, "CA"});
+        moving.push_back({{fixed[30].x, fixed[30].y - 3.5f, fixed[30].z}, "CA"});
+        ContactCounts expected;
+        for (const auto& a : fixed)
+            for (const auto& b : moving)
+                if (b.name == "CA") {
+                    expected.severe += distance(a, b.position) <= 2.0f;
+                    expected.clashes += distance(a, b.position) <= 3.5f;
+                }
+        const ContactCounts counts = count_contacts(cells, moving);
+        EXPECT_EQ(counts.severe, expected.severe) << offset;
+        EXPECT_EQ(counts.clashes, expected.clashes) << offset;
+        EXPECT_GT(expected.clashes, 0) << offset;
+    }
 }
 
 TEST(QovaJoining, SingleDomainIsACopyAndMissingDomainFails)

@@ -1,5 +1,6 @@
 // The qova program from its command line: argument checks, exit statuses and
-// whole runs on the shared modelling cases and the cytochrome c fixture.
+// whole runs on the shared modelling cases and the cytochrome c fixture, and the
+// parameters qova gives Tupex4.
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
 #include "OutsidePrograms.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using namespace qova_test;
@@ -308,4 +310,77 @@ TEST(QovaDriver, RunsWithTheRealR)
     EXPECT_EQ(residues_of(run.out / "1yeb_.pdb").size(), gap_free_target(run.out / "1yeb__align.pir").size());
     const float modelled = tm_score(run.out / "1yeb_.pdb", fixture_native(), run.out / "tm.txt");
     EXPECT_GT(modelled, 0.9f);
+}
+
+namespace {
+
+// The values of a parameter file by "section/key", blanks around keys and values and
+// comment lines left out.
+std::map<std::string, std::string> parameter_values(const std::string& file)
+{
+    const auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(" \t\r"));
+        text.erase(text.find_last_not_of(" \t\r") + 1);
+        return text;
+    };
+    std::map<std::string, std::string> values;
+    std::string section;
+    for (const auto& raw : lines_of(file)) {
+        const std::string line = trimmed(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const auto equals = line.find('=');
+        values[section + "/" + trimmed(line.substr(0, equals))] =
+            equals == std::string::npos ? "" : trimmed(line.substr(equals + 1));
+    }
+    return values;
+}
+
+std::vector<std::string> atom_records(const std::string& model)
+{
+    std::vector<std::string> atoms;
+    for (const auto& line : lines_of(model))
+        if (qova::is_atom_record(line))
+            atoms.push_back(line);
+    return atoms;
+}
+
+}  // namespace
+
+// qova's side chains are Tupex4's own: the parameter file of the program folder holds
+// every key of the shipped file with its value, naming the library beside it; and
+// Tupex4 given the shipped file packs the run's backbone model as the run did.
+TEST(QovaDriver, SideChainsUseTheShippedParameters)
+{
+    const std::string folder = std::string(QOVA_APP_DIR) + "tools/tupex/";
+    if (!exists(folder + "Tupex4"))
+        GTEST_SKIP() << "this build has no Tupex4 program, so qova's program folder has none";
+    const auto shipped = parameter_values(QOVA_SHIPPED_PARAMETERS);
+    const auto used = parameter_values(folder + "Tupex4.ini");
+    ASSERT_GT(shipped.size(), 100u) << QOVA_SHIPPED_PARAMETERS;
+    for (const auto& [key, value] : shipped) {
+        const auto it = used.find(key);
+        ASSERT_NE(it, used.end()) << key << " is missing from " << folder << "Tupex4.ini";
+        if (key == "RotLib/FilePath") {
+            EXPECT_EQ(it->second, "bbDepRotLib.bin");
+            EXPECT_TRUE(exists(folder + it->second));
+        } else {
+            EXPECT_EQ(it->second, value) << key;
+        }
+    }
+    EXPECT_EQ(used.size(), shipped.size());
+
+    QovaRun run;
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    ASSERT_EQ(run.status, qova::kRunComplete) << run.printed;
+    const int own =
+        qova::run_program({folder + "Tupex4", "-p", TUPEX_PARAMETER_FILE, "-i", run.out / "1yeb__complete.rebuilt.pdb",
+                           "-o", run.out / "own.pdb"},
+                          {"", run.out / "own.txt", false});
+    ASSERT_EQ(own, 0) << read_file(run.out / "own.txt");
+    EXPECT_EQ(atom_records(run.out / "own.pdb"), atom_records(run.out / "1yeb__complete_Tupex.pdb"));
 }

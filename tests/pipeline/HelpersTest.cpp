@@ -1,5 +1,7 @@
 // Reading lines and numbers, rounding and writing coordinates, residue tables,
-// identifier checks, the start of outside programs and the checks of what they write.
+// identifier checks, the start of outside programs and the checks of what they write
+// and of the model the stages built, and the length a target may have.
+#include "AlignmentCheck.h"
 #include "Coordinates.h"
 #include "Identifiers.h"
 #include "ModelCompleteness.h"
@@ -139,6 +141,79 @@ TEST(QovaModelCompleteness, WhatAModelLacksOrHoldsBeyondItsResidues)
         EXPECT_EQ(model_fault(c.lines, {1, 2, 3}, all), c.fault) << c.name;
     EXPECT_EQ(alpha_residues(model({backbone(4, all), backbone(7, {"N", "C"}), backbone(5, {"CA"})})),
               (std::vector<int>{4, 5}));
+}
+
+// The C-alpha model the stages built holds residue i of the target as residue i, under
+// its name and with its C-alpha, in order and once each.
+TEST(QovaModelCompleteness, WhetherAModelHoldsTheWholeTarget)
+{
+    const std::string target = "PQIT";
+    const auto residue = [](int number, const std::string& name, const std::vector<std::string>& atoms) {
+        std::vector<std::string> lines;
+        for (const auto& atom : atoms)
+            lines.push_back(atom_line(static_cast<int>(lines.size()) + 1, atom, name, number, 1.0f, 2.0f, 3.0f));
+        return lines;
+    };
+    const auto model = [](const std::vector<std::vector<std::string>>& residues) {
+        std::vector<std::string> lines{"REMARK a model"};
+        for (const auto& r : residues)
+            lines.insert(lines.end(), r.begin(), r.end());
+        lines.push_back("END");
+        return lines;
+    };
+    const std::vector<std::string> bb = {"N", "CA", "C", "O"};
+    std::vector<std::string> inserted = residue(2, "GLN", {"CA"});
+    inserted[0][26] = 'A';
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string fault;
+    } cases[] = {
+        {"whole", model({residue(1, "PRO", bb), residue(2, "GLN", bb), residue(3, "ILE", bb), residue(4, "THR", bb)}),
+         ""},
+        {"whole, C-alphas only", model({residue(1, "PRO", {"CA"}), residue(2, "GLN", {"CA"}), residue(3, "ILE", {"CA"}),
+                                        residue(4, "THR", {"CA"})}),
+         ""},
+        {"empty", model({}), "holds no atom"},
+        {"a residue left out", model({residue(1, "PRO", bb), residue(2, "GLN", bb), residue(4, "THR", bb)}),
+         "lacks residue 3 of the 4 of the target"},
+        {"the last residue without a C-alpha",
+         model({residue(1, "PRO", bb), residue(2, "GLN", bb), residue(3, "ILE", bb), residue(4, "THR", {"N"})}),
+         "lacks the C-alpha atom of residue 4"},
+        {"residues out of turn",
+         model({residue(1, "PRO", bb), residue(3, "ILE", bb), residue(2, "GLN", bb), residue(4, "THR", bb)}),
+         "holds residue 3 after residue 1, where residue 2 belongs"},
+        {"a residue a second time", model({residue(1, "PRO", bb), residue(2, "GLN", bb), residue(3, "ILE", bb),
+                                           residue(4, "THR", bb), residue(2, "GLN", bb)}),
+         "holds residue 2 a second time, after residue 4"},
+        {"a residue beyond the target", model({residue(1, "PRO", bb), residue(2, "GLN", bb), residue(3, "ILE", bb),
+                                               residue(4, "THR", bb), residue(5, "ALA", bb)}),
+         "holds residue 5, which the target of 4 residues does not have"},
+        {"an inserted residue", model({residue(1, "PRO", bb), residue(2, "GLN", bb), inserted, residue(3, "ILE", bb),
+                                       residue(4, "THR", bb)}),
+         "holds residue 2A, a residue with an insertion code, which the target does not have"},
+        {"a residue of another type",
+         model({residue(1, "PRO", bb), residue(2, "GLU", bb), residue(3, "ILE", bb), residue(4, "THR", bb)}),
+         "names residue 2 GLU, where the target has GLN"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(target_fault(c.lines, target), c.fault) << c.name;
+}
+
+// A target is numbered from 1 in the four columns of an atom record's residue number:
+// up to 9999 residues are taken, more are refused before anything is written.
+TEST(QovaAlignmentCheck, TargetLongerThanAModelCanNumber)
+{
+    const auto alignment = [](std::size_t residues) {
+        const std::string target(residues, 'A');
+        const std::string row = "AAAA" + std::string(residues - 4, '-');
+        return std::vector<std::string>{"C;template", ">P1;1abcA", "structureX:1abcA:1:", row + "*", "",
+                                        "C;target",   ">P1;T0001", "sequence:T0001:1:",  target + "*", ""};
+    };
+    EXPECT_EQ(alignment_fault(alignment(9999), "T0001"), std::nullopt);
+    EXPECT_EQ(alignment_fault(alignment(10000), "T0001"),
+              "the target's aligned sequence (line 9) has 10000 residues, more than the 9999 a model can number: "
+              "the residue number of an atom record has four columns (23-26)");
 }
 
 TEST(QovaCoordinates, RoundingHalvesAwayFromZero)

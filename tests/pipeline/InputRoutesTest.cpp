@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,12 +80,31 @@ std::map<std::string, std::string> files_but_lock(const std::string& folder)
     return files;
 }
 
-std::size_t model_residues(const std::string& model)
+// Whether the model holds residues 1 to `length` in order, each with its N, CA, C and O
+// atoms, and nothing else; what it lacks or holds beyond them when not.
+std::string whole_model_fault(const std::string& model, std::size_t length)
 {
-    std::size_t count = 0;
-    for (const auto& line : lines_of(model))
-        count += line.rfind("ATOM", 0) == 0 && line.size() > 16 && line.substr(12, 4) == " CA ";
-    return count;
+    std::vector<std::pair<std::string, std::set<std::string>>> residues;
+    for (const auto& line : lines_of(model)) {
+        if (line.rfind("ATOM", 0) != 0 || line.size() < 54)
+            continue;
+        const std::string key = line.substr(22, 5);
+        if (residues.empty() || residues.back().first != key)
+            residues.push_back({key, {}});
+        residues.back().second.insert(line.substr(12, 4));
+    }
+    if (residues.size() != length)
+        return "holds " + std::to_string(residues.size()) + " residues for " + std::to_string(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        std::string key = std::to_string(i + 1) + " ";
+        key.insert(0, key.size() < 5 ? 5 - key.size() : 0, ' ');
+        if (residues[i].first != key)
+            return "holds residue '" + residues[i].first + "' in place of " + std::to_string(i + 1);
+        for (const char* atom : {" N  ", " CA ", " C  ", " O  "})
+            if (!residues[i].second.count(atom))
+                return "lacks atom '" + std::string(atom) + "' of residue " + std::to_string(i + 1);
+    }
+    return {};
 }
 
 void run_rows(const std::vector<Row>& rows)
@@ -116,7 +138,7 @@ void run_rows(const std::vector<Row>& rows)
             const auto lines = lines_of(aligned);
             ASSERT_GE(lines.size(), 4u) << row.name;
             const std::string& target_row = lines[(lines.size() - 1) / 5 * 5 + 3];
-            EXPECT_EQ(model_residues(l.out + row.model_target + ".pdb"), target_row.size()) << row.name;
+            EXPECT_EQ(whole_model_fault(l.out + row.model_target + ".pdb", target_row.size()), "") << row.name;
         }
         if (row.check)
             row.check(l);
@@ -275,6 +297,33 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
          {"the alignment has no template: its only record is the target's (alignment <in>1zaaB.pir)"}, ""},
         {"alignment empty file", "zinc_finger", [](Layout& l) { write_file(l.in + "1zaaB.pir", ""); }, kZinc,
          qova::kRunFailed, {"the alignment has no aligned sequence (alignment <in>1zaaB.pir)"}, ""},
+        {"records without their comment lines, as many aligners write them", "zinc_finger",
+         [](Layout& l) {
+             std::string text;
+             for (const auto& line : lines_of(l.in + "1zaaB.pir"))
+                 if (line.rfind("C;", 0) != 0)
+                     text += line + "\n";
+             write_file(l.in + "1zaaB.pir", text);
+         },
+         kZinc, qova::kRunFailed,
+         {"the alignment's record at line 1 has no comment line: line 1 is its \">P1;\" line, but a record is five "
+          "lines: a comment line (any text, such as \"C;1zaaC\"), \">P1;\" and identifier, structure, sequence "
+          "ending in \"*\", an empty line (alignment <in>1zaaB.pir)"},
+         ""},
+        {"a target longer than a model can number", "zinc_finger",
+         [](Layout& l) {
+             // 28 residues and 10021 more: 10049, whose numbers need five columns.
+             const std::string more(10021, 'A');
+             l.edit("1zaaB.pir", "---PFACDICGRKFARSDERKRHTK-IHLR--*", "---PFACDICGRKFARSDERKRHTK-IHLR--" +
+                                                                            std::string(more.size(), '-') + "*");
+             l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---" +
+                                                                            std::string(more.size(), '-') + "*");
+             l.edit("1zaaB.pir", "---PFQCRICMRNFSRSDHLTTHIR-THTGEK*", "---PFQCRICMRNFSRSDHLTTHIR-THTGEK" + more + "*");
+         },
+         kZinc, qova::kRunFailed,
+         {"the target's aligned sequence (line 14) has 10049 residues, more than the 9999 a model can number: the "
+          "residue number of an atom record has four columns (23-26) (alignment <in>1zaaB.pir)"},
+         ""},
         {"last line without a line break", "hiv_protease",
          [](Layout& l) {
              std::string text = read_file(l.in + "1hviA.pir");
@@ -891,6 +940,147 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
         {"a FIFO where the run writes its report", "zinc_finger", [](Layout& l) { make_fifo(l.out + "1zaaB.txt"); },
          kZinc, qova::kRunFailed,
          {"the output folder holds <out>1zaaB.txt, a FIFO, device or socket where the run writes" + remove}, ""},
+    };
+    run_rows(rows);
+}
+
+namespace {
+
+// The HIV protease case with only the template 1hiiA, or with both, and 1hiiA's atom
+// records changed line by line.
+std::function<void(Layout&)> hiv_case(bool both_templates, const AtomEdit& edit)
+{
+    return [both_templates, edit](Layout& l) {
+        if (!both_templates) {
+            const auto lines = lines_of(l.in + "1hviA.pir");
+            std::string text;
+            for (std::size_t n = 0; n < lines.size(); ++n)
+                if (n < 5 || n >= 10)
+                    text += lines[n] + "\n";
+            write_file(l.in + "1hviA.pir", text);
+        }
+        std::vector<std::string> atoms;
+        for (const auto& line : lines_of(l.in + "1hiiA.atm"))
+            if (line.rfind("ATOM", 0) == 0)
+                atoms.push_back(line);
+        std::string text;
+        for (const auto& line : edit(atoms))
+            text += line + "\n";
+        write_file(l.in + "1hiiA.atm", text);
+    };
+}
+
+AtomEdit without_residues(int first, int last)
+{
+    return [first, last](const std::vector<std::string>& atoms) {
+        std::vector<std::string> out;
+        for (const auto& line : atoms)
+            if (residue_of(line) < first || residue_of(line) > last)
+                out.push_back(line);
+        return out;
+    };
+}
+
+// The coverage line of the division report, one "1" or "0" per target residue.
+std::function<void(const Layout&)> covered_as(std::string coverage)
+{
+    return [coverage](const Layout& l) {
+        const auto lines = lines_of(l.out + "1hviA.txt");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), coverage), lines.end()) << read_file(l.out + "1hviA.txt");
+    };
+}
+
+std::string coverage_without(std::size_t first, std::size_t last)
+{
+    std::string coverage(99, '1');
+    for (std::size_t residue = first; residue <= last; ++residue)
+        coverage[residue - 1] = '0';
+    return coverage;
+}
+
+}  // namespace
+
+// A template residue without a usable C-alpha (none, one named as calcium, a residue cut
+// to its N atom, or a loop the file lacks) covers no target residue: the model builds it
+// as a residue no template covers, and holds every target residue in order. A row that
+// leaves out the residues of a loop the file lacks is refused, naming the jump.
+TEST(QovaInputRoutes, TemplatesWithMissingAtomsAndLoops)
+{
+    const std::string file = "the template file <in>1hiiA.atm of 1hiiA";
+    const std::string no_alpha_50 = "warning: " + file + " has no C-alpha atom (\" CA \" in columns 13-16) for 1 of the "
+                                    "99 residues the alignment pairs with the target, first residue 50; the model "
+                                    "takes nothing from it there";
+    auto alpha_of_50 = [](const std::function<std::optional<std::string>(const std::string&)>& change) {
+        return [change](const std::vector<std::string>& atoms) {
+            std::vector<std::string> out;
+            for (const auto& line : atoms) {
+                const auto changed = is_alpha(line) && residue_of(line) == 50 ? change(line) : line;
+                if (changed)
+                    out.push_back(*changed);
+            }
+            return out;
+        };
+    };
+    const auto removed = [](const std::string&) { return std::optional<std::string>(); };
+    const auto as_calcium = [](const std::string& line) { return std::optional<std::string>(put(line, 13, "CA  ")); };
+    const auto residue_99_as_n = [](const std::vector<std::string>& atoms) {
+        std::vector<std::string> out;
+        for (const auto& line : atoms)
+            if (residue_of(line) != 99 || line.substr(12, 4) == " N  ")
+                out.push_back(line);
+        return out;
+    };
+    const std::string row = "PQFSLWKRPVVTAYIEGQPVEVLLDTGADDSIVAGIELGNNYSPKIVGGIGGFINTKEYKNVEIEVLNKKVRATIMTGDTPINIFGRNILTALGMSLNL*";
+    const std::vector<Row> rows{
+        {"one template, a C-alpha line removed", "hiv_protease", hiv_case(false, alpha_of_50(removed)), kHiv,
+         qova::kRunComplete, {no_alpha_50, "the missing sidechain has been built"}, "1hviA",
+         covered_as(coverage_without(50, 50))},
+        {"one template, a C-alpha written as calcium (\"CA  \" from column 13)", "hiv_protease",
+         hiv_case(false, alpha_of_50(as_calcium)), kHiv, qova::kRunComplete,
+         {no_alpha_50, "the missing sidechain has been built"}, "1hviA", covered_as(coverage_without(50, 50))},
+        {"one template, the last residue cut to its N atom", "hiv_protease", hiv_case(false, residue_99_as_n), kHiv,
+         qova::kRunComplete,
+         {"warning: " + file + " has no C-alpha atom (\" CA \" in columns 13-16) for 1 of the 99 residues the "
+                               "alignment pairs with the target, first residue 99; the model takes nothing from it there",
+          "the missing sidechain has been built"},
+         "1hviA", covered_as(coverage_without(99, 99))},
+        // 1az5A has a gap at residues 48 to 51, so no template covers residue 50.
+        {"two templates, a C-alpha line of one removed", "hiv_protease", hiv_case(true, alpha_of_50(removed)), kHiv,
+         qova::kRunComplete, {no_alpha_50, "the missing sidechain has been built"}, "1hviA",
+         covered_as(coverage_without(50, 50))},
+        {"two templates, a C-alpha line of one removed where the other covers it", "hiv_protease",
+         hiv_case(true, [](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out;
+             for (const auto& line : atoms)
+                 if (!is_alpha(line) || residue_of(line) != 20)
+                     out.push_back(line);
+             return out;
+         }),
+         kHiv, qova::kRunComplete,
+         {"warning: " + file + " has no C-alpha atom (\" CA \" in columns 13-16) for 1 of the 99 residues the "
+                               "alignment pairs with the target, first residue 20; the model takes nothing from it there",
+          "the missing sidechain has been built"},
+         "1hviA", covered_as(std::string(99, '1'))},
+        {"one template lacking a loop, its row holding the loop's residues", "hiv_protease",
+         hiv_case(false, without_residues(40, 45)), kHiv, qova::kRunComplete,
+         {"warning: the template file <in>1hiiA.atm has no atoms for 6 of the 99 residues the alignment gives "
+          "1hiiA, first residue 40; the model takes nothing from it there",
+          "the missing sidechain has been built"},
+         "1hviA", covered_as(coverage_without(40, 45))},
+        {"one template lacking a loop, its row leaving the loop out", "hiv_protease",
+         [&](Layout& l) {
+             hiv_case(false, without_residues(40, 45))(l);
+             l.edit("1hviA.pir", row, row.substr(0, 39) + "------" + row.substr(45));
+         },
+         kHiv, qova::kRunFailed,
+         {"the template 1hiiA does not match its aligned sequence (file <in>1hiiA.atm, from its start residue 1 on): "
+          "45 of 87 residues differ, first at residue 46 (file ILE, alignment G), 47 (file VAL, alignment F), 48 "
+          "(file GLY, alignment I), 49 (file GLY, alignment N), 50 (file ILE, alignment T) (up to 3 differences, at "
+          "least 3 residues apart and at most one in 10 compared residues, are taken for point mutations); the file's "
+          "numbering jumps from 39 to 46 (residues 40 to 45 missing), as where a loop is not resolved: residues take "
+          "their places along the aligned sequence by their numbers, so the row must hold a residue code for each "
+          "missing residue too, which the model then takes nothing from"},
+         ""},
     };
     run_rows(rows);
 }

@@ -119,6 +119,92 @@ TEST(QovaRepair, OnlyAlphaCarbonsMoveAndTheFileIsRewritten)
     EXPECT_FALSE(exists(r.dir / "tmp.pdb"));
 }
 
+namespace {
+
+// The repair's tests as an all-pairs scan makes them, to hold the cell look-up to.
+bool passes_by_all_pairs(const std::vector<point3>& atoms)
+{
+    int breaks = 0, clashes = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (std::size_t j = i + 1; j < atoms.size(); ++j) {
+            const float d = distance({atoms[i].x, atoms[i].y, atoms[i].z}, {atoms[j].x, atoms[j].y, atoms[j].z});
+            if (atoms[j].res == atoms[i].res + 1 && d > 4.5f && (++breaks > 2 || d > 6.0f))
+                return false;
+            if (d < 1.9 || (d < 3.5f && ++clashes >= 16))
+                return false;
+        }
+    return true;
+}
+
+// One pass over all pairs of C-alphas, with repair_pass's moves (checked above).
+void pass_by_all_pairs(std::vector<point3>& atoms, const std::vector<std::string>& names)
+{
+    for (std::size_t a = 0; a < atoms.size(); ++a)
+        for (std::size_t b = a + 1; b < atoms.size(); ++b) {
+            if (names[a] != "CA" || names[b] != "CA")
+                continue;
+            const float d = distance({atoms[a].x, atoms[a].y, atoms[a].z}, {atoms[b].x, atoms[b].y, atoms[b].z});
+            if (d < 3.5f || (atoms[b].res == atoms[a].res + 1 && d > 4.5f)) {
+                // Move b alone, as the pass under test does for this pair.
+                std::vector<point3> pair{atoms[a], atoms[b]};
+                repair_pass(pair, {"CA", "CA"});
+                atoms[b] = pair[1];
+            }
+        }
+}
+
+}  // namespace
+
+// The repair meets its pairs through cells of nearby atoms: on real chains squeezed
+// into clashes, joined across wide breaks and mixed with atoms that are not C-alphas,
+// every cycle's verdict and every moved coordinate are those of the all-pairs scan.
+TEST(QovaRepair, CellLookUpMakesTheMovesOfTheAllPairsScan)
+{
+    const auto chain_a = dev_alpha_carbons("2ISK", 'A'), chain_b = dev_alpha_carbons("2ISK", 'B');
+    ASSERT_GT(chain_a.size(), 200u);
+    const auto model = [](const std::vector<std::vector<std::array<float, 3>>>& pieces, float scale, float apart,
+                          bool with_other_atoms) {
+        std::vector<point3> atoms;
+        std::vector<std::string> names;
+        int res = 1;
+        for (std::size_t p = 0; p < pieces.size(); ++p)
+            for (const auto& [x, y, z] : pieces[p]) {
+                const point3 at{x * scale + apart * static_cast<float>(p), y * scale, z * scale, res++};
+                atoms.push_back(at);
+                names.emplace_back("CA");
+                if (with_other_atoms && res % 7 == 0) {
+                    atoms.push_back({at.x + 1.2f, at.y, at.z, at.res});
+                    names.emplace_back("N ");
+                }
+            }
+        return std::pair{atoms, names};
+    };
+    const struct {
+        const char* name;
+        std::pair<std::vector<point3>, std::vector<std::string>> start;
+        int cycles;
+    } cases[] = {
+        {"a chain squeezed to half its size", model({chain_a}, 0.5f, 0, false), 40},
+        {"two chains joined 80 A apart", model({chain_a, chain_b}, 1.0f, 80.0f, false), 60},
+        {"other atoms among the C-alphas", model({chain_a}, 0.7f, 0, true), 20},
+        {"one atom far away (only occupied cells kept)", model({chain_a, {{9000, 9000, 9000}}}, 0.5f, 0, false), 20},
+    };
+    for (const auto& c : cases) {
+        auto atoms = c.start.first, expected = c.start.first;
+        const auto& names = c.start.second;
+        for (int cycle = 1; cycle <= c.cycles; ++cycle) {
+            ASSERT_EQ(model_passes(atoms), passes_by_all_pairs(expected)) << c.name << ", cycle " << cycle;
+            repair_pass(atoms, names);
+            pass_by_all_pairs(expected, names);
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                ASSERT_EQ(atoms[i].x, expected[i].x) << c.name << ", cycle " << cycle << ", atom " << i;
+                ASSERT_EQ(atoms[i].y, expected[i].y) << c.name << ", cycle " << cycle << ", atom " << i;
+                ASSERT_EQ(atoms[i].z, expected[i].z) << c.name << ", cycle " << cycle << ", atom " << i;
+            }
+        }
+    }
+}
+
 TEST(QovaRepair, MissingModel)
 {
     testing::internal::CaptureStdout();

@@ -86,6 +86,16 @@ std::string shared_case_input_dir(const std::string& name)
     return std::string(TUPEX_SHARED_DIR) + "/data/modelling/" + name + "/input/";
 }
 
+std::vector<std::array<float, 3>> dev_alpha_carbons(const std::string& code, char chain)
+{
+    std::vector<std::array<float, 3>> atoms;
+    for (const auto& line : lines_of(std::string(TUPEX_SHARED_DIR) + "/data/bench/dev/" + code + ".pdb"))
+        if (line.rfind("ATOM", 0) == 0 && line.size() >= 54 && line.substr(12, 4) == " CA " && line[21] == chain &&
+            (line[16] == ' ' || line[16] == 'A'))
+            atoms.push_back({std::stof(line.substr(30, 8)), std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8))});
+    return atoms;
+}
+
 void lay_out_app_dir(const std::string& app_dir, Tupex tupex)
 {
     const std::string tmscore = "/usr/bin/TMscore";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -41,6 +42,10 @@ std::map<std::string, std::string> files_under(const std::string& folder);
 std::string fixture_input_dir();   // ends with "/"
 std::string fixture_native();
 std::string shared_case_input_dir(const std::string& name);  // ends with "/"
+
+// The C-alpha positions of one chain of a development structure (../shared/data/bench/dev),
+// first alternate location only, in file order.
+std::vector<std::array<float, 3>> dev_alpha_carbons(const std::string& code, char chain);
 
 // How the laid-out installation folder provides Tupex4: as the build's app folder
 // has it (nothing when this build has no Tupex4), as a copy of the build's folder,

@@ -58,9 +58,10 @@ bool has_side_chains(const std::string& model)
 
 TEST(QovaRunBoundaries, FolderArgumentsAreChecked)
 {
-    ScratchDir dir, app;
+    ScratchDir dir, app, files;
     lay_out_app_dir(app.path());
     const std::string input = fixture_input_dir();
+    write_file(files / "a_file", "not a folder\n");
     const struct {
         const char* name;
         std::string input, output, app;
@@ -73,6 +74,12 @@ TEST(QovaRunBoundaries, FolderArgumentsAreChecked)
         {"program folder missing", input, dir.path(), dir / "no_app/",
          "the program folder does not exist: " + dir / "no_app/"},
         {"output empty", input, "", app.path(), "the output folder is not given: the argument is empty"},
+        {"input a file", files / "a_file", dir.path(), app.path(),
+         "the input folder is not a folder: " + files / "a_file"},
+        {"output a file, with the final slash", input, files / "a_file/", app.path(),
+         "the output folder is not a folder: " + files / "a_file"},
+        {"program folder a file", input, dir.path(), files / "a_file",
+         "the program folder is not a folder: " + files / "a_file"},
     };
     for (const auto& c : cases) {
         const int status = run_qova({c.input, "single.pir", "1yeb_", c.output, c.app, fake_r_dir(), "0", "d"},

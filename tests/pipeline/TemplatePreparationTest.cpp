@@ -99,12 +99,13 @@ TEST(QovaTemplates, CuttingDropsResiduesBeforeTheStartAndRenumbers)
 
 TEST(QovaTemplates, TargetNumberingSkipsTemplateGapsAndTargetGaps)
 {
-    // Target A C D E - F against template A - D E G F; template residue 3 (E) has no CA.
+    // Target A C D E - F against template A - D E G F; template residue 3 (E) has no CA,
+    // so it gives no atoms, and residue 5 is a TYR where the alignment says F.
     Prepared p;
     std::string atoms = atom_line(1, "N", "ALA", 1, 0, 0, 0) + "\n" + atom_line(2, "CA", "ALA", 1, 1, 0, 0) + "\n" +
                         atom_line(3, "N", "ASP", 2, 2, 0, 0) + "\n" + atom_line(4, "CA", "ASP", 2, 3, 0, 0) + "\n" +
                         atom_line(5, "N", "GLU", 3, 4, 0, 0) + "\n" + atom_line(6, "CA", "GLY", 4, 5, 0, 0) + "\n" +
-                        atom_line(7, "CA", "PHE", 5, 6, 0, 0) + "\nTER\nEND\n";
+                        atom_line(7, "CA", "TYR", 5, 6, 0, 0) + "\nTER\nEND\n";
     write_file(p.in / "1abcA.atm", atoms);
     p.run(pir_record("1abcA", structure("1abcA", 1), "A-DEGF*") + target_record("T1", "ACDE-F*"), "T1");
     ASSERT_EQ(p.result, 1) << p.printed;
@@ -112,19 +113,22 @@ TEST(QovaTemplates, TargetNumberingSkipsTemplateGapsAndTargetGaps)
     const auto numbered = lines_of(p.out / "T1_temp1/1abcA.atm");
     const std::vector<std::string> expected_heads{"ATOM      1  N   ALA     1", "ATOM      2  CA  ALA     1",
                                                   "ATOM      3  N   ASP     3", "ATOM      4  CA  ASP     3",
-                                                  "ATOM      5  N   GLU     4", "ATOM      6  CA  PHE     5",
-                                                  "END"};
+                                                  "ATOM      5  CA  PHE     5", "END"};
     ASSERT_EQ(numbered.size(), expected_heads.size());
     for (std::size_t i = 0; i < numbered.size(); ++i)
         EXPECT_EQ(numbered[i].substr(0, 26), expected_heads[i]);
     EXPECT_EQ(numbered[1].substr(26), atom_line(2, "CA", "ALA", 1, 1, 0, 0).substr(26));
 
-    // The second file keeps the template's residue names (GLU stays GLU at target position 4).
-    EXPECT_EQ(lines_of(p.out / "T1_temp2/1abcA.atm")[4].substr(0, 26), "ATOM      5  N   GLU     4");
+    // The second file keeps the template's residue names.
+    EXPECT_EQ(lines_of(p.out / "T1_temp2/1abcA.atm")[4].substr(0, 26), "ATOM      5  CA  TYR     5");
     EXPECT_EQ(read_file(p.out / "T1_temp2/1abcA_info.txt"),
               "ID:1\nNew index:1\nOriginal index:1\nName:A\n"
               "ID:2\nNew index:3\nOriginal index:2\nName:D\n"
               "ID:4\nNew index:5\nOriginal index:5\nName:F\n");
+    // The residue without a C-alpha covers no target residue.
+    const auto aligned = lines_of(p.out / "T1_align.pir");
+    ASSERT_GE(aligned.size(), 4u);
+    EXPECT_EQ(aligned[3], "A-D-F");
 }
 
 TEST(QovaTemplates, MissingTemplateFileFailsTheStage)

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Processor time of Tupex4 as chain breaks grow.
+
+Usage:
+  scripts/bench_chain_breaks.py [--tupex PROGRAM ...] [--copies 1,2,4,8,16] [--whole]
+                                [--keep FOLDER]
+
+Writes "pockets" made of copies of 2ISK (../shared/data/bench/dev): each copy moved
+200 A along x and numbered 300 on from the one before, every other residue of each
+chain left out, so that no residue bonds to another and each one is a chain of its own
+(876 residues a copy). With --whole the copies keep every residue instead. Runs each
+program given (default build/release/Tupex4) on each file and prints per file and
+program the residues, the processor time (user and system) of the run and of its
+"Loading_PDB_file" and "Adding_residues" phases, and the peak memory; growth compares
+each row with the one of half as many copies. With --keep the models and logs stay in
+FOLDER, so that two programs' models can be compared with cmp.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
+SHIFT = 200.0
+NUMBERING = 300
+TIMING = re.compile(r'<Timing tag = "(\w+)"  duration = "([0-9.]+)" />')
+
+
+def residues_of(path):
+    grouped, last = [], None
+    for line in path.read_text().splitlines():
+        if not line.startswith("ATOM  ") or len(line) < 54:
+            continue
+        position = line[21:27]
+        if position != last:
+            grouped.append([])
+        grouped[-1].append(line)
+        last = position
+    return grouped
+
+
+def write_copies(residues, copies, pocket, path):
+    with open(path, "w") as out:
+        for copy in range(copies):
+            for index, residue in enumerate(residues):
+                if pocket and index % 2 == 1:
+                    continue
+                for line in residue:
+                    number = int(line[22:26]) + copy * NUMBERING
+                    x = float(line[30:38]) + copy * SHIFT
+                    out.write(f"{line[:22]}{number:4d}{line[26:30]}{x:8.3f}{line[38:]}\n")
+        out.write("END\n")
+    return sum(1 for index in range(len(residues)) if not pocket or index % 2 == 0) * copies
+
+
+def run(tupex, pdb, model, log):
+    with open(log, "wb") as sink:
+        proc = subprocess.Popen([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink, stderr=subprocess.STDOUT)
+        _, status, usage = os.wait4(proc.pid, 0)
+    phases = {}
+    for tag, duration in TIMING.findall(Path(log).read_text(errors="replace")):
+        phases[tag] = phases.get(tag, 0.0) + float(duration)
+    return {"status": os.waitstatus_to_exitcode(status), "cpu": usage.ru_utime + usage.ru_stime,
+            "peak_mb": usage.ru_maxrss / 1024.0, "phases": phases}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tupex", action="append", help="program to run (may be given several times)")
+    parser.add_argument("--copies", default="1,2,4,8,16")
+    parser.add_argument("--whole", action="store_true", help="keep every residue of the copies")
+    parser.add_argument("--keep", help="folder for the inputs, models and logs")
+    args = parser.parse_args()
+    programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
+    counts = [int(c) for c in args.copies.split(",")]
+    residues = residues_of(SOURCE)
+
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = Path(args.keep or scratch)
+        folder.mkdir(parents=True, exist_ok=True)
+        print(f"{'program':<40} {'copies':>6} {'residues':>8} {'loading_s':>9} {'adding_s':>9} {'cpu_s':>8} "
+              f"{'growth':>6} {'peak_MB':>8} status")
+        for index, program in enumerate(programs):
+            previous = None
+            for copies in counts:
+                stem = f"copies{copies}{'' if args.whole else '_pocket'}"
+                pdb = folder / f"{stem}.pdb"
+                count = write_copies(residues, copies, not args.whole, pdb)
+                result = run(program, pdb, folder / f"{stem}.p{index}.model.pdb", folder / f"{stem}.p{index}.log")
+                growth = ""
+                if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
+                    growth = f"{result['cpu'] / previous[1]:.1f}"
+                previous = (copies, result["cpu"])
+                phases = result["phases"]
+                print(f"{str(program)[-40:]:<40} {copies:>6} {count:>8} {phases.get('Loading_PDB_file', 0):>9.3f} "
+                      f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
+                      f"{result['peak_mb']:>8.0f} {result['status']}", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

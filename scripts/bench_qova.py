@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Processor time of qova as its inputs grow, and whether two builds give the same models.
+
+Usage:
+  scripts/bench_qova.py [--qova PROGRAM] [--app FOLDER] [--r FOLDER] [--cases NAMES]
+                        [--work FOLDER] [--compare FOLDER] [--json FILE]
+
+Makes each case's input from development structures (../shared/data/bench/dev): the
+target is the structure's sequence, and each template is the structure with every
+atom moved by a small normal draw of its own (seeded, so the inputs are the same on
+every run), so the templates agree within about 1 A but not exactly and the
+refinement of unfixed residues has work to do. Long cases join structures end to end
+(the later one moved 100 A away), which leaves chain breaks that the C-alpha repair
+cannot close. Runs qova (default: this checkout's build/release) with R's draws from
+the repeatable stand-in of the tests (build/release/tests/pipeline/fake_r), so a run
+repeats itself byte for byte, and prints per case the residues, templates, unfixed
+residues, processor time (user and system, qova and every program it started) and
+wall time. --compare FOLDER compares each case's model files with those kept in
+FOLDER/<case>/ by an earlier run (--work of that run) with cmp.
+
+Cases: grow_N (a target of about N residues, three templates), single_N (the same
+target from one template), templates_K (K templates
+of one 129-residue target), unfixed_K (three templates of a 449-residue target that
+differ only at K residues in every 8), breaks_B (one template of B chains joined end to
+end), domains_N (a target of about N residues joined from two or more structures, one
+template for each, shown as 0 templates). The loops column counts the refinement's iterations, checks the residues tried.
+"""
+import argparse
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
+
+THREE_TO_ONE = {
+    "ALA": "A", "ARG": "R", "ASN": "N", "ASP": "D", "CYS": "C", "GLN": "Q", "GLU": "E", "GLY": "G",
+    "HIS": "H", "ILE": "I", "LEU": "L", "LYS": "K", "MET": "M", "PHE": "F", "PRO": "P", "SER": "S",
+    "THR": "T", "TRP": "W", "TYR": "Y", "VAL": "V",
+}
+
+# Structures (file, chain) joined in order for a target of about the named length.
+PIECES = {
+    "116": [("1AKI", "A")],
+    "232": [("1AKI", "A"), ("4LZT", "A")],
+    "449": [("2SRC", "A")],
+    "925": [("2SRC", "A"), ("7TAA", "A")],
+    "1850": [("2SRC", "A"), ("7TAA", "A"), ("2SRC", "A"), ("7TAA", "A")],
+}
+BREAK_PIECES = [("2ISK", c) for c in "ABCDEFGH"] + [("2REG", "A"), ("2REG", "B"), ("4RDL", "A"), ("4RDL", "B")]
+
+
+def residues_of(code, chain):
+    """The chain's standard residues with a C-alpha, each a list of (name, atom line), first
+    alternate location only, up to the chain's end."""
+    residues, current, key = [], None, None
+    for line in (DEV / f"{code}.pdb").read_text().splitlines():
+        if line.startswith("ENDMDL"):
+            break
+        if not line.startswith("ATOM") or line[21] != chain or line[16] not in " A":
+            continue
+        name = line[17:20]
+        if name not in THREE_TO_ONE or line[12:16].strip().startswith("H"):
+            continue
+        k = line[22:27]
+        if k != key:
+            key, current = k, []
+            residues.append((name, current))
+        current.append(line)
+    return [(n, atoms) for n, atoms in residues if any(a[12:16] == " CA " for a in atoms)]
+
+
+def joined(pieces):
+    """The residues of the pieces, each piece moved 100 A further along x than the one before."""
+    out = []
+    for i, (code, chain) in enumerate(pieces):
+        for name, atoms in residues_of(code, chain):
+            out.append((name, [(a, 100.0 * i) for a in atoms]))
+    return out
+
+
+def template_text(residues, rng, noise, moved_in_8):
+    lines, serial = [], 0
+    for number, (name, atoms) in enumerate(residues, start=1):
+        for line, shift in atoms:
+            serial += 1
+            x, y, z = (float(line[30:38]) + shift, float(line[38:46]), float(line[46:54]))
+            spread = noise if (number - 1) % 8 < moved_in_8 else 0.0
+            x, y, z = (v + rng.gauss(0.0, spread) for v in (x, y, z))
+            lines.append(f"ATOM  {serial:5d} {line[12:16]} {name} {number:5d}    {x:8.3f}{y:8.3f}{z:8.3f}  1.00  0.00")
+    return "\n".join(lines) + "\nEND\n"
+
+
+def make_case(folder, residues, templates, noise, moved_in_8, seed):
+    folder.mkdir(parents=True, exist_ok=True)
+    seq = "".join(THREE_TO_ONE[name] for name, _ in residues)
+    n = len(seq)
+    rng = random.Random(seed)
+    pir = []
+    if templates == 0:  # one template per joined piece, each covering its own stretch: one domain each
+        pieces = sorted({shift for _, atoms in residues for _, shift in atoms})
+        for t, shift in enumerate(pieces):
+            tid = f"dm{t:02d}A"
+            mine = [(name, atoms) for name, atoms in residues if atoms[0][1] == shift]
+            (folder / f"{tid}.atm").write_text(template_text(mine, rng, noise, moved_in_8))
+            row = "".join(THREE_TO_ONE[name] if atoms[0][1] == shift else "-" for name, atoms in residues)
+            pir += [f"C;query_length:{n} template:{tid} alignment:bench", f">P1;{tid}",
+                    f"structureX:{tid}:1: :{len(mine)}: :bench::-1.00:-1.00", row + "*", ""]
+    for t in range(templates):
+        tid = f"tm{t:02d}A"
+        (folder / f"{tid}.atm").write_text(template_text(residues, rng, noise, moved_in_8))
+        pir += [f"C;query_length:{n} template:{tid} alignment:bench", f">P1;{tid}",
+                f"structureX:{tid}:1: :{n}: :bench::-1.00:-1.00", seq + "*", ""]
+    pir += [f"C;query_length:{n} target:targ", ">P1;targ", f"sequence:targ:1: :{n}: :bench::-1.00:-1.00",
+            seq + "*", ""]
+    (folder / "case.pir").write_text("\n".join(pir) + "\n")
+    return n
+
+
+def cases(names):
+    made = {}
+    for name in names:
+        kind, size = name.split("_")
+        if kind == "grow":
+            made[name] = (joined(PIECES[size]), 3, 0.35, 8)
+        elif kind == "single":
+            made[name] = (joined(PIECES[size]), 1, 0.35, 8)
+        elif kind == "templates":
+            made[name] = (joined(PIECES["116"]), int(size), 0.35, 8)
+        elif kind == "unfixed":
+            made[name] = (joined(PIECES["449"]), 3, 0.35, int(size))
+        elif kind == "domains":
+            made[name] = (joined(PIECES[size]), 0, 0.0, 8)
+        elif kind == "breaks":
+            made[name] = (joined(BREAK_PIECES[: int(size)]), 1, 0.0, 8)
+    return made
+
+
+def run_case(qova, app, r_dir, folder):
+    out = folder / "out"
+    if out.exists():
+        subprocess.run(["rm", "-rf", str(out)], check=True)
+    out.mkdir()
+    start = time.monotonic()
+    with open(folder / "qova.log", "wb") as sink:
+        proc = subprocess.Popen([str(qova), f"{folder}/", "case.pir", "targ", f"{out}/", f"{app}/", f"{r_dir}/",
+                                 "0", "d"], stdout=sink, stderr=subprocess.STDOUT, cwd=str(folder))
+        _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.monotonic() - start
+    log = (folder / "qova.log").read_text(errors="replace")
+    unfixed = sum(1 for l in log.splitlines() if l.startswith("currently checking: "))
+    loops = sum(1 for l in log.splitlines() if l.startswith("loop:"))
+    return {"status": os.waitstatus_to_exitcode(status), "cpu_s": usage.ru_utime + usage.ru_stime, "wall_s": wall,
+            "checks": unfixed, "loops": loops}
+
+
+def model_files(out):
+    return sorted(p for p in out.rglob("*.pdb") if p.is_file())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    build = ROOT / "build" / "release"
+    parser.add_argument("--qova", default=str(build / "pipeline" / "qova"))
+    parser.add_argument("--app", default=str(build / "app"))
+    parser.add_argument("--r", default=str(build / "tests" / "pipeline" / "fake_r"))
+    parser.add_argument("--cases", default="grow_116,grow_232,grow_449,grow_925,templates_2,templates_4,"
+                                           "templates_8,breaks_1,breaks_2,breaks_4,breaks_8")
+    parser.add_argument("--work", default=None)
+    parser.add_argument("--compare", default=None)
+    parser.add_argument("--json", default=None)
+    args = parser.parse_args()
+    work = Path(args.work or os.path.join("/tmp", f"bench_qova_{os.getpid()}")).resolve()
+    results = []
+    print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
+          f" {'status':>6s} {'models':>8s}")
+    for name, (residues, templates, noise, moved_in_8) in cases(args.cases.split(",")).items():
+        folder = work / name
+        n = make_case(folder, residues, templates, noise, moved_in_8, seed=56)
+        r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), folder)
+        r.update(case=name, residues=n, templates=templates)
+        same = "-"
+        if args.compare:
+            other = Path(args.compare).resolve() / name / "out"
+            mine = model_files(folder / "out")
+            theirs = model_files(other)
+            rel = lambda files, base: [str(p.relative_to(base)) for p in files]
+            differ = [p for p in mine if subprocess.run(["cmp", "-s", str(p), str(other / p.relative_to(folder / "out"))]).returncode]
+            same = "same" if rel(mine, folder / "out") == rel(theirs, other) and not differ else f"{len(differ)} differ"
+            r["models"] = same
+        print(f"{name:14s} {n:8d} {templates:5d} {r['loops']:5d} {r['checks']:7d} {r['cpu_s']:8.2f} {r['wall_s']:8.2f}"
+              f" {r['status']:6d} {same:>8s}", flush=True)
+        results.append(r)
+    if args.json:
+        Path(args.json).write_text(json.dumps(results, indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,157 @@
+#include "HeteroResidues.h"
+
+#include "InputWarning.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+
+namespace Chemistry {
+
+namespace {
+
+// A peptide bond: C-N between 1.0 and 1.5 A, as the protein joins its residues.
+constexpr double kShortestBond = 1.0;
+constexpr double kLongestBond = 1.5;
+
+// The atom name of a record without its blanks.
+std::string_view BareName(pdbData::ATOM const& record) {
+    std::string_view name(record.name);
+    std::size_t const first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+bool Usable(double value) { return std::isfinite(value); }
+
+// Points in cells of the longest bond's size, so that a bond partner lies in one of the
+// 27 cells around a point.
+class PointCells {
+public:
+    struct Entry {
+        double x, y, z;
+        std::uint32_t owner;
+    };
+
+    void Add(double x, double y, double z, std::uint32_t owner) {
+        if (!Usable(x) || !Usable(y) || !Usable(z)) return;
+        cells_[Cell(x, y, z)].push_back({x, y, z, owner});
+    }
+
+    // Whether a point of another owner lies at a bond's length from (x, y, z).
+    bool Bonded(double x, double y, double z, std::uint32_t owner) const {
+        if (!Usable(x) || !Usable(y) || !Usable(z)) return false;
+        auto const centre = Cell(x, y, z);
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    auto const found = cells_.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
+                    if (found == cells_.end()) continue;
+                    for (Entry const& e : found->second) {
+                        if (e.owner == owner) continue;
+                        double const squared = (e.x - x) * (e.x - x) + (e.y - y) * (e.y - y) + (e.z - z) * (e.z - z);
+                        if (squared >= kShortestBond * kShortestBond && squared <= kLongestBond * kLongestBond)
+                            return true;
+                    }
+                }
+        return false;
+    }
+
+private:
+    using Key = std::array<long, 3>;
+    static Key Cell(double x, double y, double z) {
+        return {static_cast<long>(std::floor(x / kLongestBond)), static_cast<long>(std::floor(y / kLongestBond)),
+                static_cast<long>(std::floor(z / kLongestBond))};
+    }
+    std::map<Key, std::vector<Entry>> cells_;
+};
+
+}  // namespace
+
+bool ReadAsMethionine(pdbData::ATOM& record) {
+    if (std::strcmp(record.resName, "MSE") != 0) return false;
+    std::memcpy(record.resName, "MET", 4);
+    record.isHetatm = false;
+    if (BareName(record) == "SE") {
+        std::memcpy(record.name, " SD ", 5);
+        std::memcpy(record.element, " S", 3);
+    }
+    return true;
+}
+
+void ChainedHeteroResidues::Note(pdbData::ATOM const& record, std::size_t line, std::size_t residues_before) {
+    auto [entry, created] = residues_.try_emplace(record.res_pos.HashCode());
+    Residue& residue = entry->second;
+    if (created) {
+        residue.position = record.res_pos;
+        std::memcpy(residue.name, record.resName, sizeof residue.name);
+        residue.line = line;
+        residue.residues_before = residues_before;
+    }
+    std::string_view const name = BareName(record);
+    Point const point{record.x, record.y, record.z};
+    // The first location's atom of each name.
+    if (name == "N" && !residue.has_N) {
+        residue.has_N = true;
+        residue.N = point;
+    } else if (name == "C" && !residue.has_C) {
+        residue.has_C = true;
+        residue.C = point;
+    } else if (name == "CA") {
+        residue.has_CA = true;
+    }
+}
+
+void ChainedHeteroResidues::Resolve(pdbData& pdb, char const* path) const {
+    std::vector<Residue const*> candidates;
+    for (auto const& [key, residue] : residues_) {
+        if (!residue.has_N || !residue.has_CA || !residue.has_C) continue;
+        auto const chain = pdb.chains.find(residue.position.chainID);
+        if (chain != pdb.chains.end() && chain->second.residues.count(key) > 0) continue;
+        candidates.push_back(&residue);
+    }
+    if (candidates.empty()) return;
+
+    PointCells nitrogens, carbons;
+    for (pdbData::ATOM const* record : pdb.records) {
+        std::string_view const name = BareName(*record);
+        if (name == "N") nitrogens.Add(record->x, record->y, record->z, record->res_pos.HashCode());
+        if (name == "C") carbons.Add(record->x, record->y, record->z, record->res_pos.HashCode());
+    }
+    for (Residue const* residue : candidates) {
+        std::uint32_t const owner = residue->position.HashCode();
+        nitrogens.Add(residue->N.x, residue->N.y, residue->N.z, owner);
+        carbons.Add(residue->C.x, residue->C.y, residue->C.z, owner);
+    }
+
+    std::vector<Residue const*> chained;
+    for (Residue const* residue : candidates) {
+        std::uint32_t const owner = residue->position.HashCode();
+        if (nitrogens.Bonded(residue->C.x, residue->C.y, residue->C.z, owner) ||
+            carbons.Bonded(residue->N.x, residue->N.y, residue->N.z, owner))
+            chained.push_back(residue);
+    }
+    if (chained.empty()) return;
+    std::sort(chained.begin(), chained.end(), [](Residue const* a, Residue const* b) { return a->line < b->line; });
+
+    std::deque<pdbData::ResidueID> order;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= pdb.InputResIdSeq.size(); ++i) {
+        for (; next < chained.size() && chained[next]->residues_before == i; ++next) {
+            Residue const& residue = *chained[next];
+            order.push_back(residue.position);
+            std::ostringstream text;
+            text << "\nWarning: " << pdbData::LineOrigin{path, residue.line}.Text() << ": residue " << residue.position
+                 << " (" << residue.name << ") is a HETATM residue bonded into its chain, a modified amino acid that "
+                 << "is not modelled: it is left out of the model\n";
+            PrintInputWarning(text.str());
+        }
+        if (i < pdb.InputResIdSeq.size()) order.push_back(pdb.InputResIdSeq[i]);
+    }
+    pdb.InputResIdSeq = std::move(order);
+}
+
+}  // namespace Chemistry
