@@ -42,17 +42,6 @@ std::string Shown(char c) {
     return std::string("the byte 0x") + digits[code >> 4] + digits[code & 15];
 }
 
-// The reason an error text gives, without its heading and the place in the code that
-// raised it (and the condition, for a failed check).
-std::string Reason(char const* text) {
-    std::string reason(text);
-    std::size_t const heading = reason.find("Error: ");
-    if (heading != std::string::npos) reason.erase(0, heading + 7);
-    std::size_t const end = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
-    if (end != std::string::npos) reason.erase(end);
-    return reason;
-}
-
 // A piece of an input file as a message shows it: control and non-ASCII bytes as '?' (a
 // NUL byte would end the message, an escape sequence would reach the terminal), cut after
 // `longest` characters.
@@ -281,7 +270,7 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
             try {
                 op.Read(line.c_str());
             } catch (char const* text) {
-                reason = Reason(text);
+                reason = orv::ErrorReason(text);
             }
         }
         if (!reason.empty()) {

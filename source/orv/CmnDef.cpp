@@ -177,6 +177,15 @@ void RaiseError(std::string_view message, char const* condition, char const* uni
 
 void RaiseBareError(std::string_view message) { throw StoreErrorText(message); }
 
+std::string ErrorReason(std::string_view text) {
+    std::string reason(text);
+    std::size_t const heading = reason.find("Error: ");
+    if (heading != std::string::npos) reason.erase(0, heading + 7);
+    std::size_t const end = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
+    if (end != std::string::npos) reason.erase(end);
+    return reason;
+}
+
 bool IsProblemColor(std::uint16_t code) { return code == kErrorColor || code == kWarningColor; }
 
 PrintFunction default_printf_ptr() { return &PrintToConsole; }

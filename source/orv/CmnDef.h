@@ -32,6 +32,10 @@ inline constexpr char kMemoryRanOut[] =
 // Copies a text into the calling thread's error storage and returns the stable copy.
 char const* KeepErrorText(std::string_view text);
 
+// The message of an error text, without its heading, its condition and the place in the
+// code that raised it: what a user is shown when the text is about their input.
+std::string ErrorReason(std::string_view text);
+
 using PrintFunction = int (*)(char const* format, ...);
 
 // The colours of errors and of warnings. The program's own console prints text of these

@@ -112,7 +112,9 @@ void CResidue::ShallowMove(orv::Math::SpatialMovement3D const& m) {
 void CResidue::DeleteObject() { ORV_NOT_IMPLEMENTED(kResidueUnit); }
 
 std::uint32_t CResidue::PositionId(std::uint32_t packed) {
-    bool const blank = (packed & 0xFFu) == static_cast<unsigned char>(' ') && (packed & ~0xFFu) != 0;
+    // Only an identifier with a chain character is a position read from a file (whose
+    // blank chain is ' '); a plain number, such as one AddResidue chose, is left as it is.
+    bool const blank = (packed & 0xFFu) == static_cast<unsigned char>(' ') && (packed >> 24) != 0;
     return blank ? packed & ~0xFFu : packed;
 }
 

@@ -93,9 +93,10 @@
 // - Object ids of residues encode their PDB position: chain character << 24 | residue
 //   number as an unsigned 16-bit value << 8 | insertion code (0 for none); LoadResidues
 //   registers residues so, and AddResidue expects it. Id 0 asks for the smallest free id.
-//   An insertion code given as a blank (' ', as PDB files write it) is 0 to AddResidue and
-//   Residue alike. A position takes one residue: AddResidue, and LoadResidues for any
-//   residue of its file, refuse one already there with an error text naming it (chain,
+//   An insertion code given as a blank (' ', as PDB files write it) in an id with a chain
+//   character is 0 to AddResidue and Residue alike. A position takes one residue:
+//   AddResidue refuses an id already there ("Object with specified id (<id>) already
+//   exists"), and LoadResidues a file with a residue already there, naming it (chain,
 //   number, insertion code); LoadResidues then adds nothing, as it does past the limit.
 // - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
 //   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single

@@ -20,12 +20,6 @@ static_assert(sizeof kTag + sizeof(std::uint32_t) == kTrailerSize);
 
 bool Holds(char const* at, char const* text, std::size_t size) { return std::memcmp(at, text, size) == 0; }
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 template <typename T>
 void Put(char* at, T value) {
     for (std::size_t k = 0; k < sizeof value; ++k) at[k] = static_cast<char>((value >> (8 * k)) & 0xFF);
@@ -39,6 +33,12 @@ T Get(char const* at) {
 }
 
 }  // namespace
+
+std::string CrcText(std::uint32_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(crc));
+    return text;
+}
 
 void WriteLibraryRecord(char* at, LibraryFile const& library) {
     std::memcpy(at, kLibraryTag, sizeof kLibraryTag);
@@ -71,20 +71,22 @@ char const* ImageEnd(char const* begin, char const* end) {
     // The trailer is known by its tag, or (should a byte of the tag be the one damaged) by
     // what stands right before it: the library's record, or the image's end tag before
     // the record or without one.
-    auto const before_record = [&](char const* text, std::size_t length) {
-        return size >= kTrailerSize + kLibraryRecordSize + sizeof kImageEnd &&
-               Holds(trailer - kLibraryRecordSize - (length == sizeof kImageEnd ? length : 0), text, length);
-    };
+    bool recorded = false;
+    if (size >= kTrailerSize + kLibraryRecordSize + sizeof kImageEnd) {
+        char const* const record = trailer - kLibraryRecordSize;
+        recorded = Holds(record, kLibraryTag, sizeof kLibraryTag) ||
+                   Holds(record - sizeof kImageEnd, kImageEnd, sizeof kImageEnd);
+    }
     if (!Holds(trailer, kTag, sizeof kTag) && !Holds(trailer - sizeof kImageEnd, kImageEnd, sizeof kImageEnd) &&
-        !before_record(kLibraryTag, sizeof kLibraryTag) && !before_record(kImageEnd, sizeof kImageEnd))
+        !recorded)
         return end;
     std::uint32_t stored = 0;
     for (std::size_t k = 0; k < sizeof stored; ++k)
         stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(trailer[sizeof kTag + k])) << (8 * k);
     std::uint32_t const computed = orv::Crc32(begin, size - sizeof stored);
     if (computed != stored)
-        orv::RaiseBareError("\n\nError: The workspace file is damaged: the CRC-32 of its content is " + Hex(computed) +
-                            " where its " + kTag + " trailer records " + Hex(stored));
+        orv::RaiseBareError("\n\nError: The workspace file is damaged: the CRC-32 of its content is " + CrcText(computed) +
+                            " where its " + kTag + " trailer records " + CrcText(stored));
     return trailer;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace TUPEX::WorkspaceChecksum {
 
@@ -27,6 +28,9 @@ struct LibraryFile {
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
 };
+
+// A CRC-32 as messages show it: "0x" and eight hexadecimal digits.
+std::string CrcText(std::uint32_t crc);
 
 // Writes the library record at `at`, where there is room for kLibraryRecordSize bytes.
 void WriteLibraryRecord(char* at, LibraryFile const& library);

@@ -69,23 +69,6 @@ std::uint32_t ReadCount(orv::deserlztn_stream& ds, std::size_t record) {
     return count;
 }
 
-// The sentence of an error text, without its heading and the place in the code that
-// raised it.
-std::string Reason(char const* text) {
-    std::string reason(text);
-    std::size_t const heading = reason.find("Error: ");
-    if (heading != std::string::npos) reason.erase(0, heading + 7);
-    std::size_t const check = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
-    if (check != std::string::npos) reason.erase(check);
-    return reason;
-}
-
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 // A stored residue identifier as the workspace registers it.
 std::uint32_t StoredPosition(orv::deserlztn_stream& ds) {
     std::uint32_t identifier = 0;
@@ -245,7 +228,7 @@ namespace {
 bool SaveFailed(std::string const& failure, char const* text) {
     TUPEX::InterfaceCall const call;
     orv::Color::Scope const colour(orv::kErrorColor);
-    orv::get_printf_ptr()("%s%s\n", failure.c_str(), Reason(text).c_str());
+    orv::get_printf_ptr()("%s%s\n", failure.c_str(), orv::ErrorReason(text).c_str());
     return false;
 }
 
@@ -450,7 +433,7 @@ void CConformationalSpace::OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFil
     try {
         rotLib = RotamerLibrary::FromBinaryFile(cfg.FilePath.c_str());
     } catch (char const* text) {
-        without(Reason(text));
+        without(orv::ErrorReason(text));
         return;
     }
     if (library != nullptr) {
@@ -462,10 +445,10 @@ void CConformationalSpace::OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFil
             std::ostringstream reason;
             reason << "The file \"" << cfg.FilePath << "\" is not the rotamer library the workspace was saved with: ";
             if (read)
-                reason << "it holds " << found.size << " bytes with the CRC-32 " << Hex(found.crc) << " where ";
+                reason << "it holds " << found.size << " bytes with the CRC-32 " << TUPEX::WorkspaceChecksum::CrcText(found.crc) << " where ";
             else
                 reason << "it could not be read whole, and ";
-            reason << "the workspace file records " << library->size << " bytes with the CRC-32 " << Hex(library->crc);
+            reason << "the workspace file records " << library->size << " bytes with the CRC-32 " << TUPEX::WorkspaceChecksum::CrcText(library->crc);
             without(reason.str());
             return;
         }

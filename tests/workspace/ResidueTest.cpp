@@ -47,10 +47,13 @@ void CheckLibraryWorkspace(char const* file, std::size_t chains) {
     std::size_t chainStarts = 0;
     auto source = structure.protein.Residues->All.begin();
     for (CResidue* residue : residues) {
-        while ((*source)->pdbPos.HashCode() != residue->ObjectId()) ++source;
+        // A residue is registered under its position with a blank insertion code as 0.
+        while (CResidue::PositionId((*source)->pdbPos.HashCode()) != residue->ObjectId()) ++source;
         Chemistry::Residue const& input = **source;
-        EXPECT_EQ(residue->ObjectId(), input.pdbPos.HashCode());
-        EXPECT_EQ(residue->residue.pdbPos, input.pdbPos);
+        Chemistry::pdbData::ResidueID const position = input.pdbPos;
+        ASSERT_EQ(position.iCode, ' ');
+        EXPECT_EQ(residue->ObjectId(), position.HashCode() & ~0xFFu);
+        EXPECT_EQ(residue->residue.pdbPos, Chemistry::pdbData::ResidueID(position.chainID, position.resSeq, 0));
         if (residue->Prev(false) == nullptr) ++chainStarts;
 
         ResidueType const type = FirstVariantType(input);

@@ -35,9 +35,8 @@ void Fill(EView* view) {
                                              static_cast<float>(10 * i + j) + 0.5f};
 }
 
-// A saved file without its checksum trailer: the image alone, as earlier versions wrote
-// it, which the records' own checks must refuse when damaged.
-// The image alone, without the record of the library and the checksum.
+// A saved file without its library record and checksum trailer: the image alone, as
+// earlier versions wrote it, which the records' own checks must refuse when damaged.
 std::vector<char> WithoutChecksum(std::vector<char> file) {
     EXPECT_EQ(std::string(file.end() - 20, file.end() - 4), std::string("WORKSPACE_CRC32\0", 16));
     file.resize(file.size() - TUPEX::WorkspaceChecksum::kTrailerSize);
