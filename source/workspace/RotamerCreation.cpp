@@ -1,6 +1,7 @@
 // Rotamer creation for residues: library entries at the residue's backbone angles with
 // their hydroxyl and phosphate variants, their expansion into rotamer records, and the
 // rotamers made from them or from explicit chi angles.
+#include "ChainBuilder.h"
 #include "CmnDef.h"
 #include "InterfaceCall.h"
 #include "Residue.h"
@@ -235,11 +236,18 @@ TUPEX::IRotamer* CResidue::CreateRotamer(double probability, TUPEX::ResidueType 
         rotamer->fsc->Initialize(AtomPosition(Chemistry::AtomId::N), AtomPosition(Chemistry::AtomId::CA),
                                  AtomPosition(Chemistry::AtomId::C), chiVector, sigmaVector, nullptr);
     } catch (char const*) {
-        // The side chain refused an angle it needs: name the first one not given.
-        for (unsigned i = 0; i < 4; ++i)
+        // The side chain refused an angle it needs (name the first one not given), or the
+        // backbone it is built from (a client's AddResidue takes any finite atoms).
+        int const needed = ChemResType(type).ChiNumber(true);
+        for (int i = 0; i < needed && i < 4; ++i)
             ORV_REQUIRE(!std::isnan(chiVector[i]), kResidueUnit,
                        "CreateRotamer on " << IdString() << ": " << ChemResType(type).Name() << " needs chi"
                                            << i + 1 << ", which is undefined (NaN or a null chi array)");
+        orv::ChainBuilder const frame(AtomPosition(Chemistry::AtomId::C), AtomPosition(Chemistry::AtomId::N),
+                                      AtomPosition(Chemistry::AtomId::CA));
+        ORV_REQUIRE(frame.isValid(), kResidueUnit,
+                   "CreateRotamer on " << IdString() << ": no side chain can be built on the residue's backbone: "
+                                          "its N, CA and C atoms coincide or lie on one line");
         throw;
     }
     rotamer->rotamerClass = rotamerClass;

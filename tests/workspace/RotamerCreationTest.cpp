@@ -280,6 +280,26 @@ TEST(RotamerCreation, NullChiArrayGivesUndefinedAngles) {
     }
 }
 
+// A backbone whose four atoms stand at one point: the side chain cannot be built on it,
+// and the refusal says so instead of naming a chi angle the type does not have.
+TEST(RotamerCreation, UnbuildableBackboneIsNotBlamedOnAChiAngle) {
+    wstest::SpacePtr space = wstest::MakeSpace();
+    TUPEX::IResidue* const residue = space->AddResidue(TUPEX::BackboneCoords{}, 0);
+    float const chi[4] = {-60, 180, NAN, NAN};
+    float const sigma[4] = {10, 10, NAN, NAN};
+    for (auto const& call : std::vector<std::function<void()>>{
+             [&] { residue->CreateRotamer(0.5, Type(ResidueType::THR), chi, sigma, 1); },
+             [&] { residue->CreateDefaultRotamers(Type(ResidueType::THR), -1, -1); }}) {
+        std::string const error = CaughtErrorText(call);
+        EXPECT_NE(error.find(std::string(dynamic_cast<CResidue*>(residue)->IdString()) + ": no side chain can be built on the residue's "
+                                                                "backbone: its N, CA and C atoms coincide or lie on one line"),
+                  std::string::npos)
+            << error;
+        EXPECT_FALSE(wstest::ShowsInternalCheck(error)) << error;
+        EXPECT_EQ(residue->CountRotamers(), 0) << error;
+    }
+}
+
 // Every argument of rotamer creation is checked at the call and named in the error; the
 // residue keeps its rotamers and the workspace stays usable.
 TEST(RotamerCreation, ArgumentsAreCheckedAtTheCall) {
