@@ -15,6 +15,7 @@
 #include "OutputFile.h"
 #include "Paths.h"
 #include "Residue.h"
+#include "RotamerLibraryPath.h"
 #include "Water.h"
 #include "WorkspaceChecksum.h"
 
@@ -454,6 +455,9 @@ void CConformationalSpace::OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFil
         }
     }
     readFiles.Add(cfg.FilePath.c_str(), "a rotamer library it read");
+    // A file of an earlier version may name it relative to the working folder: the next
+    // save names the file opened here by its absolute path.
+    libraryPath = TUPEX::AbsolutePath(cfg.FilePath);
 }
 
 CConformationalSpace* CConformationalSpace::Restore(char const* begin, char const* end, char const* source) {
