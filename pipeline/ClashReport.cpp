@@ -10,7 +10,7 @@ std::vector<Position> alpha_carbons(const std::vector<std::string>& lines)
 {
     std::vector<Position> atoms;
     for (const auto& line : lines)
-        if (line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA")
+        if (is_alpha_carbon(line))
             atoms.push_back(atom_position(line));
     return atoms;
 }
