@@ -136,15 +136,7 @@ std::string WithInsertionCode(int residue, char const* number_and_code) {
 }
 
 // Crambin with every atom moved along x so that the smallest x is `lowest`.
-std::string ShiftedCrambin(double lowest) {
-    double smallest = 1e9;
-    for (std::string const& line : Lines(Crambin(), "ATOM  ")) smallest = std::min(smallest, std::stod(line.substr(30, 8)));
-    return CrambinLines(IsAtom, [&](std::string l) {
-        char x[16];
-        std::snprintf(x, sizeof x, "%8.3f", std::stod(l.substr(30, 8)) - smallest + lowest);
-        return l.replace(30, 8, x);
-    });
-}
+std::string ShiftedCrambin(double lowest) { return AtomsMovedAlongX(Crambin(), lowest); }
 
 // Crambin's atom lines without their element columns.
 std::string WithoutElements() {
