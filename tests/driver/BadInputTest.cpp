@@ -329,6 +329,18 @@ std::vector<Case> const& Cases() {
                  if (residue.substr(3) != "A  11") expected.push_back(residue);
              EXPECT_EQ(ResidueNames(ReadText(model)), expected);
          }},
+        // Its C as far out as a coordinate may lie: it still bonds by its N.
+        {"ModifiedResidueInTheChainWithAFarAtom",
+         [] {
+             return CrambinLines(Any, [](std::string l) {
+                 if (!InResidue(l, 11)) return l;
+                 if (l.substr(12, 4) == " C  ") l.replace(30, 8, "    1e37");
+                 return "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20);
+             });
+         },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a HETATM residue bonded into its chain, a "
+         "modified amino acid that is not modelled: it is left out of the model\n"},
         // With a sequence file it is a residue left out: the letters cannot be laid on
         // the residues.
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
