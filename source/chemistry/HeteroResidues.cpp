@@ -1,6 +1,7 @@
 #include "HeteroResidues.h"
 
 #include "InputWarning.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <array>
@@ -18,12 +19,7 @@ constexpr double kShortestBond = 1.0;
 constexpr double kLongestBond = 1.5;
 
 // The atom name of a record without its blanks.
-std::string_view BareName(pdbData::ATOM const& record) {
-    std::string_view name(record.name);
-    std::size_t const first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
+std::string_view BareName(pdbData::ATOM const& record) { return orv::WithoutOuterBlanks(record.name); }
 
 bool Usable(double value) { return std::isfinite(value); }
 
