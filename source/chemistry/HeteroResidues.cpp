@@ -62,10 +62,13 @@ public:
 
 private:
     using Key = std::array<long, 3>;
-    static Key Cell(double x, double y, double z) {
-        return {static_cast<long>(std::floor(x / kLongestBond)), static_cast<long>(std::floor(y / kLongestBond)),
-                static_cast<long>(std::floor(z / kLongestBond))};
+    // Cell numbers stop at +-2^50, far inside `long`: points beyond share the outermost
+    // cells, where two points a bond's length apart still lie in neighbouring ones.
+    static long Along(double v) {
+        constexpr double kMostCells = 1125899906842624.0;  // 2^50
+        return static_cast<long>(std::clamp(std::floor(v / kLongestBond), -kMostCells, kMostCells));
     }
+    static Key Cell(double x, double y, double z) { return {Along(x), Along(y), Along(z)}; }
     std::map<Key, std::vector<Entry>> cells_;
 };
 
