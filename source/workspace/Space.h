@@ -7,6 +7,7 @@
 #include "ClientOutput.h"
 #include "FastMatrix.h"
 #include "HierarchyBase.h"
+#include "IdentifierRuns.h"
 #include "LiveWorkspaces.h"
 #include "Protein.h"
 #include "ReadFiles.h"
@@ -146,6 +147,10 @@ public:
     WaterMap wMap;
     ResidueMap rMap;
     FrameMap fMap;
+    // The identifiers held in each of the three maps.
+    TUPEX::IdentifierRuns waterIds;
+    TUPEX::IdentifierRuns residueIds;
+    TUPEX::IdentifierRuns frameIds;
     RotamerLibrary* rotLib = nullptr;
     std::string name;
     TupexParams cfg;
