@@ -6,7 +6,8 @@
 //   residues), as the program and LoadResidues build it from a file.
 // - AddResidue: a workspace filled one residue at a time through the programming
 //   interface, in chain order, in a shuffled order, and with every other residue left
-//   out (unbonded); LoadResidues of the same residues from a file beside them.
+//   out (unbonded), and with identifier 0 (the smallest free one) for every residue;
+//   LoadResidues of the same residues from a file beside them.
 // - Teardown: deleting a workspace of unbonded residues (each leaves the chains).
 // Processor time of the whole process; the workspace's creation (which reads the rotamer
 // library) is not timed.
@@ -197,6 +198,14 @@ void BM_AddResidueUnbonded(benchmark::State& state) {
     AddResidues(state, Backbones(static_cast<std::size_t>(state.range(0)), true));
 }
 BENCHMARK(BM_AddResidueUnbonded)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Every residue given identifier 0, so that each call takes the smallest free one.
+void BM_AddResidueIdentifierZero(benchmark::State& state) {
+    std::vector<Backbone> backbones = Backbones(static_cast<std::size_t>(state.range(0)), false);
+    for (Backbone& backbone : backbones) backbone.id = 0;
+    AddResidues(state, backbones);
+}
+BENCHMARK(BM_AddResidueIdentifierZero)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // LoadResidues of a file of copies: all of each chain, or a pocket of every other residue.
 void LoadResidues(benchmark::State& state, bool pocket) {

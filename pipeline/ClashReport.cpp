@@ -1,8 +1,7 @@
 #include "ClashReport.h"
 
-#include "TextInput.h"
-
 #include <sstream>
+#include <string_view>
 
 namespace qova {
 
@@ -10,12 +9,18 @@ std::vector<Position> alpha_carbons(const std::vector<std::string>& lines)
 {
     std::vector<Position> atoms;
     for (const auto& line : lines)
-        if (line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA")
+        if (is_alpha_carbon(line))
             atoms.push_back(atom_position(line));
     return atoms;
 }
 
 namespace {
+
+// Whether a report line, or its label, names an overlap or a severe clash.
+bool is_severe(std::string_view line)
+{
+    return line.starts_with("overlap") || line.starts_with("servere");
+}
 
 // Calls `add` with the label of each report line of atoms a < b at their positions.
 template <class Add>
@@ -39,7 +44,7 @@ ClashCounts pair_counts(std::size_t a, std::size_t b, const Position& pa, const 
     ClashCounts counts;
     const auto add = [&counts](const char* label, float) {
         ++counts.all;
-        if (label[0] == 'o' || label[0] == 's')
+        if (is_severe(label))
             ++counts.severe;
     };
     if (a < b)
@@ -71,7 +76,7 @@ ClashCounts count_clashes(const std::vector<std::string>& report)
     ClashCounts counts;
     for (const auto& line : report) {
         ++counts.all;
-        if (line.size() >= 7 && (starts_with(line, "overlap") || starts_with(line, "servere")))
+        if (is_severe(line))
             ++counts.severe;
     }
     return counts;

@@ -12,8 +12,7 @@
 
 namespace qova {
 
-// The C-alpha atoms of a model's lines in file order ("ATOM" lines of at least
-// 5 characters with "CA" in columns 14-15).
+// The C-alpha atoms of a model's lines in file order (the lines is_alpha_carbon takes).
 std::vector<Position> alpha_carbons(const std::vector<std::string>& lines);
 
 // The report lines for atoms numbered from 1 in the given order. Labels: "overlap: "

@@ -155,7 +155,7 @@ bool read_superposed(const DomainJob& job, ConsensusTable& table)
             return false;
         }
         for (const auto& line : *lines) {
-            if (line.size() < 5 || !is_atom_record(line) || atom_name(line) != "CA")
+            if (!is_alpha_carbon(line))
                 continue;
             const long long p = static_cast<long long>(atom_residue(line)) - job.s - 1;
             if (p < 0 || p >= static_cast<long long>(job.length()))

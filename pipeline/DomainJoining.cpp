@@ -188,7 +188,7 @@ int combine2models::combine2model(std::string /*output_dir*/, std::string /*targ
     std::optional<Position> pa;
     std::vector<Position> fixed_cas;
     for (const auto& line : *one)
-        if (is_atom_record(line) && atom_name(line) == "CA") {
+        if (is_alpha_carbon(line)) {
             pa = atom_position(line);
             fixed_cas.push_back(*pa);
         }

@@ -214,7 +214,7 @@ std::vector<std::string> renumbered_model(const std::vector<std::string>& merged
 {
     std::map<std::string, std::string> alpha_location;
     for (const auto& line : merged)
-        if (line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA")
+        if (is_alpha_carbon(line))
             alpha_location.emplace(columns(line, 23, 27), columns(line, 17, 20));
     std::vector<std::string> out;
     int residue = 0, serial = 0;

@@ -23,6 +23,11 @@ std::string atom_name(const std::string& line)
     return columns(line, 14, 15);
 }
 
+bool is_alpha_carbon(const std::string& line)
+{
+    return is_atom_record(line) && atom_name(line) == "CA";
+}
+
 int atom_serial(const std::string& line)
 {
     return leading_int(columns(line, 5, 11));

@@ -14,6 +14,7 @@ float distance(const Position& a, const Position& b);
 
 bool is_atom_record(const std::string& line);          // at least 4 characters, begins with "ATOM"
 std::string atom_name(const std::string& line);        // columns 14-15
+bool is_alpha_carbon(const std::string& line);        // an atom record named "CA" in columns 14-15
 int atom_serial(const std::string& line);              // columns 5-11
 int atom_residue(const std::string& line);             // columns 23-26
 Position atom_position(const std::string& line);       // columns 31-38, 39-46, 47-54

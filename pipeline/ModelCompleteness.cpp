@@ -46,7 +46,7 @@ std::vector<int> alpha_residues(const std::vector<std::string>& lines)
 {
     std::vector<int> residues;
     for (const auto& line : lines)
-        if (line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA")
+        if (is_alpha_carbon(line))
             residues.push_back(atom_residue(line));
     return residues;
 }
@@ -121,7 +121,7 @@ std::string target_fault(const std::vector<std::string>& model, const std::strin
         if (residues.empty() || residues.back().key != key)
             residues.push_back({key, atom_residue(line), !trimmed(columns(line, 27, 27)).empty(),
                                 trimmed(columns(line, 18, 20)), false});
-        residues.back().alpha = residues.back().alpha || trimmed(columns(line, 13, 16)) == "CA";
+        residues.back().alpha = residues.back().alpha || is_alpha_carbon(line);
     }
     if (residues.empty())
         return "holds no atom";

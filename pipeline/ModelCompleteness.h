@@ -11,7 +11,7 @@
 
 namespace qova {
 
-// The residue numbers (columns 23-26) of the C-alpha atoms of the ATOM records, in file order.
+// The residue numbers (columns 23-26) of the C-alpha atoms (is_alpha_carbon), in file order.
 std::vector<int> alpha_residues(const std::vector<std::string>& lines);
 
 // What the ATOM records of `model` lack or hold beyond the residues `given`, each with

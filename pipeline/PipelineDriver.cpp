@@ -149,7 +149,7 @@ void report_chain_breaks(const std::string& model)
         return;
     std::vector<std::pair<int, Position>> alphas;
     for (const auto& line : *lines)
-        if (line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA")
+        if (is_alpha_carbon(line))
             alphas.emplace_back(atom_residue(line), atom_position(line));
     for (std::size_t i = 0; i + 1 < alphas.size(); ++i) {
         const float d = distance(alphas[i].second, alphas[i + 1].second);

@@ -28,11 +28,6 @@ std::string sample_field(float value)
     return field.str();
 }
 
-bool is_alpha_carbon(const std::string& line)
-{
-    return line.size() >= 5 && is_atom_record(line) && atom_name(line) == "CA";
-}
-
 }  // namespace
 
 std::string alpha_carbon_line_at(const std::string& line, const Position& at)

@@ -3,7 +3,7 @@
 
 Usage:
   scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A] [--tupex PROGRAM ...]
-  scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--tupex PROGRAM ...]
+  scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--turned] [--tupex PROGRAM ...]
 
 frame: builds a shell of waters around the structure (oxygens on a 3.1 A grid, farther
 than 2.8 A from every atom of the structure and within --shell A of one), optionally
@@ -13,7 +13,11 @@ alone; --copies grows the structure and its frame together.
 
 operators: writes files of N symmetry operators that take the structure far away (so
 that no image touches it and the packing itself costs the same), all distinct, and runs
-Tupex4 with each (-%).
+Tupex4 with each (-%). With --turned the operators are turns by 2 to 6 degrees (30
+angles) about axes spread evenly over the sphere, without a translation, where rotation
+matrices differ little from the identity's: the time is that of reading the operators
+and checking that none repeats another; the run then stops at the first copy that lies
+on the structure.
 
 Every run's processor time (user and system, of the whole process) is printed, once
 per program given with --tupex (default build/release/Tupex4), so that a baseline build
@@ -136,14 +140,22 @@ def operators(args, workdir):
     print(f"{'operators':>10s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
     for count in args.count:
         path = workdir / f"operators{count}.txt"
+        axes = -(-count // 30)
         with open(path, "w") as out:
             for n in range(count):
-                # Translations 1 A apart on a 64 x 64 x 16 grid, 2000 A and more away.
-                out.write(f"x 0 0 0 {2000 + n % 64} {2000 + (n // 64) % 64} {2000 + n // 4096}\n")
+                if args.turned:
+                    # Angle, then the axis's polar and azimuthal angles (a Fibonacci sphere).
+                    polar = math.degrees(math.acos(1 - 2 * (n % axes + 0.5) / axes))
+                    azimuth = (n % axes) * 137.50776405 % 360
+                    out.write(f"x {2 + 4 * (n // axes) / 30:.5f} {polar:.5f} {azimuth:.5f} 0 0 0\n")
+                else:
+                    # Translations 1 A apart on a 64 x 64 x 16 grid, 2000 A and more away.
+                    out.write(f"x 0 0 0 {2000 + n % 64} {2000 + (n // 64) % 64} {2000 + n // 4096}\n")
         figures = []
         for tupex in args.tupex:
             cpu, peak, failed, tail = run(tupex, ["-i", str(Path(args.pdb).resolve()), "-o", "model.pdb",
                                                   "-%", path.name], workdir)
+            failed = failed and not (args.turned and "onto the structure itself" in tail)
             figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
             if failed:
                 print(tail, file=sys.stderr)
@@ -160,6 +172,7 @@ def main():
     o = sub.add_parser("operators")
     o.add_argument("--pdb", default=str(DEV / "1CRN.pdb"))
     o.add_argument("--count", type=int, nargs="+", default=[8192, 16384, 32768, 65535])
+    o.add_argument("--turned", action="store_true")
     for p in (f, o):
         p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()

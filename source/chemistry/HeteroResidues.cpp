@@ -1,6 +1,7 @@
 #include "HeteroResidues.h"
 
 #include "InputWarning.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <array>
@@ -18,12 +19,7 @@ constexpr double kShortestBond = 1.0;
 constexpr double kLongestBond = 1.5;
 
 // The atom name of a record without its blanks.
-std::string_view BareName(pdbData::ATOM const& record) {
-    std::string_view name(record.name);
-    std::size_t const first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
+std::string_view BareName(pdbData::ATOM const& record) { return orv::WithoutOuterBlanks(record.name); }
 
 bool Usable(double value) { return std::isfinite(value); }
 
@@ -62,10 +58,13 @@ public:
 
 private:
     using Key = std::array<long, 3>;
-    static Key Cell(double x, double y, double z) {
-        return {static_cast<long>(std::floor(x / kLongestBond)), static_cast<long>(std::floor(y / kLongestBond)),
-                static_cast<long>(std::floor(z / kLongestBond))};
+    // Cell numbers stop at +-2^50, far inside `long`: points beyond share the outermost
+    // cells, where two points a bond's length apart still lie in neighbouring ones.
+    static long Along(double v) {
+        constexpr double kMostCells = 1125899906842624.0;  // 2^50
+        return static_cast<long>(std::clamp(std::floor(v / kLongestBond), -kMostCells, kMostCells));
     }
+    static Key Cell(double x, double y, double z) { return {Along(x), Along(y), Along(z)}; }
     std::map<Key, std::vector<Entry>> cells_;
 };
 

@@ -58,10 +58,7 @@ auto HeldLocation(Chains const& chains, pdbData::ATOM const& record) -> pdbData:
 // Whether an atom line names N, CA or C in columns 13-16.
 bool HoldsBackboneName(char const* line) {
     if (std::strlen(line) < 16) return false;
-    std::string_view name(line + 12, 4);
-    std::size_t const first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
-    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    std::string_view const name = orv::WithoutOuterBlanks(std::string_view(line + 12, 4));
     return name == "N" || name == "CA" || name == "C";
 }
 

@@ -148,7 +148,7 @@ void Protein::RemoveResidue(Residue* R) {
     Residue* const next_residue = R->Neighbors.Next();
 
     if (!f_residues.Loops.empty() && prev_residue != nullptr && f_residues.Loops.erase(R) == 0 && ClosesRing(R)) {
-        // Look for the entry of R's ring backwards; a linear chain has none.
+        // R lies on a ring whose entry is another residue: found walking backwards.
         for (Residue* r = prev_residue; r != nullptr; r = r->Neighbors.Previous()) {
             ORV_ASSERT(r != R, "Proteins", "Integrity fault: unregistered loop");
             if (f_residues.Loops.erase(r) > 0) break;

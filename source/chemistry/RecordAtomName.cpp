@@ -2,9 +2,9 @@
 
 #include "AtomID.h"
 #include "Elements.h"
+#include "Text.h"
 #include "aaResType.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -40,9 +40,7 @@ std::array<char, 5> HeldAtomName(pdbData::ATOM const& record) {
     std::array<char, 5> held{};
     std::memcpy(held.data(), name, 4);
     if (ResidueType(record.resName, false).Code != ResidueType::Unknown) {
-        std::string_view bare(name);
-        bare.remove_prefix(std::min(bare.find_first_not_of(' '), bare.size()));
-        bare = bare.substr(0, bare.find(' '));
+        std::string_view const bare = orv::WithoutOuterBlanks(name);
         if (bare == "OT1" || bare == "OC1") return {' ', 'O', ' ', ' ', '\0'};
         if (bare == "OT2" || bare == "OC2") return {' ', 'O', 'X', 'T', '\0'};
     }

@@ -116,9 +116,8 @@ unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operator
     return static_cast<unsigned>(movements.size());
 }
 
-unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
-                               std::string const& library) {
-    unsigned with_rotamers = 0;
+void CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
+                           std::string const& library) {
     for (Chemistry::Residue* residue : protein.Residues->All) {
         TUPEX::IResidue* R = space->Residue(residue->pdbPos.HashCode());
         if (R == nullptr) continue;
@@ -137,9 +136,7 @@ unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConfor
                  << ", the type of residue \"" << residue->pdbPos << "\"\n";
             orv::RaiseBareError(text.str());
         }
-        ++with_rotamers;
     }
-    return with_rotamers;
 }
 
 namespace {
@@ -189,15 +186,14 @@ void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein,
 
 }  // namespace
 
-unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, pdbData const& input,
-                                Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
+void CreateSequenceRotamers(std::string const& letters, std::string const& path, pdbData const& input,
+                            Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space) {
     // Every residue of the input is modelled (checked before loading): the letters follow
     // them in order.
     unsigned const residues_count = space->CountObjects(TUPEX::RESIDUE);
     std::string const sequence = FitSequence(letters, residues_count, path);
     orv::get_printf_ptr()("\nSequence file has been loaded\n---------------\n\"%s\"\n---------------\n",
                           sequence.c_str());
-    unsigned with_rotamers = 0;
     for (unsigned i = 0; i < residues_count; ++i) {
         pdbData::ResidueID const& id = input.InputResIdSeq[i];
         TUPEX::IResidue* R = space->Residue(id.HashCode());
@@ -208,9 +204,7 @@ unsigned CreateSequenceRotamers(std::string const& letters, std::string const& p
             R->CreateDefaultRotamers(type, -2.0f, -1.0f);
         else
             CreateFittedRotamers(R, protein, id, type, letter, i + 1);
-        if (R->CountRotamers() > 0) ++with_rotamers;
     }
-    return with_rotamers;
 }
 
 }  // namespace Tupex4

@@ -30,15 +30,15 @@ std::string LoadSequence(std::string const& path, unsigned number_of_residues);
 unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operators,
                              TUPEX::IConformationalSpace* space);
 
-// The library rotamers of every residue's own type, that of its first alternate location;
-// returns the residues that got some. A residue whose type the rotamer library (the file
-// `library`) gives no rotamers of stops the run with an error text naming both.
-unsigned CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
-                               std::string const& library);
+// The library rotamers of every residue's own type, that of its first alternate location.
+// A residue whose type the rotamer library (the file `library`) gives no rotamers of stops
+// the run with an error text naming both.
+void CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
+                           std::string const& library);
 
 // The rotamers the letters of the sequence file `path` ask for, residue by residue in
 // file order.
-unsigned CreateSequenceRotamers(std::string const& letters, std::string const& path, Chemistry::pdbData const& input,
-                                Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
+void CreateSequenceRotamers(std::string const& letters, std::string const& path, Chemistry::pdbData const& input,
+                            Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space);
 
 }  // namespace Tupex4

@@ -189,12 +189,37 @@ std::string ReadSequence(std::string const& path) {
     return letters;
 }
 
-// Filed by the cell of the six numbers, cells 0.0025 wide; in each number the own cell and
-// the neighbour on the nearer side lie within 0.001 of it.
+namespace {
+
+// The unit quaternion of a rotation matrix (x, y, z, w), of either sign.
+std::array<double, 4> Quaternion(orv::Math::Matrix3x3 const& r) {
+    double const trace = r(0, 0) + r(1, 1) + r(2, 2);
+    if (trace > 0) {
+        double const s = std::sqrt(trace + 1.0) * 2.0;
+        return {(r(2, 1) - r(1, 2)) / s, (r(0, 2) - r(2, 0)) / s, (r(1, 0) - r(0, 1)) / s, s / 4.0};
+    }
+    if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+        double const s = std::sqrt(1.0 + r(0, 0) - r(1, 1) - r(2, 2)) * 2.0;
+        return {s / 4.0, (r(0, 1) + r(1, 0)) / s, (r(0, 2) + r(2, 0)) / s, (r(2, 1) - r(1, 2)) / s};
+    }
+    if (r(1, 1) > r(2, 2)) {
+        double const s = std::sqrt(1.0 + r(1, 1) - r(0, 0) - r(2, 2)) * 2.0;
+        return {(r(0, 1) + r(1, 0)) / s, s / 4.0, (r(1, 2) + r(2, 1)) / s, (r(0, 2) - r(2, 0)) / s};
+    }
+    double const s = std::sqrt(1.0 + r(2, 2) - r(0, 0) - r(1, 1)) * 2.0;
+    return {(r(0, 2) + r(2, 0)) / s, (r(1, 2) + r(2, 1)) / s, s / 4.0, (r(1, 0) - r(0, 1)) / s};
+}
+
+}  // namespace
+
+// Each movement is filed under the grid cell (0.0025 wide) of its seven numbers, once with
+// its quaternion and once with the quaternion's negative (both stand for the rotation); a
+// movement is compared with those filed in the cells within 0.001 of its own numbers: in
+// each number its own cell and the neighbour on the nearer side.
 std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
     std::vector<crystal_movements::Movement> const& movements) {
     constexpr double kCell = 0.0025;
-    constexpr int kNumbers = 6;
+    constexpr int kNumbers = 7;
     using Cell = std::array<std::int64_t, kNumbers>;
     struct CellHash {
         std::size_t operator()(Cell const& cell) const {
@@ -207,16 +232,16 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
     for (std::size_t i = 0; i < movements.size(); ++i) {
         crystal_movements::Movement const& m = movements[i];
         orv::Math::Vector3D const u = m.rotation.Transposed() * m.translation;
-        double const numbers[kNumbers] = {u[0], u[1], u[2], m.rotation(0, 0), m.rotation(1, 1), m.rotation(2, 2)};
+        std::array<double, 4> const q = Quaternion(m.rotation);
+        double const numbers[kNumbers] = {u[0], u[1], u[2], q[0], q[1], q[2], q[3]};
         Cell own{};
         Cell toward{};
         bool finite = true;
-        for (int d = 0; d < kNumbers; ++d) {
+        for (int d = 0; d < kNumbers && finite; ++d) {
             double const scaled = numbers[d] / kCell;
-            finite = finite && std::isfinite(scaled);
-            if (!finite) break;
+            finite = std::isfinite(scaled);
             double const floor = std::floor(scaled);
-            own[d] = static_cast<std::int64_t>(floor);
+            own[d] = finite ? static_cast<std::int64_t>(floor) : 0;
             toward[d] = scaled - floor < 0.5 ? -1 : 1;
         }
         // A movement with a number out of range is within 0.001 of no other.
@@ -235,6 +260,10 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
         }
         if (first) return std::make_pair(i, *first);
         filed[own].push_back(i);
+        Cell negative = own;
+        for (int d = 3; d < kNumbers; ++d)
+            negative[d] = static_cast<std::int64_t>(std::floor(-numbers[d] / kCell));
+        if (negative != own) filed[negative].push_back(i);
     }
     return std::nullopt;
 }

@@ -59,10 +59,10 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
 // The first movement that repeats an earlier one, and the earliest it repeats (their
 // indices), or nothing. Movements m and n repeat each other when n after the inverse of m
 // stays within 0.001 of the identity: the rotation R_n R_m^T within 0.001 of I and the
-// translation R_n (u_n - u_m), where u = R^T t, shorter than 0.001. The two rotations'
-// diagonals then differ by less than 0.001 entry by entry (R_n - R_m is (R_n R_m^T - I) R_m,
-// of the same norm), and so do u_m and u_n: only movements that are that close in those six
-// numbers are compared, found through a hash, so the cost grows in line with the movements.
+// translation R_n (u_n - u_m), where u = R^T t, shorter than 0.001. Then u_m and u_n differ
+// by less than 0.001 and the rotations' unit quaternions (of the same sign) by less than
+// half as much: only movements that are that close in those seven numbers are compared,
+// found through a hash, so the cost grows in line with the movements.
 std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
     std::vector<crystal_movements::Movement> const& movements);
 

@@ -28,6 +28,12 @@ char* ToLower(char* text) { return ConvertCopy<std::tolower>(text, text); }
 char ToUpper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 char ToLower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
+std::string_view WithoutOuterBlanks(std::string_view text) {
+    std::size_t const first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 bool ParseBoolean(char const* text) {
     constexpr std::size_t kLongestRead = 100;
     char value[kLongestRead + 1] = {};

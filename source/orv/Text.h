@@ -1,8 +1,9 @@
-// Small text helpers: case conversion, reading a switch value such as "on" or
-// "disable", and the C-string order used by maps keyed on literal texts.
+// Small text helpers: case conversion, blanks around a text, reading a switch value such
+// as "on" or "disable", and the C-string order used by maps keyed on literal texts.
 #pragma once
 
 #include <cstring>
+#include <string_view>
 
 namespace orv {
 
@@ -14,6 +15,9 @@ char* ToUpper(char* text);
 char* ToLower(char* text);
 char ToUpper(char c);
 char ToLower(char c);
+
+// The text without the blanks (' ') before and after it; empty when it is all blanks.
+std::string_view WithoutOuterBlanks(std::string_view text);
 
 // Reads a switch value from its first 100 characters, case ignored: false when they hold
 // "OFF", "NO", "FALSE", "DISABLE" or "-" anywhere (tested first, so "NONE" is false),

@@ -39,6 +39,7 @@ void CFrameAtoms::DeleteObject() try {
     TUPEX::InterfaceCall const call(space);
     if (fresh == 0) space->ConsiderFrame(&shapes, -1, false, nullptr);
     space->fMap.erase(id);
+    space->frameIds.Free(id);
     delete this;
 } catch (...) {
     TUPEX::CallFailed(space);

@@ -7,6 +7,7 @@
 #include "ClientOutput.h"
 #include "FastMatrix.h"
 #include "HierarchyBase.h"
+#include "IdentifierRuns.h"
 #include "LiveWorkspaces.h"
 #include "Protein.h"
 #include "ReadFiles.h"
@@ -152,6 +153,10 @@ public:
     WaterMap wMap;
     ResidueMap rMap;
     FrameMap fMap;
+    // The identifiers held in each of the three maps.
+    TUPEX::IdentifierRuns waterIds;
+    TUPEX::IdentifierRuns residueIds;
+    TUPEX::IdentifierRuns frameIds;
     RotamerLibrary* rotLib = nullptr;
     // The library file by its absolute path (as opened: the working folder then may not
     // be the one of a later restore), and for a workspace restored without it the record

@@ -136,15 +136,7 @@ std::string WithInsertionCode(int residue, char const* number_and_code) {
 }
 
 // Crambin with every atom moved along x so that the smallest x is `lowest`.
-std::string ShiftedCrambin(double lowest) {
-    double smallest = 1e9;
-    for (std::string const& line : Lines(Crambin(), "ATOM  ")) smallest = std::min(smallest, std::stod(line.substr(30, 8)));
-    return CrambinLines(IsAtom, [&](std::string l) {
-        char x[16];
-        std::snprintf(x, sizeof x, "%8.3f", std::stod(l.substr(30, 8)) - smallest + lowest);
-        return l.replace(30, 8, x);
-    });
-}
+std::string ShiftedCrambin(double lowest) { return AtomsMovedAlongX(Crambin(), lowest); }
 
 // Crambin's atom lines without their element columns.
 std::string WithoutElements() {
@@ -337,6 +329,18 @@ std::vector<Case> const& Cases() {
                  if (residue.substr(3) != "A  11") expected.push_back(residue);
              EXPECT_EQ(ResidueNames(ReadText(model)), expected);
          }},
+        // Its C as far out as a coordinate may lie: it still bonds by its N.
+        {"ModifiedResidueInTheChainWithAFarAtom",
+         [] {
+             return CrambinLines(Any, [](std::string l) {
+                 if (!InResidue(l, 11)) return l;
+                 if (l.substr(12, 4) == " C  ") l.replace(30, 8, "    1e37");
+                 return "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20);
+             });
+         },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a HETATM residue bonded into its chain, a "
+         "modified amino acid that is not modelled: it is left out of the model\n"},
         // With a sequence file it is a residue left out: the letters cannot be laid on
         // the residues.
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",

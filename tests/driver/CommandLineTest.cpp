@@ -1,5 +1,6 @@
 // The program's command line, its parameter-file search and the end of a run stopped by
 // an error, observed on the built executable.
+#include "ModelText.h"
 #include "ProgramRun.h"
 #include "ScratchFolder.h"
 
@@ -20,10 +21,9 @@
 
 namespace {
 
+using driver_test::DevStructure;
 using driver_test::Exists;
 using driver_test::RunProgram;
-
-std::string DevStructure(std::string const& name) { return TUPEX_SHARED_DIR "/data/bench/dev/" + name; }
 
 namespace fs = std::filesystem;
 

@@ -219,16 +219,7 @@ TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
 
     // An error that stops the run (a side chain beyond the coordinate columns): the
     // error on standard error, the closing timing line in the log.
-    std::vector<std::string> const atoms = Lines(ReadText(DevStructure("1CRN.pdb")), "ATOM  ");
-    double lowest = 1e9;
-    for (std::string const& line : atoms) lowest = std::min(lowest, std::stod(line.substr(30, 8)));
-    std::string far;
-    for (std::string const& line : atoms) {
-        char x[16];
-        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) - lowest - 999.5);
-        far += std::string(line).replace(30, 8, x) + "\n";
-    }
-    folder.Write("far.pdb", far);
+    folder.Write("far.pdb", AtomsMovedAlongX(ReadText(DevStructure("1CRN.pdb")), -999.5));
     run = RunProgramSeparately({"-i", folder / "far.pdb", "-o", folder / "none.pdb"}, folder / "");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find("which the PDB format cannot hold"), std::string::npos) << run.errors;

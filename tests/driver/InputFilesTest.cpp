@@ -133,7 +133,7 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
 
 // The first movement that repeats an earlier one, and the earliest it repeats, as every
 // pair compared in turn finds them: movements in a few tight clusters, rotations and
-// translations alike, a few hundred within a little more than 0.001 of one another.
+// translations alike, near the identity and near half turns among them.
 TEST(SymmetryOperatorFile, RepeatsFoundThroughTheHashAreThoseOfEveryPair) {
     auto const everyPair = [](std::vector<crystal_movements::Movement> const& m)
         -> std::optional<std::pair<std::size_t, std::size_t>> {
@@ -150,10 +150,14 @@ TEST(SymmetryOperatorFile, RepeatsFoundThroughTheHashAreThoseOfEveryPair) {
     int found = 0;
     for (int round = 0; round < 200; ++round) {
         double const spread = 0.0005 + 0.004 * uniform();
-        double const centres[2][6] = {{10, 20, 30, 1, 2, 3}, {-120, 45, 170, 2999.5, -15000, 29999}};
+        // Near the identity and near half turns the rotation matrix's diagonal hardly moves.
+        double const centres[4][6] = {{10, 20, 30, 1, 2, 3},
+                                      {-120, 45, 170, 2999.5, -15000, 29999},
+                                      {0.02, 0.03, 0.01, 0, 0, 0},
+                                      {180, 90, 180, 0, 0, 0}};
         std::vector<crystal_movements::Movement> movements;
-        for (int k = 0; k < 6; ++k) {
-            double const (&c)[6] = centres[k % 2];
+        for (int k = 0; k < 8; ++k) {
+            double const (&c)[6] = centres[k % 4];
             double angles[3];
             double shift[3];
             for (int a = 0; a < 3; ++a) angles[a] = c[a] + (uniform() - 0.5) * spread * 0.05;

@@ -1,5 +1,6 @@
 #include "ModelText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -62,5 +63,18 @@ std::vector<std::string> ResidueOrder(std::vector<AtomLine> const& atoms) {
 }
 
 std::string DevStructure(std::string const& name) { return TUPEX_SHARED_DIR "/data/bench/dev/" + name; }
+
+std::string AtomsMovedAlongX(std::string const& pdb_text, double lowest) {
+    std::vector<std::string> const atoms = Lines(pdb_text, "ATOM  ");
+    double smallest = 1e9;
+    for (std::string const& line : atoms) smallest = std::min(smallest, std::stod(line.substr(30, 8)));
+    std::string out;
+    for (std::string line : atoms) {
+        char x[16];
+        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) - smallest + lowest);
+        out += line.replace(30, 8, x) + "\n";
+    }
+    return out;
+}
 
 }  // namespace driver_test

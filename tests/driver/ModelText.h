@@ -27,4 +27,8 @@ std::vector<std::string> ResidueOrder(std::vector<AtomLine> const& atoms);
 // The structures of the development set.
 std::string DevStructure(std::string const& name);
 
+// The ATOM lines of a PDB text, each ended by a line feed, moved along x so that the
+// smallest x is `lowest` (written as "%8.3f").
+std::string AtomsMovedAlongX(std::string const& pdb_text, double lowest);
+
 }  // namespace driver_test

@@ -52,22 +52,7 @@ std::string const& Fragment() {
 
 // The fragment moved along x to the edge of the coordinate columns: a side chain of the
 // model lies beyond them, which stops the run when the model is written (status 2).
-std::string FragmentBeyondTheColumns() {
-    std::istringstream in(Fragment());
-    std::vector<std::string> lines;
-    double lowest = 1e9;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-        lowest = std::min(lowest, std::stod(line.substr(30, 8)));
-    }
-    std::string out;
-    for (std::string& line : lines) {
-        char x[16];
-        std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) - lowest - 999.5);
-        out += line.replace(30, 8, x) + "\n";
-    }
-    return out;
-}
+std::string FragmentBeyondTheColumns() { return AtomsMovedAlongX(Fragment(), -999.5); }
 
 constexpr char kFragmentSequence[] = "TTCCPSIVARSN\n";
 constexpr char kFirstAtom[] = "ATOM      1  N   THR A   1";

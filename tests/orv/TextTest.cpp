@@ -41,6 +41,14 @@ TEST(ToUpperToLower, CopyAndInPlace) {
     EXPECT_STREQ(orv::ToLower(text), "abc");
 }
 
+TEST(WithoutOuterBlanks, KeepsInnerBlanksAndGivesNothingForBlanks) {
+    EXPECT_EQ(orv::WithoutOuterBlanks(" CA "), "CA");
+    EXPECT_EQ(orv::WithoutOuterBlanks("OT1"), "OT1");
+    EXPECT_EQ(orv::WithoutOuterBlanks(" O T"), "O T");
+    EXPECT_EQ(orv::WithoutOuterBlanks("    "), "");
+    EXPECT_EQ(orv::WithoutOuterBlanks(""), "");
+}
+
 TEST(ZStringLess, OrdersByBytes) {
     std::string const key = "P 1";
     std::map<char const*, int, orv::ZStringLess> groups{{"P 1", 1}, {"p 1", 2}};

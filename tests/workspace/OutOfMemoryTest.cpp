@@ -3,6 +3,7 @@
 // it is deleted. The memory is bounded by an address-space limit in a child process.
 #include "WorkspaceFixture.h"
 
+#include "CaughtErrorText.h"
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,11 @@ rlim_t AddressSpaceInUse() {
 template <typename Call>
 std::string Outcome(Call&& call) {
     try {
-        call();
-    } catch (char const* text) {
-        return text;
+        std::string const text = CaughtErrorText(call);
+        return text.empty() ? "ok" : text;
     } catch (...) {
         return "an exception that is no error text";
     }
-    return "ok";
 }
 
 }  // namespace

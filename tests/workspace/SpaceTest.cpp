@@ -47,6 +47,16 @@ TEST(SpaceRegistry, DuplicateIdentifierIsRefused) {
     EXPECT_EQ(space->AddFrameAtoms(1, &atom, 7)->ObjectId(), 7u);
 }
 
+// A deleted frame group gives its identifier back: identifier 0 takes it again.
+TEST(SpaceRegistry, DeletedFrameGivesItsIdentifierBack) {
+    SpacePtr space = MakeSpace();
+    TUPEX::AtomInfo atom{1.0, 2.0, 3.0, 0.1f, 6, " CA "};
+    for (unsigned expected : {1u, 2u, 3u}) EXPECT_EQ(space->AddFrameAtoms(1, &atom, 0)->ObjectId(), expected);
+    space->FrameAtoms(2)->DeleteObject();
+    EXPECT_EQ(space->AddFrameAtoms(1, &atom, 0)->ObjectId(), 2u);
+    EXPECT_EQ(space->AddFrameAtoms(1, &atom, 0)->ObjectId(), 4u);
+}
+
 TEST(SpaceRegistry, ListingsAndLookups) {
     SpacePtr space = MakeSpace();
     EXPECT_EQ(space->TheFirstResidue(), nullptr);
