@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -97,17 +98,26 @@ public:
 
     int Descriptor() const { return descriptor_; }
 
-    // The file's size and CRC-32 as it stands now: read whole once, and again only when
-    // its size or modification time has changed, so that saving workspaces that name it
-    // does not read it every time.
+    // The file's size and CRC-32 as it stands now: read whole once, and again when its size,
+    // modification time or status-change time differs from the reading kept, so that saving
+    // workspaces that name it does not read it every time. The status-change time moves
+    // with every write and cannot be set back, whereas a file rewritten in place may keep
+    // its size and be given its former modification time. A reading made within a second
+    // of the file's last change is not kept: a write in the same tick of the file system's
+    // clock would leave every time as it was.
     bool Check(std::uint64_t& size, std::uint32_t& crc) {
         struct stat info {};
         if (fstat(descriptor_, &info) != 0) return false;
         std::lock_guard const lock(checkMutex_);
+        auto const same_time = [](timespec const& a, timespec const& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
         bool const same = checked_ && checkedSize_ == static_cast<std::uint64_t>(info.st_size) &&
-                          checkedTime_.tv_sec == info.st_mtim.tv_sec && checkedTime_.tv_nsec == info.st_mtim.tv_nsec;
+                          same_time(checkedModified_, info.st_mtim) && same_time(checkedChanged_, info.st_ctim);
         if (!same) {
             checked_ = false;
+            timespec now {};
+            clock_gettime(CLOCK_REALTIME, &now);
             std::uint64_t const length = static_cast<std::uint64_t>(info.st_size);
             std::uint32_t sum = 0;
             std::vector<char> chunk(std::size_t{1} << 20);
@@ -117,9 +127,10 @@ public:
                 sum = orv::Crc32(chunk.data(), count, sum);
                 offset += count;
             }
-            checked_ = true;
+            checked_ = info.st_ctim.tv_sec + 1 < now.tv_sec;
             checkedSize_ = length;
-            checkedTime_ = info.st_mtim;
+            checkedModified_ = info.st_mtim;
+            checkedChanged_ = info.st_ctim;
             checkedCrc_ = sum;
         }
         size = checkedSize_;
@@ -160,9 +171,10 @@ public:
 private:
     int descriptor_;
     std::mutex checkMutex_;
-    bool checked_ = false;  // guarded by checkMutex_, as the three below
+    bool checked_ = false;  // guarded by checkMutex_, as the four below
     std::uint64_t checkedSize_ = 0;
-    timespec checkedTime_{};
+    timespec checkedModified_{};
+    timespec checkedChanged_{};
     std::uint32_t checkedCrc_ = 0;
 };
 
