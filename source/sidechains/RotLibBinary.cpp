@@ -97,6 +97,36 @@ public:
 
     int Descriptor() const { return descriptor_; }
 
+    // The file's size and CRC-32 as it stands now: read whole once, and again only when
+    // its size or modification time has changed, so that saving workspaces that name it
+    // does not read it every time.
+    bool Check(std::uint64_t& size, std::uint32_t& crc) {
+        struct stat info {};
+        if (fstat(descriptor_, &info) != 0) return false;
+        std::lock_guard const lock(checkMutex_);
+        bool const same = checked_ && checkedSize_ == static_cast<std::uint64_t>(info.st_size) &&
+                          checkedTime_.tv_sec == info.st_mtim.tv_sec && checkedTime_.tv_nsec == info.st_mtim.tv_nsec;
+        if (!same) {
+            checked_ = false;
+            std::uint64_t const length = static_cast<std::uint64_t>(info.st_size);
+            std::uint32_t sum = 0;
+            std::vector<char> chunk(std::size_t{1} << 20);
+            for (std::uint64_t offset = 0; offset < length;) {
+                std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length - offset));
+                if (!ReadAt(descriptor_, chunk.data(), count, offset)) return false;
+                sum = orv::Crc32(chunk.data(), count, sum);
+                offset += count;
+            }
+            checked_ = true;
+            checkedSize_ = length;
+            checkedTime_ = info.st_mtim;
+            checkedCrc_ = sum;
+        }
+        size = checkedSize_;
+        crc = checkedCrc_;
+        return true;
+    }
+
     // The shared file of path and its size now; null with the system's reason when it
     // cannot be opened.
     static std::shared_ptr<SharedFile> Open(char const* path, std::string& problem, std::uint64_t& size) {
@@ -129,24 +159,16 @@ public:
 
 private:
     int descriptor_;
+    std::mutex checkMutex_;
+    bool checked_ = false;  // guarded by checkMutex_, as the three below
+    std::uint64_t checkedSize_ = 0;
+    timespec checkedTime_{};
+    std::uint32_t checkedCrc_ = 0;
 };
 
 bool RotamerLibrary::FileCheck(std::uint64_t&, std::uint32_t&) const { return false; }
 
-bool BinaryRotLib::FileCheck(std::uint64_t& size, std::uint32_t& crc) const {
-    struct stat info {};
-    if (fstat(file_->Descriptor(), &info) != 0) return false;
-    size = static_cast<std::uint64_t>(info.st_size);
-    crc = 0;
-    std::vector<char> chunk(std::size_t{1} << 20);
-    for (std::uint64_t offset = 0; offset < size;) {
-        std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - offset));
-        if (!ReadAt(file_->Descriptor(), chunk.data(), count, offset)) return false;
-        crc = orv::Crc32(chunk.data(), count, crc);
-        offset += count;
-    }
-    return true;
-}
+bool BinaryRotLib::FileCheck(std::uint64_t& size, std::uint32_t& crc) const { return file_->Check(size, crc); }
 
 RotamerLibrary* RotamerLibrary::FromBinaryFile(char const* path) {
     ORV_ASSERT(path != nullptr, kUnit, "Null pointer argument");
