@@ -3,7 +3,7 @@
 
 Usage:
   scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A] [--tupex PROGRAM ...]
-  scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--turned] [--tupex PROGRAM ...]
+  scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--turned | --packed] [--tupex PROGRAM ...]
 
 frame: builds a shell of waters around the structure (oxygens on a 3.1 A grid, farther
 than 2.8 A from every atom of the structure and within --shell A of one), optionally
@@ -17,7 +17,10 @@ Tupex4 with each (-%). With --turned the operators are turns by 2 to 6 degrees (
 angles) about axes spread evenly over the sphere, without a translation, where rotation
 matrices differ little from the identity's: the time is that of reading the operators
 and checking that none repeats another; the run then stops at the first copy that lies
-on the structure.
+on the structure. With --packed the operators are as close together as distinct ones
+may lie, in one cluster near a turn of 3 degrees: rotation vectors on a grid 0.00075 rad
+apart (rotation matrices 0.00106 apart) and, for each, translations taken back through
+the rotation on a grid 0.0011 A apart (3 x 3 x 3); again the run stops after the check.
 
 Every run's processor time (user and system, of the whole process) is printed, once
 per program given with --tupex (default build/release/Tupex4), so that a baseline build
@@ -136,13 +139,39 @@ def frame(args, workdir):
                       flush=True)
 
 
+def packed_rotation(vector):
+    """Angle, polar and azimuthal angle (degrees) and matrix of a rotation vector (radians)."""
+    angle = math.sqrt(sum(x * x for x in vector))
+    n = [x / angle for x in vector]
+    c, s = math.cos(angle), math.sin(angle)
+    cross = [[0, -n[2], n[1]], [n[2], 0, -n[0]], [-n[1], n[0], 0]]
+    matrix = [[(c if i == j else 0.0) + (1 - c) * n[i] * n[j] + s * cross[i][j] for j in range(3)] for i in range(3)]
+    return math.degrees(angle), math.degrees(math.acos(n[2])), math.degrees(math.atan2(n[1], n[0])), matrix
+
+
+def packed_operators(count):
+    """Lines of `count` distinct operators packed as tightly as the 0.001 rule allows."""
+    side = math.ceil((count / 27) ** (1 / 3))
+    lines = []
+    for n in range(count):
+        r, u = divmod(n, 27)
+        i, j, k = r // (side * side), r // side % side, r % side
+        angle, polar, azimuth, matrix = packed_rotation([0.03 + i * 0.00075, 0.02 + j * 0.00075, 0.04 + k * 0.00075])
+        back = [0.0011 * (u // 9), 0.0011 * (u // 3 % 3), 0.0011 * (u % 3)]
+        shift = [sum(matrix[a][b] * back[b] for b in range(3)) for a in range(3)]
+        lines.append("x " + " ".join(f"{v:.15g}" for v in (angle, polar, azimuth, *shift)) + "\n")
+    return lines
+
+
 def operators(args, workdir):
     print(f"{'operators':>10s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
     for count in args.count:
         path = workdir / f"operators{count}.txt"
         axes = -(-count // 30)
         with open(path, "w") as out:
-            for n in range(count):
+            if args.packed:
+                out.writelines(packed_operators(count))
+            for n in range(0 if args.packed else count):
                 if args.turned:
                     # Angle, then the axis's polar and azimuthal angles (a Fibonacci sphere).
                     polar = math.degrees(math.acos(1 - 2 * (n % axes + 0.5) / axes))
@@ -155,7 +184,7 @@ def operators(args, workdir):
         for tupex in args.tupex:
             cpu, peak, failed, tail = run(tupex, ["-i", str(Path(args.pdb).resolve()), "-o", "model.pdb",
                                                   "-%", path.name], workdir)
-            failed = failed and not (args.turned and "onto the structure itself" in tail)
+            failed = failed and not ((args.turned or args.packed) and "onto the structure itself" in tail)
             figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
             if failed:
                 print(tail, file=sys.stderr)
@@ -172,7 +201,9 @@ def main():
     o = sub.add_parser("operators")
     o.add_argument("--pdb", default=str(DEV / "1CRN.pdb"))
     o.add_argument("--count", type=int, nargs="+", default=[8192, 16384, 32768, 65535])
-    o.add_argument("--turned", action="store_true")
+    layout = o.add_mutually_exclusive_group()
+    layout.add_argument("--turned", action="store_true")
+    layout.add_argument("--packed", action="store_true")
     for p in (f, o):
         p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()

@@ -212,14 +212,22 @@ std::array<double, 4> Quaternion(orv::Math::Matrix3x3 const& r) {
 
 }  // namespace
 
-// Each movement is filed under the grid cell (0.0025 wide) of its seven numbers, once with
-// its quaternion and once with the quaternion's negative (both stand for the rotation); a
-// movement is compared with those filed in the cells within 0.001 of its own numbers: in
-// each number its own cell and the neighbour on the nearer side.
+// Each movement is filed under the grid cell of its seven numbers, once with its quaternion
+// and once with the quaternion's negative (both stand for the rotation). Movements that
+// repeat each other differ by less than 0.001 in each number of u and by less than
+// 0.000354 in each of the quaternion (of the nearer sign), as the header says. A cell is
+// three times that reach wide in each number, so a movement is compared with those filed
+// in its own cell and, in each number that lies within reach of its cell's edge, in the
+// neighbour on that side. Cells that narrow keep the movements compared few where distinct
+// operators lie as close together as they may; a candidate whose numbers lie beyond the
+// reach is passed over before its movements are composed.
 std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
     std::vector<crystal_movements::Movement> const& movements) {
-    constexpr double kCell = 0.0025;
     constexpr int kNumbers = 7;
+    constexpr double kCells[kNumbers] = {0.003, 0.003, 0.003, 0.00107, 0.00107, 0.00107, 0.00107};
+    // The reach in u and in the quaternion, with a margin far above rounding.
+    constexpr double kReaches[kNumbers] = {0.001001, 0.001001, 0.001001, 0.000355, 0.000355, 0.000355, 0.000355};
+    using Numbers = std::array<double, kNumbers>;
     using Cell = std::array<std::int64_t, kNumbers>;
     struct CellHash {
         std::size_t operator()(Cell const& cell) const {
@@ -228,42 +236,76 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
             return static_cast<std::size_t>(h ^ (h >> 29));
         }
     };
-    std::unordered_map<Cell, std::vector<std::size_t>, CellHash> filed;
+    auto const withinReach = [&](Numbers const& a, Numbers const& b) {
+        bool near = true;
+        for (int d = 0; d < 3 && near; ++d) near = std::fabs(a[d] - b[d]) < kReaches[d];
+        if (!near) return false;
+        bool same = true;
+        bool opposite = true;
+        for (int d = 3; d < kNumbers; ++d) {
+            same = same && std::fabs(a[d] - b[d]) < kReaches[d];
+            opposite = opposite && std::fabs(a[d] + b[d]) < kReaches[d];
+        }
+        return same || opposite;
+    };
+    // Each cell names its latest entry and each entry the one filed before it in its cell;
+    // entry 2i files movement i with its quaternion, 2i + 1 with the quaternion's negative.
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::unordered_map<Cell, std::size_t, CellHash> latest;
+    latest.reserve(2 * movements.size());
+    std::vector<std::size_t> earlier(2 * movements.size(), kNone);
+    auto const file = [&](Cell const& cell, std::size_t entry) {
+        auto const [found, added] = latest.try_emplace(cell, entry);
+        if (!added) {
+            earlier[entry] = found->second;
+            found->second = entry;
+        }
+    };
+    std::vector<Numbers> numbers(movements.size());
     for (std::size_t i = 0; i < movements.size(); ++i) {
         crystal_movements::Movement const& m = movements[i];
         orv::Math::Vector3D const u = m.rotation.Transposed() * m.translation;
         std::array<double, 4> const q = Quaternion(m.rotation);
-        double const numbers[kNumbers] = {u[0], u[1], u[2], q[0], q[1], q[2], q[3]};
+        Numbers const& own_numbers = numbers[i] = {u[0], u[1], u[2], q[0], q[1], q[2], q[3]};
         Cell own{};
         Cell toward{};
+        int neighbours = 0;
         bool finite = true;
         for (int d = 0; d < kNumbers && finite; ++d) {
-            double const scaled = numbers[d] / kCell;
+            double const scaled = own_numbers[d] / kCells[d];
             finite = std::isfinite(scaled);
             double const floor = std::floor(scaled);
             own[d] = finite ? static_cast<std::int64_t>(floor) : 0;
-            toward[d] = scaled - floor < 0.5 ? -1 : 1;
+            // The neighbour on the nearer side, where a number within reach may lie.
+            double const part = scaled - floor;
+            if (std::min(part, 1 - part) * kCells[d] < kReaches[d]) {
+                toward[d] = part < 0.5 ? -1 : 1;
+                neighbours |= 1 << d;
+            }
         }
         // A movement with a number out of range is within 0.001 of no other.
         if (!finite) continue;
         std::optional<std::size_t> first;
         for (int corner = 0; corner < (1 << kNumbers); ++corner) {
+            if ((corner & ~neighbours) != 0) continue;
             Cell cell = own;
             for (int d = 0; d < kNumbers; ++d)
                 if ((corner >> d) & 1) cell[d] += toward[d];
-            auto const found = filed.find(cell);
-            if (found == filed.end()) continue;
-            for (std::size_t const k : found->second)
-                if ((!first || k < *first) &&
+            auto const found = latest.find(cell);
+            if (found == latest.end()) continue;
+            for (std::size_t entry = found->second; entry != kNone; entry = earlier[entry]) {
+                std::size_t const k = entry / 2;
+                if ((!first || k < *first) && withinReach(numbers[k], own_numbers) &&
                     !workspace_detail::isNotIdentity(movements[k].Inverse().Then(m), 0.001))
                     first = k;
+            }
         }
         if (first) return std::make_pair(i, *first);
-        filed[own].push_back(i);
+        file(own, 2 * i);
         Cell negative = own;
         for (int d = 3; d < kNumbers; ++d)
-            negative[d] = static_cast<std::int64_t>(std::floor(-numbers[d] / kCell));
-        if (negative != own) filed[negative].push_back(i);
+            negative[d] = static_cast<std::int64_t>(std::floor(-own_numbers[d] / kCells[d]));
+        if (negative != own) file(negative, 2 * i + 1);
     }
     return std::nullopt;
 }

@@ -60,9 +60,10 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
 // indices), or nothing. Movements m and n repeat each other when n after the inverse of m
 // stays within 0.001 of the identity: the rotation R_n R_m^T within 0.001 of I and the
 // translation R_n (u_n - u_m), where u = R^T t, shorter than 0.001. Then u_m and u_n differ
-// by less than 0.001 and the rotations' unit quaternions (of the same sign) by less than
-// half as much: only movements that are that close in those seven numbers are compared,
-// found through a hash, so the cost grows in line with the movements.
+// by less than 0.001 and the rotations' unit quaternions (of the nearer sign) by less than
+// 0.001 / (2 sqrt 2) = 0.000354: only movements that are that close in those seven numbers
+// are compared, found through a hash, so the cost grows in line with the movements, also
+// where distinct ones lie as close together as they may.
 std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
     std::vector<crystal_movements::Movement> const& movements);
 

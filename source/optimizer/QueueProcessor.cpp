@@ -104,12 +104,8 @@ void PairwiseInteractionsOptimizer::QueueProcessor::AwaitWorkers() {
         // are still waited for.
         try {
             for (; marks > 0; --marks) get_printf_ptr()(".");
-        } catch (char const* text) {
-            RecordError(text);
-        } catch (std::bad_alloc const&) {
-            RecordError(orv::kMemoryRanOut);
         } catch (...) {
-            RecordError("Unknown error");
+            RecordCaughtError();
         }
     }
 }
@@ -153,13 +149,21 @@ void PairwiseInteractionsOptimizer::QueueProcessor::run() {
                 Push(parent);
             else
                 sem_post(&jobsSemaphore_);
-        } catch (char const* text) {
-            RecordError(text);
-        } catch (std::bad_alloc const&) {
-            RecordError(orv::kMemoryRanOut);
         } catch (...) {
-            RecordError("Unknown error");
+            RecordCaughtError();
         }
+    }
+}
+
+void PairwiseInteractionsOptimizer::QueueProcessor::RecordCaughtError() {
+    try {
+        throw;
+    } catch (char const* text) {
+        RecordError(text);
+    } catch (std::bad_alloc const&) {
+        RecordError(orv::kMemoryRanOut);
+    } catch (...) {
+        RecordError("Unknown error");
     }
 }
 

@@ -42,6 +42,9 @@ public:
 
 private:
     void RecordError(char const* text);
+    // Records the exception being handled (called inside a catch block): its error text,
+    // the out-of-memory text, or "Unknown error".
+    void RecordCaughtError();
     // A job starts: its mark is printed now on the calling thread, else passed to it.
     void JobStarted();
     // The last worker has ended.

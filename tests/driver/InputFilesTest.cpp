@@ -4,6 +4,7 @@
 #include "CrystalMovements.h"
 #include "CrystalSymOps.h"
 #include "InputLoading.h"
+#include "RotationPacking.h"
 #include "RunInputs.h"
 #include "ScratchFolder.h"
 #include "SymmetryClashes.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -108,8 +110,8 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
         {"x 10 20 30 1 2 3\n\ny 10 20 30.0000001 1 2 3\n", 0,
          "ops.txt\" repeats the operator of line 1 (within 0.001)"},
         {"12345\n\n", 0, "No symmetry operator could be read from "},
-        // Within 0.001 across the border of the cells the operators are filed under (0.0025).
-        {"x 0 0 0 0.00249 0 500\ny 0 0 0 0.00251 0 500\n", 0,
+        // Within 0.001 across the border of the cells the operators are filed under (0.003).
+        {"x 0 0 0 0.00299 0 500\ny 0 0 0 0.00301 0 500\n", 0,
          "Line 2 of the symmetry-operator file \""},
         // A line within 0.001 of two earlier ones (which lie 0.0011 apart) names the earlier.
         {"x 0 0 0 0 0 500\ny 0 0 0 0.0011 0 500\nz 0 0 0 0.0006 0 500\n", 0,
@@ -134,14 +136,16 @@ TEST(SymmetryOperatorFile, OperatorsWithoutAnImageOfTheirOwnAreRefusedByLine) {
 // The first movement that repeats an earlier one, and the earliest it repeats, as every
 // pair compared in turn finds them: movements in a few tight clusters, rotations and
 // translations alike, near the identity and near half turns among them.
+std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatOfEveryPair(
+    std::vector<crystal_movements::Movement> const& m) {
+    for (std::size_t i = 0; i < m.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (!workspace_detail::isNotIdentity(m[k].Inverse().Then(m[i]), 0.001)) return std::make_pair(i, k);
+    return std::nullopt;
+}
+
 TEST(SymmetryOperatorFile, RepeatsFoundThroughTheHashAreThoseOfEveryPair) {
-    auto const everyPair = [](std::vector<crystal_movements::Movement> const& m)
-        -> std::optional<std::pair<std::size_t, std::size_t>> {
-        for (std::size_t i = 0; i < m.size(); ++i)
-            for (std::size_t k = 0; k < i; ++k)
-                if (!workspace_detail::isNotIdentity(m[k].Inverse().Then(m[i]), 0.001)) return std::make_pair(i, k);
-        return std::nullopt;
-    };
+    auto const everyPair = FirstRepeatOfEveryPair;
     std::uint64_t seed = 12345;
     auto const uniform = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -172,6 +176,70 @@ TEST(SymmetryOperatorFile, RepeatsFoundThroughTheHashAreThoseOfEveryPair) {
     EXPECT_GT(found, 20);
     EXPECT_LT(found, 180);
     EXPECT_EQ(Tupex4::FirstRepeatedMovement({}), std::nullopt);
+}
+
+// Movements whose difference lies just within or just beyond 0.001, as a turn (about axes
+// of every direction), a translation or both, after bases near the identity, near and at
+// half turns and far away; and movements packed as close together as distinct ones may
+// lie (rotation matrices 0.001004 apart, translations 0.0011), with and without one that
+// repeats a movement in the middle of the pack.
+TEST(SymmetryOperatorFile, RepeatsAtTheEdgeOfTheRuleAndAmongPackedMovements) {
+    using crystal_movements::FromPackedAngles;
+    using crystal_movements::Movement;
+    // A turn whose rotation matrix lies `frobenius` from the identity's, about an axis.
+    auto const turn = [](double frobenius, double polar, double azimuth, double const (&shift)[3]) {
+        double const angles[3] = {2 * std::asin(frobenius / (2 * std::sqrt(2.0))) / orv::Math::kDegreesToRadians,
+                                  polar, azimuth};
+        return FromPackedAngles(angles, shift);
+    };
+    struct Difference {
+        double frobenius;
+        double shift[3];
+        bool repeats;
+    };
+    Difference const differences[] = {
+        {0.000999, {0, 0, 0}, true},           {0.001001, {0, 0, 0}, false},
+        {0, {0.000999, 0, 0}, true},           {0, {0, 0, -0.001001}, false},
+        {0.0005, {0, 0.000499, 0}, true},      {0.0005, {0.0003, 0.0004, 0.000001}, false},
+    };
+    double const axes[][2] = {{0, 0}, {90, 0}, {90, 90}, {54.7356, 45}, {180, 0}, {120, -135}};
+    double const bases[][6] = {{0.06, 30, 40, 0, 0, 0},   {90, 60, -150, 1, 2, 3},  {180, 90, 0, 0, 0, 0},
+                               {179.99, 54.7, 45, 0, 0, 0}, {180, 33, 77, 5, 5, 5}, {-120, 45, 170, 2999.5, -15000, 29999}};
+    double const none[3] = {0, 0, 0};
+    Movement const filler = FromPackedAngles({40, 50, 60}, {100, 0, 0});
+    for (auto const& base : bases) {
+        Movement const first = FromPackedAngles({base[0], base[1], base[2]}, {base[3], base[4], base[5]});
+        for (Difference const& difference : differences)
+            for (auto const& axis : axes) {
+                Movement const apart = turn(difference.frobenius, axis[0], axis[1], none);
+                Movement const moved{apart.rotation, {difference.shift[0], difference.shift[1], difference.shift[2]}};
+                std::vector<Movement> const movements = {first, filler, first.Then(moved)};
+                auto const expected = FirstRepeatOfEveryPair(movements);
+                EXPECT_EQ(expected.has_value(), difference.repeats) << base[0] << " " << axis[0] << " " << axis[1];
+                EXPECT_EQ(Tupex4::FirstRepeatedMovement(movements), expected)
+                    << base[0] << " " << difference.frobenius << " " << axis[0] << " " << axis[1];
+            }
+    }
+    // Turns 0.00071 rad apart about three axes (rotation matrices 0.001004 apart), each
+    // with eight translations taken back through the turn 0.0011 apart.
+    std::vector<Movement> packed;
+    for (int turns = 0; turns < 64; ++turns)
+        for (int shifts = 0; shifts < 8; ++shifts) {
+            double const vector[3] = {0.03 + 0.00071 * (turns / 16), 0.02 + 0.00071 * (turns / 4 % 4),
+                                      0.04 + 0.00071 * (turns % 4)};
+            double const angle = std::sqrt(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]);
+            Movement const rotation = FromPackedAngles(
+                {angle / orv::Math::kDegreesToRadians, std::acos(vector[2] / angle) / orv::Math::kDegreesToRadians,
+                 std::atan2(vector[1], vector[0]) / orv::Math::kDegreesToRadians},
+                {0, 0, 0});
+            orv::Math::Vector3D const back{0.0011 * (shifts / 4), 0.0011 * (shifts / 2 % 2), 0.0011 * (shifts % 2)};
+            packed.push_back({rotation.rotation, rotation.rotation * back});
+        }
+    EXPECT_EQ(FirstRepeatOfEveryPair(packed), std::nullopt);
+    EXPECT_EQ(Tupex4::FirstRepeatedMovement(packed), std::nullopt);
+    packed.push_back(packed[300].Then(turn(0.000999, 70, 20, none)));
+    EXPECT_EQ(FirstRepeatOfEveryPair(packed), std::make_pair(std::size_t{512}, std::size_t{300}));
+    EXPECT_EQ(Tupex4::FirstRepeatedMovement(packed), std::make_pair(std::size_t{512}, std::size_t{300}));
 }
 
 // An operator is six numbers, its shift bracket and figures after them: a seventh number
