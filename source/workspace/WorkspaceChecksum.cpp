@@ -20,6 +20,7 @@ static_assert(sizeof kTag + sizeof(std::uint32_t) == kTrailerSize);
 
 bool Holds(char const* at, char const* text, std::size_t size) { return std::memcmp(at, text, size) == 0; }
 
+// A number's bytes, least significant first, as the file holds its numbers.
 template <typename T>
 void Put(char* at, T value) {
     for (std::size_t k = 0; k < sizeof value; ++k) at[k] = static_cast<char>((value >> (8 * k)) & 0xFF);
@@ -60,8 +61,7 @@ char const* LibraryRecord(char const* begin, char const* imageEnd, LibraryFile& 
 void WriteTrailer(char* image, std::size_t size) {
     std::memcpy(image + size, kTag, sizeof kTag);
     std::uint32_t const crc = orv::Crc32(image, size + sizeof kTag);
-    for (std::size_t k = 0; k < sizeof crc; ++k)
-        image[size + sizeof kTag + k] = static_cast<char>((crc >> (8 * k)) & 0xFF);
+    Put(image + size + sizeof kTag, crc);
 }
 
 char const* ImageEnd(char const* begin, char const* end) {
@@ -80,9 +80,7 @@ char const* ImageEnd(char const* begin, char const* end) {
     if (!Holds(trailer, kTag, sizeof kTag) && !Holds(trailer - sizeof kImageEnd, kImageEnd, sizeof kImageEnd) &&
         !recorded)
         return end;
-    std::uint32_t stored = 0;
-    for (std::size_t k = 0; k < sizeof stored; ++k)
-        stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(trailer[sizeof kTag + k])) << (8 * k);
+    std::uint32_t const stored = Get<std::uint32_t>(trailer + sizeof kTag);
     std::uint32_t const computed = orv::Crc32(begin, size - sizeof stored);
     if (computed != stored)
         orv::RaiseBareError("\n\nError: The workspace file is damaged: the CRC-32 of its content is " + CrcText(computed) +
