@@ -12,6 +12,7 @@
 #include "OutsidePrograms.h"
 #include "RunFolders.h"
 #include "RunInputs.h"
+#include "RunRecord.h"
 #include "RunStopped.h"
 #include "Tables.h"
 #include "TemplatePreparation.h"
@@ -352,6 +353,10 @@ int run_stages(const Arguments& a)
         std::cout << *refusal << '\n';
         return kRunFailed;
     }
+    if (const auto refusal = entry_no_run_left(a.output_dir)) {
+        std::cout << *refusal << '\n';
+        return kRunFailed;
+    }
     if (!inputs_agree(a))
         return kRunFailed;
     // Outside programs run from the installation folder; when it cannot be
@@ -392,6 +397,8 @@ int run_stages(const Arguments& a)
 
     std::cout << "before checking model\n";
     const bool checked = check_domain().check_domains(a.output_dir, a.targetID + "_complete.pdb") != 0;
+    for (const char* repair_file : {"tmp.pdb", "tmp2.pdb"})
+        record_run_entry(a.output_dir, repair_file);
     std::cout << (checked ? "checking model is done\n" : "checking model failed!\n") << "after checking model\n";
     report_chain_breaks(model);
     // The backbone and side-chain models are checked against this one in turn.

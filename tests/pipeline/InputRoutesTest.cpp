@@ -945,6 +945,49 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
     run_rows(rows);
 }
 
+// The run's fixed names in the output folder (the model repair's tmp.pdb and tmp2.pdb,
+// the domain folders 1, 2, ...) never take a user's file or folder: one that no earlier
+// run left there is refused before anything is written, naming it, and the user's files
+// are as they were. The input folder serves as the output folder.
+TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
+{
+    auto users_files = [](const std::vector<std::string>& names) {
+        return [names](Layout& l) {
+            for (const auto& name : names) {
+                fs::create_directories(fs::path(l.in + name).parent_path());
+                write_file(l.in + name, "the user's own " + name + "\n");
+            }
+        };
+    };
+    const auto in_as_out = with(kZinc, 3, "<in>");
+    const std::string move = ": move it or choose another output folder";
+    const std::vector<Row> rows{
+        {"the input folder as the output folder", "zinc_finger", users_files({"notes.txt"}), in_as_out,
+         qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"the user's tmp.pdb and tmp2.pdb", "zinc_finger", users_files({"tmp.pdb", "tmp2.pdb"}), in_as_out,
+         qova::kRunFailed,
+         {"the output folder holds <in>tmp.pdb, which no qova run left there, and the run writes a file of that "
+          "name" + move},
+         ""},
+        {"the user's tmp2.pdb", "zinc_finger", users_files({"tmp2.pdb"}), in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>tmp2.pdb, which no qova run left there, and the run writes a file of that "
+          "name" + move},
+         ""},
+        {"the user's folder 1", "zinc_finger", users_files({"1/d1.pdb"}), in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>1/, which no qova run made there, and the run makes its domain folder 1 "
+          "there" + move},
+         ""},
+        {"the user's folder 2, beyond the domains of the run", "zinc_finger", users_files({"2/notes.txt"}),
+         in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>2/, which no qova run made there, and the run makes its domain folder 2 "
+          "there" + move},
+         ""},
+        {"an empty folder 1", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1"); }, in_as_out,
+         qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+    };
+    run_rows(rows);
+}
+
 namespace {
 
 // The HIV protease case with only the template 1hiiA, or with both, and 1hiiA's atom
