@@ -90,8 +90,12 @@ std::optional<std::string> record_fault(const std::vector<std::string>& lines, s
                line_number(first + kIdentifierLine) +
                " should be \">P1;\" and the identifier (a record is five lines, each sequence on one line)";
     const std::string id = identifier_of(lines, first);
-    if (auto fault = identifier_fault(id))
-        return fault;
+    if (!is_safe_identifier(id))
+        return "the identifier '" + id + "' (" + line_number(first + kIdentifierLine) + ") " +
+               (is_plain_name(id) ? "is longer than " + std::to_string(kLongestIdentifier) +
+                                        " characters, too long for the names of the run's files"
+                                  : "is not a plain name: it names the run's files, so it may hold only letters, "
+                                    "digits, \"_\", \"-\" and \".\"");
     if (!is_target && !starts_with(lines[first + kStructureLine], "structure"))
         return "the template " + id + " has no structure line: " + line_number(first + kStructureLine) +
                " should begin with \"structure\" and give the start residue, as in structureX:" + id.substr(0, 5) +

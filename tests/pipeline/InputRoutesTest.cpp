@@ -248,8 +248,14 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
         {"template identifier too long for file names", "zinc_finger",
          [](Layout& l) { l.edit("1zaaB.pir", ">P1;2drpF", ">P1;2drpF" + std::string(96, 'x')); }, kZinc,
          qova::kRunFailed,
-         {"the identifier is longer than 100 characters, too long for the names of the run's files: 2drpF" +
-          std::string(96, 'x') + " (alignment <in>1zaaB.pir)"},
+         {"the identifier '2drpF" + std::string(96, 'x') +
+          "' (line 7) is longer than 100 characters, too long for the names of the run's files (alignment "
+          "<in>1zaaB.pir)"},
+         ""},
+        {"template identifier with a blank inside", "zinc_finger",
+         [](Layout& l) { l.edit("1zaaB.pir", ">P1;2drpF", ">P1;2drp F"); }, kZinc, qova::kRunFailed,
+         {"the identifier '2drp F' (line 7) is not a plain name: it names the run's files, so it may hold only "
+          "letters, digits, \"_\", \"-\" and \".\" (alignment <in>1zaaB.pir)"},
          ""},
         {"target missing from the alignment", "zinc_finger", without_target_record, kZinc, qova::kRunFailed,
          {"the alignment has no record of the target 1zaaB: its last record is 2drpF (line 6) "
@@ -339,6 +345,20 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
              while (!text.empty() && text.back() == '\n')
                  text.pop_back();
              write_file(l.in + "1zaaB.pir", text);
+         },
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"lone CR line breaks, and mixed ones in a template", "zinc_finger",
+         [](Layout& l) {
+             std::string cr;
+             for (const auto& line : lines_of(l.in + "1zaaB.pir"))
+                 cr += line + "\r";
+             write_file(l.in + "1zaaB.pir", cr);
+             std::string mixed;
+             const char* const breaks[] = {"\n", "\r", "\r\n"};
+             std::size_t n = 0;
+             for (const auto& line : lines_of(l.in + "1zaaC.atm"))
+                 mixed += line + breaks[n++ % 3];
+             write_file(l.in + "1zaaC.atm", mixed);
          },
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
         {"CRLF line breaks and blank lines after the last record", "zinc_finger",
