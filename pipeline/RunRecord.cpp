@@ -47,24 +47,53 @@ std::string identity(const std::string& path)
     return text.str();
 }
 
-// The record's entries by name; nothing when it exists but cannot be read.
-std::optional<std::map<std::string, std::string>> read_record(const std::string& output_dir)
+struct Record {
+    std::map<std::string, std::string> entries;  // what tells each apart, by name
+    std::string fault;  // why the file is no record the runs wrote; empty when it is one
+};
+
+// Whether the line is one a run writes: a fixed name, then what tells its entry apart,
+// three fields for a folder and five for a file, of digits, ":" and ".".
+bool is_record_line(const std::string& line)
+{
+    std::istringstream fields(line);
+    std::string name, field;
+    fields >> name;
+    const bool file = std::find(std::begin(kFixedFiles), std::end(kFixedFiles), name) != std::end(kFixedFiles);
+    if (!file && !is_domain_folder_name(name))
+        return false;
+    std::size_t count = 0;
+    for (; fields >> field; ++count)
+        if (field.find_first_not_of("0123456789:.") != std::string::npos)
+            return false;
+    return count == (file ? 5u : 3u);
+}
+
+Record read_record(const std::string& output_dir)
 {
     const std::string path = output_dir + kRunRecordName;
-    std::map<std::string, std::string> entries;
+    Record record;
     const auto lines = read_lines(path);
     if (!lines) {
         struct stat entry {};
         if (lstat(path.c_str(), &entry) != 0 && errno == ENOENT)
-            return entries;
-        return std::nullopt;
+            return record;
+        record.fault = "cannot read the record " + path + " of the earlier runs' files: " + why_unreadable(path);
+        return record;
     }
-    for (const auto& line : *lines) {
+    for (std::size_t n = 0; n < lines->size(); ++n) {
+        const std::string& line = (*lines)[n];
+        if (!is_record_line(line)) {
+            // A file of the user's under the record's name would be lost when the run writes the record.
+            record.fault = "the output folder holds " + path + ", which is no record of qova's runs (its line " +
+                           std::to_string(n + 1) + " is none of its lines), and the run writes a file of that "
+                           "name: move it or choose another output folder";
+            return record;
+        }
         const std::size_t blank = line.find(' ');
-        if (blank != std::string::npos)
-            entries[line.substr(0, blank)] = line.substr(blank + 1);
+        record.entries[line.substr(0, blank)] = line.substr(blank + 1);
     }
-    return entries;
+    return record;
 }
 
 bool is_empty_folder(const std::string& path)
@@ -77,13 +106,12 @@ bool is_empty_folder(const std::string& path)
 
 std::optional<std::string> entry_no_run_left(const std::string& output_dir)
 {
-    const auto record = read_record(output_dir);
-    if (!record)
-        return "cannot read the record " + output_dir + kRunRecordName + " of the earlier runs' files: " +
-               why_unreadable(output_dir + kRunRecordName);
+    const Record record = read_record(output_dir);
+    if (!record.fault.empty())
+        return record.fault;
     auto left_by_a_run = [&](const std::string& name) {
-        const auto recorded = record->find(name);
-        return recorded != record->end() && recorded->second == identity(output_dir + name);
+        const auto recorded = record.entries.find(name);
+        return recorded != record.entries.end() && recorded->second == identity(output_dir + name);
     };
     const std::string remedy = ": move it or choose another output folder";
     for (const char* name : kFixedFiles)
@@ -106,7 +134,7 @@ std::optional<std::string> entry_no_run_left(const std::string& output_dir)
 
 void record_run_entry(const std::string& output_dir, const std::string& name)
 {
-    auto record = read_record(output_dir).value_or(std::map<std::string, std::string>{});
+    auto record = read_record(output_dir).entries;
     const std::string now = identity(output_dir + name);
     if (now.empty())
         record.erase(name);

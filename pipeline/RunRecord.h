@@ -17,7 +17,8 @@ inline constexpr char kRunRecordName[] = "qova.record";
 
 // Nothing when every entry of the output folder (which ends with "/") under a fixed
 // name of the run is one a qova run left there, or an empty folder; otherwise the
-// message that refuses the run, naming the entry (or the record that cannot be read).
+// message that refuses the run, naming the entry, or the record when it cannot be read
+// or is none a run wrote (a user's own file of that name).
 std::optional<std::string> entry_no_run_left(const std::string& output_dir);
 
 // Records the entry `name` of the output folder as it now is, as one a qova run left;

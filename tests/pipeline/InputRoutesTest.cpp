@@ -966,9 +966,10 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
 }
 
 // The run's fixed names in the output folder (the model repair's tmp.pdb and tmp2.pdb,
-// the domain folders 1, 2, ...) never take a user's file or folder: one that no earlier
-// run left there is refused before anything is written, naming it, and the user's files
-// are as they were. The input folder serves as the output folder.
+// the domain folders 1, 2, ..., the record of what earlier runs left there) never take a
+// user's file or folder: one that no earlier run left there is refused before anything
+// is written, naming it, and the user's files are as they were. The input folder serves
+// as the output folder.
 TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
 {
     auto users_files = [](const std::vector<std::string>& names) {
@@ -1001,6 +1002,10 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
          in_as_out, qova::kRunFailed,
          {"the output folder holds <in>2/, which no qova run made there, and the run makes its domain folder 2 "
           "there" + move},
+         ""},
+        {"the user's qova.record", "zinc_finger", users_files({"qova.record"}), in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>qova.record, which is no record of qova's runs (its line 1 is none of its "
+          "lines), and the run writes a file of that name" + move},
          ""},
         {"an empty folder 1", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1"); }, in_as_out,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
