@@ -90,8 +90,12 @@ std::optional<std::string> record_fault(const std::vector<std::string>& lines, s
                line_number(first + kIdentifierLine) +
                " should be \">P1;\" and the identifier (a record is five lines, each sequence on one line)";
     const std::string id = identifier_of(lines, first);
-    if (auto fault = identifier_fault(id))
-        return fault;
+    if (!is_safe_identifier(id))
+        return "the identifier '" + id + "' (" + line_number(first + kIdentifierLine) + ") " +
+               (is_plain_name(id) ? "is longer than " + std::to_string(kLongestIdentifier) +
+                                        " characters, too long for the names of the run's files"
+                                  : "is not a plain name: it names the run's files, so it may hold only letters, "
+                                    "digits, \"_\", \"-\" and \".\"");
     if (!is_target && !starts_with(lines[first + kStructureLine], "structure"))
         return "the template " + id + " has no structure line: " + line_number(first + kStructureLine) +
                " should begin with \"structure\" and give the start residue, as in structureX:" + id.substr(0, 5) +
@@ -280,6 +284,23 @@ std::string bond_warning(const std::vector<PlacedResidue>& placed, const std::st
            (far > kListedDistances ? ", ..." : "") + "; the model takes them as they are";
 }
 
+// The HETATM residues the reader left out, as "residue 28 (ABA, line 206) is a HETATM
+// residue ...".
+std::string hetero_residues(const std::vector<const LeftOutResidue*>& residues)
+{
+    std::string listed;
+    for (std::size_t i = 0; i < residues.size() && i < kListedDifferences; ++i)
+        listed += (i ? ", " : "") + std::to_string(residues[i]->number) + " (" + residues[i]->name + ", line " +
+                  std::to_string(residues[i]->line) + ")";
+    if (residues.size() > kListedDifferences)
+        listed += ", ...";
+    const bool one = residues.size() == 1;
+    return (one ? "residue " : std::to_string(residues.size()) + " residues, ") + listed +
+           (one ? " is a HETATM residue that qova does not read as an amino acid"
+                : ", are HETATM residues that qova does not read as amino acids") +
+           " (it reads the modified amino acids of its list, such as MSE, SEP and TPO, as their parents)";
+}
+
 // Two C-alphas the alignment pairs with the target that lie on one another, as the
 // reason to refuse the template; empty when there are none.
 std::string coinciding(const std::vector<const TemplateResidue*>& paired, const std::string& file,
@@ -308,7 +329,14 @@ std::vector<std::string> alignment_records(const std::vector<std::string>& lines
     while (used > 0 && is_blank(lines[used - 1]))
         --used;
     const std::size_t records = (used + kRecordLines - 1) / kRecordLines;
-    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), records * kRecordLines))};
+    const auto end = static_cast<std::ptrdiff_t>(std::min(lines.size(), records * kRecordLines));
+    std::vector<std::string> kept(lines.begin(), lines.begin() + end);
+    // Blanks after an identifier or an aligned sequence are no part of it, as blanks
+    // after the fields of a comment or structure line are none of theirs.
+    for (std::size_t n = 0; n < kept.size(); ++n)
+        if (n % kRecordLines == kIdentifierLine || n % kRecordLines == kSequenceLine)
+            kept[n].erase(kept[n].find_last_not_of(" \t") + 1);
+    return kept;
 }
 
 std::optional<std::string> alignment_fault(const std::vector<std::string>& all_lines, const std::string& targetID)
@@ -317,19 +345,26 @@ std::optional<std::string> alignment_fault(const std::vector<std::string>& all_l
     if (lines.empty())
         return "the alignment has no aligned sequence";
     const std::size_t last = (lines.size() - 1) / kRecordLines * kRecordLines;
+    // The target's record before the last is named as such before anything else, as its
+    // lines (a sequence line in place of a structure line) would otherwise be taken for
+    // a faulty template's.
+    auto has_identifier = [&](std::size_t first) {
+        return first + kIdentifierLine < lines.size() && starts_with(lines[first + kIdentifierLine], ">P1;");
+    };
+    if (!has_identifier(last) || identifier_of(lines, last) != targetID)
+        for (std::size_t first = 0; first < last; first += kRecordLines)
+            if (has_identifier(first) && identifier_of(lines, first) == targetID)
+                return "the target's record " + targetID + " (" + line_number(first) +
+                       ") must be the alignment's last record; the last is " +
+                       (has_identifier(last) ? identifier_of(lines, last) + " " : std::string()) + "(" +
+                       line_number(last) + ")";
     for (std::size_t first = 0; first <= last; first += kRecordLines)
         if (auto fault = record_fault(lines, first, first == last))
             return fault;
     const std::string last_id = identifier_of(lines, last);
-    if (last_id != targetID) {
-        for (std::size_t first = 0; first < last; first += kRecordLines)
-            if (identifier_of(lines, first) == targetID)
-                return "the target's record " + targetID + " (" + line_number(first) +
-                       ") must be the alignment's last record; the last is " + last_id + " (" +
-                       line_number(last) + ")";
+    if (last_id != targetID)
         return "the alignment has no record of the target " + targetID + ": its last record is " + last_id + " (" +
                line_number(last) + ")";
-    }
     if (last == 0)
         return "the alignment has no template: its only record is the target's";
     for (std::size_t first = 0; first < last; first += kRecordLines)
@@ -377,7 +412,8 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
     for (std::size_t first = 0; first < last; first += kRecordLines) {
         const std::string id = identifier_of(lines, first);
         const std::string file = input_dir + id.substr(0, 5) + ".atm";
-        const long long start = read_structure_line(lines[first + kStructureLine]).start;
+        const StructureLine structure_line = read_structure_line(lines[first + kStructureLine]);
+        const long long start = structure_line.start;
         const std::string row = aligned_columns(lines[first + kSequenceLine]);
         std::size_t paired = 0;
         for (std::size_t m = 0; m < row.size() && m < target.size(); ++m)
@@ -410,13 +446,21 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             found.warnings.push_back("warning: the template file " + file + " of " + id + " is read up to its " +
                                      structure.cut_short + " (another chain or model); the records from there on "
                                      "are left out");
+        // The chain the structure line names may be another than the first, the one read.
+        std::string chain_note;
+        if (!structure_line.chain.empty() && structure.holds_another_chain())
+            chain_note = "the structure line of the template " + id + " (" +
+                         line_number(first + kStructureLine) + ") names chain " + structure_line.chain +
+                         ", but only the first chain of a template file is read: " + file + " is read up to " +
+                         structure.first_chain_end();
         std::map<long long, const TemplateResidue*> residues;
         for (const auto& [position, residue] : placed)
             residues.emplace(position, residue);
 
         std::vector<Difference> differences;
         std::vector<const TemplateResidue*> paired_alphas;
-        std::size_t position = 0, compared = 0, lacking = 0, first_lacking = 0, without_alpha = 0;
+        std::size_t position = 0, compared = 0, without_alpha = 0;
+        std::vector<std::size_t> lacking;
         std::string first_without_alpha;
         for (std::size_t m = 0; m < row.size(); ++m) {
             const char letter = row[m];
@@ -425,7 +469,7 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             ++position;
             const auto residue = residues.find(static_cast<long long>(position));
             if (residue == residues.end()) {
-                first_lacking = lacking++ == 0 ? position : first_lacking;
+                lacking.push_back(position);
                 continue;
             }
             ++compared;
@@ -443,7 +487,8 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             found.refusal = "the template " + id + " does not match its aligned sequence" + where + ": " +
                             std::to_string(differences.size()) + " of " + std::to_string(compared) +
                             " residues differ, first at residue " + listed(differences) + " (" + kMutationRule + ")" +
-                            insertion_note(placed) + jump_note(placed, position);
+                            insertion_note(placed) + jump_note(placed, position) +
+                            (chain_note.empty() ? "" : "; " + chain_note);
             return found;
         }
         if (paired > 0 && paired_alphas.empty()) {
@@ -460,12 +505,40 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
             found.warnings.push_back("warning: the template " + id + " differs from its aligned sequence" + where +
                                      " at residue " + listed(differences) + "; the file's residues are used (" +
                                      kMutationRule + ")");
-        if (lacking > 0)
+        if (!chain_note.empty())
+            found.warnings.push_back("warning: " + chain_note + ", and what follows is left out");
+        // A residue the file writes as a HETATM residue that is no amino acid of qova's
+        // list is there, but left out: it is named as such, the others as missing.
+        std::vector<const LeftOutResidue*> hetero;
+        std::vector<long long> missing;
+        for (const std::size_t at : lacking) {
+            const long long number = number_at(residues, static_cast<long long>(at), start);
+            const auto left_out = std::find_if(structure.left_out.begin(), structure.left_out.end(),
+                                               [number](const LeftOutResidue& r) {
+                                                   return r.number == number && r.insertion == ' ';
+                                               });
+            if (left_out != structure.left_out.end())
+                hetero.push_back(&*left_out);
+            else
+                missing.push_back(number);
+        }
+        if (!hetero.empty())
+            found.warnings.push_back("warning: the template file " + file + " of " + id + ": " +
+                                     hetero_residues(hetero) + "; the model takes nothing from " +
+                                     (hetero.size() == 1 ? "it" : "them") + " there");
+        if (!missing.empty()) {
+            // A TER before the residues the file lacks ended the reading there.
+            const bool after_ter =
+                structure.ter_line != 0 && static_cast<long long>(lacking.back()) > placed.back().position;
             found.warnings.push_back("warning: the template file " + file + " has no atoms for " +
-                                     std::to_string(lacking) + " of the " + std::to_string(position) +
+                                     std::to_string(missing.size()) + " of the " + std::to_string(position) +
                                      " residues the alignment gives " + id + ", first residue " +
-                                     std::to_string(number_at(residues, static_cast<long long>(first_lacking), start)) +
-                                     "; the model takes nothing from it there");
+                                     std::to_string(missing.front()) + "; the model takes nothing from it there" +
+                                     (after_ter ? "; the file is read up to " + structure.first_chain_end() +
+                                                      ", as only the first chain of a template file is read (a TER "
+                                                      "inside a chain ends it too)"
+                                                : ""));
+        }
         if (without_alpha > 0)
             found.warnings.push_back("warning: the template file " + file + " of " + id + " has no C-alpha atom (\" CA "
                                      "\" in columns 13-16) for " + std::to_string(without_alpha) + " of the " +

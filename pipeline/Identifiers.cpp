@@ -5,8 +5,6 @@
 
 namespace qova {
 
-namespace {
-
 bool is_plain_name(std::string_view id)
 {
     if (id.empty() || id == "." || id == "..")
@@ -18,8 +16,6 @@ bool is_plain_name(std::string_view id)
     }
     return true;
 }
-
-}  // namespace
 
 bool is_safe_identifier(std::string_view id)
 {

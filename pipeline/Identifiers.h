@@ -16,6 +16,9 @@ inline constexpr std::size_t kLongestIdentifier = 100;
 
 bool is_safe_identifier(std::string_view id);
 
+// Letters, digits, "_", "-" and ".", never "." or "..", whatever its length.
+bool is_plain_name(std::string_view id);
+
 // Why the identifier cannot name files, as "the <role> is not a plain name: ...";
 // nothing when it can.
 std::optional<std::string> identifier_fault(std::string_view id, std::string_view role = "identifier");

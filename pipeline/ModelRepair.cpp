@@ -3,6 +3,7 @@
 #include "AtomCells.h"
 #include "Coordinates.h"
 #include "FileSystem.h"
+#include "ScratchFiles.h"
 #include "TextInput.h"
 
 #include <cmath>
@@ -197,6 +198,8 @@ int check_domain::check_domains(std::string dir, std::string file)
     }
 
     const std::string scratch = dir + "/tmp.pdb";
+    // Gone with the run should a signal end it before the scratch file replaces the model.
+    const ScratchFiles unreplaced({scratch});
     write_lines(scratch, rewritten_model(*lines, read.atoms));
     copy_file(model, dir + "/tmp2.pdb");
     move_file(scratch, model);

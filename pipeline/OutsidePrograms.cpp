@@ -118,6 +118,7 @@ private:
 // child may only make async-signal-safe calls.
 struct ChildSetup {
     std::vector<char*> argv;
+    std::vector<char*> environment;
     const char* working_dir = nullptr;
     int input = -1, output = -1, errors = -1;
     int report = -1;  // the write end of the pipe on which a failure before exec is reported
@@ -159,7 +160,7 @@ void restore_default(int signal)
     if (size_signal_was_default)
         restore_default(SIGXFSZ);
     sigprocmask(SIG_SETMASK, s.mask, nullptr);
-    execv(s.argv[0], s.argv.data());
+    execve(s.argv[0], s.argv.data(), s.environment.data());
     fail_in_child(s.report);
 }
 
@@ -247,8 +248,20 @@ bool out_of_resources(int error)
     return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN;
 }
 
+// Whether the environment entry ("NAME=value") is one of the entries' names.
+bool named_in(const char* entry, const std::vector<std::string>& entries)
+{
+    for (const auto& given : entries) {
+        const std::size_t name = given.find('=') + 1;
+        if (std::strncmp(entry, given.c_str(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
 ProgramResult start_and_wait(const std::vector<std::string>& argv, const Redirection& io,
-                             const std::string& working_dir, int& start_errno)
+                             const std::string& working_dir, const std::vector<std::string>& environment,
+                             int& start_errno)
 {
     ProgramResult result;
     if (argv.empty())
@@ -257,6 +270,12 @@ ProgramResult start_and_wait(const std::vector<std::string>& argv, const Redirec
     for (const auto& arg : argv)
         setup.argv.push_back(const_cast<char*>(arg.c_str()));
     setup.argv.push_back(nullptr);
+    for (char** entry = environ; *entry; ++entry)
+        if (!named_in(*entry, environment))
+            setup.environment.push_back(*entry);
+    for (const auto& entry : environment)
+        setup.environment.push_back(const_cast<char*>(entry.c_str()));
+    setup.environment.push_back(nullptr);
     setup.working_dir = working_dir.empty() ? nullptr : working_dir.c_str();
 
     Descriptor input, output, errors(memfd_create("qova-errors", MFD_CLOEXEC));
@@ -342,10 +361,10 @@ ProgramResult start_and_wait(const std::vector<std::string>& argv, const Redirec
 }  // namespace
 
 ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io,
-                                  const std::string& working_dir)
+                                  const std::string& working_dir, const std::vector<std::string>& environment)
 {
     int start_errno = 0;
-    ProgramResult result = start_and_wait(argv, io, working_dir, start_errno);
+    ProgramResult result = start_and_wait(argv, io, working_dir, environment, start_errno);
     // Such a program has not failed: the run has, whether the stage is optional or not.
     if (!result.started && out_of_resources(start_errno))
         throw RunStopped(program_failure(argv.front(), result));
@@ -393,9 +412,10 @@ std::string unusable_output(const std::string& program, const ProgramResult& res
 }
 
 ProgramResult run_required_program(const std::string& context, const std::vector<std::string>& argv,
-                                   const Redirection& io, const std::string& working_dir)
+                                   const Redirection& io, const std::string& working_dir,
+                                   const std::vector<std::string>& environment)
 {
-    ProgramResult result = run_outside_program(argv, io, working_dir);
+    ProgramResult result = run_outside_program(argv, io, working_dir, environment);
     if (result.status != 0)
         throw RunStopped(context + program_failure(argv.front(), result));
     return result;

@@ -47,13 +47,15 @@ struct ProgramResult {
 };
 
 // Runs argv[0] with the arguments and waits for it; it starts in `working_dir`
-// when that is not empty. Its status is its exit status; a program that cannot be
+// when that is not empty, with qova's environment in which the "NAME=value" entries of
+// `environment` stand in place of those of the same names. Its status is its exit status; a program that cannot be
 // started (or a redirection or working folder that cannot be opened) gives
 // kCannotStart, a program ended by a signal 128 plus the signal number. When qova
 // itself lacks what starting it takes (descriptors, memory, processes), the run stops
 // (RunStopped) naming the program and the reason.
 ProgramResult run_outside_program(const std::vector<std::string>& argv, const Redirection& io = {},
-                                  const std::string& working_dir = {});
+                                  const std::string& working_dir = {},
+                                  const std::vector<std::string>& environment = {});
 
 // The status alone.
 int run_program(const std::vector<std::string>& argv, const Redirection& io = {},
@@ -71,7 +73,8 @@ std::string unusable_output(const std::string& program, const ProgramResult& res
 // The result of a program that ended with status 0; otherwise the run stops
 // (RunStopped) with `context` followed by program_failure().
 ProgramResult run_required_program(const std::string& context, const std::vector<std::string>& argv,
-                                   const Redirection& io = {}, const std::string& working_dir = {});
+                                   const Redirection& io = {}, const std::string& working_dir = {},
+                                   const std::vector<std::string>& environment = {});
 
 // The last lines of a program's error output as one line of at most a few hundred
 // printable characters: a Fortran runtime's backtrace after its message is left

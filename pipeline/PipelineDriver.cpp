@@ -12,6 +12,7 @@
 #include "OutsidePrograms.h"
 #include "RunFolders.h"
 #include "RunInputs.h"
+#include "RunRecord.h"
 #include "RunStopped.h"
 #include "Tables.h"
 #include "TemplatePreparation.h"
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -46,12 +48,13 @@ void print_usage()
               << "        output_dir: the output folder\n"
               << "        app_dir: the installation directroy of QOVA\n"
               << "        R_dir: the installation directroy of R \n"
-              << "        num_iterations: the number of iterations of sampling points\n"
+              << "        num_iterations: the number of iterations of sampling points, a whole number from 0 to 500\n"
               << "        variance: the variance of sampling points \n"
               << '\n'
               << "        num_iterations:\n"
               << "            the parameter setting the number of iterations of sampling points\n"
-              << "            1) 0: using the default number, # iterations = 1000 / # unfixed residues\n"
+              << "            1) 0: using the default number, # iterations = 1000 / # unfixed residues, kept within 20 "
+                 "to 100\n"
               << "            2) 1 ~ 500: # iterations = # unfixed residues * the input number\n"
               << '\n'
               << "        variance:\n"
@@ -129,10 +132,36 @@ bool inputs_agree(const Arguments& a)
     return true;
 }
 
+// The folder given as the program folder when it holds no tools/TMscore, which every
+// program folder holds: names what the argument should be, and the program folder of
+// an installation when the argument is the installation's root or its bin folder.
+void report_wrong_program_folder(const std::string& app_dir)
+{
+    std::cout << "the program folder " << app_dir
+              << " holds no tools/TMscore: give qova's program folder, the one that holds tools/TMscore, "
+                 "tools/calRW/calRW and tools/pulchra_306/pulchra (lib/qova in an installation, build/release/app "
+                 "in a build)";
+    for (const char* installed : {"lib/qova/", "../lib/qova/"}) {
+        const std::string folder =
+            (std::filesystem::path(app_dir + installed).lexically_normal() / "").string();
+        if (access((folder + "tools/TMscore").c_str(), F_OK) == 0) {
+            std::cout << ": here that is " << folder;
+            break;
+        }
+    }
+    std::cout << '\n';
+}
+
 // The programs the stages cannot do without; PULCHRA and Tupex4 have fall-backs.
 bool outside_programs_present(const Arguments& a)
 {
-    for (const std::string& program : {a.app_dir + "tools/TMscore", a.app_dir + "tools/calRW/calRW", a.R_dir + "R"})
+    const std::string tmscore = a.app_dir + "tools/TMscore";
+    struct stat entry {};
+    if (lstat(tmscore.c_str(), &entry) != 0 && errno == ENOENT) {
+        report_wrong_program_folder(a.app_dir);
+        return false;
+    }
+    for (const std::string& program : {tmscore, a.app_dir + "tools/calRW/calRW", a.R_dir + "R"})
         if (access(program.c_str(), X_OK) != 0) {
             std::cout << "cannot run " << program << ": the program is missing or not executable\n";
             return false;
@@ -352,6 +381,10 @@ int run_stages(const Arguments& a)
         std::cout << *refusal << '\n';
         return kRunFailed;
     }
+    if (const auto refusal = entry_no_run_left(a.output_dir)) {
+        std::cout << *refusal << '\n';
+        return kRunFailed;
+    }
     if (!inputs_agree(a))
         return kRunFailed;
     // Outside programs run from the installation folder; when it cannot be
@@ -392,6 +425,8 @@ int run_stages(const Arguments& a)
 
     std::cout << "before checking model\n";
     const bool checked = check_domain().check_domains(a.output_dir, a.targetID + "_complete.pdb") != 0;
+    for (const char* repair_file : {"tmp.pdb", "tmp2.pdb"})
+        record_run_entry(a.output_dir, repair_file);
     std::cout << (checked ? "checking model is done\n" : "checking model failed!\n") << "after checking model\n";
     report_chain_breaks(model);
     // The backbone and side-chain models are checked against this one in turn.

@@ -87,12 +87,18 @@ void check_draw(const std::vector<std::string>& printed, const SampleRequest& re
 }
 
 // Writes the script, runs R with it as input and removes it; what R printed. A failing
-// R stops the run.
+// R stops the run. R keeps its temporary files (its folder RtmpXXXXXX) in a folder of
+// the run beside the script, which goes with the script however the run ends: a
+// signal that ends R before it can remove its folder leaves nothing behind.
 std::string run_r(const std::string& R_dir, const std::string& script, const std::string& text)
 {
-    const ScratchFiles scratch({script});
+    const std::string temporary = script + "_tmp/";
+    const ScratchFiles scratch({script, temporary});
     write_text(script, text);
-    return run_required_program(kDrawFailed, {R_dir + "R", "--vanilla"}, {script, "", false, true}).output;
+    make_dir(temporary);
+    return run_required_program(kDrawFailed, {R_dir + "R", "--vanilla"}, {script, "", false, true}, {},
+                                {"TMPDIR=" + temporary})
+        .output;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "RunInputs.h"
 
+#include "AlignmentCheck.h"
+#include "RunRecord.h"
 #include "TextInput.h"
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace {
 // The files every run writes directly in the output folder.
 std::vector<std::string> files_written(const std::string& targetID)
 {
-    std::vector<std::string> names{"tmp.pdb", "tmp2.pdb"};
+    std::vector<std::string> names{"tmp.pdb", "tmp2.pdb", kRunRecordName};
     for (const char* suffix : {"_align.pir", ".txt", "_complete.pdb", "_tmp.pdb", "_complete.rebuilt.pdb",
                                "_complete_Tupex.pdb", ".pdb"})
         names.push_back(targetID + suffix);
@@ -45,11 +47,12 @@ std::vector<std::string> run_inputs(const std::string& input_dir, const std::str
                                     const std::string& targetID)
 {
     std::vector<std::string> inputs{input_dir + aln_file};
-    const auto lines = read_lines(input_dir + aln_file);
-    if (!lines)
+    const auto read = read_lines(input_dir + aln_file);
+    if (!read)
         return inputs;
-    for (std::size_t n = 2; n <= lines->size(); n += 5) {
-        const std::string id = from_column((*lines)[n - 1], 5);
+    const auto lines = alignment_records(*read);
+    for (std::size_t n = 2; n <= lines.size(); n += 5) {
+        const std::string id = from_column(lines[n - 1], 5);
         if (!id.empty() && id != targetID)
             inputs.push_back(input_dir + id.substr(0, 5) + ".atm");
     }

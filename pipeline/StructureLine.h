@@ -11,6 +11,9 @@ namespace qova {
 struct StructureLine {
     long long start = 0;  // the start residue
     std::string error;    // why the line gives no start residue; empty when it does
+    // The chain the line names: its fourth field (the start chain), or when that is blank
+    // its sixth (the end chain), without blanks; empty when it names none.
+    std::string chain;
 };
 
 // Reads the start residue from the third field: a whole decimal integer that columns

@@ -107,8 +107,9 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
     std::ostringstream out;
     std::set<std::string> used;
     // A template whose structure file is missing ends the stage here, naming the file.
-    auto copy_structure = [&](const std::string& id) {
-        const std::string structure = input_dir + id.substr(0, 5) + ".atm";
+    // A renamed record's file is its record's own, named after the identifier it had.
+    auto copy_structure = [&](const std::string& record_id, const std::string& id) {
+        const std::string structure = input_dir + record_id.substr(0, 5) + ".atm";
         if (copy_file(structure, work_dir + id + ".atm"))
             return true;
         std::cout << kNoTemplate << ' ' << structure << '\n';
@@ -128,16 +129,19 @@ int handle_templates::check_template(std::string aln_file, std::string input_dir
         } else if (!used.count(id)) {
             out << line << '\n';
             used.insert(id);
-            if (!copy_structure(id))
+            if (!copy_structure(id, id))
                 return 0;
         } else {
             for (int k = 1; k <= 1000; ++k) {
-                const std::string renamed = id + std::to_string(k);
-                if (used.count(renamed))
+                // The number replaces the identifier's last characters where it would make
+                // it longer than an identifier may be.
+                const std::string number = std::to_string(k);
+                const std::string renamed = id.substr(0, kLongestIdentifier - number.size()) + number;
+                if (used.count(renamed) || renamed == targetID)
                     continue;
                 out << line.substr(0, 4) << renamed << '\n';
                 used.insert(renamed);
-                if (!copy_structure(renamed))
+                if (!copy_structure(id, renamed))
                     return 0;
                 break;
             }

@@ -34,6 +34,41 @@ bool is_chain_record(const std::string& line)
     return amino_acid_letter(name).has_value() || name == "PCA";
 }
 
+bool is_water(const std::string& name)
+{
+    return name == "HOH" || name == "WAT" || name == "DOD" || name == "H2O" || name == "TIP" || name == "SOL";
+}
+
+// A HETATM record of a residue the chain reader leaves out (no amino acid of the list, no water).
+bool is_left_out_residue(const std::string& line)
+{
+    if (!starts_with(line, "HETATM") || is_chain_record(line))
+        return false;
+    return !is_water(without_blanks(columns(line, 18, 20)));
+}
+
+// Whether atom records of the chain follow the line at `from` before the model ends:
+// the TER there stopped the reading inside the chain, or before a second chain.
+bool chain_goes_on(const std::vector<std::string>& lines, std::size_t from)
+{
+    for (std::size_t n = from + 1; n < lines.size(); ++n) {
+        if (starts_with(lines[n], "END") || starts_with(lines[n], "MODEL"))
+            return false;
+        if (is_chain_record(lines[n]))
+            return true;
+    }
+    return false;
+}
+
+// The line at which an mmCIF file shows itself, 0 when the file is none.
+std::size_t mmcif_line(const std::vector<std::string>& lines)
+{
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        if (starts_with(lines[n], "data_") || starts_with(lines[n], "_atom_site."))
+            return n + 1;
+    return 0;
+}
+
 // "END" and "ENDMDL" end the first model; "TER" and a second "MODEL" end the first
 // chain, so they count only once an atom has been read.
 bool ends_chain(const std::string& line, bool atoms_read)
@@ -87,16 +122,39 @@ const TemplateAtom* TemplateResidue::alpha_carbon() const
     return nullptr;
 }
 
+std::string TemplateStructure::first_chain_end() const
+{
+    return ter_line != 0 ? "its line " + std::to_string(ter_line) + ", a TER record" : "its " + cut_short;
+}
+
 TemplateStructure read_template_structure(const std::vector<std::string>& lines)
 {
     TemplateStructure read;
     read.atom_records = static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return starts_with(line, "ATOM"); }));
+    // mmCIF atom records begin with "ATOM" too, but their fields are not in columns.
+    if (const std::size_t line = mmcif_line(lines)) {
+        read.fault = "it is an mmCIF file (its line " + std::to_string(line) + " begins with \"" +
+                     lines[line - 1].substr(0, starts_with(lines[line - 1], "data_") ? 5 : 11) +
+                     "\"), and template files are PDB files, with atom records in fixed columns: convert it to PDB "
+                     "format";
+        return read;
+    }
     std::set<std::pair<long long, char>> seen;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
-        if (ends_chain(line, !read.residues.empty()))
+        if (ends_chain(line, !read.residues.empty())) {
+            if (starts_with(line, "TER") && chain_goes_on(lines, n))
+                read.ter_line = n + 1;
             break;
+        }
+        if (is_left_out_residue(line)) {
+            const long long number = leading_int(columns(line, 22, 26));
+            const char insertion = columns(line, 27, 27).empty() ? ' ' : line[26];
+            if (read.left_out.empty() || read.left_out.back().number != number ||
+                read.left_out.back().insertion != insertion)
+                read.left_out.push_back({number, insertion, without_blanks(columns(line, 18, 20)), n + 1});
+        }
         if (!is_chain_record(line))
             continue;
         TemplateAtom atom;

@@ -3,7 +3,8 @@
 // and numbers the check compared with the alignment are the ones the model is built
 // from. It reads PDB atom records as Tupex4 reads them: the first model only, the first
 // alternate location of each atom, residues told apart by number and insertion code,
-// coordinates read whole as finite numbers.
+// coordinates read whole as finite numbers. Template files are PDB files: an mmCIF file
+// is refused as such.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,15 @@ struct TemplateResidue {
     const TemplateAtom* alpha_carbon() const;
 };
 
+// A HETATM residue inside the chain that is no amino acid of qova's list (ABA, NLE,
+// DAL, UNK, ...): the reader leaves it out, so the residue is missing from the chain.
+struct LeftOutResidue {
+    long long number = 0;
+    char insertion = ' ';
+    std::string name;      // columns 18-20 without blanks
+    std::size_t line = 0;  // the 1-based line of its first record
+};
+
 struct TemplateStructure {
     std::vector<TemplateResidue> residues;  // in file order; empty when `fault` is set
     // The first record that cannot be read, as "line N: ..."; empty when every record read.
@@ -41,7 +51,18 @@ struct TemplateStructure {
     // came again or numbered below the one before it (a second chain, or a second model,
     // without a TER record between), as "line N: ..."; empty otherwise.
     std::string cut_short;
+    // The line of the "TER" record that ended the reading while atom records of the chain
+    // follow it before the model ends (a second chain, or a TER written at a chain break);
+    // 0 otherwise.
+    std::size_t ter_line = 0;
+    // HETATM residues read past before the chain ended, waters left aside, in file order.
+    std::vector<LeftOutResidue> left_out;
     std::size_t atom_records = 0;  // ATOM records anywhere in the file
+
+    // Whether the reading left a second chain of the file aside (after a TER, or where
+    // the numbering starts again), and where, as "its line N, a TER record" or "its line N: ...".
+    bool holds_another_chain() const { return ter_line != 0 || !cut_short.empty(); }
+    std::string first_chain_end() const;
 };
 
 // Reads the chain of a template file: its atom records (ATOM, and HETATM of a modified
@@ -51,7 +72,8 @@ struct TemplateStructure {
 // records of the same residue with another residue name are left out (an alternate
 // location holding another residue). A record is unusable, and the file with it, when
 // its residue number is no whole number or a coordinate no finite number that a PDB
-// coordinate field holds (-999.999 to 9999.999, written with a decimal point).
+// coordinate field holds (-999.999 to 9999.999, written with a decimal point), and the
+// whole file when it is an mmCIF file (a line begins with "data_" or "_atom_site.").
 TemplateStructure read_template_structure(const std::vector<std::string>& lines);
 
 // A template residue at its place along the template's aligned row.

@@ -32,10 +32,17 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     std::string line;
     try {
         while (std::getline(in, line)) {
-            // A file written with CRLF line breaks reads as one written with LF.
+            // A file written with CRLF line breaks reads as one written with LF, and so
+            // does one whose lines a lone CR ends (as old Mac programs write them), or some
+            // lines of which end one way and some another.
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            lines.push_back(line);
+            std::size_t from = 0;
+            for (std::size_t end = line.find('\r'); end != std::string::npos; end = line.find('\r', from)) {
+                lines.push_back(line.substr(from, end - from));
+                from = end + 1;
+            }
+            lines.push_back(from == 0 ? line : line.substr(from));
         }
     } catch (const std::ios_base::failure&) {
         return std::nullopt;

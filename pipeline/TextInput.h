@@ -1,7 +1,7 @@
 // Line and column reading shared by every qova stage: files are read whole,
 // a last line without a line break counts like the others and a line break
-// "\r\n" like "\n", columns are cut safely from short lines and numbers are read
-// leniently, never by throwing conversions.
+// "\r\n" or a lone "\r" like "\n", columns are cut safely from short lines and
+// numbers are read leniently, never by throwing conversions.
 #pragma once
 
 #include <optional>

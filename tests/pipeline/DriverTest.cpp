@@ -25,7 +25,10 @@ TEST(QovaDriver, TooFewArgumentsPrintTheUsage)
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[0], " QOVA is a protrein comparative modeling tool with the following format: ");
     EXPECT_EQ(lines[1], std::string(82, '*'));
+    EXPECT_EQ(lines[9], "        num_iterations: the number of iterations of sampling points, a whole number from 0 to 500");
     EXPECT_EQ(lines[10], "        variance: the variance of sampling points ");
+    EXPECT_EQ(lines[14],
+              "            1) 0: using the default number, # iterations = 1000 / # unfixed residues, kept within 20 to 100");
     EXPECT_EQ(lines[11], "");
     EXPECT_EQ(lines[22].substr(0, 22), "  for example: ./qova ");
     EXPECT_EQ(lines[23], "");
@@ -85,27 +88,40 @@ TEST(QovaDriver, MissingTemplateEndsTheRun)
     EXPECT_FALSE(exists(run.out / "1yeb__align.pir")) << "the missing template is found before the stages";
 }
 
+// A program folder without tools/TMscore, which every program folder holds, is named as
+// the wrong folder, with the folder it should be; a program missing from a program
+// folder is named itself.
 TEST(QovaDriver, MissingOutsideProgramsEndTheRunClearly)
 {
+    const std::string wrong_folder = " holds no tools/TMscore: give qova's program folder, the one that holds "
+                                     "tools/TMscore, tools/calRW/calRW and tools/pulchra_306/pulchra (lib/qova in an "
+                                     "installation, build/release/app in a build)";
     const struct {
-        const char* missing;  // inside the laid-out installation folder, or R
-    } cases[] = {{"tools/TMscore"}, {"tools/calRW"}, {"R"}};
+        const char* missing;  // inside the laid-out installation folder, R, or the installation's root given
+    } cases[] = {{"tools/TMscore"}, {"tools/calRW"}, {"R"}, {"installation root"}};
     for (const auto& c : cases) {
         QovaRun run;
         run.lay_out();
-        std::string path = run.app / c.missing;
-
+        std::string message = "cannot run " + run.app / c.missing + ": the program is missing or not executable\n";
         if (std::string(c.missing) == "R") {
             run.R_dir = run.out / "no_r/";
-            path = run.R_dir + "R";
+            message = "cannot run " + run.R_dir + "R: the program is missing or not executable\n";
+        } else if (std::string(c.missing) == "tools/calRW") {
+            std::filesystem::remove(run.app / c.missing);
+            message = "cannot run " + run.app / "tools/calRW/calRW: the program is missing or not executable\n";
+        } else if (std::string(c.missing) == "tools/TMscore") {
+            std::filesystem::remove(run.app / c.missing);
+            message = "the program folder " + run.app.path() + wrong_folder + "\n";
         } else {
-            std::filesystem::remove(path);
-            if (std::string(c.missing) == "tools/calRW")
-                path += "/calRW";
+            // The program folder one level down, as an installation lays it out.
+            const std::string installed = run.app / "lib/qova/";
+            std::filesystem::create_directories(installed);
+            std::filesystem::rename(run.app / "tools", installed + "tools");
+            message = "the program folder " + run.app.path() + wrong_folder + ": here that is " + installed + "\n";
         }
         run.qova(fixture_input_dir(), "cytc.pir", "1yeb_");
         EXPECT_EQ(run.status, qova::kRunFailed) << c.missing;
-        EXPECT_EQ(run.printed, "cannot run " + path + ": the program is missing or not executable\n") << run.printed;
+        EXPECT_EQ(run.printed, message) << run.printed;
         EXPECT_FALSE(exists(run.out / "1yeb__align.pir"));
     }
 }

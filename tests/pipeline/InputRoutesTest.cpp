@@ -134,11 +134,12 @@ void run_rows(const std::vector<Row>& rows)
                 EXPECT_TRUE(before.count(path)) << row.name << ": the refused run wrote " << path;
         }
         if (!row.model_target.empty()) {
-            const std::string aligned = l.out + row.model_target + "_align.pir";
+            const std::string output = args[3];
+            const std::string aligned = output + row.model_target + "_align.pir";
             const auto lines = lines_of(aligned);
             ASSERT_GE(lines.size(), 4u) << row.name;
             const std::string& target_row = lines[(lines.size() - 1) / 5 * 5 + 3];
-            EXPECT_EQ(whole_model_fault(l.out + row.model_target + ".pdb", target_row.size()), "") << row.name;
+            EXPECT_EQ(whole_model_fault(output + row.model_target + ".pdb", target_row.size()), "") << row.name;
         }
         if (row.check)
             row.check(l);
@@ -247,8 +248,14 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
         {"template identifier too long for file names", "zinc_finger",
          [](Layout& l) { l.edit("1zaaB.pir", ">P1;2drpF", ">P1;2drpF" + std::string(96, 'x')); }, kZinc,
          qova::kRunFailed,
-         {"the identifier is longer than 100 characters, too long for the names of the run's files: 2drpF" +
-          std::string(96, 'x') + " (alignment <in>1zaaB.pir)"},
+         {"the identifier '2drpF" + std::string(96, 'x') +
+          "' (line 7) is longer than 100 characters, too long for the names of the run's files (alignment "
+          "<in>1zaaB.pir)"},
+         ""},
+        {"template identifier with a blank inside", "zinc_finger",
+         [](Layout& l) { l.edit("1zaaB.pir", ">P1;2drpF", ">P1;2drp F"); }, kZinc, qova::kRunFailed,
+         {"the identifier '2drp F' (line 7) is not a plain name: it names the run's files, so it may hold only "
+          "letters, digits, \"_\", \"-\" and \".\" (alignment <in>1zaaB.pir)"},
          ""},
         {"target missing from the alignment", "zinc_finger", without_target_record, kZinc, qova::kRunFailed,
          {"the alignment has no record of the target 1zaaB: its last record is 2drpF (line 6) "
@@ -338,6 +345,20 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
              while (!text.empty() && text.back() == '\n')
                  text.pop_back();
              write_file(l.in + "1zaaB.pir", text);
+         },
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"lone CR line breaks, and mixed ones in a template", "zinc_finger",
+         [](Layout& l) {
+             std::string cr;
+             for (const auto& line : lines_of(l.in + "1zaaB.pir"))
+                 cr += line + "\r";
+             write_file(l.in + "1zaaB.pir", cr);
+             std::string mixed;
+             const char* const breaks[] = {"\n", "\r", "\r\n"};
+             std::size_t n = 0;
+             for (const auto& line : lines_of(l.in + "1zaaC.atm"))
+                 mixed += line + breaks[n++ % 3];
+             write_file(l.in + "1zaaC.atm", mixed);
          },
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
         {"CRLF line breaks and blank lines after the last record", "zinc_finger",
@@ -944,6 +965,54 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
     run_rows(rows);
 }
 
+// The run's fixed names in the output folder (the model repair's tmp.pdb and tmp2.pdb,
+// the domain folders 1, 2, ..., the record of what earlier runs left there) never take a
+// user's file or folder: one that no earlier run left there is refused before anything
+// is written, naming it, and the user's files are as they were. The input folder serves
+// as the output folder.
+TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
+{
+    auto users_files = [](const std::vector<std::string>& names) {
+        return [names](Layout& l) {
+            for (const auto& name : names) {
+                fs::create_directories(fs::path(l.in + name).parent_path());
+                write_file(l.in + name, "the user's own " + name + "\n");
+            }
+        };
+    };
+    const auto in_as_out = with(kZinc, 3, "<in>");
+    const std::string move = ": move it or choose another output folder";
+    const std::vector<Row> rows{
+        {"the input folder as the output folder", "zinc_finger", users_files({"notes.txt"}), in_as_out,
+         qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"the user's tmp.pdb and tmp2.pdb", "zinc_finger", users_files({"tmp.pdb", "tmp2.pdb"}), in_as_out,
+         qova::kRunFailed,
+         {"the output folder holds <in>tmp.pdb, which no qova run left there, and the run writes a file of that "
+          "name" + move},
+         ""},
+        {"the user's tmp2.pdb", "zinc_finger", users_files({"tmp2.pdb"}), in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>tmp2.pdb, which no qova run left there, and the run writes a file of that "
+          "name" + move},
+         ""},
+        {"the user's folder 1", "zinc_finger", users_files({"1/d1.pdb"}), in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>1/, which no qova run made there, and the run makes its domain folder 1 "
+          "there" + move},
+         ""},
+        {"the user's folder 2, beyond the domains of the run", "zinc_finger", users_files({"2/notes.txt"}),
+         in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>2/, which no qova run made there, and the run makes its domain folder 2 "
+          "there" + move},
+         ""},
+        {"the user's qova.record", "zinc_finger", users_files({"qova.record"}), in_as_out, qova::kRunFailed,
+         {"the output folder holds <in>qova.record, which is no record of qova's runs (its line 1 is none of its "
+          "lines), and the run writes a file of that name" + move},
+         ""},
+        {"an empty folder 1", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1"); }, in_as_out,
+         qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+    };
+    run_rows(rows);
+}
+
 namespace {
 
 // The HIV protease case with only the template 1hiiA, or with both, and 1hiiA's atom
@@ -1080,6 +1149,165 @@ TEST(QovaInputRoutes, TemplatesWithMissingAtomsAndLoops)
           "numbering jumps from 39 to 46 (residues 40 to 45 missing), as where a loop is not resolved: residues take "
           "their places along the aligned sequence by their numbers, so the row must hold a residue code for each "
           "missing residue too, which the model then takes nothing from"},
+         ""},
+    };
+    run_rows(rows);
+}
+
+namespace {
+
+// The atom records with the residues of the map written as HETATM records of the residue names it gives.
+AtomEdit as_hetatm(const std::map<int, std::string>& names)
+{
+    return [names](const std::vector<std::string>& atoms) {
+        std::vector<std::string> out;
+        for (const auto& line : atoms) {
+            const auto name = names.find(residue_of(line));
+            out.push_back(name == names.end() ? line : "HETATM" + line.substr(6, 11) + name->second + line.substr(20));
+        }
+        return out;
+    };
+}
+
+// The alignment's five-line records in the order given (0 for the first).
+std::function<void(Layout&)> records_in_order(const std::string& aln, const std::vector<std::size_t>& order)
+{
+    return [aln, order](Layout& l) {
+        const auto lines = lines_of(l.in + aln);
+        std::string text;
+        for (const std::size_t record : order)
+            for (std::size_t n = 5 * record; n < 5 * record + 5; ++n)
+                text += lines[n] + "\n";
+        write_file(l.in + aln, text);
+    };
+}
+
+// The template file as an mmCIF file of the same atoms.
+std::string as_mmcif(const std::vector<std::string>& atoms)
+{
+    std::string text = "data_1ZAA\n#\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.label_atom_id\n"
+                       "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+                       "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+    int serial = 0;
+    for (const auto& line : atoms) {
+        std::string name = line.substr(12, 4);
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        text += "ATOM   " + std::to_string(++serial) + " " + name + " " + line.substr(17, 3) + " A " +
+                std::to_string(residue_of(line)) + " " + line.substr(30, 8) + " " + line.substr(38, 8) + " " +
+                line.substr(46, 8) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// Templates and alignments as other programs write them: what is left out is named as
+// what the file holds there, and a refusal names the real fault.
+TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
+{
+    const std::string file = "the template file <in>1hiiA.atm";
+    const std::string not_read = " qova does not read as amino acids (it reads the modified amino acids of its list, "
+                                 "such as MSE, SEP and TPO, as their parents)";
+    const std::string not_last = "the alignment's last record; the last is 1az5A (line 11) (alignment <in>1hviA.pir)";
+    auto ter_before = [](int residue) -> AtomEdit {
+        return [residue](const std::vector<std::string>& atoms) {
+            std::vector<std::string> out;
+            for (const auto& line : atoms) {
+                if (residue_of(line) == residue && !out.empty() && residue_of(out.back()) != residue)
+                    out.push_back("TER");
+                out.push_back(line);
+            }
+            return out;
+        };
+    };
+    // 1az5A's file holding 1hiiA's chain first, then its own after a TER.
+    auto second_chain = [](Layout& l) {
+        auto atoms = [&l](const char* name) {
+            std::string text;
+            for (const auto& line : lines_of(l.in + name))
+                if (line.rfind("ATOM", 0) == 0)
+                    text += line + "\n";
+            return text;
+        };
+        write_file(l.in + "1az5A.atm", atoms("1hiiA.atm") + "TER\n" + atoms("1az5A.atm") + "END\n");
+        l.edit("1hviA.pir", "structureX:1az5A:1: :95: :", "structureX:1az5A:1:B:95:B:");
+    };
+    const std::string longest = "1zaaC" + std::string(95, 'x');
+    // Both zinc finger templates 1zaaC's record under one identifier.
+    auto one_identifier_twice = [](const std::string& id) {
+        return [id](Layout& l) {
+            if (id.size() < 5)
+                fs::copy_file(l.in + "1zaaC.atm", l.in + id + ".atm");
+            l.edit("1zaaB.pir", ">P1;1zaaC", ">P1;" + id);
+            l.edit("1zaaB.pir", ">P1;2drpF", ">P1;" + id);
+            l.edit("1zaaB.pir", "structureX:2drpF:1: :29:", "structureX:1zaaC:1: :26:");
+            l.edit("1zaaB.pir", "NVKVYPCPFCFKEFTRKDNMTAHVKIIHK---*", "---PFACDICGRKFARSDERKRHTK-IHLR--*");
+        };
+    };
+    auto identifiers_written = [](const std::vector<std::string>& expected) {
+        return [expected](const Layout& l) {
+            std::vector<std::string> written;
+            for (const auto& line : lines_of(l.out + "1zaaB_temp/1zaaB.pir"))
+                if (line.rfind(">P1;", 0) == 0)
+                    written.push_back(line.substr(4));
+            EXPECT_EQ(written, expected);
+        };
+    };
+    const std::vector<Row> rows{
+        {"a modified residue outside qova's list as HETATM", "hiv_protease", hiv_case(false, as_hetatm({{28, "ABA"}})),
+         kHiv, qova::kRunComplete,
+         {"warning: " + file + " of 1hiiA: residue 28 (ABA, line 216) is a HETATM residue that qova does not read as "
+          "an amino acid (it reads the modified amino acids of its list, such as MSE, SEP and TPO, as their "
+          "parents); the model takes nothing from it there",
+          "the missing sidechain has been built"},
+         "1hviA", covered_as(coverage_without(28, 28))},
+        {"three HETATM residues outside qova's list", "hiv_protease",
+         hiv_case(false, as_hetatm({{28, "AIB"}, {30, "DAL"}, {40, "UNK"}})), kHiv, qova::kRunComplete,
+         {"warning: " + file + " of 1hiiA: 3 residues, 28 (AIB, line 216), 30 (DAL, line 229), 40 (UNK, line 296), "
+          "are HETATM residues that" + not_read + "; the model takes nothing from them there"},
+         "1hviA"},
+        {"a TER inside the chain", "hiv_protease", hiv_case(false, ter_before(51)), kHiv, qova::kRunComplete,
+         {"warning: " + file + " has no atoms for 49 of the 99 residues the alignment gives 1hiiA, first residue 51; "
+          "the model takes nothing from it there; the file is read up to its line 377, a TER record, as only the "
+          "first chain of a template file is read (a TER inside a chain ends it too)"},
+         "1hviA", covered_as(coverage_without(51, 99))},
+        {"the target's record first", "hiv_protease", records_in_order("1hviA.pir", {2, 0, 1}), kHiv,
+         qova::kRunFailed, {"the target's record 1hviA (line 1) must be " + not_last}, ""},
+        {"the target's record in the middle", "hiv_protease", records_in_order("1hviA.pir", {0, 2, 1}), kHiv,
+         qova::kRunFailed, {"the target's record 1hviA (line 6) must be " + not_last}, ""},
+        {"blanks after an identifier and an aligned sequence", "hiv_protease",
+         [](Layout& l) {
+             l.edit("1hviA.pir", ">P1;1hiiA\n", ">P1;1hiiA \n");
+             l.edit("1hviA.pir", "SLNL*\n", "SLNL* \t\n");
+         },
+         kHiv, qova::kRunComplete, {"the missing sidechain has been built"}, "1hviA"},
+        {"the structure line naming the second chain of the file", "hiv_protease", second_chain, kHiv,
+         qova::kRunFailed,
+         {"the template 1az5A does not match its aligned sequence (file <in>1az5A.atm, from its start residue 1 on): "
+          "50 of 95 residues differ, first at residue 4 (file SER, alignment H), 14 (file TYR, alignment H), 34 "
+          "(file ALA, alignment T), 40 (file ASN, alignment P), 41 (file ASN, alignment H) (up to 3 differences, at "
+          "least 3 residues apart and at most one in 10 compared residues, are taken for point mutations); the "
+          "structure line of the template 1az5A (line 8) names chain B, but only the first chain of a template file "
+          "is read: <in>1az5A.atm is read up to its line 756, a TER record"},
+         ""},
+        {"the longest identifier for two records", "zinc_finger", one_identifier_twice(longest), kZinc,
+         qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB",
+         identifiers_written({longest, longest.substr(0, 99) + "1", "1zaaB"})},
+        {"a four-character identifier for two records", "zinc_finger", one_identifier_twice("1zaa"), kZinc,
+         qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB",
+         identifiers_written({"1zaa", "1zaa1", "1zaaB"})},
+        {"an mmCIF template", "zinc_finger",
+         [](Layout& l) {
+             std::vector<std::string> atoms;
+             for (const auto& line : lines_of(l.in + "1zaaC.atm"))
+                 if (line.rfind("ATOM", 0) == 0)
+                     atoms.push_back(line);
+             write_file(l.in + "1zaaC.atm", as_mmcif(atoms));
+         },
+         kZinc, qova::kRunFailed,
+         {"the template file <in>1zaaC.atm of 1zaaC cannot be used: it is an mmCIF file (its line 1 begins with "
+          "\"data_\"), and template files are PDB files, with atom records in fixed columns: convert it to PDB "
+          "format"},
          ""},
     };
     run_rows(rows);

@@ -219,6 +219,36 @@ TEST(QovaRunBoundaries, InputsAreNeverWrittenOver)
     }
 }
 
+// What an earlier run left under the run's fixed names (tmp2.pdb, the domain folder 1)
+// is the run's: later runs in the folder go through. A user's file or folder put in
+// its place is refused, naming it, and kept as it is.
+TEST(QovaRunBoundaries, EarlierRunsFixedNamesAreTheRunsOwn)
+{
+    QovaRun run;
+    for (int time = 1; time <= 2; ++time) {
+        run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+        ASSERT_EQ(run.status, qova::kRunComplete) << "run " << time << "\n" << run.printed;
+    }
+    const std::string move = ": move it or choose another output folder\n";
+    fs::remove(run.out / "tmp2.pdb");
+    write_file(run.out / "tmp2.pdb", "the user's own file\n");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunFailed);
+    EXPECT_EQ(run.printed, "the output folder holds " + run.out / "tmp2.pdb" +
+                               ", which no qova run left there, and the run writes a file of that name" + move);
+    EXPECT_EQ(read_file(run.out / "tmp2.pdb"), "the user's own file\n");
+
+    fs::remove(run.out / "tmp2.pdb");
+    fs::rename(run.out / "1", run.out / "1.earlier");
+    fs::create_directory(run.out / "1");
+    write_file(run.out / "1/d1.pdb", "the user's own file\n");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunFailed);
+    EXPECT_EQ(run.printed, "the output folder holds " + run.out / "1/" +
+                               ", which no qova run made there, and the run makes its domain folder 1 there" + move);
+    EXPECT_EQ(read_file(run.out / "1/d1.pdb"), "the user's own file\n");
+}
+
 // An R that fails (here as Debian's R does without the MASS package) fails the run
 // at its first draw, whether the refinement or the gap filling draws first, naming
 // R, its status and its message, and nothing else.

@@ -679,3 +679,62 @@ TEST(QovaStageFailures, TerminatedRunLeavesNoScratchFile)
             EXPECT_FALSE(is_scratch_file(path)) << (in_r ? "R: " : "TMscore: ") << path << " is left behind";
     }
 }
+
+namespace {
+
+// Whether an entry under the folder (at any depth) has a name that begins with `prefix`
+// (and ends with `suffix`).
+bool holds_entry_named(const std::string& folder, const std::string& prefix, const std::string& suffix = "")
+{
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(suffix))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// qova ended by SIGTERM while Debian's R draws positions (the elastase case), with TMPDIR
+// set: R kept its temporary folder (RtmpXXXXXX) in the run's scratch space, and nothing
+// of it is left, neither in TMPDIR nor in the output folder.
+TEST(QovaStageFailures, TerminatedRunLeavesNothingOfR)
+{
+    ASSERT_TRUE(exists(real_r_dir() + "R")) << "R is missing: install the Debian packages r-base-core and r-cran-mass";
+    ScratchDir out, app, temporary;
+    lay_out_app_dir(app.path());
+    const char* const inherited = std::getenv("TMPDIR");
+    const std::optional<std::string> kept = inherited ? std::optional<std::string>(inherited) : std::nullopt;
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    const pid_t qova = start_qova({shared_case_input_dir("elastase"), "1bmaA.pir", "1bmaA", out.path(), app.path(),
+                                   real_r_dir(), "0", "d"},
+                                  out / "log.txt");
+    if (kept)
+        setenv("TMPDIR", kept->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_GT(qova, 0);
+
+    // R makes its temporary folder as it starts, wherever TMPDIR leads it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    bool drawing = false;
+    while (!(drawing = holds_entry_named(temporary.path(), "Rtmp") || holds_entry_named(out.path(), "Rtmp")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(qova, &status, WNOHANG) == qova)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(drawing) << "R made no temporary folder:\n" << read_file(out / "log.txt");
+    kill(qova, SIGTERM);
+    const auto ended = wait_for_end(qova, std::chrono::seconds(60));
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGTERM) << read_file(out / "log.txt");
+    EXPECT_TRUE(fs::is_empty(temporary.path())) << "R's temporary folder is left in TMPDIR";
+    EXPECT_FALSE(holds_entry_named(out.path(), "Rtmp")) << "R's temporary folder is left in the output folder";
+    EXPECT_FALSE(holds_entry_named(out.path(), "", "_MASS.R_tmp")) << "the folder R kept it in is left";
+    for (const auto& [path, content] : files_under(out.path()))
+        EXPECT_FALSE(is_scratch_file(path)) << path << " is left behind";
+}

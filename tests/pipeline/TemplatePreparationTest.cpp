@@ -147,7 +147,10 @@ TEST(QovaTemplates, UnsafeIdentifiersAreRefused)
         write_file(p.in / "1abcA.atm", template_atoms("ACD", 1));
         p.run(pir_record(bad, structure("1abcA", 1), "ACD*") + target_record("T1", "ACD*"), "T1");
         EXPECT_EQ(p.result, 0) << bad;
-        EXPECT_NE(p.printed.find("the identifier is not a plain name: " + bad), std::string::npos) << p.printed;
+        EXPECT_NE(p.printed.find("the identifier '" + bad + "' (line 2) is not a plain name: it names the run's files, "
+                                 "so it may hold only letters, digits, \"_\", \"-\" and \".\""),
+                  std::string::npos)
+            << p.printed;
         EXPECT_FALSE(exists(p.out / "x"));
         EXPECT_FALSE(exists(p.out / "1abc.atm"));
     }
