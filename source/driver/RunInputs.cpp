@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "StopWatch.h"
 #include "SymmetryClashes.h"
+#include "TextLines.h"
 #include "aaResType.h"
 
 #include <algorithm>
@@ -51,20 +52,6 @@ std::string Printable(std::string_view text, std::size_t longest) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
     if (text.size() > longest) shown += "...";
     return shown;
-}
-
-// The lines of a text: LF, CRLF and a lone CR each end one.
-std::string WithLineFeeds(std::string text) {
-    std::string lines;
-    lines.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            lines.push_back(text[i]);
-        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-            lines.push_back('\n');
-        }
-    }
-    return lines;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -113,9 +100,8 @@ std::optional<std::pair<std::size_t, std::string>> FirstLineWhere(std::string co
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     std::istringstream file(WholeText(path));
     std::size_t number = 0;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; orv::ReadTextLine(file, line);) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (matches(line, wanted)) return std::pair{number, line};
     }
     return std::pair<std::size_t, std::string>{0, ""};
@@ -124,7 +110,7 @@ std::optional<std::pair<std::size_t, std::string>> FirstLineWhere(std::string co
 }  // namespace
 
 std::string ReadSequence(std::string const& path) {
-    std::istringstream file(WithLineFeeds(WholeText(path)));
+    std::istringstream file(WholeText(path));
     std::string letters;
     std::size_t header_line = 0;   // the line of the FASTA header, 0 when none was seen
     std::size_t first_letter_line = 0;
@@ -140,7 +126,7 @@ std::string ReadSequence(std::string const& path) {
             ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
                                                      << ", which is not a one-letter code of the 20 amino acids");
     };
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; orv::ReadTextLine(file, line);) {
         ++number;
         if (!line.empty() && line.front() == '>') {
             if (header_line != 0 || first_letter_line != 0) {
@@ -311,7 +297,7 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
 }
 
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
-    std::istringstream file(WithLineFeeds(WholeText(path)));
+    std::istringstream file(WholeText(path));
     struct Taken {
         crystal_movements::Movement movement;
         std::size_t line;
@@ -328,7 +314,7 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         orv::get_printf_ptr()("%s", text.c_str());
     };
     std::size_t number = 0;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; orv::ReadTextLine(file, line);) {
         ++number;
         // Lines of fewer than five characters before the line end, and blank lines, hold no
         // operator.
