@@ -4,6 +4,7 @@
 #include "FileEnumerators.h"
 #include "HeteroResidues.h"
 #include "InputWarning.h"
+#include "NumberText.h"
 #include "Paths.h"
 #include "TextLines.h"
 #include "Text.h"
@@ -54,6 +55,11 @@ auto HeldLocation(Chains const& chains, pdbData::ATOM const& record) -> pdbData:
     if (residue == chain->second.residues.end()) return nullptr;
     auto const location = residue->second.locations.find(record.altLoc);
     return location == residue->second.locations.end() ? nullptr : &location->second;
+}
+
+// The line's first word as a message shows it.
+std::string FirstWord(char const* line) {
+    return orv::Numbers::Shown(std::string_view(line, std::strcspn(line, " \t\r\n")));
 }
 
 // Whether an atom line names N, CA or C in columns 13-16.
@@ -142,6 +148,11 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         // A byte-order mark that an editor put before the first line.
         if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) std::memmove(line, line + 3, sizeof line - 3);
         bool const atom_line = StartsWith(line, "ATOM") || StartsWith(line, "HETATM");
+        // An mmCIF file has atom lines too, whose columns mean something else.
+        if (!atoms_seen && (StartsWith(line, "data_") || StartsWith(line, "_atom_site.")))
+            ORV_RAISE("pdbIO", "The file \"" << path << "\" is an mmCIF file (line " << number << " begins \""
+                                              << FirstWord(line) << "\"), not a PDB file: structures are read in PDB "
+                                              << "format only");
         // END ends the file: what follows (another file joined to it) is not read.
         if (end_line != 0) {
             if (!atom_line) continue;

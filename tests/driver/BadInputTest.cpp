@@ -146,6 +146,30 @@ std::string WithoutElements() {
     });
 }
 
+// Crambin as an mmCIF file, the form the PDB gives by default: a data block whose atom
+// lines also begin with ATOM.
+std::string CrambinAsMmcif() {
+    std::string text = "data_1CRN\n#\nloop_\n";
+    for (char const* item : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                             "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x",
+                             "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_formal_charge", "auth_seq_id",
+                             "auth_comp_id", "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num"})
+        text += std::string("_atom_site.") + item + "\n";
+    std::istringstream in(CrambinLines(IsAtom));
+    for (std::string l; std::getline(in, l);) {
+        auto const word = [&l](std::size_t first, std::size_t count) {
+            std::string w = l.substr(first, count);
+            w.erase(0, w.find_first_not_of(' '));
+            return w.erase(w.find_last_not_of(' ') + 1);
+        };
+        std::string const name = word(12, 4), residue = word(17, 3), number = word(22, 4);
+        text += "ATOM   " + word(6, 5) + " " + word(76, 2) + " " + name + " . " + residue + " A 1 " + number + " ? " +
+                word(30, 8) + " " + word(38, 8) + " " + word(46, 8) + " " + word(54, 6) + " " + word(60, 6) + " ? " +
+                number + " " + residue + " A " + name + " 1\n";
+    }
+    return text + "#\n";
+}
+
 // Crambin's SER 11 as a HETATM residue of phosphoserine (without its phosphate).
 std::string ChangeResidue11ToPhosphoserine() {
     return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
@@ -545,6 +569,13 @@ std::vector<Case> const& Cases() {
          [](std::string const& printed, std::string const&) {
              EXPECT_EQ(printed.find("was not recognized"), std::string::npos) << printed;
          }},
+        // mmCIF, what the PDB gives by default, is named as such.
+        {"StructureInMmcif", CrambinAsMmcif, nullptr, nullptr, 1,
+         "\nError: The file \"input.pdb\" is an mmCIF file (line 1 begins \"data_1CRN\"), not a PDB file: structures "
+         "are read in PDB format only\n"},
+        {"FrameInMmcif", nullptr, "-f", CrambinAsMmcif, 1,
+         "\nError: The file \"option.txt\" is an mmCIF file (line 1 begins \"data_1CRN\"), not a PDB file: structures "
+         "are read in PDB format only\n"},
 
         {"SequenceInFastaForm", nullptr, "-s",
          [] { return ">1CRN:A|PDBID|CHAIN|SEQUENCE Crambin\nTTCCPSIVARSNFNVCRLPG\nTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0,

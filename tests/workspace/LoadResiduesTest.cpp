@@ -297,3 +297,16 @@ TEST(LoadResidues, LineEndsReadAlike) {
     }
 }
 
+// An mmCIF file, what the PDB gives by default, is named as such.
+TEST(LoadResidues, MmcifIsNamed) {
+    ScratchFolder folder;
+    std::string const cif = folder.Write("1crn.cif", "data_1CRN\n#\nloop_\n_atom_site.group_PDB\n_atom_site.id\n"
+                                                     "ATOM   1    N N   . THR A 1 1  ? 17.047 14.099 3.625 1.00 13.79 ? "
+                                                     "1  THR A N   1\n");
+    Space const space = NewSpace();
+    EXPECT_EQ(CaughtErrorText([&] { space->LoadResidues(cif.c_str(), false, nullptr); }).rfind(
+                  "\n\nError: The file \"" + cif + "\" is an mmCIF file (line 1 begins \"data_1CRN\"), not a PDB file: "
+                  "structures are read in PDB format only\n", 0),
+              0u);
+    EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 0u);
+}
