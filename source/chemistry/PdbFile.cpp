@@ -4,7 +4,9 @@
 #include "FileEnumerators.h"
 #include "HeteroResidues.h"
 #include "InputWarning.h"
+#include "NumberText.h"
 #include "Paths.h"
+#include "TextLines.h"
 #include "Text.h"
 #include "aaResType.h"
 
@@ -53,6 +55,11 @@ auto HeldLocation(Chains const& chains, pdbData::ATOM const& record) -> pdbData:
     if (residue == chain->second.residues.end()) return nullptr;
     auto const location = residue->second.locations.find(record.altLoc);
     return location == residue->second.locations.end() ? nullptr : &location->second;
+}
+
+// The line's first word as a message shows it.
+std::string FirstWord(char const* line) {
+    return orv::Numbers::Shown(std::string_view(line, std::strcspn(line, " \t\r\n")));
 }
 
 // Whether an atom line names N, CA or C in columns 13-16.
@@ -122,33 +129,30 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     if (f == nullptr) ORV_RAISE("pdbIO", "Unable to open file \"" << path << "\" (" << std::strerror(errno) << ")");
     char line[kLineBuffer];
     std::size_t number = 0;
-    std::size_t column = 0;  // where the piece read starts in its line, from 0
-    bool line_start = true;
     bool atoms_seen = false;
     std::size_t end_line = 0;  // the line of an END record, 0 before one
     std::string fault;
     ChainedHeteroResidues chained;
-    while (true) {
-        std::memset(line, 0, sizeof line);
-        if (std::fgets(line, sizeof line, f.get()) == nullptr) break;
-        // A line longer than the buffer arrives in pieces: only a piece that starts a line counts.
-        bool const starts = line_start;
-        if (starts) {
-            ++number;
-            column = 0;
-        }
-        // fgets takes a NUL byte like any other, and the text after it would be lost
-        // unseen (the next line with it): a file that holds one is no text.
-        std::size_t const length = std::strlen(line);
-        if (std::any_of(line + length + 1, line + sizeof line, [](char c) { return c != '\0'; }))
+    std::string text;
+    for (bool ended = false; orv::ReadTextLine(f.get(), text, &ended);) {
+        ++number;
+        // The text after a NUL byte would be lost unseen: a file that holds one is no text.
+        if (std::size_t const nul = text.find('\0'); nul != std::string::npos)
             ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" holds a NUL byte in column "
-                                       << column + length + 1 << ": a PDB file is text");
-        line_start = std::strchr(line, '\n') != nullptr;
-        column += length;
-        if (!starts) continue;
+                                       << nul + 1 << ": a PDB file is text");
+        // Records are read from the line's first characters, with a line feed for its end
+        // (a longer line keeps only its beginning).
+        std::memset(line, 0, sizeof line);
+        std::memcpy(line, text.data(), std::min(text.size(), sizeof line - 1));
+        if (ended && text.size() < sizeof line - 1) line[text.size()] = '\n';
         // A byte-order mark that an editor put before the first line.
         if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) std::memmove(line, line + 3, sizeof line - 3);
         bool const atom_line = StartsWith(line, "ATOM") || StartsWith(line, "HETATM");
+        // An mmCIF file has atom lines too, whose columns mean something else.
+        if (!atoms_seen && (StartsWith(line, "data_") || StartsWith(line, "_atom_site.")))
+            ORV_RAISE("pdbIO", "The file \"" << path << "\" is an mmCIF file (line " << number << " begins \""
+                                              << FirstWord(line) << "\"), not a PDB file: structures are read in PDB "
+                                              << "format only");
         // END ends the file: what follows (another file joined to it) is not read.
         if (end_line != 0) {
             if (!atom_line) continue;
@@ -273,16 +277,20 @@ int LoadPDBs(std::map<std::string, orv::rc_ptr<pdbData>>& out, char const* patte
 
 int LoadPdbChainsFilter(char const* path, std::map<std::string, std::string>& out) {
     FileHandle const f(orv::OpenFileOrDie("rt", path));
-    char line[kLineBuffer];
     int taken = 0;
-    while (std::fgets(line, sizeof line, f.get()) != nullptr) {
-        line[std::strcspn(line, "\r\n")] = '\0';
+    // A line longer than 1023 characters is taken in pieces, each as a line.
+    auto const take = [&](std::string const& piece) {
+        char const* const line = piece.c_str();
         char word[kLineBuffer];
         int consumed = 0;
-        if (std::sscanf(line, "%1023s%n", word, &consumed) != 1) continue;
+        if (std::sscanf(line, "%1023s%n", word, &consumed) != 1) return;
         orv::ToLower(word);
         out[word] = line + consumed;
         ++taken;
+    };
+    std::string text;
+    while (orv::ReadTextLine(f.get(), text)) {
+        for (std::size_t start = 0; start < text.size(); start += kLineBuffer - 1) take(text.substr(start, kLineBuffer - 1));
     }
     return taken;
 }

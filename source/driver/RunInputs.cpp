@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "StopWatch.h"
 #include "SymmetryClashes.h"
+#include "TextLines.h"
 #include "aaResType.h"
 
 #include <algorithm>
@@ -51,20 +52,6 @@ std::string Printable(std::string_view text, std::size_t longest) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
     if (text.size() > longest) shown += "...";
     return shown;
-}
-
-// The lines of a text: LF, CRLF and a lone CR each end one.
-std::string WithLineFeeds(std::string text) {
-    std::string lines;
-    lines.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            lines.push_back(text[i]);
-        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-            lines.push_back('\n');
-        }
-    }
-    return lines;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -113,9 +100,8 @@ std::optional<std::pair<std::size_t, std::string>> FirstLineWhere(std::string co
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     std::istringstream file(WholeText(path));
     std::size_t number = 0;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; orv::ReadTextLine(file, line);) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (matches(line, wanted)) return std::pair{number, line};
     }
     return std::pair<std::size_t, std::string>{0, ""};
@@ -124,7 +110,7 @@ std::optional<std::pair<std::size_t, std::string>> FirstLineWhere(std::string co
 }  // namespace
 
 std::string ReadSequence(std::string const& path) {
-    std::istringstream file(WithLineFeeds(WholeText(path)));
+    std::istringstream file(WholeText(path));
     std::string letters;
     std::size_t header_line = 0;   // the line of the FASTA header, 0 when none was seen
     std::size_t first_letter_line = 0;
@@ -140,7 +126,7 @@ std::string ReadSequence(std::string const& path) {
             ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
                                                      << ", which is not a one-letter code of the 20 amino acids");
     };
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; orv::ReadTextLine(file, line);) {
         ++number;
         if (!line.empty() && line.front() == '>') {
             if (header_line != 0 || first_letter_line != 0) {
@@ -311,7 +297,7 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
 }
 
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
-    std::istringstream file(WithLineFeeds(WholeText(path)));
+    std::istringstream file(WholeText(path));
     struct Taken {
         crystal_movements::Movement movement;
         std::size_t line;
@@ -328,7 +314,7 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         orv::get_printf_ptr()("%s", text.c_str());
     };
     std::size_t number = 0;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; orv::ReadTextLine(file, line);) {
         ++number;
         // Lines of fewer than five characters before the line end, and blank lines, hold no
         // operator.
@@ -596,6 +582,69 @@ void CheckCopiesApart(std::string const& source, Chemistry::pdbData const& input
 
 }  // namespace
 
+void CheckFrameApart(std::string const& frame_path, Chemistry::pdbData const& frame, std::string const& input_path,
+                     Chemistry::Protein const& protein) {
+    struct Placed {
+        crystal_movements::Vector position;
+        Chemistry::pdbData::ResidueID residue;
+        char const* name;
+    };
+    // The backbone atoms the model keeps, looked up in cells of kSameAtom.
+    std::vector<Placed> backbone;
+    for (Chemistry::Residue const* residue : protein.Residues->All) {
+        if (residue_backbones::BackboneOf(*residue) != residue_backbones::Backbone::Complete) continue;
+        Chemistry::BackbonePointers const& bb = residue_backbones::ModelledLocation(*residue)->backbone;
+        std::pair<Chemistry::Atom const*, char const*> const atoms[] = {
+            {bb.N, " N  "}, {bb.CA, " CA "}, {bb.C, " C  "}, {bb.O, " O  "}};
+        for (auto const& [atom, name] : atoms)
+            backbone.push_back({crystal_movements::Vector{{atom->position.x, atom->position.y, atom->position.z}},
+                                residue->pdbPos, name});
+    }
+    auto const cell = [](crystal_movements::Vector const& p) {
+        std::array<long long, 3> index{};
+        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(p[k] / kSameAtom));
+        return index;
+    };
+    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < backbone.size(); ++i) cells[cell(backbone[i].position)].push_back(i);
+    // The nearest backbone atom within kSameAtom of a point, or none.
+    auto const nearest = [&](crystal_movements::Vector const& point) -> std::optional<std::pair<std::size_t, double>> {
+        std::optional<std::pair<std::size_t, double>> found;
+        std::array<long long, 3> const centre = cell(point);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    auto const entry = cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
+                    if (entry == cells.end()) continue;
+                    for (std::size_t const i : entry->second) {
+                        double const distance = (point - backbone[i].position).Length();
+                        if (distance < kSameAtom && (!found || distance < found->second)) found = {i, distance};
+                    }
+                }
+        return found;
+    };
+    std::size_t on_structure = 0;
+    std::ostringstream first;
+    for (std::size_t i = 0; i < frame.records.size(); ++i) {
+        Chemistry::pdbData::ATOM const& record = *frame.records[i];
+        auto const found = nearest(crystal_movements::Vector{{record.x, record.y, record.z}});
+        if (!found) continue;
+        if (on_structure++ == 0) {
+            Placed const& atom = backbone[found->first];
+            first << "atom " << i + 1 << ", \"" << record.name << "\" of residue " << record.res_pos << ", lies "
+                  << orv::Numbers::Fixed(found->second, 2) << " A from \"" << atom.name << "\" of residue "
+                  << atom.residue << " of " << input_path;
+        }
+    }
+    if (on_structure != 0)
+        ORV_RAISE(kUnit, "The frame file " << frame_path << " holds atoms of the structure itself: " << first.str()
+                                           << ", and " << on_structure << " of its " << frame.records.size()
+                                           << " atoms lie within " << orv::Numbers::General(kSameAtom)
+                                           << " A of a backbone atom of the structure (a frame holds the atoms "
+                                           << "around the structure, not the structure: leave its residues out of "
+                                           << "the frame)");
+}
+
 void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     if (!settings.symmetry.empty())
         ReadSymmetryOperators(settings.symmetry, inputs.operators);
@@ -617,6 +666,7 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     CheckAtomNames(settings.input, inputs.input);
     inputs.protein.Add(inputs.input, nullptr);
     CheckServingResidues(settings, inputs);
+    if (!settings.frame.empty()) CheckFrameApart(settings.frame, inputs.frame, settings.input, inputs.protein);
     if (settings.SymmetryFromInput())
         ComputeStructureSymmetry(settings.input, inputs.input, inputs.operators);
     if (!settings.symmetry.empty())

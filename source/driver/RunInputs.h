@@ -73,6 +73,16 @@ using residue_backbones::UsablePosition;
 // coordinate usable.
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
 
+// Atoms closer than this lie on one another: no two atoms of a structure come as close.
+inline constexpr double kSameAtom = 0.5;
+
+// Raises an error text when atoms of the frame lie on the backbone atoms that the model
+// keeps of the structure (within kSameAtom): the frame holds the structure itself or a
+// part of it, and every side chain would be packed against its own copy. The text names
+// the first such frame atom, the structure's atom it lies on and how many there are.
+void CheckFrameApart(std::string const& frame_path, Chemistry::pdbData const& frame, std::string const& input_path,
+                     Chemistry::Protein const& protein);
+
 // Every atom of an amino acid of the structure is filed under its name: raises an error
 // text naming the line of a name that is none (blank, or letters parted by a blank). The
 // atoms of other residues are not modelled, and their names are not checked.

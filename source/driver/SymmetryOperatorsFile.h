@@ -4,36 +4,45 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CmnDef.h"
 #include "CrystalSymmetryOperator.h"
+#include "TextLines.h"
 
 namespace Chemistry {
 
-// Reads operators line by line (lines longer than 499 characters arrive in pieces, each
-// taken as a line). Lines shorter than 6 characters, lines without `include` (when
-// given) and lines with `exclude` (when given) are skipped; a line that does not parse
-// is reported and skipped. Returns the number of lines accepted.
+// Reads operators line by line (LF, CRLF or a lone CR end a line; lines longer than 499
+// characters with their line end are taken in pieces, each as a line). Lines shorter
+// than 6 characters with the line end, lines without `include` (when given) and lines
+// with `exclude` (when given) are skipped; a line that does not parse is reported and
+// skipped. Returns the number of lines accepted.
 template <typename OperatorSet>
 int ReadCrystalSymmetryOperators(OperatorSet& operators, std::FILE* sym_file, char const* include,
                                  char const* exclude) {
     ORV_ASSERT_AS(sym_file != nullptr, "sym_file != NULL", "CrystalSymOps", "Invalid argument");
-    char line[500];
+    constexpr std::size_t kPiece = 499;
     int accepted = 0;
-    while (std::fgets(line, sizeof line, sym_file) != nullptr) {
-        if (std::strlen(line) < 6) continue;
-        if (include != nullptr && std::strstr(line, include) == nullptr) continue;
-        if (exclude != nullptr && std::strstr(line, exclude) != nullptr) continue;
+    auto const take = [&](std::string const& piece) {
+        char const* const line = piece.c_str();
+        if (piece.size() < 6) return;
+        if (include != nullptr && std::strstr(line, include) == nullptr) return;
+        if (exclude != nullptr && std::strstr(line, exclude) != nullptr) return;
         CrystalSymmetryOperator op{};
         try {
             op.Read(line);
         } catch (char const*) {
             orv::Color::Scope colour(163);
             orv::get_printf_ptr()("\n\nThe following movement is invalid and will be skipped: \n%s\n\n", line);
-            continue;
+            return;
         }
         operators.insert(op);
         ++accepted;
+    };
+    std::string text;
+    for (bool ended = false; orv::ReadTextLine(sym_file, text, &ended);) {
+        if (ended) text += '\n';
+        for (std::size_t start = 0; start < text.size(); start += kPiece) take(text.substr(start, kPiece));
     }
     return accepted;
 }

@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include "CmnDef.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <fstream>
@@ -49,11 +50,8 @@ void ConfigFile::Init(std::istream& stream) {
     std::string line;
     int number = 0;
     orv::SkipByteOrderMark(stream);
-    while (std::getline(stream, line)) {
+    while (orv::ReadTextLine(stream, line)) {
         ++number;
-        // A line ending in CR LF reads as the same line ending in LF, so blank lines
-        // of such files stay blank instead of storing an empty key.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
             std::size_t const close = line.find(']');

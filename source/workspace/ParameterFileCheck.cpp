@@ -1,6 +1,7 @@
 #include "ParameterFileCheck.h"
 
 #include "ConfigFile.h"
+#include "TextLines.h"
 
 #include <array>
 #include <cerrno>
@@ -23,7 +24,7 @@ bool isParameterSection(std::string_view name) {
 // The section name of a "[name]" line (blanks around it and inside the brackets
 // ignored); empty for any other line.
 std::string_view SectionName(std::string_view line) {
-    auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    auto const blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!line.empty() && blank(line.front())) line.remove_prefix(1);
     while (!line.empty() && blank(line.back())) line.remove_suffix(1);
     if (line.size() < 2 || line.front() != '[' || line.back() != ']') return {};
@@ -52,7 +53,7 @@ std::string ParameterFileProblem(char const* path) {
     // An editor's byte-order mark is no part of the first line, as the INI reader reads it.
     orv::SkipByteOrderMark(file);
     std::string line;
-    while (std::getline(file, line)) {
+    while (orv::ReadTextLine(file, line)) {
         empty = false;
         if (isParameterSection(SectionName(line))) return {};
         atomRecords = atomRecords || isAtomRecord(line);

@@ -182,7 +182,8 @@ TEST_F(Files, ManyFilesWithChainFilters) {
     Write("2XYZ.pdb", Atoms({{" CA ", "ALA", 'A', 1, 0, 0, 0}}));
     Write("3EMP.pdb", kCell);
     Write("4BAD.pdb", Atoms({{" CA ", "ALA", 'A', 1, 0, 0, 0}}) + "SCALE9\n");
-    std::string const filterFile = Write("filters.txt", "1abc.pdb B\r\n\n2XYZ.PDB  A\n4bad.pdb\n");
+    // LF, CR LF and a lone CR each end a line.
+    std::string const filterFile = Write("filters.txt", "1abc.pdb B\r\n\n2XYZ.PDB  A\r4bad.pdb\n");
     std::map<std::string, std::string> filters;
     EXPECT_EQ(Chemistry::LoadPdbChainsFilter(filterFile.c_str(), filters), 3);
     EXPECT_EQ(filters.at("1abc.pdb"), " B");

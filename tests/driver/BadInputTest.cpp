@@ -138,13 +138,52 @@ std::string WithInsertionCode(int residue, char const* number_and_code) {
 // Crambin with every atom moved along x so that the smallest x is `lowest`.
 std::string ShiftedCrambin(double lowest) { return AtomsMovedAlongX(Crambin(), lowest); }
 
-// Crambin's atom lines without their element columns.
+// Crambin's atom lines without their element columns, 100 A away from crambin (a frame
+// may not lie on the structure).
 std::string WithoutElements() {
-    return CrambinLines(IsAtom, [](std::string l) {
+    std::istringstream in(AtomsMovedAlongX(Crambin(), 100.0));
+    std::string out;
+    for (std::string l; std::getline(in, l);) {
         if (l.size() > 76) l.replace(76, 2, "  ");
-        return l;
-    });
+        out += l + "\n";
+    }
+    return out;
 }
+
+// Crambin as an mmCIF file, the form the PDB gives by default: a data block whose atom
+// lines also begin with ATOM.
+std::string CrambinAsMmcif() {
+    std::string text = "data_1CRN\n#\nloop_\n";
+    for (char const* item : {"group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+                             "label_asym_id", "label_entity_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x",
+                             "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv", "pdbx_formal_charge", "auth_seq_id",
+                             "auth_comp_id", "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num"})
+        text += std::string("_atom_site.") + item + "\n";
+    std::istringstream in(CrambinLines(IsAtom));
+    for (std::string l; std::getline(in, l);) {
+        auto const word = [&l](std::size_t first, std::size_t count) {
+            std::string w = l.substr(first, count);
+            w.erase(0, w.find_first_not_of(' '));
+            return w.erase(w.find_last_not_of(' ') + 1);
+        };
+        std::string const name = word(12, 4), residue = word(17, 3), number = word(22, 4);
+        text += "ATOM   " + word(6, 5) + " " + word(76, 2) + " " + name + " . " + residue + " A 1 " + number + " ? " +
+                word(30, 8) + " " + word(38, 8) + " " + word(46, 8) + " " + word(54, 6) + " " + word(60, 6) + " ? " +
+                number + " " + residue + " A " + name + " 1\n";
+    }
+    return text + "#\n";
+}
+
+// Chain A of HIV protease 1HPX, and the whole complex (both chains, the inhibitor and
+// waters).
+std::string ProteaseChainA() {
+    std::istringstream in(ReadText(DevStructure("1HPX.pdb")));
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (IsAtom(l) && l[21] == 'A') out += l + "\n";
+    return out;
+}
+std::string ProteaseComplex() { return ReadText(DevStructure("1HPX.pdb")); }
 
 // Crambin's SER 11 as a HETATM residue of phosphoserine (without its phosphate).
 std::string ChangeResidue11ToPhosphoserine() {
@@ -545,6 +584,27 @@ std::vector<Case> const& Cases() {
          [](std::string const& printed, std::string const&) {
              EXPECT_EQ(printed.find("was not recognized"), std::string::npos) << printed;
          }},
+        // A frame that holds the structure itself would have every side chain packed
+        // against its own copy: refused before anything is loaded.
+        {"FrameHoldingTheWholeComplex", ProteaseChainA, "-f", ProteaseComplex, 1,
+         "\nError: The frame file option.txt holds atoms of the structure itself: atom 1, \" N  \" of residue A   1 , "
+         "lies 0.00 A from \" N  \" of residue A   1  of input.pdb, and 396 of its 1609 atoms lie within 0.5 A of a "
+         "backbone atom of the structure (a frame holds the atoms around the structure, not the structure: leave its "
+         "residues out of the frame)\n"},
+        {"FrameHoldingThreeResiduesOfTheStructure", nullptr, "-f",
+         [] { return CrambinLines([](std::string const& l) { return IsAtom(l) && ResidueNumber(l) >= 10 && ResidueNumber(l) <= 12; }) +
+                     "HETATM  400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"; },
+         1,
+         "\nError: The frame file option.txt holds atoms of the structure itself: atom 1, \" N  \" of residue A  10 , "
+         "lies 0.00 A from \" N  \" of residue A  10  of input.pdb, and 12 of its 26 atoms lie within 0.5 A of a "
+         "backbone atom of the structure"},
+        // mmCIF, what the PDB gives by default, is named as such.
+        {"StructureInMmcif", CrambinAsMmcif, nullptr, nullptr, 1,
+         "\nError: The file \"input.pdb\" is an mmCIF file (line 1 begins \"data_1CRN\"), not a PDB file: structures "
+         "are read in PDB format only\n"},
+        {"FrameInMmcif", nullptr, "-f", CrambinAsMmcif, 1,
+         "\nError: The file \"option.txt\" is an mmCIF file (line 1 begins \"data_1CRN\"), not a PDB file: structures "
+         "are read in PDB format only\n"},
 
         {"SequenceInFastaForm", nullptr, "-s",
          [] { return ">1CRN:A|PDBID|CHAIN|SEQUENCE Crambin\nTTCCPSIVARSNFNVCRLPG\nTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0,

@@ -490,4 +490,113 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
 INSTANTIATE_TEST_SUITE_P(Cases, RewrittenStructureModel, ::testing::ValuesIn(RewrittenStructures()),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// Every line of a text ended by `end` (a last line without an end gets one).
+std::string WithLineEnds(std::string const& text, std::function<std::string(std::size_t)> const& end) {
+    std::istringstream in(text);
+    std::string out;
+    std::size_t number = 0;
+    for (std::string line; std::getline(in, line);) out += line + end(number++);
+    return out;
+}
+
+std::string LoneCarriageReturns(std::string const& text) {
+    return WithLineEnds(text, [](std::size_t) { return "\r"; });
+}
+
+// A lone CR, CR LF and LF in turn.
+std::string MixedLineEnds(std::string const& text) {
+    return WithLineEnds(text, [](std::size_t line) { return std::array<char const*, 3>{"\r", "\r\n", "\n"}[line % 3]; });
+}
+
+// The text inputs of a run on 1HPX's chain A, each in LF: the structure (-i), chain B and
+// the inhibitor as the frame (-f), the parameters the build writes (-p), the chain's
+// sequence in lines of 60 letters (-s) and two symmetry operators (-%).
+std::map<std::string, std::string> const& TextInputsInLineFeeds() {
+    static std::map<std::string, std::string> const inputs = [] {
+        std::string const complex = ReadText(DevStructure("1HPX.pdb"));
+        std::string chain_a;
+        std::string frame;
+        std::istringstream in(complex);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("ATOM  ") && line[21] == 'A') chain_a += line + "\n";
+            if ((line.starts_with("ATOM  ") && line[21] == 'B') || (line.starts_with("HETATM") && ResidueName(line) == "KNI"))
+                frame += line + "\n";
+        }
+        std::string const letters = Sequence(chain_a);
+        std::string sequence;
+        for (std::size_t start = 0; start < letters.size(); start += 60) sequence += letters.substr(start, 60) + "\n";
+        std::string const program = Tupex4Path();
+        std::string const parameters = ReadText(program.substr(0, program.rfind('/')) + "/Tupex4.ini");
+        return std::map<std::string, std::string>{{"-i", chain_a},
+                                                  {"-f", frame},
+                                                  {"-p", parameters},
+                                                  {"-s", sequence},
+                                                  {"-%", " 0 0 180 0 0 100\n 0 0 0 0 0 150\n"}};
+    }();
+    return inputs;
+}
+
+// Runs on the inputs with the file of `option` changed by `rewrite` (none changed for a
+// null option): the run's status, log and model.
+struct TextInputsRun {
+    ProgramRun run;
+    std::string model;
+};
+
+TextInputsRun RunOnTextInputs(char const* option, std::string (*rewrite)(std::string const&)) {
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"-o", "model.pdb"};
+    for (auto const& [given, text] : TextInputsInLineFeeds()) {
+        std::string const name = "input" + std::to_string(arguments.size()) + ".txt";
+        folder.Write(name, option != nullptr && given == option ? rewrite(text) : text);
+        arguments.insert(arguments.end(), {given, name});
+    }
+    TextInputsRun result{RunProgram(arguments, folder / ""), ""};
+    result.model = ReadText(folder / "model.pdb");
+    return result;
+}
+
+// A text input whose lines end in a lone CR (as old Mac editors write them), or in a mix
+// of line ends: every line is read as a line, and the model is exactly that of the same
+// inputs in LF.
+struct LineEndsCase {
+    char const* name;
+    char const* option;
+    std::string (*rewrite)(std::string const&);
+};
+
+void PrintTo(LineEndsCase const& c, std::ostream* os) { *os << c.name; }
+
+class TextInputLineEnds : public ::testing::TestWithParam<LineEndsCase> {};
+
+TEST_P(TextInputLineEnds, GiveTheModelOfLineFeeds) {
+    LineEndsCase const& c = GetParam();
+    static TextInputsRun const expected = RunOnTextInputs(nullptr, nullptr);
+    ASSERT_EQ(expected.run.status, 0) << expected.run.output;
+    ASSERT_FALSE(expected.model.empty());
+    TextInputsRun const rewritten = RunOnTextInputs(c.option, c.rewrite);
+    ASSERT_EQ(rewritten.run.status, 0) << rewritten.run.output;
+    EXPECT_EQ(rewritten.model, expected.model);
+    EXPECT_EQ(Count(rewritten.run.output, "Warning"), Count(expected.run.output, "Warning")) << rewritten.run.output;
+}
+
+std::vector<LineEndsCase> const& LineEndsCases() {
+    static std::vector<LineEndsCase> const cases = {
+        {"StructureLoneCarriageReturns", "-i", LoneCarriageReturns},
+        {"StructureMixedLineEnds", "-i", MixedLineEnds},
+        {"FrameLoneCarriageReturns", "-f", LoneCarriageReturns},
+        {"FrameMixedLineEnds", "-f", MixedLineEnds},
+        {"ParametersLoneCarriageReturns", "-p", LoneCarriageReturns},
+        {"ParametersMixedLineEnds", "-p", MixedLineEnds},
+        {"SequenceLoneCarriageReturns", "-s", LoneCarriageReturns},
+        {"SequenceMixedLineEnds", "-s", MixedLineEnds},
+        {"SymmetryOperatorsLoneCarriageReturns", "-%", LoneCarriageReturns},
+        {"SymmetryOperatorsMixedLineEnds", "-%", MixedLineEnds},
+    };
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextInputLineEnds, ::testing::ValuesIn(LineEndsCases()),
+                         [](auto const& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -250,5 +251,62 @@ TEST(LoadResidues, UnopenableFileIsNamedWithTheSystemsReason) {
     EXPECT_EQ(error.rfind("\n\nError: Unable to open file \"" + missing + "\" (No such file or directory)\n", 0), 0u)
         << error;
     EXPECT_FALSE(wstest::ShowsInternalCheck(error));
+    EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 0u);
+}
+
+// The interface reads a structure whose lines end in CR LF, a lone CR (as old Mac editors
+// write them) or a mix as the same file in LF: the same residues with the same fitted
+// rotamers.
+TEST(LoadResidues, LineEndsReadAlike) {
+    ScratchFolder folder;
+    std::string lines;
+    {
+        std::ifstream in(CutStructure(folder, "1CRN", 1, 12));
+        for (std::string line; std::getline(in, line);) lines += line + "\n";
+    }
+    auto const loaded = [&folder](std::string const& text) {
+        std::string const path = folder.Write("ends.pdb", text);
+        Space const space = NewSpace();
+        StreamCapture const stream;
+        ConsoleCapture const console;
+        TUPEX::IResidue* residues[12] = {};
+        std::vector<float> angles;
+        EXPECT_EQ(space->LoadResidues(path.c_str(), true, residues), 12u);
+        for (TUPEX::IResidue* residue : residues)
+            for (unsigned short k = 0; residue != nullptr && k < residue->CountRotamers(); ++k) {
+                float chi[4] = {}, variance[4] = {};
+                residue->Rotamer(k)->GetAngles(chi, variance);
+                // An undefined angle (NaN) compares as a number of its own.
+                for (float const angle : chi) angles.push_back(std::isnan(angle) ? 1000.0f : angle);
+            }
+        return angles;
+    };
+    std::vector<float> const expected = loaded(lines);
+    ASSERT_FALSE(expected.empty());
+    auto const ended = [&lines](std::vector<char const*> const& ends) {
+        std::string text;
+        std::size_t number = 0;
+        for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
+            text += lines.substr(start, end - start) + ends[number++ % ends.size()];
+        return text;
+    };
+    for (std::vector<char const*> const& ends :
+         {std::vector<char const*>{"\r\n"}, std::vector<char const*>{"\r"}, std::vector<char const*>{"\r", "\r\n", "\n"}}) {
+        SCOPED_TRACE(ends.size() == 1 && std::string(ends[0]) == "\r" ? "lone CR" : ends.size() == 1 ? "CR LF" : "mixed");
+        EXPECT_EQ(loaded(ended(ends)), expected);
+    }
+}
+
+// An mmCIF file, what the PDB gives by default, is named as such.
+TEST(LoadResidues, MmcifIsNamed) {
+    ScratchFolder folder;
+    std::string const cif = folder.Write("1crn.cif", "data_1CRN\n#\nloop_\n_atom_site.group_PDB\n_atom_site.id\n"
+                                                     "ATOM   1    N N   . THR A 1 1  ? 17.047 14.099 3.625 1.00 13.79 ? "
+                                                     "1  THR A N   1\n");
+    Space const space = NewSpace();
+    EXPECT_EQ(CaughtErrorText([&] { space->LoadResidues(cif.c_str(), false, nullptr); }).rfind(
+                  "\n\nError: The file \"" + cif + "\" is an mmCIF file (line 1 begins \"data_1CRN\"), not a PDB file: "
+                  "structures are read in PDB format only\n", 0),
+              0u);
     EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 0u);
 }

@@ -311,6 +311,46 @@ TEST(SpaceConstruction, ReportsAndFailures) {
     TUPEX::DeleteConformationalSpace(nullptr);
 }
 
+// The parameter file is read alike whatever ends its lines (LF, CR LF, a lone CR as old
+// Mac editors write them, or a mix): the same values, and a refused value named on the
+// same line.
+TEST(SpaceConstruction, ParameterFileLineEndsReadAlike) {
+    ScratchFolder folder;
+    auto const ended = [](std::string const& text, std::vector<char const*> const& ends) {
+        std::string out;
+        std::size_t number = 0;
+        for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+            end = std::min(text.find('\n', start), text.size());
+            out += text.substr(start, end - start) + ends[number++ % ends.size()];
+        }
+        return out;
+    };
+    std::string const changed = StandardParameters() + "\n[Extra_SER]\ncfrmRT = 2.5\n";
+    std::string const refused = StandardParameters() + "\n[Extra_SER]\ncfrmRT = -1\n";
+    std::string const path = folder / "Tupex4.ini";
+    // The value read and what was printed, for a file of `text`.
+    auto const read = [&](std::string const& text) {
+        folder.Write("Tupex4.ini", text);
+        ConsoleCapture console;
+        SpacePtr const space(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(path.c_str(), "x")));
+        return std::pair{space->cfg.TypeParams[Chemistry::ResidueType::SER].cfrmRT, console.text()};
+    };
+    auto const refusal = [&](std::string const& text) {
+        folder.Write("Tupex4.ini", text);
+        return CaughtErrorText([&] { TUPEX::CreateConformationalSpace(path.c_str(), "x"); });
+    };
+    auto const expected = read(changed);
+    ASSERT_EQ(expected.first, 2.5);
+    std::string const expected_refusal = refusal(refused);
+    ASSERT_NE(expected_refusal.find("[Extra_SER] cfrmRT: '-1' is out of range"), std::string::npos) << expected_refusal;
+    for (std::vector<char const*> const& ends :
+         {std::vector<char const*>{"\r\n"}, std::vector<char const*>{"\r"}, std::vector<char const*>{"\r", "\r\n", "\n"}}) {
+        SCOPED_TRACE(ends.size() == 1 && std::string(ends[0]) == "\r" ? "lone CR" : ends.size() == 1 ? "CR LF" : "mixed");
+        EXPECT_EQ(read(ended(changed, ends)), expected);
+        EXPECT_EQ(refusal(ended(refused, ends)), expected_refusal);
+    }
+}
+
 // A workspace holds at most 65535 residues, the objects the optimizer can number: the
 // residue past that is refused with an error text and nothing changes.
 TEST(SpaceRegistry, ResidueCountStopsAtItsLimit) {
