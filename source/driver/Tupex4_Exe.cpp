@@ -154,8 +154,8 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
 int main(int argc, char** argv) {
     orv::TakeClosedStandardDescriptors();
     // A reader of the log that goes away (`| head`) leaves the run going on to write its
-    // files. A file-size limit fails the
-    // write that passes it ("File too large") instead of killing the run midway.
+    // files. A file-size limit fails the write that passes it ("File too large") instead of
+    // killing the run midway.
     for (int const signal_number : {SIGPIPE, SIGXFSZ}) std::signal(signal_number, SIG_IGN);
     orv::RemoveStagedFilesOnEndingSignals();
     RunSettings settings;
