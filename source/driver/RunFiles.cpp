@@ -200,4 +200,17 @@ void RunFiles::AbandonAll() {
     for (Written& written : written_) written.file->Abandon();
 }
 
+void KeepWrittenStandardStreamsApart(RunSettings const& settings) {
+    bool on_output = false;
+    bool on_error = false;
+    for (std::string const* path : {&settings.output, &settings.graph, &settings.workspace}) {
+        if (path->empty()) continue;
+        orv::OutputFile const file(*path);
+        on_output = on_output || file.WritesOnto(STDOUT_FILENO);
+        on_error = on_error || file.WritesOnto(STDERR_FILENO);
+    }
+    if (on_output && !on_error) orv::SetConsoleStreams(orv::ConsoleStreams::AllToError);
+    if (on_error && !on_output) orv::SetConsoleStreams(orv::ConsoleStreams::AllToOutput);
+}
+
 }  // namespace Tupex4

@@ -77,4 +77,11 @@ private:
     orv::OutputFile* workspace_ = nullptr;
 };
 
+// Leaves a standard stream that a file of the run is written onto (the model sent to
+// standard output by -o /dev/fd/1, by a link to it or by the name of the file that
+// `> file` opened) to that file alone: every message of the run goes to the other stream.
+// When both streams lead to that one file (`2>&1`), or no file reaches them, the messages
+// stay where they go. Called before the run prints anything else.
+void KeepWrittenStandardStreamsApart(RunSettings const& settings);
+
 }  // namespace Tupex4

@@ -153,13 +153,15 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
 
 int main(int argc, char** argv) {
     orv::TakeClosedStandardDescriptors();
-    // Standard output and error carry the log, not the product: a reader that goes away
-    // (`| head`) leaves the run going on to write its files. A file-size limit fails the
-    // write that passes it ("File too large") instead of killing the run midway.
+    // A reader of the log that goes away (`| head`) leaves the run going on to write its
+    // files. A file-size limit fails the write that passes it ("File too large") instead of
+    // killing the run midway.
     for (int const signal_number : {SIGPIPE, SIGXFSZ}) std::signal(signal_number, SIG_IGN);
     orv::RemoveStagedFilesOnEndingSignals();
     RunSettings settings;
     if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
+    // A model sent to standard output is the only thing there: the log goes to standard error.
+    Tupex4::KeepWrittenStandardStreamsApart(settings);
     if (settings.input.empty()) {
         Print(159, "\nMissing input file in the command line!");
         Tupex4::PrintUsage();

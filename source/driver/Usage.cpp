@@ -35,6 +35,8 @@ void PrintUsage() {
     print("-v             ignore chi variances (disable subrotamers)\n\t");
     print("-h             omit hydrogen atoms in the output\n\t");
     print("-t             disable capping of the terminal residues\n\t");
+    print("-r <rounds>    optimisation rounds, refined around the optimum between them (default 1)\n\t");
+    print("-a <path>, -d <text>, -q  accepted, without effect\n\t");
     print("-2             run the program at the lowest priority\n\t");
     PrintLine("-0             run the program at normal priority\n");
     {

@@ -1,5 +1,5 @@
-// The usage text of Tupex4: its title, the program's notice, the arguments and options,
-// and where the parameter file is looked for.
+// The usage text of Tupex4: its title, the program's notice, the arguments and every
+// option the program takes, and where the parameter file is looked for.
 #pragma once
 
 namespace Tupex4 {

@@ -33,10 +33,17 @@ char const* StoreErrorText(std::string_view text) {
     return slot.data();
 }
 
+std::atomic<ConsoleStreams> console_streams{ConsoleStreams::Split};
+
 // Errors and warnings go to the standard error stream, everything else (the log) to
-// standard output. Standard output is flushed first, so that both streams read in order
-// where they end up in one file.
+// standard output, unless the program sends everything to one of them. Standard output is
+// flushed first, so that both streams read in order where they end up in one file.
 std::FILE* ConsoleFile() {
+    switch (console_streams.load()) {
+    case ConsoleStreams::AllToError: return stderr;
+    case ConsoleStreams::AllToOutput: return stdout;
+    case ConsoleStreams::Split: break;
+    }
     if (!IsProblemColor(Color::Current())) return stdout;
     std::fflush(stdout);
     return stderr;
@@ -187,6 +194,11 @@ std::string ErrorReason(std::string_view text) {
 }
 
 bool IsProblemColor(std::uint16_t code) { return code == kErrorColor || code == kWarningColor; }
+
+void SetConsoleStreams(ConsoleStreams streams) {
+    std::fflush(stdout);
+    console_streams = streams;
+}
 
 PrintFunction default_printf_ptr() { return &PrintToConsole; }
 std::ostream* default_cout_ptr() { return &ConsoleStream(); }

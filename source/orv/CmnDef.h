@@ -49,6 +49,16 @@ bool IsProblemColor(std::uint16_t code);
 PrintFunction default_printf_ptr();
 std::ostream* default_cout_ptr();
 
+// Which standard streams that console writes to. A program that writes a file of its own
+// onto one of them (a model sent to standard output) leaves that stream to the file and
+// sends every message to the other one.
+enum class ConsoleStreams {
+    Split,          // errors and warnings to standard error, the rest to standard output
+    AllToError,     // everything to standard error
+    AllToOutput,    // everything to standard output
+};
+void SetConsoleStreams(ConsoleStreams streams);
+
 PrintFunction get_printf_ptr();
 std::ostream* get_cout_ptr();
 void set_printf_ptr(PrintFunction function);

@@ -387,6 +387,15 @@ void OutputFile::DecideRegular(struct stat const& target, bool exists) {
 
 bool OutputFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
 
+bool OutputFile::WritesOnto(int number) const {
+    if (route_ != Route::Descriptor) return false;
+    if (number >= 0 && number < 3 && closed_at_start[number]) return false;
+    struct stat written {};
+    struct stat open {};
+    return fstat(descriptor_, &written) == 0 && fstat(number, &open) == 0 && written.st_dev == open.st_dev &&
+           written.st_ino == open.st_ino;
+}
+
 std::FILE* OutputFile::Stream() {
     if (stream_ == nullptr) {
         // The content is gathered in memory, which is all such a stream can lack.

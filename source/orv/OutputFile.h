@@ -47,6 +47,10 @@ public:
     bool IsSameFileAs(std::string const& other) const;
     // Whether the file is written through an open descriptor of the process.
     bool ThroughDescriptor() const { return route_ == Route::Descriptor; }
+    // Whether the file is written through a descriptor onto the very file that `number`
+    // is open on (a model sent to standard output, 1, by /dev/fd/1, by a link to it, or
+    // by the name of the file that `> file` opened).
+    bool WritesOnto(int number) const;
     // Whether the file is replaced by renaming a complete copy staged beside it.
     bool ReplacedWhole() const { return route_ == Route::Replace; }
 

@@ -6,6 +6,7 @@
 #include "InterfaceCall.h"
 #include "Residue.h"
 #include "RotLib.h"
+#include "RotLibBinCheck.h"
 #include "Space.h"
 #include "UndefinedNumbers.h"
 
@@ -16,8 +17,9 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-// Room of the local library list and of the list of standard rotamers.
-constexpr std::uint16_t kLibraryRoom = 182;
+// Room of the local library list (the most rotamers of a bin a residue takes, and one
+// more) and of the list of standard rotamers.
+constexpr std::uint16_t kLibraryRoom = RotLibCheck::kMostRotamersPerBin + 1;
 constexpr std::uint16_t kStandardRoom = 2000;
 // The most records one library entry expands into.
 constexpr std::uint16_t kMostRecordsPerEntry = 6;

@@ -47,6 +47,27 @@ TEST(CommandLine, WithoutInputPrintsTheMessageAndTheUsageOnceAndEndsWithStatus1)
     }
 }
 
+// Every option letter the program takes (any the option reader does not call illegal) is
+// named in the usage text.
+TEST(CommandLine, TheUsageNamesEveryOptionTheProgramTakes) {
+    std::string const usage = RunProgram({}).output;
+    auto const named = [&](std::string const& option) {
+        for (char const after : {' ', ',', '\n'})
+            if (usage.find(option + after) != std::string::npos) return true;
+        return false;
+    };
+    int taken = 0;
+    for (char letter = '!'; letter <= '~'; ++letter) {
+        if (letter == '-') continue;  // "--" ends the options
+        std::string const option = std::string("-") + letter;
+        auto const run = RunProgram({option, "value"});
+        if (run.output.find(std::string("illegal option -- ") + letter) != std::string::npos) continue;
+        ++taken;
+        EXPECT_TRUE(named(option)) << option << " is taken but not named in the usage:\n" << usage;
+    }
+    EXPECT_GE(taken, 18);
+}
+
 // The interaction-graph and workspace files may not name a file the run reads: such a
 // run is refused before it loads anything, and the input stays as it was.
 TEST(CommandLine, GraphAndWorkspaceFilesNeverOverwriteAnInput) {

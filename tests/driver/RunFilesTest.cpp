@@ -105,6 +105,8 @@ struct Scene {
     ScratchFolder folder;
     std::string program = Tupex4Path();
     std::string log;           // when set, standard output and error append to this file
+    std::string output;        // when set, standard output alone appends to this file
+    std::string errors;        // when set, standard error alone appends to this file
     bool as_nobody = false;    // run as the unprivileged user `nobody`
     bool closed_output = false;  // standard output and error closed (`>&- 2>&-`)
     bool log_reader_gone = false;  // standard output and error a pipe nobody reads any more
@@ -178,6 +180,12 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
         if (output != channel[1]) close(output);
+        for (auto const& [name, number] : {std::pair{scene.output, STDOUT_FILENO}, std::pair{scene.errors, STDERR_FILENO}}) {
+            if (name.empty()) continue;
+            int const alone = open((scene / name).c_str(), O_WRONLY | O_APPEND);
+            dup2(alone, number);
+            close(alone);
+        }
         close(channel[1]);
         if (scene.closed_output) {
             close(STDOUT_FILENO);
@@ -256,6 +264,25 @@ std::vector<std::string> WithEarlierModel(Scene& scene, std::vector<std::string>
 void HasModel(std::string const& text) { EXPECT_NE(text.find(kFirstAtom), std::string::npos) << text; }
 
 void ExpectModelAt(Scene const& scene, std::string const& name) { HasModel(ReadText(scene / name)); }
+
+// The file holds the model alone, no line of the log among its records, and gemmi and
+// Biopython read every atom of it.
+void ExpectModelAloneIn(Scene const& scene, std::string const& name) {
+    ExpectModelAt(scene, name);
+    std::istringstream model(ReadText(scene / name));
+    std::size_t atoms = 0;
+    for (std::string line; std::getline(model, line);) {
+        bool const record = line.starts_with("ATOM  ") || line.starts_with("TER") || line == "END" ||
+                            line.starts_with("SSBOND") || line.starts_with("CRYST1") || line.starts_with("SCALE");
+        EXPECT_TRUE(record) << name << " holds \"" << line << "\"";
+        atoms += line.starts_with("ATOM  ") ? 1 : 0;
+    }
+    std::string const command =
+        std::string(SYSTEM_PYTHON " " READ_ATOMS_SCRIPT " '") + (scene / name) + "' > '" + (scene / "read") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string const count = std::to_string(atoms);
+    EXPECT_EQ(ReadText(scene / "read"), "gemmi " + count + "\nbiopython " + count + "\n");
+}
 
 // A path of nested folders, each name 200 characters long, about `length` long in all.
 std::string DeepName(std::size_t length) {
@@ -716,6 +743,34 @@ std::vector<Row> const& Rows() {
          [](Scene const& s, Snapshot const&, Snapshot const&) {
              EXPECT_EQ(ReadText(s / "app.log").rfind("earlier\n", 0), 0u);
          }},
+        // A model sent to a standard stream is all that stream carries: the log and the
+        // warnings go to the other one, however the path reaches the stream.
+        {"ModelToStandardOutputIsAloneThere", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("model.pdb", "");
+             s.output = "model.pdb";
+             return Plain(s, {"-o", "/dev/fd/1"});
+         },
+         0, "Saving_to_PDB_file", {"model.pdb", "read"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) { ExpectModelAloneIn(s, "model.pdb"); }},
+        {"ModelToTheFileOfStandardOutputIsAloneThere", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("model.pdb", "");
+             s.output = "model.pdb";
+             return Plain(s, {"-o", "model.pdb"});
+         },
+         0, "Saving_to_PDB_file", {"model.pdb", "read"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) { ExpectModelAloneIn(s, "model.pdb"); }},
+        {"ModelToStandardErrorIsAloneThere", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("model.pdb", "");
+             s.errors = "model.pdb";
+             // A letter more than the fragment's residues: a warning.
+             s.Write("seq", std::string(kFragmentSequence) + "A\n");
+             return Plain(s, {"-o", "/proc/self/fd/2", "-s", "seq"});
+         },
+         0, "\nWarning! The sequence of seq has 13 letters, 1 more than the 12 residues", {"model.pdb", "read"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) { ExpectModelAloneIn(s, "model.pdb"); }},
         {"ModelToAClosedStandardOutput", Needs::Anyone,
          [](Scene& s) {
              s.closed_output = true;

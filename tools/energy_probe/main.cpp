@@ -4,6 +4,8 @@
 // both solutions: totals split into terms, every residue (self energy, -ln p and pair
 // energy with the rest of its solution), every notable residue pair,
 // and the geometry of the hydrogen-acceptor contacts of the input's side chains.
+// Residues whose input side chain cannot be taken as it is (alanine, glycine, an
+// incomplete side chain) are packed freely in both solutions and have no RES line.
 //
 // Usage: energy_probe IN.pdb PARAMETERS.ini   (the workspace's console output goes to
 // standard output too; the lines of this program begin with TOTAL, RES, PAIR or HBOND)
@@ -122,11 +124,13 @@ int main(int argc, char** argv) {
         Tupex4::CreateDefaultRotamers(protein, space, space->cfg.FilePath);
 
         // The input's own side chains join as rotamers, switched off for the first search.
+        // Each residue is found in the workspace as the program finds it, by its packed
+        // position; its side chain is that of the location the model takes.
         std::map<CResidue*, std::vector<TRotamer*>> crystal;
-        for (auto& [key, residue] : space->rMap) {
-            Chemistry::Residue const* source = protein.FindResidue(Chemistry::pdbData::ResidueID(key));
-            if (source == nullptr || source->rotamers.empty()) continue;
-            Chemistry::ResidueRotamer const* variant = source->rotamers.begin()->second.p;
+        for (Chemistry::Residue const* source : protein.Residues->All) {
+            auto* residue = dynamic_cast<CResidue*>(space->Residue(source->pdbPos.HashCode()));
+            Chemistry::ResidueRotamer const* variant = residue_backbones::ModelledLocation(*source);
+            if (residue == nullptr || variant == nullptr) continue;
             if (variant->type.Code < 0 || variant->type.Code >= Chemistry::ResidueType::ALA) continue;
             if (!variant->ChiAnglesDefined(false)) continue;
             TUPEX::ResRotInfo fitted[246];
@@ -136,6 +140,12 @@ int main(int argc, char** argv) {
                 r->Disable();
                 crystal[residue].push_back(dynamic_cast<TRotamer*>(r));
             }
+        }
+        // Without them both solutions would be one and the same.
+        if (crystal.empty()) {
+            std::fprintf(stderr, "energy_probe: no side chain of \"%s\" could be taken as it is\n", argv[1]);
+            TUPEX::DeleteConformationalSpace(space);
+            return 1;
         }
         space->DeriveOptimum(nullptr, nullptr);
         Solution const predicted = Optimal(*space);
@@ -154,7 +164,7 @@ int main(int argc, char** argv) {
         PrintTotal(native, "crystal");
         for (auto& [residue, c] : native) {
             auto const found = predicted.find(residue);
-            if (found == predicted.end()) continue;
+            if (found == predicted.end() || crystal.count(residue) == 0) continue;
             TRotamer const* p = found->second;
             bool const right = std::isnan(Chi(c, 0)) || AngleGap(Chi(c, 0), Chi(p, 0)) <= 40;
             std::printf("RES %s %s chi1 %7.1f %7.1f chi2 %7.1f %7.1f self %8.3f %8.3f -lnp %8.3f %8.3f pair %8.3f %8.3f\n",

@@ -1,5 +1,9 @@
 // Converts a text rotamer library into the binary library file that the program reads.
 // Usage: rotlib_to_binary <text library> <binary library>
+// A text library is refused, naming the file, for whatever the program would refuse in the
+// binary library it gives: a value out of range or a bin that does not sum to 1 (with its
+// lines), and a residue type or a bin missing, bins of a type that list other rotamers, or
+// more rotamers per bin than a residue takes.
 // The binary library is written beside its place under a temporary name and renamed over
 // it once complete, so that a refused text library leaves an earlier binary one as it was.
 #include <cerrno>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 #include "RotLib.h"
+#include "RotLibBinCheck.h"
 
 namespace {
 
@@ -50,6 +55,10 @@ int main(int argc, char** argv) {
     close(descriptor);
     try {
         std::unique_ptr<RotamerLibrary> const library(RotamerLibrary::FromTextFile(text));
+        if (std::string const fault = RotLibCheck::LibraryFault(*library); !fault.empty()) {
+            std::remove(temporary.c_str());
+            return Refuse(std::string("\nError: The rotamer text library \"") + text + "\" " + fault);
+        }
         library->WriteAsBinary(temporary.c_str());
     } catch (char const* error) {
         std::remove(temporary.c_str());
