@@ -195,12 +195,14 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
                 continue;
             }
             if (readHetatm) {
+                // Every atom is taken (a frame's), whatever its residue's number: one of a
+                // residue whose position another residue holds under the same alternate
+                // location (solvent numbered modulo 10,000) is kept, but not grouped.
                 if (RESIDUE::AltLocation const* held = HeldLocation(chains, record);
-                    held != nullptr && std::strcmp(held->resName, record.resName) != 0)
-                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: residue "
-                                               << record.res_pos << " already holds atoms of " << held->resName
-                                               << " under the same alternate location, and this line adds "
-                                               << record.resName << " (two residues need numbers or insertion codes of their own)");
+                    held != nullptr && std::strcmp(held->resName, record.resName) != 0) {
+                    records.push_back(&storage.emplace_back(record));
+                    continue;
+                }
                 if (File(&storage.emplace_back(record))) InputResIdSeq.push_back(record.res_pos);
                 continue;
             }

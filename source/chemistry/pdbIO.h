@@ -191,11 +191,12 @@ public:
     // `InputResIdSeq` without records; residues with neither an amino acid's name nor a
     // CA atom (waters, ions, nucleotides) are not kept, and are named in one warning
     // per residue name; chains that only segment ids tell apart are filed apart
-    // (`segmentChains`). A line whose residue number cannot be read, that adds a residue
-    // of another name under a position and alternate location already taken, or that
-    // brings back a residue read before with an atom it holds already, raises an error
-    // naming the file, the line number and the cause; the warnings about malformed lines
-    // name the file and the line too.
+    // (`segmentChains`). A line whose residue number cannot be read raises an error
+    // naming the file, the line number and the cause, and so does, read as a protein, a
+    // line that adds a residue of another name under a position and alternate location
+    // already taken, or that brings back a residue read before with an atom it holds
+    // already; with HETATM lines (a frame's atoms) such a record is kept in `records`
+    // but not grouped. The warnings about malformed lines name the file and the line too.
     void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
     // Appends a copy of a record (without its origin) and files it; true when it opened
     // a new residue.

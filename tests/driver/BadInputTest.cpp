@@ -607,6 +607,13 @@ std::vector<Case> const& Cases() {
          1,
          "\nError: Atom 2 of the frame file option.txt, \" O  \" of residue W   2 , lies at x = 12345.67: a frame's "
          "coordinates must lie above -10000 and below 10000 A\n"},
+        // A frame's residue numbers play no part: solvent numbered modulo 10,000 (a water and
+        // an ion under one number) was refused.
+        {"FrameOfSolventNumberedModulo10000", nullptr, "-f",
+         [] { return "ATOM      1  OW  SOL     1      40.000  40.000  40.000  1.00  0.00\n"
+                     "ATOM      2  HW1 SOL     1      40.960  40.000  40.000  1.00  0.00\n"
+                     "ATOM      3  NA  NA      1      50.000  40.000  40.000  1.00  0.00\n"; },
+         0, "Loading_FrameFile"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
          1, "The frame file option.txt holds 40000 atoms: a frame may hold at most 32767 atoms"},
