@@ -27,12 +27,16 @@ bool IsAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 // The characters a segment's chain may take after its own: letters, then digits.
 constexpr char kChainCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// A run the program models: an amino acid's name or a C-alpha atom.
+// A run the program models: an amino acid's name, or a C-alpha atom beside an N or a C
+// (an unknown residue on a backbone). A calcium ion named " CA " is none.
 bool AminoAcid(std::vector<pdbData::ATOM> const& run) {
-    return std::any_of(run.begin(), run.end(), [](pdbData::ATOM const& record) {
-        return ResidueType(record.resName, false).Code != ResidueType::Unknown ||
-               std::strcmp(record.name, " CA ") == 0;
-    });
+    bool alpha = false, neighbour = false;
+    for (pdbData::ATOM const& record : run) {
+        if (ResidueType(record.resName, false).Code != ResidueType::Unknown) return true;
+        alpha = alpha || std::strcmp(record.name, " CA ") == 0;
+        neighbour = neighbour || std::strcmp(record.name, " N  ") == 0 || std::strcmp(record.name, " C  ") == 0;
+    }
+    return alpha && neighbour;
 }
 
 }  // namespace
@@ -114,34 +118,32 @@ void ResidueRuns::FileRun() {
     char const chain = ChainOf(first);
     pdbData::ResidueID position = first.res_pos;
     position.chainID = chain;
+    auto const filed = [this, &position]() -> pdbData::RESIDUE const* {
+        auto const c = pdb_.chains.find(position.chainID);
+        if (c == pdb_.chains.end()) return nullptr;
+        auto const residue = c->second.residues.find(position.HashCode());
+        return residue == c->second.residues.end() ? nullptr : &residue->second;
+    };
     // The atoms the residue holds from runs before, by location and name, with their lines.
-    std::map<std::pair<char, std::string>, std::size_t> held;
-    if (auto const c = pdb_.chains.find(chain); c != pdb_.chains.end())
-        if (auto const residue = c->second.residues.find(position.HashCode()); residue != c->second.residues.end())
-            for (auto const& [altLoc, location] : residue->second.locations)
-                for (pdbData::ATOM const* atom : location.atoms)
-                    held.try_emplace({altLoc, atom->name}, atom->origin.line);
+    std::map<std::pair<char, std::string>, std::size_t> before;
+    if (pdbData::RESIDUE const* residue = filed())
+        for (auto const& [altLoc, location] : residue->locations)
+            for (pdbData::ATOM const* atom : location.atoms) before.try_emplace({altLoc, atom->name}, atom->origin.line);
     for (pdbData::ATOM& record : run) {
         record.res_pos.chainID = chain;
         std::size_t const line = record.origin.line;
-        auto const c = pdb_.chains.find(chain);
-        if (c != pdb_.chains.end()) {
-            auto const residue = c->second.residues.find(position.HashCode());
-            if (residue != c->second.residues.end()) {
-                auto const location = residue->second.locations.find(record.altLoc);
-                if (location != residue->second.locations.end() &&
-                    std::strcmp(location->second.resName, record.resName) != 0)
-                    ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: residue "
-                                             << position << " already holds atoms of " << location->second.resName
-                                             << " under the same alternate location, and this line adds "
-                                             << record.resName
-                                             << " (two residues need numbers or insertion codes of their own)");
-            }
+        if (pdbData::RESIDUE const* residue = filed()) {
+            auto const location = residue->locations.find(record.altLoc);
+            if (location != residue->locations.end() && std::strcmp(location->second.resName, record.resName) != 0)
+                ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: residue "
+                                         << position << " already holds atoms of " << location->second.resName
+                                         << " under the same alternate location, and this line adds " << record.resName
+                                         << " (two residues need numbers or insertion codes of their own)");
         }
-        if (auto const before = held.find({record.altLoc, record.name}); before != held.end())
+        if (auto const held = before.find({record.altLoc, record.name}); held != before.end())
             ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: residue "
                                      << position << " (" << record.resName << ") comes again after other residues, "
-                                     << "with its atom '" << record.name << "', which line " << before->second
+                                     << "with its atom '" << record.name << "', which line " << held->second
                                      << " gave already (residues are told apart by chain, number and insertion code, "
                                      << "and by segment id where the chain column is blank)");
         if (pdb_.File(&pdb_.storage.emplace_back(record))) pdb_.InputResIdSeq.push_back(record.res_pos);

@@ -2,10 +2,11 @@
 // residue that stand one after another (one chain column, segment id, residue number and
 // insertion code: a run) are gathered and filed together when the run ends, at the next
 // residue's record, a TER line, a HETATM residue that is noted, or the end of the reading.
-// - A run with neither an amino acid's name nor a CA atom (a water, an ion, a nucleotide
-//   written as ATOM records) is no residue the program models: its records are dropped,
-//   so that such residues cost what HETATM ones cost and their numbers never clash with
-//   the protein's, and they are named in one warning per residue name.
+// - A run with neither an amino acid's name nor a CA atom beside an N or C atom (a water,
+//   an ion, a nucleotide written as ATOM records) is no residue the program models: its
+//   records are dropped, so that such residues cost what HETATM ones cost and their
+//   numbers never clash with the protein's, and they are named in one warning per
+//   residue name.
 // - Where the chain column is blank, the segment id (columns 73-76) tells chains apart,
 //   as simulation packages write them: each segment is filed as a chain of its own
 //   (pdbData::segmentChains), under the last letter or digit of its id when no chain

@@ -189,8 +189,8 @@ public:
     // they stand for; a modified amino acid in a chain (a HETATM residue, or a
     // phosphorylated one written as ATOM records) is named in a warning and listed in
     // `InputResIdSeq` without records; residues with neither an amino acid's name nor a
-    // CA atom (waters, ions, nucleotides) are not kept, and are named in one warning
-    // per residue name; chains that only segment ids tell apart are filed apart
+    // backbone's CA (waters, ions, nucleotides) are not kept, and are named in one
+    // warning per residue name; chains that only segment ids tell apart are filed apart
     // (`segmentChains`). A line whose residue number cannot be read raises an error
     // naming the file, the line number and the cause, and so does, read as a protein, a
     // line that adds a residue of another name under a position and alternate location

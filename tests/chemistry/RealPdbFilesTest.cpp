@@ -33,7 +33,8 @@ std::vector<std::string> BenchFiles() {
 
 // The ATOM lines of the first model, without their line ends, but for those of residues
 // that are no amino acids (no amino acid's name, no CA atom: the DNA of 1BC8), which a
-// protein's reading does not keep.
+// protein's reading does not keep (no development structure holds a residue of another
+// name with a CA atom, which is kept beside an N or C).
 std::vector<std::string> AtomLines(std::string const& path) {
     std::vector<std::string> lines;
     std::vector<std::string> residue;  // the lines of one residue, one after another

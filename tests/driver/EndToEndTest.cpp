@@ -462,8 +462,8 @@ std::string WithoutChainColumns(std::string const& model) {
 
 // 1AKI as a simulation package writes a snapshot: the solvent and ions as ATOM records
 // after the protein, residue numbers taken modulo 10,000 (the protein's first residues
-// and the last waters share numbers, and so do the waters and the ions), the chain column
-// blank for the protein too unless `protein_chain`.
+// share numbers with the last waters and a calcium ion, and the waters with the other
+// ions), the chain column blank for the protein too unless `protein_chain`.
 std::string Snapshot(std::string const& text, bool protein_chain) {
     std::string out;
     std::istringstream in(text);
@@ -486,6 +486,7 @@ std::string Snapshot(std::string const& text, bool protein_chain) {
     }
     atom(serial++, " NA", "NA", 10001, 60.0);
     atom(serial++, " CL", "CL", 10002, 65.0);
+    atom(serial++, " CA", "CA", 10003, 70.0);  // calcium, whose name is a C-alpha's
     return out + "TER\nENDMDL\n";
 }
 
@@ -558,9 +559,9 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
           "amino acids\n",
           "\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"},
-         WithoutChainColumns, 3},
+         WithoutChainColumns, 4},
         {"SimulationSnapshotWithTheProteinAsChainA", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, true); },
-         false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 3},
+         false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
         // One of the 20 amino acids written as HETATM records in its chain is read as
         // the amino acid it is (it was left out as a modified one), also in a file
         // written all as HETATM records (refused after a warning per residue).
