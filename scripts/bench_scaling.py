@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""How Tupex4's processor time grows with a static frame and with symmetry operators.
+"""How Tupex4's processor time grows with a static frame, with symmetry operators and with solvent.
 
 Usage:
   scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A] [--tupex PROGRAM ...]
   scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--turned | --packed] [--tupex PROGRAM ...]
+  scripts/bench_scaling.py solvent [--pdb FILE] [--waters N ...] [--tupex PROGRAM ...]
 
 frame: builds a shell of waters around the structure (oxygens on a 3.1 A grid, farther
 than 2.8 A from every atom of the structure and within --shell A of one), optionally
@@ -21,6 +22,11 @@ on the structure. With --packed the operators are as close together as distinct 
 may lie, in one cluster near a turn of 3 degrees: rotation vectors on a grid 0.00075 rad
 apart (rotation matrices 0.00106 apart) and, for each, translations taken back through
 the rotation on a grid 0.0011 A apart (3 x 3 x 3); again the run stops after the check.
+
+solvent: appends N waters (HOH, one oxygen each, 3.1 A apart, away from the structure,
+numbered 1 to 9999 in chains W, X, Y, ...) to the structure, once written as ATOM
+records, as simulation packages write solvent, and once as HETATM records, and runs
+Tupex4 on each: the model is the same, and so should the cost be.
 
 Every run's processor time (user and system, of the whole process) is printed, once
 per program given with --tupex (default build/release/Tupex4), so that a baseline build
@@ -191,6 +197,30 @@ def operators(args, workdir):
         print(f"{count:10d}" + "".join(f" {f:>14s}" for f in figures), flush=True)
 
 
+def solvent(args, workdir):
+    print(f"{'case':34s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
+    structure = [line for line in Path(args.pdb).read_text().splitlines()
+                 if not line.startswith(("HETATM", "END", "MASTER", "CONECT"))]
+    chains = "WXYZBCDEFGHIJKLMNOPQRSTUV"
+    for count in args.waters:
+        for record in ("ATOM", "HETATM"):
+            lines = list(structure)
+            for n in range(count):
+                x, y, z = 200 + (n % 50) * 3.1, 200 + (n // 50 % 50) * 3.1, 200 + (n // 2500) * 3.1
+                lines.append(f"{record:6s}{(n + 1) % 100000:5d}  O   HOH {chains[n // 9999]}{n % 9999 + 1:4d}    "
+                             f"{x:8.3f}{y:8.3f}{z:8.3f}  1.00  0.00           O")
+            path = workdir / f"solvent{count}_{record}.pdb"
+            path.write_text("\n".join(lines) + "\nEND\n")
+            figures = []
+            for tupex in args.tupex:
+                cpu, peak, failed, tail = run(tupex, ["-i", path.name, "-o", "model.pdb"], workdir)
+                figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
+                if failed:
+                    print(tail, file=sys.stderr)
+            name = f"{Path(args.pdb).stem} + {count} waters as {record}"
+            print(f"{name:34s}" + "".join(f" {f:>14s}" for f in figures), flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="case", required=True)
@@ -204,7 +234,10 @@ def main():
     layout = o.add_mutually_exclusive_group()
     layout.add_argument("--turned", action="store_true")
     layout.add_argument("--packed", action="store_true")
-    for p in (f, o):
+    w = sub.add_parser("solvent")
+    w.add_argument("--pdb", default=str(DEV / "1AKI.pdb"))
+    w.add_argument("--waters", type=int, nargs="+", default=[12500, 25000, 50000, 100000])
+    for p in (f, o, w):
         p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()
     args.tupex = [t.resolve() for t in args.tupex]
@@ -215,6 +248,8 @@ def main():
         workdir = Path(folder)
         if args.case == "frame":
             frame(args, workdir)
+        elif args.case == "solvent":
+            solvent(args, workdir)
         else:
             operators(args, workdir)
     return 0

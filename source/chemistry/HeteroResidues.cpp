@@ -2,6 +2,7 @@
 
 #include "InputWarning.h"
 #include "Text.h"
+#include "aaResType.h"
 
 #include <algorithm>
 #include <array>
@@ -81,14 +82,43 @@ bool ReadAsMethionine(pdbData::ATOM& record) {
     return true;
 }
 
-void ChainedHeteroResidues::Note(pdbData::ATOM const& record, std::size_t line, std::size_t residues_before) {
+bool PhosphorylatedAminoAcid(pdbData::ATOM const& record) {
+    return ResidueType(record.resName, false).isPhosphorylated();
+}
+
+void ChainedHeteroResidues::AtomRecord(std::string const& chain) {
+    for (std::uint32_t const key : waiting_) {
+        Residue& residue = residues_.at(key);
+        residue.inside = residue.inside || chain == last_chain_;
+    }
+    waiting_.clear();
+    last_chain_ = chain;
+}
+
+void ChainedHeteroResidues::ChainEnded() {
+    waiting_.clear();
+    last_chain_.clear();
+}
+
+void ChainedHeteroResidues::Note(pdbData::ATOM const& record, std::string const& chain, std::size_t residues_before) {
     auto [entry, created] = residues_.try_emplace(record.res_pos.HashCode());
     Residue& residue = entry->second;
     if (created) {
         residue.position = record.res_pos;
         std::memcpy(residue.name, record.resName, sizeof residue.name);
-        residue.line = line;
+        residue.line = record.origin.line;
         residue.residues_before = residues_before;
+        residue.written_as_atoms = !record.isHetatm;
+        residue.amino_acid = record.isHetatm && !PhosphorylatedAminoAcid(record) &&
+                             ResidueType(record.resName, false).Code != ResidueType::Unknown;
+    }
+    if (!last_chain_.empty() && chain == last_chain_ && !residue.after_chain) {
+        residue.after_chain = true;
+        waiting_.push_back(entry->first);
+    }
+    if (residue.amino_acid) {
+        residue.records.push_back(record);
+        residue.records.back().isHetatm = false;
     }
     std::string_view const name = BareName(record);
     Point const point{record.x, record.y, record.z};
@@ -104,15 +134,16 @@ void ChainedHeteroResidues::Note(pdbData::ATOM const& record, std::size_t line, 
     }
 }
 
-void ChainedHeteroResidues::Resolve(pdbData& pdb, char const* path) const {
+std::vector<pdbData::ATOM> ChainedHeteroResidues::Resolve(pdbData& pdb, char const* path) const {
     std::vector<Residue const*> candidates;
     for (auto const& [key, residue] : residues_) {
-        if (!residue.has_N || !residue.has_CA || !residue.has_C) continue;
+        if (!residue.written_as_atoms && !residue.amino_acid && !(residue.has_N && residue.has_CA && residue.has_C))
+            continue;
         auto const chain = pdb.chains.find(residue.position.chainID);
         if (chain != pdb.chains.end() && chain->second.residues.count(key) > 0) continue;
         candidates.push_back(&residue);
     }
-    if (candidates.empty()) return;
+    if (candidates.empty()) return {};
 
     PointCells nitrogens, carbons;
     for (pdbData::ATOM const* record : pdb.records) {
@@ -122,35 +153,42 @@ void ChainedHeteroResidues::Resolve(pdbData& pdb, char const* path) const {
     }
     for (Residue const* residue : candidates) {
         std::uint32_t const owner = residue->position.HashCode();
-        nitrogens.Add(residue->N.x, residue->N.y, residue->N.z, owner);
-        carbons.Add(residue->C.x, residue->C.y, residue->C.z, owner);
+        if (residue->has_N) nitrogens.Add(residue->N.x, residue->N.y, residue->N.z, owner);
+        if (residue->has_C) carbons.Add(residue->C.x, residue->C.y, residue->C.z, owner);
     }
 
     std::vector<Residue const*> chained;
     for (Residue const* residue : candidates) {
         std::uint32_t const owner = residue->position.HashCode();
-        if (nitrogens.Bonded(residue->C.x, residue->C.y, residue->C.z, owner) ||
-            carbons.Bonded(residue->N.x, residue->N.y, residue->N.z, owner))
+        if (residue->written_as_atoms || residue->inside ||
+            (residue->has_C && nitrogens.Bonded(residue->C.x, residue->C.y, residue->C.z, owner)) ||
+            (residue->has_N && carbons.Bonded(residue->N.x, residue->N.y, residue->N.z, owner)))
             chained.push_back(residue);
     }
-    if (chained.empty()) return;
+    if (chained.empty()) return {};
     std::sort(chained.begin(), chained.end(), [](Residue const* a, Residue const* b) { return a->line < b->line; });
 
+    std::vector<pdbData::ATOM> read;
     std::deque<pdbData::ResidueID> order;
     std::size_t next = 0;
     for (std::size_t i = 0; i <= pdb.InputResIdSeq.size(); ++i) {
         for (; next < chained.size() && chained[next]->residues_before == i; ++next) {
             Residue const& residue = *chained[next];
             order.push_back(residue.position);
+            if (residue.amino_acid) {
+                read.insert(read.end(), residue.records.begin(), residue.records.end());
+                continue;
+            }
             std::ostringstream text;
             text << "\nWarning: " << pdbData::LineOrigin{path, residue.line}.Text() << ": residue " << residue.position
-                 << " (" << residue.name << ") is a HETATM residue bonded into its chain, a modified amino acid that "
-                 << "is not modelled: it is left out of the model\n";
+                 << " (" << residue.name << ") is a modified amino acid in its chain, which is not modelled: it is "
+                 << "left out of the model\n";
             PrintInputWarning(text.str());
         }
         if (i < pdb.InputResIdSeq.size()) order.push_back(pdb.InputResIdSeq[i]);
     }
     pdb.InputResIdSeq = std::move(order);
+    return read;
 }
 
 }  // namespace Chemistry

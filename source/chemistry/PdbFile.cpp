@@ -6,6 +6,7 @@
 #include "InputWarning.h"
 #include "NumberText.h"
 #include "Paths.h"
+#include "ResidueRuns.h"
 #include "TextLines.h"
 #include "Text.h"
 #include "aaResType.h"
@@ -62,23 +63,18 @@ std::string FirstWord(char const* line) {
     return orv::Numbers::Shown(std::string_view(line, std::strcspn(line, " \t\r\n")));
 }
 
-// Whether an atom line names N, CA or C in columns 13-16.
-bool HoldsBackboneName(char const* line) {
-    if (std::strlen(line) < 16) return false;
+// Whether a HETATM line is one a protein's reading notes: one that names N, CA or C in
+// columns 13-16, or one of an amino acid's residue (columns 18-20).
+bool NotedHeteroLine(char const* line) {
+    if (std::strlen(line) < 20) return false;
     std::string_view const name = orv::WithoutOuterBlanks(std::string_view(line + 12, 4));
-    return name == "N" || name == "CA" || name == "C";
+    if (name == "N" || name == "CA" || name == "C") return true;
+    char const residue[4] = {line[17], line[18], line[19], '\0'};
+    return ResidueType(residue, false).Code != ResidueType::Unknown;
 }
 
-// A residue with neither an amino acid's name nor a C-alpha atom in any location: a
-// water or a nucleotide written as ATOM records.
-bool NoAminoAcid(pdbData::RESIDUE const& residue) {
-    for (auto const& [altLoc, location] : residue.locations) {
-        if (ResidueType(location.resName, false).Code != ResidueType::Unknown) return false;
-        for (pdbData::ATOM const* record : location.atoms)
-            if (std::string_view(record->name) == " CA ") return false;
-    }
-    return true;
-}
+// A record's chain as its line gives it: the chain column and the segment id.
+std::string ChainKey(pdbData::ATOM const& record) { return record.res_pos.chainID + std::string(record.segment); }
 
 }  // namespace
 
@@ -122,7 +118,22 @@ bool pdbData::File(ATOM* record) {
     return chains.try_emplace(chain, chain).first->second.AddATOM(record);
 }
 
-bool pdbData::AddATOM(ATOM const& record) { return File(&storage.emplace_back(record)); }
+bool pdbData::AddATOM(ATOM const& record) {
+    ATOM& added = storage.emplace_back(record);
+    added.origin = LineOrigin{};
+    return File(&added);
+}
+
+char pdbData::WrittenChain(char chain) const { return segmentChains.count(chain) > 0 ? ' ' : chain; }
+
+std::string pdbData::SegmentOf(ResidueID const& position) const {
+    auto const chain = chains.find(position.chainID);
+    if (chain == chains.end()) return {};
+    auto const residue = chain->second.residues.find(position.HashCode());
+    if (residue == chain->second.residues.end() || residue->second.locations.empty()) return {};
+    std::vector<ATOM*> const& atoms = residue->second.locations.begin()->second.atoms;
+    return atoms.empty() ? std::string() : std::string(atoms.front()->segment);
+}
 
 void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
     FileHandle const f(std::fopen(path, "r"));
@@ -132,7 +143,17 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     bool atoms_seen = false;
     std::size_t end_line = 0;  // the line of an END record, 0 before one
     std::string fault;
+    // The path as the records' origins name it, kept as long as the records are.
+    char const* const source = sources_.emplace_back(path).c_str();
+    ResidueRuns runs(*this, source);
     ChainedHeteroResidues chained;
+    // A record of a hetero residue, noted under the chain it is filed under.
+    auto const NoteHeteroRecord = [&](ATOM& record) {
+        runs.End();
+        std::string const chain = ChainKey(record);
+        record.res_pos.chainID = runs.ChainOf(record);
+        chained.Note(record, chain, InputResIdSeq.size());
+    };
     std::string text;
     for (bool ended = false; orv::ReadTextLine(f.get(), text, &ended);) {
         ++number;
@@ -169,30 +190,43 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         atoms_seen = atoms_seen || atom_line;
         bool const hetero = StartsWith(line, "HETATM");
         if (StartsWith(line, "ATOM") || (hetero && (readHetatm || StartsWith(line + 17, "MSE")))) {
-            ATOM& record = storage.emplace_back();
+            ATOM record;
             record.isHetatm = line[0] == 'H';
-            if (!record.Read(line, &fault, LineOrigin{path, number}) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
-                storage.pop_back();
+            if (!record.Read(line, &fault, LineOrigin{source, number}) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
                 if (!fault.empty())
                     ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
                                                << fault);
                 continue;
             }
-            if (!readHetatm) ReadAsMethionine(record);
-            if (RESIDUE::AltLocation const* held = HeldLocation(chains, record); held != nullptr &&
-                                                                               std::strcmp(held->resName, record.resName) != 0)
-                ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: residue "
-                                           << record.res_pos << " already holds atoms of " << held->resName
-                                           << " under the same alternate location, and this line adds "
-                                           << record.resName << " (two residues need numbers or insertion codes of their own)");
-            if (File(&record)) InputResIdSeq.push_back(record.res_pos);
-        } else if (hetero && HoldsBackboneName(line)) {
-            // A residue of the chain that the file marks as a hetero group.
+            if (readHetatm) {
+                // Every atom is taken (a frame's), whatever its residue's number: one of a
+                // residue whose position another residue holds under the same alternate
+                // location (solvent numbered modulo 10,000) is kept, but not grouped.
+                if (RESIDUE::AltLocation const* held = HeldLocation(chains, record);
+                    held != nullptr && std::strcmp(held->resName, record.resName) != 0) {
+                    records.push_back(&storage.emplace_back(record));
+                    continue;
+                }
+                if (File(&storage.emplace_back(record))) InputResIdSeq.push_back(record.res_pos);
+                continue;
+            }
+            ReadAsMethionine(record);
+            if (PhosphorylatedAminoAcid(record)) {
+                NoteHeteroRecord(record);
+                continue;
+            }
+            chained.AtomRecord(ChainKey(record));
+            runs.Add(record);
+        } else if (hetero && !readHetatm && NotedHeteroLine(line)) {
+            // A residue of a chain that the file marks as a hetero group, or a ligand.
             ATOM record;
             record.isHetatm = true;
             std::string ignored;
-            if (record.Read(line, &ignored, LineOrigin{path, number}) && ChainSelected(chainFilter, record.res_pos.chainID))
-                chained.Note(record, number, InputResIdSeq.size());
+            if (record.Read(line, &ignored, LineOrigin{source, number}) && ChainSelected(chainFilter, record.res_pos.chainID))
+                NoteHeteroRecord(record);
+        } else if (StartsWith(line, "TER")) {
+            runs.End();
+            chained.ChainEnded();
         } else if (StartsWith(line, "CRYST1 ")) {
             crystal_info.cryst.Read(line);
         } else if (StartsWith(line, "SCALE")) {
@@ -204,14 +238,9 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         }
     }
     if (!readHetatm) {
-        chained.Resolve(*this, path);
-        // The residues of the protein are its amino acids: what a sequence is laid on.
-        std::erase_if(InputResIdSeq, [this](ResidueID const& id) {
-            auto const chain = chains.find(id.chainID);
-            if (chain == chains.end()) return false;
-            auto const residue = chain->second.residues.find(id.HashCode());
-            return residue != chain->second.residues.end() && NoAminoAcid(residue->second);
-        });
+        runs.End();
+        for (ATOM const& record : chained.Resolve(*this, source)) File(&storage.emplace_back(record));
+        runs.ReportLeftOut();
     }
     Validate();
 }
@@ -229,7 +258,8 @@ void pdbData::WritePDB(std::FILE* f, char chain) const {
     char line[512];
     ATOM const* previous = nullptr;
     for (ATOM const& record : storage) {
-        if (previous != nullptr && previous->res_pos.chainID != record.res_pos.chainID)
+        if (previous != nullptr && (previous->res_pos.chainID != record.res_pos.chainID ||
+                                    std::strcmp(previous->segment, record.segment) != 0))
             std::fputs("TER\n", f);
         record.Write(line);
         if (chain != 0) line[21] = chain;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kShortLine = 53;       // this long or shorter: no coordinates
 constexpr std::size_t kLongestLine = 220;    // beyond: the rest is ignored
+constexpr std::size_t kSegmentColumn = 73;
 constexpr std::size_t kExtraTextColumn = 81;
 
 // A line as read: its text without the line end ("\n", "\r\n" or a lone "\r"), and its
@@ -134,6 +135,7 @@ std::string pdbData::LineOrigin::Text() const {
 
 bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& origin) {
     Line const line(raw);
+    this->origin = origin;
     if (line.length <= kShortLine) valid = false;
 
     // The serial number means nothing to the program: one that is not a plain number
@@ -174,10 +176,12 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& 
         }
     }
 
-    element[0] = charge[0] = '\0';
+    segment[0] = element[0] = charge[0] = '\0';
     occupancy = tempFactor = orv::MakeNaN<float>();
     std::memset(extraText, 0, sizeof extraText);
     if (line.length <= kShortLine + 1) return valid;
+
+    CopyField(line.Columns(kSegmentColumn, kSegmentColumn + 3), segment, sizeof segment);
 
     bool supplementary = ReadOptionalNumber(line.Columns(55, 60), occupancy);
     if (supplementary) supplementary = ReadOptionalNumber(line.Columns(61, 66), tempFactor);
@@ -255,6 +259,8 @@ int pdbData::ATOM::Write(char* buffer) const {
         ORV_RAISE("pdbIO", "The occupancy or temperature factor of atom \"" << name << "\" of residue " << res_pos
                                                                            << " does not fit PDB columns 55-66");
     std::memset(buffer + 66, ' ', 10);
+    // The segment id as it stood: from column 73 on.
+    std::memcpy(buffer + kSegmentColumn - 1, segment, strnlen(segment, 4));
     PutText(buffer + 76, 2, element, *this);
     PutText(buffer + 78, 2, charge, *this);
     std::size_t const extra = std::strlen(extraText);

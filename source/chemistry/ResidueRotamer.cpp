@@ -3,6 +3,7 @@
 #include "CmnDef.h"
 #include "NumberText.h"
 #include "Elements.h"
+#include "InputWarning.h"
 #include "RecordAtomName.h"
 #include "Residue.h"
 #include "Substance.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <sstream>
 
 namespace Chemistry {
 
@@ -109,10 +111,11 @@ std::uint16_t ResidueRotamer::Init(pdbData::RESIDUE::AltLocation const& location
         position[2] = record->z;
         if (Atom const* existing = atomMap.resolve(name);
             existing != nullptr && SquaredDistance(existing->position, position) > kRedefinitionTolerance) {
-            orv::Color::Scope const color(163);
-            *orv::get_cout_ptr() << "\nWarning: Inconsistent redefinition of the ATOM. The following "
-                                    "line will be ignored:\n"
-                                 << *record << std::endl;
+            std::ostringstream warning;
+            warning << "\nWarning: " << record->origin.Text()
+                    << ": Inconsistent redefinition of the ATOM. The following line will be ignored:\n"
+                    << *record << "\n";
+            PrintInputWarning(warning.str());
             continue;
         }
         ElementInfo const* element = RecordElement(*record);

@@ -86,13 +86,16 @@ public:
         float occupancy = 0;   // undefined when absent
         float tempFactor = 0;  // undefined when absent
         bool isHetatm = false;
+        char segment[5] = {};  // columns 73-76, the segment id, unchanged
         char element[3] = {};  // columns 77-78, unchanged
         char charge[3] = {};   // columns 79-80, unchanged
         char extraText[MAX_EXTRA_TEXT_LENGTH] = {};  // from column 81 on
+        // The file and line the record was read from; no file for a record made or added.
+        LineOrigin origin;
 
         // Fills the record from one line as read (line end included, CR LF counting as
-        // one line end); returns `valid`. Malformed lines are reported on standard error,
-        // naming `origin`. Blank occupancy and temperature-factor columns are absent
+        // one line end), `origin` included; returns `valid`. Malformed lines are reported
+        // on standard error, naming `origin`. Blank occupancy and temperature-factor columns are absent
         // values. A residue number that is not a plain decimal number (a hybrid-36 "A000")
         // leaves no residue to file the atom under: with `fault` given, the reason is put
         // there instead of reported, so that the caller can refuse the file.
@@ -166,6 +169,11 @@ public:
     std::map<char, CHAIN, RESIDUE::SignedOrder> chains;
     std::deque<ResidueID> InputResIdSeq;
     CrystalInfo crystal_info;
+    // The chains the reader made of segments, under their segment ids: where a file read
+    // as a protein leaves the chain column blank, the segment id (columns 73-76) tells
+    // its chains apart, and each segment is filed as a chain of its own under a chain
+    // character that no chain column of the file holds.
+    std::map<char, std::string> segmentChains;
 
     // Empty; with a path, the file is read (only the chains named in the filter, all
     // for a null or empty filter; HETATM lines on request).
@@ -175,28 +183,47 @@ public:
     pdbData& operator=(pdbData const&) = delete;
 
     // Appends the ATOM (and HETATM), CRYST1 and SCALE records of a file up to the end
-    // of its first model. Without HETATM lines the file is read as a protein: MSE
-    // records are taken as the MET records they stand for, a HETATM residue bonded into
-    // a chain is named in a warning and listed in `InputResIdSeq` without records
-    // (HeteroResidues.h), and residues with neither an amino acid's name nor a CA atom
-    // (waters, nucleotides) are filed but not listed there. A line whose residue number cannot be read, or that adds a
-    // residue of another name under a position and alternate location already taken,
-    // raises an error naming the file, the line number and the cause; the warnings about
-    // malformed lines name the file and the line too.
+    // of its first model. Without HETATM lines the file is read as a protein
+    // (ResidueRuns.h, HeteroResidues.h): MSE records are taken as the MET records they
+    // stand for, and HETATM records of the 20 amino acids in a chain as the ATOM records
+    // they stand for; a modified amino acid in a chain (a HETATM residue, or a
+    // phosphorylated one written as ATOM records) is named in a warning and listed in
+    // `InputResIdSeq` without records; residues with neither an amino acid's name nor a
+    // backbone's CA (waters, ions, nucleotides) are not kept, and are named in one
+    // warning per residue name; chains that only segment ids tell apart are filed apart
+    // (`segmentChains`). A line whose residue number cannot be read raises an error
+    // naming the file, the line number and the cause, and so does, read as a protein, a
+    // line that adds a residue of another name under a position and alternate location
+    // already taken, or that brings back a residue read before with an atom it holds
+    // already; with HETATM lines (a frame's atoms) such a record is kept in `records`
+    // but not grouped. The warnings about malformed lines name the file and the line too.
     void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
-    // Appends a copy of a record and files it; true when it opened a new residue.
+    // Appends a copy of a record (without its origin) and files it; true when it opened
+    // a new residue.
     bool AddATOM(ATOM const& record);
     // Every record's extra text ends within its buffer.
     void Validate() const;
 
-    // Crystal lines, then the records with a TER line at every chain change and at the
-    // end; a non-zero chain replaces the chain column of every atom line.
+    // The chain column the residues filed under `chain` were read with: blank for a
+    // chain made of a segment, else `chain` itself.
+    char WrittenChain(char chain) const;
+    // The segment id of the residue at `position` as its first record gives it; empty
+    // for none.
+    std::string SegmentOf(ResidueID const& position) const;
+
+    // Crystal lines, then the records with a TER line at every change of chain or
+    // segment and at the end; a non-zero chain replaces the chain column of every atom
+    // line.
     void WritePDB(std::FILE* f, char chain) const;
     void WritePDB(char const* path, char chain) const;
 
 private:
+    friend class ResidueRuns;
+
     // Lists a stored record and files it; true when it opened a new residue.
     bool File(ATOM* record);
+
+    std::deque<std::string> sources_;  // the paths read, which the records' origins name
 };
 
 // The text form "%c%4hd%c" of a residue position.

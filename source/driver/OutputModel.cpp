@@ -6,6 +6,7 @@
 #include "NumberText.h"
 #include "UndefinedNumbers.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -55,11 +56,18 @@ std::string BondPartner(pdbData::ResidueID const& id) {
     return std::string("CYS ") + (id.chainID != 0 ? id.chainID : ' ') + " " + Field(id.resSeq, 4, "residue number") + InsertionCode(id);
 }
 
-void WriteSSBONDs(std::FILE* file, std::vector<Bond> const& bonds) {
+// A residue's position as the input wrote it: a chain made of a segment has a blank
+// chain column.
+pdbData::ResidueID WrittenPosition(pdbData const& input, pdbData::ResidueID position) {
+    position.chainID = input.WrittenChain(position.chainID);
+    return position;
+}
+
+void WriteSSBONDs(std::FILE* file, std::vector<Bond> const& bonds, pdbData const& input) {
     for (std::size_t k = 0; k < bonds.size() && k < kMaxSSBONDs; ++k) {
         std::string const line = "SSBOND" + Field(static_cast<long long>(k + 1), 4, "bond number") + " " +
-                                 BondPartner(OwnerPosition(bonds[k].first)) + "   " +
-                                 BondPartner(OwnerPosition(bonds[k].second)) + "\n";
+                                 BondPartner(WrittenPosition(input, OwnerPosition(bonds[k].first))) + "   " +
+                                 BondPartner(WrittenPosition(input, OwnerPosition(bonds[k].second))) + "\n";
         std::fputs(line.c_str(), file);
     }
 }
@@ -128,7 +136,7 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
                     bool omitHydrogens) {
     input.crystal_info.Write(file);
     std::vector<Bond> const bonds = Bonds(space);
-    WriteSSBONDs(file, bonds);
+    WriteSSBONDs(file, bonds, input);
     std::map<TUPEX::IRotamer const*, orv::Math::Vector3D> const sulfurs = ClosedSulfurs(bonds);
     pdbData output;
     for (TUPEX::IResidue const* residue = space->TheFirstResidue(); residue != nullptr;
@@ -138,7 +146,11 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
         if (rotamer == nullptr)
             ORV_RAISE("TupexEx", "There are no rotamers marked as optimal in the residue "
                                      << pdbData::ResidueID(residue->ObjectId()));
-        pdbData::ResidueID const position = OwnerPosition(rotamer);
+        // The chain as the input identified it: its chain column and segment id.
+        pdbData::ResidueID const position = WrittenPosition(input, OwnerPosition(rotamer));
+        pdbData::ResidueID read = OwnerPosition(rotamer);
+        read.iCode = InsertionCode(read);  // the workspace keeps a blank one as 0
+        std::string const segment = input.SegmentOf(read);
         char const* name = ResidueName(rotamer->AcidType());
         auto const sulfur = sulfurs.find(rotamer);
         for (TUPEX::AtomInfo atom : Atoms(rotamer)) {
@@ -165,6 +177,7 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
             char const* symbol = Chemistry::ElementInfo::FromTag(atom.element)->symbol;
             std::strncpy(record.element, symbol, 2);
             record.element[2] = '\0';
+            std::snprintf(record.segment, sizeof record.segment, "%s", segment.c_str());
             record.extraText[0] = '\0';
             output.AddATOM(record);
         }

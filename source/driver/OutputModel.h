@@ -1,7 +1,9 @@
 // The predicted model as a PDB file: the crystal records of the input, one SSBOND line
 // per disulfide bond of the solution, then the atoms of every residue's optimal rotamer
-// in ascending packed residue position, with TER lines at chain ends. The sulfurs of
-// each bond are turned about their chi1 until they form a real bond.
+// in ascending packed residue position, with TER lines at chain ends. Every residue
+// keeps the chain column and segment id the input gave it, so that a chain told apart
+// by its segment id is told apart the same way in the model. The sulfurs of each bond
+// are turned about their chi1 until they form a real bond.
 #pragma once
 
 #include <cstdio>

@@ -3,10 +3,7 @@
 #include "CmnDef.h"
 
 #include <cmath>
-#include <map>
 #include <ostream>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace residue_backbones {
@@ -91,29 +88,10 @@ char const* LeftOutBecause(Backbone backbone) {
 
 std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping) {
     std::vector<Position> positions;
-    // Residues that are no amino acids (waters and nucleotides written as ATOM records),
-    // by name in the order met: their number and the first of them.
-    struct Others {
-        unsigned count;
-        pdbData::ResidueID first;
-    };
-    std::vector<std::pair<std::string, Others>> others;
-    std::map<std::string, std::size_t> other_names;
     for (Chemistry::Residue* residue : protein.Residues->All) {
         pdbData::ResidueID const id = residue->pdbPos;
         Backbone const backbone = BackboneOf(*residue);
         if (backbone == Backbone::Incomplete) {
-            Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
-            if (location != nullptr && location->type.Code == Chemistry::ResidueType::Unknown &&
-                location->backbone.CA == nullptr) {
-                std::string name(location->inputName);
-                name.erase(0, name.find_first_not_of(' '));
-                name.erase(name.find_last_not_of(' ') + 1);
-                auto const [entry, created] = other_names.try_emplace(name, others.size());
-                if (created) others.push_back({name, {0, id}});
-                ++others[entry->second].second.count;
-                continue;
-            }
             ReportIgnored(id, "beacause it's backbone is incomplete");
             continue;
         }
@@ -134,16 +112,6 @@ std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool ca
         if (capping && position.cTerminal) Note("\nResidue ", id, " is being treated as C-terminal\n");
         if (capping && position.nTerminal) Note("\nResidue ", id, " is being treated as N-terminal\n");
         positions.push_back(position);
-    }
-    for (auto const& [name, seen] : others) {
-        orv::Color::Scope colour(159);
-        if (seen.count == 1)
-            Out() << "\nWarning: Residue \"" << seen.first << "\" (" << name
-                  << ") will be ignored because it is not an amino acid\n";
-        else
-            Out() << "\nWarning: " << seen.count << " residues named " << name << " (the first \"" << seen.first
-                  << "\") will be ignored because they are not amino acids\n";
-        Out().flush();
     }
     return positions;
 }

@@ -40,8 +40,8 @@ struct Position {
 
 // Every residue of the protein in the protein's order, except those whose modelled
 // location lacks a backbone atom or has one away from its bonding distance (each named in
-// a printed warning; those that are no amino acids, such as waters written as ATOM
-// records, named as such, one warning per residue name). Chain ends: an OXT atom, or H2
+// a printed warning; waters and nucleotides written as ATOM records are not kept by the
+// PDB reader, which names them). Chain ends: an OXT atom, or H2
 // or 2H or residue 1 at a chain start; with `capping` each is named in a note, as capping
 // will be switched on there.
 std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping);

@@ -1,4 +1,5 @@
 #include "Protein.h"
+#include "aaResType.h"
 #include "pdbIO.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,30 @@ std::vector<std::string> BenchFiles() {
     return names;
 }
 
-// The ATOM lines of the first model, without their line ends.
+// The ATOM lines of the first model, without their line ends, but for those of residues
+// that are no amino acids (no amino acid's name, no CA atom: the DNA of 1BC8), which a
+// protein's reading does not keep (no development structure holds a residue of another
+// name with a CA atom, which is kept beside an N or C).
 std::vector<std::string> AtomLines(std::string const& path) {
     std::vector<std::string> lines;
+    std::vector<std::string> residue;  // the lines of one residue, one after another
+    auto const keep_residue = [&] {
+        bool const amino_acid = std::any_of(residue.begin(), residue.end(), [](std::string const& line) {
+            return Chemistry::ResidueType(line.substr(17, 3).c_str(), false).Code != Chemistry::ResidueType::Unknown ||
+                   line.substr(12, 4) == " CA ";
+        });
+        if (amino_acid) lines.insert(lines.end(), residue.begin(), residue.end());
+        residue.clear();
+    };
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("ENDMDL", 0) == 0) break;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("ATOM", 0) == 0) lines.push_back(line);
+        if (line.rfind("ATOM", 0) != 0) continue;
+        if (!residue.empty() && residue.front().substr(21, 6) != line.substr(21, 6)) keep_residue();
+        residue.push_back(line);
     }
+    keep_residue();
     return lines;
 }
 

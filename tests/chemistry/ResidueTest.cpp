@@ -93,11 +93,12 @@ TEST(Residue, RedefinitionsAndUnknownTypesAreReported) {
     residue.Init(Build(pdb, atoms), ' ', nullptr);
     std::string const errors = testing::internal::GetCapturedStderr();
     orv::set_cout_ptr(previous);
-    EXPECT_EQ(console.str(),
-              "\nWarning: Inconsistent redefinition of the ATOM. The following line will be ignored:\n" +
-                  chemistry_test::AtomLine(atoms.back()) + "\n");
+    EXPECT_EQ(console.str(), "");
     EXPECT_FLOAT_EQ(residue.atomMap.at(AtomId::CA).position[0], 1.45f);
-    EXPECT_EQ(errors, "\n'UNK' is unknown residue type (residue A   7  alternate location ' ')\n");
+    // Records added, not read from a file, are named as input.
+    EXPECT_EQ(errors, "\nWarning: input: Inconsistent redefinition of the ATOM. The following line will be ignored:\n" +
+                          chemistry_test::AtomLine(atoms.back()) + "\n" +
+                          "\n'UNK' is unknown residue type (residue A   7  alternate location ' ')\n");
     EXPECT_EQ(residue.SharedType().Code, ResidueType::Unknown);
 }
 

@@ -190,6 +190,28 @@ std::string ChangeResidue11ToPhosphoserine() {
     return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
 }
 
+// Crambin's SER 11 as phosphoserine written as ATOM records, with its phosphate or without.
+std::string PhosphoserineAsAtomRecords(bool phosphate) {
+    return CrambinLines(Any, [phosphate](std::string l) {
+        if (!InResidue(l, 11)) return l;
+        l.replace(17, 3, "SEP");
+        if (!phosphate || l.substr(12, 4) != " OG ") return l;
+        std::string lines = l;
+        for (char const* name : {" P  ", " O1P", " O2P", " O3P"})
+            lines += "\n" + MovedAlongX(std::string(l).replace(12, 4, name).replace(76, 2, name[1] == 'P' ? " P" : " O"), 1.5);
+        return lines;
+    });
+}
+
+// Crambin written twice, 40 A apart, as two chains that nothing tells apart: the chain
+// column and the segment ids blank, the second chain's residues numbered as the first's.
+std::string CrambinTwiceWithBlankChains() {
+    auto const blank = [](double shift) {
+        return CrambinLines(IsAtom, [shift](std::string l) { return MovedAlongX(l.replace(21, 1, " "), shift); });
+    };
+    return blank(0) + "TER\n" + blank(40) + "TER\nEND\n";
+}
+
 // The residues of a structure's atom lines in order, each as its name, chain and number
 // ("SERA  11").
 std::vector<std::string> ResidueNames(std::string const& text) {
@@ -356,12 +378,20 @@ std::vector<Case> const& Cases() {
          }},
         {"LastLineWithoutLineEnd", [] { std::string t = CrambinLines(IsAtom); t.pop_back(); return t; }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
-        {"DnaChains", [] { return ReadText(DevStructure("1BC8.pdb")); }, nullptr, nullptr, 0, "will be ignored"},
+        // Nucleotides written as ATOM records: one warning per residue name (each residue
+        // was also named as of an unknown type).
+        {"DnaChains", [] { return ReadText(DevStructure("1BC8.pdb")); }, nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 385: 5 residues named DT (the first \"A   1 \", on this line) will be "
+         "ignored because they are not amino acids\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(Count(printed, "will be ignored because they are not amino acids"), 4u) << printed;
+             EXPECT_EQ(printed.find("unknown residue type"), std::string::npos) << printed;
+         }},
         // A modified amino acid in the chain is named and left out; every other residue
         // keeps its own type.
         {"ModifiedResidueInTheChain", [] { return ChangeResidue11ToPhosphoserine(); }, nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a HETATM residue bonded into its chain, a "
-         "modified amino acid that is not modelled: it is left out of the model\n",
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
+         "not modelled: it is left out of the model\n",
          Output::NewFile, {}, [](std::string const&, std::string const& model) {
              std::vector<std::string> expected;
              for (std::string const& residue : ResidueNames(Crambin()))
@@ -378,8 +408,8 @@ std::vector<Case> const& Cases() {
              });
          },
          nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a HETATM residue bonded into its chain, a "
-         "modified amino acid that is not modelled: it is left out of the model\n"},
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
+         "not modelled: it is left out of the model\n"},
         // With a sequence file it is a residue left out: the letters cannot be laid on
         // the residues.
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
@@ -387,14 +417,73 @@ std::vector<Case> const& Cases() {
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
          "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
          "amino acid that is not modelled): a sequence file needs every residue of the input modelled\n"},
+        // A modified amino acid written as ATOM records is named and left out as a HETATM
+        // one is (phosphoserine was modelled as serine without a word; with its phosphate
+        // the file was refused for the name O1P, one of a residue that is not modelled).
+        {"PhosphoserineAsAtomRecords", [] { return PhosphoserineAsAtomRecords(false); }, nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
+         "not modelled: it is left out of the model\n",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             std::vector<std::string> expected;
+             for (std::string const& residue : ResidueNames(Crambin()))
+                 if (residue.substr(3) != "A  11") expected.push_back(residue);
+             EXPECT_EQ(ResidueNames(ReadText(model)), expected);
+         }},
+        {"PhosphoserineAsAtomRecordsWithItsPhosphate", [] { return PhosphoserineAsAtomRecords(true); }, nullptr, nullptr,
+         0,
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
+         "not modelled: it is left out of the model\n"},
+        {"PhosphoserineAsAtomRecordsWithASequence", [] { return PhosphoserineAsAtomRecords(true); }, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "amino acid that is not modelled)"},
+        // Whatever its neighbours: with SER 10 and ASN 12 deleted, the HETATM SEP 11 is
+        // still a residue of its chain (every letter after it landed on its neighbour).
+        {"ModifiedResidueWithoutNeighboursWithASequence",
+         [] {
+             return CrambinLines([](std::string const& l) { return !InResidue(l, 10) && !InResidue(l, 12); },
+                                 [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
+         },
+         "-s", [] { return "TTCCPSIVASFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 44 residues of "
+         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "amino acid that is not modelled)"},
+        // Two chains told apart neither by chain nor by segment id: the second was read
+        // into the first one's residues, each of its atoms dropped with a warning.
+        {"ChainsToldApartByNothing", CrambinTwiceWithBlankChains, nullptr, nullptr, 1,
+         "\nError: Line 329 of the PDB file \"input.pdb\" cannot be read: residue     1  (THR) comes again after other "
+         "residues, with its atom ' N  ', which line 1 gave already (residues are told apart by chain, number and "
+         "insertion code, and by segment id where the chain column is blank)\n"},
+        {"SegmentReadAsAChainTheFileNamesLater",
+         [] {
+             return CrambinLines(IsAtom, [](std::string l) {
+                 return ResidueNumber(l) <= 23 ? l.replace(21, 1, " ").replace(72, 4, "SA  ") : l;
+             });
+         },
+         nullptr, nullptr, 1,
+         "\nError: Line 170 of the PDB file \"input.pdb\" cannot be read: its chain A is the chain that segment SA was "
+         "read as before, where the chain column is blank (write the chain in column 22 of every atom line, or of none)"},
+        // The warning names the file and the line, as every warning about a line does.
+        {"AtomRedefinedElsewhere",
+         [] {
+             return CrambinLines(Any, [](std::string l) {
+                 return InResidue(l, 10) && l.substr(12, 4) == " CA " ? l + "\n" + MovedAlongX(l, 0.5) : l;
+             });
+         },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 334: Inconsistent redefinition of the ATOM. The following line will be "
+         "ignored:\nATOM     61  CA  ARG A  10       8.996   4.609   8.837  1.00  3.38           C  \n\n"},
         // Waters as a simulation package writes them, as ATOM records: named, and given
         // no letter of a sequence file.
         {"WatersAsAtomRecords", [] { return CrambinLines(IsAtom) + kAtomWaters; }, nullptr, nullptr, 0,
-         "\nWarning: 2 residues named HOH (the first \"W   1 \") will be ignored because they are not amino acids\n",
+         "\nWarning: file \"input.pdb\", line 328: 2 residues named HOH (the first \"W   1 \", on this line) will be "
+         "ignored because they are not amino acids\n",
          Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
-             EXPECT_NE(printed.find("\nWarning: Residue \"W   2 \" (SOL) will be ignored because it is not an amino "
-                                    "acid\n"), std::string::npos) << printed;
+             EXPECT_NE(printed.find("\nWarning: file \"input.pdb\", line 329: residue \"W   2 \" (SOL) will be ignored "
+                                    "because it is not an amino acid\n"), std::string::npos) << printed;
              EXPECT_EQ(printed.find("backbone"), std::string::npos) << printed;
+             EXPECT_EQ(printed.find("unknown residue type"), std::string::npos) << "one warning per name\n" << printed;
              EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
          }},
         {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
@@ -557,6 +646,13 @@ std::vector<Case> const& Cases() {
          1,
          "\nError: Atom 2 of the frame file option.txt, \" O  \" of residue W   2 , lies at x = 12345.67: a frame's "
          "coordinates must lie above -10000 and below 10000 A\n"},
+        // A frame's residue numbers play no part: solvent numbered modulo 10,000 (a water and
+        // an ion under one number) was refused.
+        {"FrameOfSolventNumberedModulo10000", nullptr, "-f",
+         [] { return "ATOM      1  OW  SOL     1      40.000  40.000  40.000  1.00  0.00\n"
+                     "ATOM      2  HW1 SOL     1      40.960  40.000  40.000  1.00  0.00\n"
+                     "ATOM      3  NA  NA      1      50.000  40.000  40.000  1.00  0.00\n"; },
+         0, "Loading_FrameFile"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
          1, "The frame file option.txt holds 40000 atoms: a frame may hold at most 32767 atoms"},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -434,14 +435,73 @@ std::string OlderNucleotideNames(std::string line) {
     return line;
 }
 
+// CHARMM and NAMD: the chain column blank, the chain named by the segment id in columns
+// 73-76 ("PA" for chain A).
+std::string SegmentIds(std::string line) {
+    line.resize(std::max<std::size_t>(line.size(), 80), ' ');
+    line.replace(72, 4, std::string("P") + line[21] + "  ");
+    line[21] = ' ';
+    return line;
+}
+
+std::string WithoutChainColumn(std::string line) {
+    if (line.size() > 21) line[21] = ' ';
+    return line;
+}
+
+// A model with every chain column blank: those of its atom and SSBOND lines.
+std::string WithoutChainColumns(std::string const& model) {
+    std::istringstream in(EachAtomLine(model, WithoutChainColumn));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("SSBOND")) line[15] = line[29] = ' ';
+        out += line + "\n";
+    }
+    return out;
+}
+
+// 1AKI as a simulation package writes a snapshot: the solvent and ions as ATOM records
+// after the protein, residue numbers taken modulo 10,000 (the protein's first residues
+// share numbers with the last waters and a calcium ion, and the waters with the other
+// ions), the chain column blank for the protein too unless `protein_chain`.
+std::string Snapshot(std::string const& text, bool protein_chain) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("HETATM") || line.starts_with("END")) continue;
+        out += (line.starts_with("ATOM  ") && !protein_chain ? WithoutChainColumn(line) : line) + "\n";
+    }
+    auto const atom = [&out](int serial, char const* name, char const* residue, int number, double x) {
+        char line[96];
+        std::snprintf(line, sizeof line, "ATOM  %5d %-4s %-3s  %4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, name,
+                      residue, number % 10000, x, 40.0, 40.0);
+        out += line;
+    };
+    int serial = 1100;
+    for (int k = 0; k < 5; ++k) {
+        double const x = 40.0 + 3.1 * k;
+        atom(serial++, " OW", "SOL", 9998 + k, x);
+        atom(serial++, " HW1", "SOL", 9998 + k, x + 0.96);
+        atom(serial++, " HW2", "SOL", 9998 + k, x - 0.24);
+    }
+    atom(serial++, " NA", "NA", 10001, 60.0);
+    atom(serial++, " CL", "CL", 10002, 65.0);
+    atom(serial++, " CA", "CA", 10003, 70.0);  // calcium, whose name is a C-alpha's
+    return out + "TER\nENDMDL\n";
+}
+
 // A structure written otherwise than the PDB writes it, as the PDB's older format or a
-// simulation package writes it: the model is exactly that of the structure as written.
+// simulation package writes it: the model is exactly that of the structure as written
+// (the plain structure's model, with the chains as the structure identifies them).
 struct RewrittenStructure {
     char const* name;
     char const* structure;  // of the development set
     std::function<std::string(std::string const&)> rewrite;
     bool with_sequence;  // -s with the structure's own letters
     std::vector<char const*> printed;
+    // What the plain structure's model becomes (null: the model is the same).
+    std::function<std::string(std::string const&)> model = nullptr;
+    unsigned more_warnings = 0;  // the warnings the rewritten structure adds (its solvent named)
 };
 
 class RewrittenStructureModel : public ::testing::TestWithParam<RewrittenStructure> {};
@@ -463,9 +523,10 @@ TEST_P(RewrittenStructureModel, IsThatOfThePlainStructure) {
     ASSERT_EQ(expected.status, 0) << expected.output;
     auto const run = RunProgram(arguments(rewritten, "model.pdb"), folder / "");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(ReadText(folder / "model.pdb"), ReadText(folder / "plain.pdb"));
+    std::string const plain_model = ReadText(folder / "plain.pdb");
+    EXPECT_EQ(ReadText(folder / "model.pdb"), c.model ? c.model(plain_model) : plain_model);
     for (char const* piece : c.printed) EXPECT_NE(run.output.find(piece), std::string::npos) << piece << run.output;
-    EXPECT_EQ(Count(run.output, "Warning"), Count(expected.output, "Warning")) << run.output;
+    EXPECT_EQ(Count(run.output, "Warning"), Count(expected.output, "Warning") + c.more_warnings) << run.output;
 }
 
 std::vector<RewrittenStructure> const& RewrittenStructures() {
@@ -482,7 +543,38 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
         // The DNA is left out either way; its atom names do not matter, and the letters
         // of a sequence file are the protein's.
         {"NucleotidesWithOlderAtomNames", "1KX5.pdb", [](std::string const& t) { return EachAtomLine(t, OlderNucleotideNames); },
-         true, {"\nWarning: 87 residues named DA (the first \"I -73 \") will be ignored because they are not amino acids\n"}},
+         true, {"\", line 1222: 87 residues named DA (the first \"I -73 \", on this line) will be ignored because they are "
+                "not amino acids\n"}},
+        // Chains that only segment ids tell apart are read apart and keep their segment
+        // ids (the second chain was read into the first one's residues).
+        {"ChainsToldApartBySegmentIds", "1HPX.pdb", [](std::string const& t) { return EachAtomLine(t, SegmentIds); },
+         true,
+         {"rewritten.pdb (a blank chain column, from line 340) is read as chain A\n",
+          "rewritten.pdb (a blank chain column, from line 1099) is read as chain B\n"},
+         [](std::string const& t) { return EachAtomLine(t, SegmentIds); }},
+        // Residues that are not modelled never refuse the file through their numbers
+        // (the waters' numbers 1 and 2 were refused for the protein's LYS 1 and VAL 2, the
+        // ions' for the waters'), and cost no more than HETATM ones.
+        {"SimulationSnapshot", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, false); }, true,
+         {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
+          "amino acids\n",
+          "\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"},
+         WithoutChainColumns, 4},
+        {"SimulationSnapshotWithTheProteinAsChainA", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, true); },
+         false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
+        // One of the 20 amino acids written as HETATM records in its chain is read as
+        // the amino acid it is (it was left out as a modified one), also in a file
+        // written all as HETATM records (refused after a warning per residue).
+        {"StandardResidueAsHetatm", "1AKI.pdb",
+         [](std::string const& t) {
+             return EachAtomLine(t, [](std::string l) { return Number(l) == 50 ? "HETATM" + l.substr(6) : l; });
+         },
+         true, {}},
+        {"EveryResidueAsHetatm", "1AKI.pdb",
+         [](std::string const& t) {
+             return EachAtomLine(t, [](std::string l) { return l.starts_with("ATOM  ") ? "HETATM" + l.substr(6) : l; });
+         },
+         false, {}},
     };
     return cases;
 }

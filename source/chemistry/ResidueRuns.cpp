@@ -1,0 +1,167 @@
+#include "ResidueRuns.h"
+
+#include "CmnDef.h"
+#include "InputWarning.h"
+#include "Text.h"
+#include "aaResType.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+namespace Chemistry {
+
+namespace {
+
+constexpr char kUnit[] = "pdbIO";
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// A residue name or segment id without its blanks.
+std::string Trimmed(char const* text) { return std::string(orv::WithoutOuterBlanks(text)); }
+
+bool IsAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The characters a segment's chain may take after its own: letters, then digits.
+constexpr char kChainCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// A run the program models: an amino acid's name, or a C-alpha atom beside an N or a C
+// (an unknown residue on a backbone). A calcium ion named " CA " is none.
+bool AminoAcid(std::vector<pdbData::ATOM> const& run) {
+    bool alpha = false, neighbour = false;
+    for (pdbData::ATOM const& record : run) {
+        if (ResidueType(record.resName, false).Code != ResidueType::Unknown) return true;
+        alpha = alpha || std::strcmp(record.name, " CA ") == 0;
+        neighbour = neighbour || std::strcmp(record.name, " N  ") == 0 || std::strcmp(record.name, " C  ") == 0;
+    }
+    return alpha && neighbour;
+}
+
+}  // namespace
+
+ResidueRuns::ResidueRuns(pdbData& pdb, char const* path) : pdb_(pdb), path_(path) {}
+
+ResidueRuns::~ResidueRuns() {
+    try {
+        End();
+    } catch (char const*) {
+        // The error that ended the reading is the one reported.
+    }
+}
+
+bool ResidueRuns::SameResidue(pdbData::ATOM const& record) const {
+    pdbData::ATOM const& first = run_.front();
+    return record.res_pos == first.res_pos && std::strcmp(record.segment, first.segment) == 0;
+}
+
+void ResidueRuns::Add(pdbData::ATOM const& record) {
+    if (!run_.empty() && !SameResidue(record)) FileRun();
+    if (record.res_pos.chainID != ' ' || IsBlank(record.segment)) columns_.insert(record.res_pos.chainID);
+    run_.push_back(record);
+}
+
+void ResidueRuns::End() {
+    if (!run_.empty()) FileRun();
+}
+
+char ResidueRuns::SegmentChain(std::string const& segment, std::size_t line) {
+    for (auto const& [chain, id] : pdb_.segmentChains)
+        if (id == segment) return chain;
+    auto const free = [this](char c) {
+        return columns_.count(c) == 0 && pdb_.chains.count(c) == 0 && pdb_.segmentChains.count(c) == 0;
+    };
+    char chain = 0;
+    if (!segment.empty() && IsAlphanumeric(segment.back()) && free(segment.back())) {
+        chain = segment.back();
+    } else {
+        for (char const c : std::string_view(kChainCharacters))
+            if (free(c)) {
+                chain = c;
+                break;
+            }
+    }
+    if (chain == 0)
+        ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain column is "
+                                 << "blank and its segment " << segment << " would be one chain more than the "
+                                 << sizeof kChainCharacters - 1 << " letters and digits a chain is named by");
+    pdb_.segmentChains[chain] = segment;
+    orv::get_printf_ptr()("\nSegment %s of %s (a blank chain column, from line %zu) is read as chain %c\n",
+                          segment.c_str(), path_, line, chain);
+    return chain;
+}
+
+char ResidueRuns::ChainOf(pdbData::ATOM const& record) {
+    char const column = record.res_pos.chainID;
+    std::size_t const line = record.origin.line;
+    if (column == ' ' && !IsBlank(record.segment)) return SegmentChain(Trimmed(record.segment), line);
+    if (auto const segment = pdb_.segmentChains.find(column); segment != pdb_.segmentChains.end())
+        ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain " << column
+                                 << " is the chain that segment " << segment->second
+                                 << " was read as before, where the chain column is blank (write the chain in column "
+                                 << "22 of every atom line, or of none)");
+    return column;
+}
+
+void ResidueRuns::FileRun() {
+    std::vector<pdbData::ATOM> run;
+    run.swap(run_);
+    pdbData::ATOM const& first = run.front();
+    if (!AminoAcid(run)) {
+        std::string const name = Trimmed(first.resName);
+        auto const [entry, created] = left_out_names_.try_emplace(name, left_out_.size());
+        if (created) left_out_.push_back({name, 0, first.res_pos, first.origin.line});
+        ++left_out_[entry->second].count;
+        return;
+    }
+    char const chain = ChainOf(first);
+    pdbData::ResidueID position = first.res_pos;
+    position.chainID = chain;
+    auto const filed = [this, &position]() -> pdbData::RESIDUE const* {
+        auto const c = pdb_.chains.find(position.chainID);
+        if (c == pdb_.chains.end()) return nullptr;
+        auto const residue = c->second.residues.find(position.HashCode());
+        return residue == c->second.residues.end() ? nullptr : &residue->second;
+    };
+    // The atoms the residue holds from runs before, by location and name, with their lines.
+    std::map<std::pair<char, std::string>, std::size_t> before;
+    if (pdbData::RESIDUE const* residue = filed())
+        for (auto const& [altLoc, location] : residue->locations)
+            for (pdbData::ATOM const* atom : location.atoms) before.try_emplace({altLoc, atom->name}, atom->origin.line);
+    for (pdbData::ATOM& record : run) {
+        record.res_pos.chainID = chain;
+        std::size_t const line = record.origin.line;
+        if (pdbData::RESIDUE const* residue = filed()) {
+            auto const location = residue->locations.find(record.altLoc);
+            if (location != residue->locations.end() && std::strcmp(location->second.resName, record.resName) != 0)
+                ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: residue "
+                                         << position << " already holds atoms of " << location->second.resName
+                                         << " under the same alternate location, and this line adds " << record.resName
+                                         << " (two residues need numbers or insertion codes of their own)");
+        }
+        if (auto const held = before.find({record.altLoc, record.name}); held != before.end())
+            ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: residue "
+                                     << position << " (" << record.resName << ") comes again after other residues, "
+                                     << "with its atom '" << record.name << "', which line " << held->second
+                                     << " gave already (residues are told apart by chain, number and insertion code, "
+                                     << "and by segment id where the chain column is blank)");
+        if (pdb_.File(&pdb_.storage.emplace_back(record))) pdb_.InputResIdSeq.push_back(record.res_pos);
+    }
+}
+
+void ResidueRuns::ReportLeftOut() const {
+    for (LeftOut const& residues : left_out_) {
+        std::ostringstream text;
+        text << "\nWarning: " << pdbData::LineOrigin{path_, residues.line}.Text() << ": ";
+        if (residues.count == 1)
+            text << "residue \"" << residues.first << "\" (" << residues.name
+                 << ") will be ignored because it is not an amino acid\n";
+        else
+            text << residues.count << " residues named " << residues.name << " (the first \"" << residues.first
+                 << "\", on this line) will be ignored because they are not amino acids\n";
+        PrintInputWarning(text.str());
+    }
+}
+
+}  // namespace Chemistry

@@ -1,0 +1,75 @@
+// The ATOM records of a file read as a protein, filed into residues. The records of one
+// residue that stand one after another (one chain column, segment id, residue number and
+// insertion code: a run) are gathered and filed together when the run ends, at the next
+// residue's record, a TER line, a HETATM residue that is noted, or the end of the reading.
+// - A run with neither an amino acid's name nor a CA atom beside an N or C atom (a water,
+//   an ion, a nucleotide written as ATOM records) is no residue the program models: its
+//   records are dropped, so that such residues cost what HETATM ones cost and their
+//   numbers never clash with the protein's, and they are named in one warning per
+//   residue name.
+// - Where the chain column is blank, the segment id (columns 73-76) tells chains apart,
+//   as simulation packages write them: each segment is filed as a chain of its own
+//   (pdbData::segmentChains), under the last letter or digit of its id when no chain
+//   column of the file read so far holds it, else under the first letter or digit that
+//   none holds; a note names it once.
+// - A run that brings back a residue read before with an atom that residue holds already
+//   under the same alternate location is a second residue that cannot be told apart from
+//   the first, and so is a run of another name under a taken position and alternate
+//   location: the file is refused, naming the line.
+#pragma once
+
+#include "pdbIO.h"
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Chemistry {
+
+class ResidueRuns {
+public:
+    // Files into `pdb`; `path` is the file read, as messages name it.
+    ResidueRuns(pdbData& pdb, char const* path);
+    // A reading that an error ended keeps the records read before the error: the run
+    // read so far is filed, as far as it can be.
+    ~ResidueRuns();
+    ResidueRuns(ResidueRuns const&) = delete;
+    ResidueRuns& operator=(ResidueRuns const&) = delete;
+
+    // A record read: a new run begins when it belongs to another residue than the run
+    // before, which is then filed or dropped.
+    void Add(pdbData::ATOM const& record);
+    // The run read so far is filed or dropped.
+    void End();
+
+    // The chain a record's residue is filed under: its chain column, or for a blank one
+    // the chain of its segment (given here when new). Raises an error text for a chain
+    // column that holds the chain given to a segment before.
+    char ChainOf(pdbData::ATOM const& record);
+
+    // One warning per residue name of the runs dropped, naming the first of them.
+    void ReportLeftOut() const;
+
+private:
+    struct LeftOut {
+        std::string name;
+        unsigned count;
+        pdbData::ResidueID first;
+        std::size_t line;
+    };
+
+    bool SameResidue(pdbData::ATOM const& record) const;
+    void FileRun();
+    char SegmentChain(std::string const& segment, std::size_t line);
+
+    pdbData& pdb_;
+    char const* path_;
+    std::vector<pdbData::ATOM> run_;
+    std::set<char> columns_;  // the chain characters the chain columns read so far hold
+    std::vector<LeftOut> left_out_;
+    std::map<std::string, std::size_t> left_out_names_;  // index into left_out_
+};
+
+}  // namespace Chemistry
