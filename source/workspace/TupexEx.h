@@ -44,11 +44,20 @@
 //   list is filled or energies were computed ("This feature has not been implemented
 //   yet"), and AddWater ("Water has not been implemented yet!").
 // - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
-//   keeps the current one) and a `std::ostream*` (null: the stream's messages are
-//   dropped), each passed as void*.
+//   keeps the current one) and a `std::ostream*` (null: the messages the library writes
+//   to a stream, such as LoadResidues' warnings, go to the print function too, a line at
+//   a time), each passed as void*.
 // - The caller owns every array it passes and sizes it for the largest result; functions
 //   that fill an array return the number of entries written, and GetAtoms,
-//   GetExternalBonds and GetObjects given a null array only return that number.
+//   GetExternalBonds, GetObjects and GetSSBONDs given a null array (both arrays, for
+//   GetSSBONDs) only return that number. The others write at most:
+//   ReadRotamerLibrary kMostLibraryEntries (181) entries, GetStandardRotamers
+//   kMostStandardRotamers (1086) records (up to kMostRecordsPerEntry, 6, per library
+//   entry: a histidine's protonation states with flips; so more than a bin holds
+//   rotamers), MakeRotamersInfo 6, DeriveSubrotamers
+//   kMaxSubrotamers (625), IRotamer::GetAngles 4 values into each array, and LoadResidues
+//   one pointer per residue of the file. A read that would give more raises an error
+//   text before anything is written.
 // - Interface pointers stay valid until their object or their workspace is deleted; a
 //   workspace is destroyed only by DeleteConformationalSpace (the interfaces' destructors
 //   are protected, so `delete` on an interface pointer does not compile).
@@ -226,6 +235,14 @@ struct AtomInfo {
 static_assert(offsetof(AtomInfo, x) == 0 && offsetof(AtomInfo, y) == 8 &&
               offsetof(AtomInfo, z) == 16 && offsetof(AtomInfo, charge) == 24 &&
               offsetof(AtomInfo, element) == 28 && offsetof(AtomInfo, name) == 29);
+
+// The most records the calls of a residue that fill a caller's array write:
+// IResidue::ReadRotamerLibrary at most kMostLibraryEntries entries, MakeRotamersInfo at
+// most kMostRecordsPerEntry records of one entry, and IResidue::GetStandardRotamers at most
+// kMostStandardRotamers records.
+inline constexpr unsigned short kMostLibraryEntries = 181;
+inline constexpr unsigned short kMostRecordsPerEntry = 6;
+inline constexpr unsigned short kMostStandardRotamers = kMostLibraryEntries * kMostRecordsPerEntry;
 
 // The backbone of a residue position.
 struct BackboneCoords {
@@ -431,7 +448,7 @@ unsigned short MakeRotamersInfo(ResRotInfo* records, RotLibEntry const& entry, b
                                 bool flips, bool withHSP);
 
 // Installs the console print function (when not null) and stream (null: messages to
-// the stream are dropped) of the workspace and of the optimizer.
+// the stream go to the print function) of the workspace and of the optimizer.
 void SetupConsoleOutput(void* printFunction, void* stream);
 
 // Reports unfreed tracked memory (default file "MemoryLeaks_Tupex4.dll_Release.txt").
