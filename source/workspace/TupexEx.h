@@ -136,7 +136,19 @@
 //   then the reason, naming both files for a refusal ("The file "<path>" is the same file
 //   as "<file read>", <which file>; writing it would destroy it") or the path and the
 //   system's reason otherwise ("Can't open output file for writing "<path>" (Is a
-//   directory)"). A file read is known by its device and inode when it was read.
+//   directory)"). A file read is known by its device and inode when it was read. The
+//   graph file and its companion are written both or neither: a refused companion
+//   prints both calls' lines and its reason. A write the system refuses fails the call
+//   with the system's reason and leaves nothing behind, the client's process going on:
+//   past the file-size limit ("File too large"), to a pipe or FIFO whose reader has gone
+//   ("Broken pipe"), also for WriteWorkspace, WriteGraphFiles and the console; the
+//   library never ends its client by SIGXFSZ or SIGPIPE. It never changes what the
+//   process shares either: a new file gets the mode the system gives any new file of
+//   the process (0666 less its umask), the umask is never changed, and the signal
+//   actions stay the client's (the writing thread alone holds the two signals back while
+//   it writes).
+// - ExportParameters names the rotamer library by the absolute path the workspace opened
+//   it from, so the exported file gives the same workspace from any working folder.
 // - The library of a restored workspace: a workspace file names its rotamer library by
 //   its absolute path and records the file's size and CRC-32, so RestoreWorkspace opens
 //   that very file from any working folder. When it is gone, or another file stands
@@ -155,7 +167,12 @@
 //   refused when it is opened (CreateConformationalSpace raises, ResetRotamerLibrary
 //   returns false), and a bin whose records hold values out of range when it is read,
 //   each naming the file. ResetRotamerLibrary with a null path keeps the library and
-//   only sets the interpolation switch.
+//   only sets the interpolation switch; given a path it takes the file the path names at
+//   the call (the path text in use, from another working folder or after another file
+//   took its place, gives that file; the library is kept only while the text names the
+//   very file it reads, unchanged). A library file is read whole for its CRC-32 once in
+//   a process while it stays unchanged (the same file, size and times): saving and
+//   restoring workspaces that name it do not read it again.
 // - IRotamer::GetAtoms gives only the side chain's own atoms (those past CB) until the
 //   interaction graph has been computed; afterwards also the backbone atoms, CB and the
 //   hydrogens the rotamer builds.
