@@ -5,13 +5,16 @@
 // Settling disulfide bonds between two cysteines that are each given many rigid rotamers
 // through the interface (crambin's cysteines 3 and 40, chi1 in even steps, every other
 // residue with its library rotamers): the interaction graph's time, against the same
-// rotamers given as serines.
+// rotamers given as serines. Restoring a saved crambin workspace while no other workspace
+// holds its rotamer library.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "CmnDef.h"
 #include "Protein.h"
@@ -119,5 +122,33 @@ BENCHMARK(BM_DisulfideBetweenCysteinesWithManyRotamers)
 
 void BM_SameRotamersAsSerines(benchmark::State& state) { CrambinWithManyRotamers(state, 13); }
 BENCHMARK(BM_SameRotamersAsSerines)->Arg(72)->Arg(576)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Restoring a saved crambin workspace (fitted rotamers, interaction graph) while no other
+// workspace of the process holds its rotamer library, then deleting it.
+void BM_RestoreWorkspace(benchmark::State& state) {
+    orv::set_printf_ptr(&orv::void_print_func);
+    char folder[] = "/tmp/restore_bench_XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    std::string const saved = std::string(folder) + "/1CRN.ws";
+    try {
+        TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(TUPEX_PARAMETER_FILE, "1CRN.pdb");
+        space->LoadResidues(kCrambin, true, nullptr);
+        space->ComputeInteractionGraph("");
+        bool const saved_ok = space->SaveWorkspace(saved.c_str());
+        TUPEX::DeleteConformationalSpace(space);
+        if (!saved_ok) std::abort();
+        for (auto _ : state) {
+            TUPEX::IConformationalSpace* const restored = TUPEX::RestoreWorkspace(saved.c_str());
+            if (restored == nullptr) std::abort();
+            TUPEX::DeleteConformationalSpace(restored);
+        }
+    } catch (char const* error) {
+        std::fprintf(stderr, "%s\n", error);
+        std::abort();
+    }
+    std::remove(saved.c_str());
+    rmdir(folder);
+}
+BENCHMARK(BM_RestoreWorkspace)->Unit(benchmark::kMillisecond);
 
 }  // namespace

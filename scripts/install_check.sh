@@ -4,8 +4,10 @@
 # one that holds workspaces of different parameter files at once and uses them from
 # several threads, and one that misuses every call as a new user might (bad values,
 # empty and damaged inputs, workspaces deleted twice, fork() while a thread computes,
-# many workspaces under a small limit of open files), and two plugins that each link the
-# library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
+# many workspaces under a small limit of open files), one whose process the library must
+# leave as it is (its umask while another thread creates files, its signals under a
+# file-size limit and with a FIFO whose reader has gone), and two plugins that each link
+# the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
@@ -114,6 +116,11 @@ cmake -S tests/installed/misuse -B "$scratch/misuse" -G Ninja -DCMAKE_BUILD_TYPE
 cmake --build "$scratch/misuse"
 mkdir "$scratch/misuse_run"
 (cd "$scratch/misuse_run" && "$scratch/misuse/interface_misuse" "$scratch/prefix/bin/Tupex4.ini" "$structure" .)
+cmake -S tests/installed/client_process -B "$scratch/client_process" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$scratch/prefix"
+cmake --build "$scratch/client_process"
+mkdir "$scratch/client_process_run"
+"$scratch/client_process/client_process" "$scratch/prefix/bin/Tupex4.ini" "$structure" "$scratch/client_process_run"
 
 # find_package with a version: the installed one and an earlier minor version are
 # accepted, another major version is refused.

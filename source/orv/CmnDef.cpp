@@ -13,6 +13,7 @@
 
 #include "Paths.h"
 #include "UndefinedNumbers.h"
+#include "WriteSignals.h"
 
 namespace orv {
 
@@ -57,6 +58,7 @@ std::atomic<bool> open_line_out{false};
 std::atomic<bool> open_line_err{false};
 
 void EndOpenLines() {
+    WriteSignalsHeld const signals;
     if (open_line_err.exchange(false)) std::fputc('\n', stderr);
     if (open_line_out.exchange(false)) std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -65,6 +67,9 @@ void EndOpenLines() {
 std::size_t WriteToConsole(char const* text, std::size_t count) {
     static bool const ended_at_exit = std::atexit(EndOpenLines) == 0;
     (void)ended_at_exit;
+    // The console of a library's client may be a pipe whose reader has gone: the message
+    // is lost then, and the client lives.
+    WriteSignalsHeld const signals;
     std::FILE* const file = ConsoleFile();
     if (file == stdout && open_line_err.exchange(false)) std::fputc('\n', stderr);
     std::size_t const written = std::fwrite(text, 1, count, file);
@@ -107,7 +112,10 @@ protected:
     std::streamsize xsputn(char const* text, std::streamsize count) override {
         return static_cast<std::streamsize>(WriteToConsole(text, static_cast<std::size_t>(count)));
     }
-    int sync() override { return std::fflush(stdout) == 0 && std::fflush(stderr) == 0 ? 0 : -1; }
+    int sync() override {
+        WriteSignalsHeld const signals;
+        return std::fflush(stdout) == 0 && std::fflush(stderr) == 0 ? 0 : -1;
+    }
 };
 
 std::ostream& ConsoleStream() {
@@ -126,6 +134,40 @@ ConsoleChannel& Console() {
     static ConsoleChannel channel;
     return channel;
 }
+
+// The stream of a console that has a print function and no stream of its own: what is
+// written to it goes to the print function in force, a line at a time, so that the print
+// function receives every message.
+class PrintFunctionBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        char const character = traits_type::to_char_type(c);
+        pending_ += character;
+        if (character == '\n') Pass();
+        return c;
+    }
+    std::streamsize xsputn(char const* text, std::streamsize count) override {
+        if (count <= 0) return 0;
+        pending_.append(text, static_cast<std::size_t>(count));
+        if (text[count - 1] == '\n') Pass();
+        return count;
+    }
+    int sync() override {
+        Pass();
+        return 0;
+    }
+
+private:
+    void Pass() {
+        if (pending_.empty()) return;
+        std::string text;
+        text.swap(pending_);
+        Console().print("%s", text.c_str());
+    }
+
+    std::string pending_;
+};
 
 // The colour stack starts holding 40 with 40 in force; at exit the start-up entry is popped.
 struct ColorStack {
@@ -207,10 +249,9 @@ PrintFunction get_printf_ptr() { return Console().print; }
 std::ostream* get_cout_ptr() { return Console().stream; }
 void set_printf_ptr(PrintFunction function) { Console().print = function; }
 void set_cout_ptr(std::ostream* stream) {
-    // A stream without a buffer drops whatever is written to it; it lives to the end of
-    // the process, so messages written during exit find it too.
-    static std::ostream* const nowhere = new std::ostream(nullptr);
-    Console().stream = stream != nullptr ? stream : nowhere;
+    // Lives to the end of the process, so that messages written during exit find it too.
+    static std::ostream* const to_print_function = new std::ostream(new PrintFunctionBuffer);
+    Console().stream = stream != nullptr ? stream : to_print_function;
 }
 
 int void_print_func(char const*, ...) { return 0; }

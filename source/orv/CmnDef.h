@@ -62,7 +62,8 @@ void SetConsoleStreams(ConsoleStreams streams);
 PrintFunction get_printf_ptr();
 std::ostream* get_cout_ptr();
 void set_printf_ptr(PrintFunction function);
-// A null stream installs one that drops everything written to it.
+// A null stream installs one that passes what is written to it to the print function
+// in force, a line at a time.
 void set_cout_ptr(std::ostream* stream);
 
 // A printf-compatible function that prints nothing: mutes a phase.

@@ -2,6 +2,7 @@
 
 #include "CmnDef.h"
 #include "Paths.h"
+#include "WriteSignals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         auto const found = static_cast<std::uint32_t>(records_.size());
         if (found == 0) return 0;
+        WriteSignalsHeld const signals;
         if (FILE* report = std::fopen(path, append ? "at" : "wt")) {
             WriteReport(report);
             std::fclose(report);

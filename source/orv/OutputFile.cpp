@@ -2,6 +2,7 @@
 
 #include "CmnDef.h"
 #include "SameFile.h"
+#include "WriteSignals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -137,17 +138,11 @@ bool InGroup(gid_t group) {
     return filled > 0 && std::find(groups.begin(), groups.begin() + filled, group) != groups.begin() + filled;
 }
 
-// The permissions a newly created file gets under the process's umask.
-mode_t DefaultFileMode() {
-    mode_t const mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A new empty file with a short name of its own in the folder, opened for writing: the
-// name stays short whatever the target's name, so that any name the system takes works.
-// -1 with errno set on failure.
-int CreateTemporary(int folder, std::string& name) {
+// A new empty file with a short name of its own in the folder, opened for writing, created
+// with `mode` as the system gives it (the process's umask or the folder's default access
+// control list applied): the name stays short whatever the target's name, so that any name
+// the system takes works. -1 with errno set on failure.
+int CreateTemporary(int folder, std::string& name, mode_t mode) {
     static char const letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[6] = {};
@@ -156,7 +151,7 @@ int CreateTemporary(int folder, std::string& name) {
         }
         std::string candidate = ".tpx.";
         for (unsigned char const byte : random) candidate += letters[byte % (sizeof letters - 1)];
-        int const descriptor = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int const descriptor = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0) {
             name = candidate;
             return descriptor;
@@ -345,10 +340,6 @@ void OutputFile::DecideRegular(struct stat const& target, bool exists) {
         group_ = target.st_gid;
         mode_ = target.st_mode & 07777;
         found_ = target;
-    } else {
-        owner_ = geteuid();
-        group_ = getegid();
-        mode_ = DefaultFileMode();
     }
     std::string const folder = Folder(target_);
     struct stat folder_info {};
@@ -368,7 +359,7 @@ void OutputFile::DecideRegular(struct stat const& target, bool exists) {
     if (replaceable) {
         folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         std::string probe;
-        int const descriptor = folder_ < 0 ? -1 : CreateTemporary(folder_, probe);
+        int const descriptor = folder_ < 0 ? -1 : CreateTemporary(folder_, probe, 0600);
         if (descriptor < 0) {
             reason = errno;
             replaceable = false;
@@ -418,13 +409,17 @@ void OutputFile::Gather() {
 void OutputFile::Stage() {
     Gather();
     if (route_ != Route::Replace || !temporary_.empty()) return;
-    int const descriptor = CreateTemporary(folder_, temporary_);
+    WriteSignalsHeld const signals;
+    // A replacement takes the earlier file's mode, owner and attributes; a new file is
+    // created with the mode any new file of the process gets, which the system gives it
+    // without the process's umask being read or changed.
+    int const descriptor = CreateTemporary(folder_, temporary_, earlier_ ? 0600 : 0666);
     if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
     staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
         kept = fchown(descriptor, geteuid() == 0 ? owner_ : static_cast<uid_t>(-1), group_) == 0;
-    kept = fchmod(descriptor, mode_) == 0 && kept;
+    if (earlier_) kept = fchmod(descriptor, mode_) == 0 && kept;
     if (earlier_) kept = kept && CopyAttributes(target_, descriptor);
     int error = kept ? 0 : errno;
     bool const written = kept && WriteAll(descriptor, buffer_, size_);
@@ -437,6 +432,7 @@ void OutputFile::Stage() {
 }
 
 void OutputFile::Commit() {
+    WriteSignalsHeld const signals;
     Stage();
     switch (route_) {
     case Route::Replace: WriteReplacement(); break;
@@ -448,15 +444,27 @@ void OutputFile::Commit() {
     committed_ = true;
 }
 
-std::string OutputFile::TryCommit() {
+template <typename Step>
+std::string OutputFile::Attempt(Step const& step) {
     try {
-        Commit();
+        step();
         return {};
     } catch (char const*) {
         return reason_;
     } catch (std::bad_alloc const&) {
         return "Can't write the output file " + path_ + " (" + std::strerror(ENOMEM) + ")";
     }
+}
+
+std::string OutputFile::TryCommit() {
+    return Attempt([this] { Commit(); });
+}
+
+std::string OutputFile::TryStage() {
+    return Attempt([this] {
+        if (route_ == Route::Refused) FailToOpen(problem_, __LINE__);
+        Stage();
+    });
 }
 
 // The failures of the system met while a file is written (a full disk, a file-size limit,

@@ -16,6 +16,10 @@
 //   first, so that a full disk leaves it as it was;
 // - anything else is refused with the reason: a file the user may not write (as a shell
 //   redirect would refuse it), a folder, a block device, a socket, a file of the kernel.
+// A write that meets a pipe whose reader has gone or the file-size limit fails with that
+// reason ("Broken pipe", "File too large") instead of ending the process by the signal
+// it raises (WriteSignalsHeld), and a new file gets the mode the system gives any new
+// file of the process: the process's umask and signal actions are left as they are.
 // A run that stops midway thus leaves no partial file anywhere; in a program that asks
 // for it (RemoveStagedFilesOnEndingSignals), a signal that ends it removes a staged
 // replacement too.
@@ -68,6 +72,10 @@ public:
     // written, as the error text says it (naming the path and the system's reason) without
     // the error frame; empty when it was written.
     std::string TryCommit();
+    // As Stage, for a caller that reports a failure itself, and for a path that is
+    // refused too: why the content could not be written, as TryCommit says it; empty when
+    // it can be committed.
+    std::string TryStage();
     // For a run that failed, unless this file was committed already: drops a staged
     // replacement and removes an earlier regular file that would have been replaced, so
     // that it cannot pass for this run's, but only while it is still the very file found
@@ -89,6 +97,9 @@ private:
     void WriteDirectly();
     void WriteToDescriptor();
     void DropStaged();
+    // Runs a step that raises as Commit does; its failure as TryCommit says it.
+    template <typename Step>
+    std::string Attempt(Step const& step);
     // Raise the error text of a failed write, keeping its reason for TryCommit.
     [[noreturn]] void Fail(std::string const& message, unsigned line);
     [[noreturn]] void FailToOpen(std::string const& reason, unsigned line);

@@ -34,6 +34,10 @@ public:
     // The size and CRC-32 of the file the library reads its records from, as it stands
     // now; false for a library that reads no file, or when the file cannot be read.
     virtual bool FileCheck(std::uint64_t& size, std::uint32_t& crc) const;
+    // Whether both libraries read one file, unchanged between their openings (the same
+    // file, of the same size and times, and not changed within a second before the earlier
+    // opening); false for a library that reads no file.
+    virtual bool ReadsSameFileAs(RotamerLibrary const& other) const;
 
     // Open a library; the caller owns the result. A binary library is refused, with an
     // error text naming the file, when its header is not one or the file's size differs

@@ -84,6 +84,71 @@ bool ReadAt(int descriptor, void* buffer, std::size_t count, std::uint64_t offse
     return true;
 }
 
+bool SameTime(timespec const& a, timespec const& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+// A library file as it stood when it was looked at: which file, its size and its
+// modification and status-change times. The status-change time moves with every write and
+// cannot be set back, whereas a file rewritten in place may keep its size and be given its
+// former modification time. A look taken within a second of the file's last change is not
+// trusted later: a write in the same tick of the file system's clock would leave every
+// time as it was.
+struct BinaryRotLib::FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool settled = false;
+
+    explicit FileState(struct stat const& info)
+        : device(info.st_dev), inode(info.st_ino), size(static_cast<std::uint64_t>(info.st_size)),
+          modified(info.st_mtim), changed(info.st_ctim) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        settled = info.st_ctim.tv_sec + 1 < now.tv_sec;
+    }
+
+    // Whether `now` is this very file unchanged since this look, which was a settled one.
+    bool Unchanged(FileState const& now) const {
+        return settled && device == now.device && inode == now.inode && size == now.size &&
+               SameTime(modified, now.modified) && SameTime(changed, now.changed);
+    }
+};
+
+namespace {
+
+// The CRC-32 of every library file read whole in this process, with the file as it stood:
+// a file unchanged since is not read again, also once no library holds it open, so that
+// saving and restoring workspaces that name it do not read it every time.
+class CheckedFiles {
+public:
+    // The CRC-32 of the file now, or false when it is not known for the file as it stands.
+    bool Find(BinaryRotLib::FileState const& now, std::uint32_t& crc) {
+        std::lock_guard const lock(mutex_);
+        auto const found = files_.find({now.device, now.inode});
+        if (found == files_.end() || !found->second.first.Unchanged(now)) return false;
+        crc = found->second.second;
+        return true;
+    }
+
+    void Keep(BinaryRotLib::FileState const& state, std::uint32_t crc) {
+        if (!state.settled) return;
+        std::lock_guard const lock(mutex_);
+        files_.insert_or_assign(std::make_pair(state.device, state.inode), std::make_pair(state, crc));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::pair<dev_t, ino_t>, std::pair<BinaryRotLib::FileState, std::uint32_t>> files_;
+};
+
+CheckedFiles& Checked() {
+    static CheckedFiles* const files = new CheckedFiles;
+    return *files;
+}
+
 }  // namespace
 
 // One open descriptor per library file (device and inode): libraries of every workspace
@@ -98,62 +163,41 @@ public:
 
     int Descriptor() const { return descriptor_; }
 
-    // The file's size and CRC-32 as it stands now: read whole once, and again when its size,
-    // modification time or status-change time differs from the reading kept, so that saving
-    // workspaces that name it does not read it every time. The status-change time moves
-    // with every write and cannot be set back, whereas a file rewritten in place may keep
-    // its size and be given its former modification time. A reading made within a second
-    // of the file's last change is not kept: a write in the same tick of the file system's
-    // clock would leave every time as it was.
-    bool Check(std::uint64_t& size, std::uint32_t& crc) {
+    // The file's size and CRC-32 as it stands now: read whole once, and again only when
+    // it has changed since (see FileState).
+    bool Check(std::uint64_t& size, std::uint32_t& crc) const {
         struct stat info {};
         if (fstat(descriptor_, &info) != 0) return false;
-        std::lock_guard const lock(checkMutex_);
-        auto const same_time = [](timespec const& a, timespec const& b) {
-            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-        };
-        bool const same = checked_ && checkedSize_ == static_cast<std::uint64_t>(info.st_size) &&
-                          same_time(checkedModified_, info.st_mtim) && same_time(checkedChanged_, info.st_ctim);
-        if (!same) {
-            checked_ = false;
-            timespec now {};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::uint64_t const length = static_cast<std::uint64_t>(info.st_size);
-            std::uint32_t sum = 0;
-            std::vector<char> chunk(std::size_t{1} << 20);
-            for (std::uint64_t offset = 0; offset < length;) {
-                std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length - offset));
-                if (!ReadAt(descriptor_, chunk.data(), count, offset)) return false;
-                sum = orv::Crc32(chunk.data(), count, sum);
-                offset += count;
-            }
-            checked_ = info.st_ctim.tv_sec + 1 < now.tv_sec;
-            checkedSize_ = length;
-            checkedModified_ = info.st_mtim;
-            checkedChanged_ = info.st_ctim;
-            checkedCrc_ = sum;
+        FileState const now(info);
+        size = now.size;
+        if (Checked().Find(now, crc)) return true;
+        std::uint32_t sum = 0;
+        std::vector<char> chunk(std::size_t{1} << 20);
+        for (std::uint64_t offset = 0; offset < now.size;) {
+            std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), now.size - offset));
+            if (!ReadAt(descriptor_, chunk.data(), count, offset)) return false;
+            sum = orv::Crc32(chunk.data(), count, sum);
+            offset += count;
         }
-        size = checkedSize_;
-        crc = checkedCrc_;
+        Checked().Keep(now, sum);
+        crc = sum;
         return true;
     }
 
-    // The shared file of path and its size now; null with the system's reason when it
-    // cannot be opened.
-    static std::shared_ptr<SharedFile> Open(char const* path, std::string& problem, std::uint64_t& size) {
+    // The shared file of path and the file as it stands now; null with the system's
+    // reason when it cannot be opened.
+    static std::shared_ptr<SharedFile> Open(char const* path, std::string& problem, struct stat& info) {
         // Opened without waiting: a FIFO or device is refused below, not waited on.
         int const descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (descriptor < 0) {
             problem = std::strerror(errno);
             return nullptr;
         }
-        struct stat info {};
         if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
             problem = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
             close(descriptor);
             return nullptr;
         }
-        size = static_cast<std::uint64_t>(info.st_size);
         static std::mutex mutex;
         static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedFile>> open_files;
         std::lock_guard const lock(mutex);
@@ -170,17 +214,18 @@ public:
 
 private:
     int descriptor_;
-    std::mutex checkMutex_;
-    bool checked_ = false;  // guarded by checkMutex_, as the four below
-    std::uint64_t checkedSize_ = 0;
-    timespec checkedModified_{};
-    timespec checkedChanged_{};
-    std::uint32_t checkedCrc_ = 0;
 };
 
 bool RotamerLibrary::FileCheck(std::uint64_t&, std::uint32_t&) const { return false; }
 
 bool BinaryRotLib::FileCheck(std::uint64_t& size, std::uint32_t& crc) const { return file_->Check(size, crc); }
+
+bool RotamerLibrary::ReadsSameFileAs(RotamerLibrary const&) const { return false; }
+
+bool BinaryRotLib::ReadsSameFileAs(RotamerLibrary const& other) const {
+    auto const* const binary = dynamic_cast<BinaryRotLib const*>(&other);
+    return binary != nullptr && opened_->Unchanged(*binary->opened_) && binary->opened_->Unchanged(*opened_);
+}
 
 RotamerLibrary* RotamerLibrary::FromBinaryFile(char const* path) {
     ORV_ASSERT(path != nullptr, kUnit, "Null pointer argument");
@@ -191,23 +236,24 @@ namespace {
 
 // Opens the library file and reads its header; an error text when it is no library.
 std::string OpenLibrary(char const* path, std::shared_ptr<BinaryRotLib::SharedFile>& file,
-                        unsigned char (&header)[BinaryRotLib::kHeaderSize]);
+                        unsigned char (&header)[BinaryRotLib::kHeaderSize], struct stat& info);
 
 }  // namespace
 
 std::string RotamerLibrary::BinaryFileProblem(char const* path) {
     std::shared_ptr<BinaryRotLib::SharedFile> file;
     unsigned char header[BinaryRotLib::kHeaderSize];
-    return OpenLibrary(path, file, header);
+    struct stat info {};
+    return OpenLibrary(path, file, header, info);
 }
 
 namespace {
 
 std::string OpenLibrary(char const* path, std::shared_ptr<BinaryRotLib::SharedFile>& file,
-                        unsigned char (&header)[BinaryRotLib::kHeaderSize]) {
+                        unsigned char (&header)[BinaryRotLib::kHeaderSize], struct stat& info) {
     std::string reason;
-    std::uint64_t size = 0;
-    file = BinaryRotLib::SharedFile::Open(path, reason, size);
+    file = BinaryRotLib::SharedFile::Open(path, reason, info);
+    std::uint64_t const size = static_cast<std::uint64_t>(info.st_size);
     std::string const quoted = std::string("\"") + path + "\"";
     if (!file) return "Failed to read binary rotamer lirary from " + quoted + " (" + reason + ")";
     if (!ReadAt(file->Descriptor(), header, sizeof header, 0))
@@ -228,8 +274,10 @@ std::string OpenLibrary(char const* path, std::shared_ptr<BinaryRotLib::SharedFi
 BinaryRotLib::BinaryRotLib(char const* path) {
     path_ = path;
     unsigned char header[kHeaderSize];
-    std::string const problem = OpenLibrary(path, file_, header);
+    struct stat info {};
+    std::string const problem = OpenLibrary(path, file_, header, info);
     if (!problem.empty()) orv::RaiseError(problem, nullptr, kUnit, __LINE__);
+    opened_ = std::make_shared<FileState const>(info);
 
     std::memcpy(&id, header + kIdOffset, sizeof id);
     std::memcpy(date, header + kDateOffset, kDateLength);

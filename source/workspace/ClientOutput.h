@@ -30,8 +30,20 @@ public:
     // Writes the content out, without the interface's lock held; false, after printing
     // why, when the path is refused or the file could not be written.
     bool Write();
+    // Writes a file and its companion (the interaction graph and its ".rd" file) both or
+    // neither: both paths are checked, and a file that is replaced is written out whole
+    // beside its place, before either takes its place. False, after printing why (for a
+    // companion that cannot be written, both calls' lines and its reason), when either
+    // could not be written.
+    static bool WriteBoth(ClientOutput& file, ClientOutput& companion);
 
 private:
+    // Why the content cannot be written (the path refused, or a replacement that could
+    // not be written out); empty when it is ready to take its place.
+    std::string Prepare();
+    // Prints a failure: the lines of the calls that failed, then the reason.
+    static bool Failed(std::string const& lines, std::string const& reason);
+
     orv::OutputFile file_;
     std::string failure_;
     std::string refusal_;

@@ -8,6 +8,7 @@
 #include "InterfaceCall.h"
 #include "Rotameric.h"
 #include "StopWatch.h"
+#include "WriteSignals.h"
 
 #include <cmath>
 #include <cstdint>
@@ -110,6 +111,9 @@ void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers
 void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const try {
     TUPEX::InterfaceCall const call(this);
     ORV_REQUIRE(graph != nullptr && classes != nullptr, kSpaceUnit, "Null pointer argument");
+    // The client's streams may be pipes whose reader has gone: their writes fail, as the
+    // client sees by the streams' error flags, and the client lives.
+    orv::WriteSignalsHeld const signals;
     StopWatchC watch;
     WriteInteractionGraph(graph, true);
     WriteRotamersInfo(classes, true);

@@ -19,10 +19,10 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // Room of the local library list (the most rotamers of a bin a residue takes, and one
 // more) and of the list of standard rotamers.
-constexpr std::uint16_t kLibraryRoom = RotLibCheck::kMostRotamersPerBin + 1;
+constexpr std::uint16_t kLibraryRoom = TUPEX::kMostLibraryEntries + 1;
+static_assert(TUPEX::kMostLibraryEntries == RotLibCheck::kMostRotamersPerBin);
 constexpr std::uint16_t kStandardRoom = 2000;
-// The most records one library entry expands into.
-constexpr std::uint16_t kMostRecordsPerEntry = 6;
+static_assert(TUPEX::kMostStandardRotamers < kStandardRoom);
 
 float QuietNaN() {
     std::uint32_t const bits = 0x7fc00000u;
@@ -44,7 +44,7 @@ bool isKnown(TUPEX::ResidueType type) { return type.Code >= 0 && type.Code < Tup
 std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, TUPEX::ResidueType type, float maxProbSum) const try {
     TUPEX::InterfaceCall const call(space);
     ORV_REQUIRE(out != nullptr, kResidueUnit, "Null pointer argument");
-    return ReadRotamerLibrary(out, kLibraryRoom, type, maxProbSum);
+    return ReadRotamerLibrary(out, TUPEX::kMostLibraryEntries, type, maxProbSum);
 } catch (...) {
     TUPEX::CallFailed(space);
 }
@@ -78,10 +78,10 @@ std::uint16_t CResidue::ReadRotamerLibrary(TUPEX::RotLibEntry* out, std::uint16_
 
     // A library's bin may hold up to 255 rotamers; a residue's lists have room for fewer.
     std::uint16_t const held = space->rotLib->NumberOfRotamers(Chemistry::ResidueType(type.Code, 0));
-    if (held >= kLibraryRoom)
+    if (held > TUPEX::kMostLibraryEntries)
         ORV_RAISE(kResidueUnit, "The rotamer library \"" << space->cfg.FilePath << "\" gives " << held
                                                          << " rotamers of " << Chemistry::ResidueType(type.Code, 0).Name()
-                                                         << " in a bin, more than the " << kLibraryRoom - 1
+                                                         << " in a bin, more than the " << TUPEX::kMostLibraryEntries
                                                          << " a residue takes");
 
     TupexParams::ResidueTypeParams const& params = space->cfg.TypeParams[type.Code];
@@ -152,8 +152,7 @@ std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, TUPEX::Resid
                                             bool flips) const try {
     TUPEX::InterfaceCall const call(space);
     ORV_REQUIRE(out != nullptr, kResidueUnit, "Null pointer argument");
-    return GetStandardRotamers(out, static_cast<std::uint16_t>((kLibraryRoom - 1) * kMostRecordsPerEntry), type,
-                               maxProbSum, flips);
+    return GetStandardRotamers(out, TUPEX::kMostStandardRotamers, type, maxProbSum, flips);
 } catch (...) {
     TUPEX::CallFailed(space);
 }
@@ -168,12 +167,12 @@ std::uint16_t CResidue::GetStandardRotamers(TUPEX::ResRotInfo* out, std::uint16_
         for (float& chi : entry.chi) chi = AllOnes();
         for (float& variance : entry.variance) variance = 0.0f;
     }
-    std::uint16_t const rle_count = ReadRotamerLibrary(rle_buf, kLibraryRoom, type, maxProbSum);
+    std::uint16_t const rle_count = ReadRotamerLibrary(rle_buf, TUPEX::kMostLibraryEntries, type, maxProbSum);
     ORV_ASSERT(rle_count < kLibraryRoom, kResidueUnit, "Buffer overflow");
     bool const withHSP = space != nullptr && space->cfg.EnableProtonation;
     std::uint16_t rotamers_count = 0;
     for (std::uint16_t k = 0; k < rle_count; ++k) {
-        TUPEX::ResRotInfo records[kMostRecordsPerEntry];
+        TUPEX::ResRotInfo records[TUPEX::kMostRecordsPerEntry];
         std::uint16_t const made = TUPEX::MakeRotamersInfo(records, rle_buf[k], true, flips, withHSP);
         ORV_ASSERT(rotamers_count + made <= capacity, kResidueUnit, "Buffer overflow");
         for (std::uint16_t i = 0; i < made; ++i) out[rotamers_count++] = records[i];

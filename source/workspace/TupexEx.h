@@ -44,11 +44,20 @@
 //   list is filled or energies were computed ("This feature has not been implemented
 //   yet"), and AddWater ("Water has not been implemented yet!").
 // - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
-//   keeps the current one) and a `std::ostream*` (null: the stream's messages are
-//   dropped), each passed as void*.
+//   keeps the current one) and a `std::ostream*` (null: the messages the library writes
+//   to a stream, such as LoadResidues' warnings, go to the print function too, a line at
+//   a time), each passed as void*.
 // - The caller owns every array it passes and sizes it for the largest result; functions
 //   that fill an array return the number of entries written, and GetAtoms,
-//   GetExternalBonds and GetObjects given a null array only return that number.
+//   GetExternalBonds, GetObjects and GetSSBONDs given a null array (both arrays, for
+//   GetSSBONDs) only return that number. The others write at most:
+//   ReadRotamerLibrary kMostLibraryEntries (181) entries, GetStandardRotamers
+//   kMostStandardRotamers (1086) records (up to kMostRecordsPerEntry, 6, per library
+//   entry: a histidine's protonation states with flips; so more than a bin holds
+//   rotamers), MakeRotamersInfo 6, DeriveSubrotamers
+//   kMaxSubrotamers (625), IRotamer::GetAngles 4 values into each array, and LoadResidues
+//   one pointer per residue of the file. A read that would give more raises an error
+//   text before anything is written.
 // - Interface pointers stay valid until their object or their workspace is deleted; a
 //   workspace is destroyed only by DeleteConformationalSpace (the interfaces' destructors
 //   are protected, so `delete` on an interface pointer does not compile).
@@ -127,7 +136,19 @@
 //   then the reason, naming both files for a refusal ("The file "<path>" is the same file
 //   as "<file read>", <which file>; writing it would destroy it") or the path and the
 //   system's reason otherwise ("Can't open output file for writing "<path>" (Is a
-//   directory)"). A file read is known by its device and inode when it was read.
+//   directory)"). A file read is known by its device and inode when it was read. The
+//   graph file and its companion are written both or neither: a refused companion
+//   prints both calls' lines and its reason. A write the system refuses fails the call
+//   with the system's reason and leaves nothing behind, the client's process going on:
+//   past the file-size limit ("File too large"), to a pipe or FIFO whose reader has gone
+//   ("Broken pipe"), also for WriteWorkspace, WriteGraphFiles and the console; the
+//   library never ends its client by SIGXFSZ or SIGPIPE. It never changes what the
+//   process shares either: a new file gets the mode the system gives any new file of
+//   the process (0666 less its umask), the umask is never changed, and the signal
+//   actions stay the client's (the writing thread alone holds the two signals back while
+//   it writes).
+// - ExportParameters names the rotamer library by the absolute path the workspace opened
+//   it from, so the exported file gives the same workspace from any working folder.
 // - The library of a restored workspace: a workspace file names its rotamer library by
 //   its absolute path and records the file's size and CRC-32, so RestoreWorkspace opens
 //   that very file from any working folder. When it is gone, or another file stands
@@ -146,7 +167,12 @@
 //   refused when it is opened (CreateConformationalSpace raises, ResetRotamerLibrary
 //   returns false), and a bin whose records hold values out of range when it is read,
 //   each naming the file. ResetRotamerLibrary with a null path keeps the library and
-//   only sets the interpolation switch.
+//   only sets the interpolation switch; given a path it takes the file the path names at
+//   the call (the path text in use, from another working folder or after another file
+//   took its place, gives that file; the library is kept only while the text names the
+//   very file it reads, unchanged). A library file is read whole for its CRC-32 once in
+//   a process while it stays unchanged (the same file, size and times): saving and
+//   restoring workspaces that name it do not read it again.
 // - IRotamer::GetAtoms gives only the side chain's own atoms (those past CB) until the
 //   interaction graph has been computed; afterwards also the backbone atoms, CB and the
 //   hydrogens the rotamer builds.
@@ -226,6 +252,14 @@ struct AtomInfo {
 static_assert(offsetof(AtomInfo, x) == 0 && offsetof(AtomInfo, y) == 8 &&
               offsetof(AtomInfo, z) == 16 && offsetof(AtomInfo, charge) == 24 &&
               offsetof(AtomInfo, element) == 28 && offsetof(AtomInfo, name) == 29);
+
+// The most records the calls of a residue that fill a caller's array write:
+// IResidue::ReadRotamerLibrary at most kMostLibraryEntries entries, MakeRotamersInfo at
+// most kMostRecordsPerEntry records of one entry, and IResidue::GetStandardRotamers at most
+// kMostStandardRotamers records.
+inline constexpr unsigned short kMostLibraryEntries = 181;
+inline constexpr unsigned short kMostRecordsPerEntry = 6;
+inline constexpr unsigned short kMostStandardRotamers = kMostLibraryEntries * kMostRecordsPerEntry;
 
 // The backbone of a residue position.
 struct BackboneCoords {
@@ -431,7 +465,7 @@ unsigned short MakeRotamersInfo(ResRotInfo* records, RotLibEntry const& entry, b
                                 bool flips, bool withHSP);
 
 // Installs the console print function (when not null) and stream (null: messages to
-// the stream are dropped) of the workspace and of the optimizer.
+// the stream go to the print function) of the workspace and of the optimizer.
 void SetupConsoleOutput(void* printFunction, void* stream);
 
 // Reports unfreed tracked memory (default file "MemoryLeaks_Tupex4.dll_Release.txt").

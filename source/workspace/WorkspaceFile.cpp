@@ -18,6 +18,7 @@
 #include "RotamerLibraryPath.h"
 #include "Water.h"
 #include "WorkspaceChecksum.h"
+#include "WriteSignals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -245,6 +246,9 @@ bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
     } catch (char const* text) {
         return SaveFailed("\nFailed to write workspace \"" + name + "\" to the stream\n", text);
     }
+    // A stream on a pipe whose reader has gone, or past the file-size limit, fails the
+    // call instead of ending the client by a signal.
+    orv::WriteSignalsHeld const signals;
     return std::fwrite(buffer.get(), 1, size, file) == size && std::fflush(file) == 0;
 } catch (...) {
     TUPEX::CallFailed(this);

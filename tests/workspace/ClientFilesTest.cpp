@@ -79,8 +79,8 @@ std::string WithinAMinute(std::function<void()> const& body) {
 
 // Every call that writes refuses, naming both, a path that reaches the parameter file,
 // the rotamer library or a loaded structure by any spelling; the file is kept byte for
-// byte. The graph's companion (the path with ".rd") is refused the same way, after the
-// graph file itself was written.
+// byte. The graph's companion (the path with ".rd") is refused the same way, and the
+// graph file with it.
 TEST(ClientFiles, WritesNeverReplaceAFileTheWorkspaceRead) {
     ClientFolder client;
     std::filesystem::create_directory(client.folder / "sub");
@@ -129,19 +129,19 @@ TEST(ClientFiles, WritesNeverReplaceAFileTheWorkspaceRead) {
         close(descriptor);
     }
 
-    // The companion of a graph file: the graph is written, its companion refused.
+    // The companion of a graph file: both are refused, the graph with it.
     std::string const graph = client.structure.substr(0, client.structure.size() - 3);
     ConsoleCapture const console;
     std::vector<char> const before = FileBytes(client.structure);
     client.space->ComputeInteractionGraph(graph.c_str());
-    EXPECT_EQ(console.text().find("Failed to write interaction graph"), std::string::npos) << console.text();
-    EXPECT_NE(console.text().find("\nFailed to write rotamers info to " + graph + "\nThe file \"" + client.structure +
+    EXPECT_NE(console.text().find("\nFailed to write interaction graph to " + graph +
+                                  "\nFailed to write rotamers info to " + graph + "\nThe file \"" + client.structure +
                                   "\" is the same file as \"" + client.structure +
                                   "\", a structure LoadResidues read; writing it would destroy it\n"),
               std::string::npos)
         << console.text();
     EXPECT_EQ(FileBytes(client.structure), before);
-    EXPECT_TRUE(std::filesystem::exists(graph));
+    EXPECT_FALSE(std::filesystem::exists(graph));
 }
 
 // The program itself is refused as the program refuses it. A restored workspace keeps

@@ -1,0 +1,248 @@
+// The client's process is the client's: each row uses the library as a client does and
+// checks that the library leaves the process's own state as it is. Its umask stays what
+// the client set, also for the files another thread creates while the library writes its
+// own; its signal actions and mask stay too, and a write the system refuses (a file-size
+// limit, a FIFO whose reader has gone) fails the call with the system's reason ("File too
+// large", "Broken pipe"), leaves no file behind, and the client lives. Rows whose fault
+// would end the process run in a child process; a child ended by a signal fails its row.
+// Usage: client_process <parameter file> <input PDB file> <empty scratch folder>
+#include "TupexEx.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex printing;
+std::string printed;
+
+int Collect(char const* format, ...) {
+    char buffer[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    int const n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    std::lock_guard const lock(printing);
+    printed += buffer;
+    return n;
+}
+
+struct Workspace {
+    TUPEX::IConformationalSpace* space;
+    explicit Workspace(TUPEX::IConformationalSpace* created) : space(created) {}
+    Workspace(Workspace const&) = delete;
+    Workspace& operator=(Workspace const&) = delete;
+    ~Workspace() { TUPEX::DeleteConformationalSpace(space); }
+};
+
+// A structure with its fitted rotamers and its interaction graph.
+TUPEX::IConformationalSpace* Packed(std::string const& parameters, std::string const& input) {
+    TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(parameters.c_str(), "packed");
+    space->LoadResidues(input.c_str(), true, nullptr);
+    space->ComputeInteractionGraph("");
+    return space;
+}
+
+unsigned Mode(fs::path const& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::size_t Occurrences(std::string const& text, std::string const& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::set<std::string> Names(fs::path const& folder) {
+    std::set<std::string> names;
+    for (fs::directory_entry const& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// Whether the signals of a refused write are as the client left them: default actions,
+// not blocked, none pending.
+bool SignalsUntouched() {
+    sigset_t blocked, pending;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    sigpending(&pending);
+    for (int const signal_number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction action {};
+        sigaction(signal_number, nullptr, &action);
+        if (action.sa_handler != SIG_DFL || sigismember(&blocked, signal_number) == 1 ||
+            sigismember(&pending, signal_number) == 1)
+            return false;
+    }
+    return true;
+}
+
+// Runs the row in a child process; the row passes when the child ends by itself with
+// status 0 (a signal that ends it fails the row, naming the signal).
+bool InChild(std::function<bool()> const& row) {
+    std::fflush(stdout);
+    pid_t const child = fork();
+    if (child == 0) {
+        alarm(300);
+        bool ok = false;
+        try {
+            ok = row();
+        } catch (char const* text) {
+            std::fprintf(stderr, "%s\n", text);
+        }
+        if (!ok) std::fprintf(stderr, "  printed:%s\n", printed.c_str());
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (child <= 0 || waitpid(child, &status, 0) != child) return false;
+    if (WIFSIGNALED(status)) std::printf("  the child was ended by signal %d (%s)\n", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every call that writes a file or a client's stream, into `folder`; `target` is the
+// path each path-taking call writes to. The streams are the client's own, unbuffered, so
+// that every write to them is the library's. Returns whether every call failed.
+bool EveryWriteFails(TUPEX::IConformationalSpace& space, fs::path const& target, int streamDescriptor) {
+    bool const saved = space.SaveWorkspace(target.c_str());
+    bool const exported = space.ExportParameters(target.c_str());
+    space.ComputeInteractionGraph(target.c_str());
+    std::FILE* const stream = fdopen(dup(streamDescriptor), "w");
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    bool const streamed = space.WriteWorkspace(stream);
+    std::FILE* const graph = fdopen(dup(streamDescriptor), "w");
+    std::FILE* const classes = fdopen(dup(streamDescriptor), "w");
+    std::setvbuf(graph, nullptr, _IONBF, 0);
+    std::setvbuf(classes, nullptr, _IONBF, 0);
+    space.WriteGraphFiles(graph, classes);
+    bool const graphFailed = std::ferror(graph) != 0 && std::ferror(classes) != 0;
+    for (std::FILE* const file : {stream, graph, classes}) std::fclose(file);
+    return !saved && !exported && !streamed && graphFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "Usage: %s <parameter file> <input PDB file> <empty scratch folder>\n", argv[0]);
+        return 2;
+    }
+    std::string const parameters = argv[1];
+    std::string const input = argv[2];
+    fs::path const scratch = argv[3];
+    umask(022);
+    TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(&Collect), nullptr);
+
+    struct Row {
+        char const* calls;
+        char const* situation;
+        std::function<bool()> check;
+    };
+    std::vector<Row> const rows = {
+        {"SaveWorkspace, ExportParameters", "300 new files while another thread creates files of mode 0666",
+         [&] {
+             fs::create_directories(scratch / "modes");
+             fs::create_directories(scratch / "saves");
+             Workspace const w(Packed(parameters, input));
+             std::atomic<bool> stop{false};
+             std::atomic<long> created{0}, wrong{0};
+             std::thread other([&] {
+                 for (long k = 0; !stop; ++k) {
+                     fs::path const path = scratch / "modes" / std::to_string(k);
+                     int const descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                     if (descriptor < 0 || Mode(path) != 0644) ++wrong;
+                     if (descriptor >= 0) close(descriptor);
+                     unlink(path.c_str());
+                     ++created;
+                 }
+             });
+             bool written = true;
+             for (int k = 0; k < 300 && written; ++k) {
+                 fs::path const path = scratch / "saves" / std::to_string(k);
+                 fs::path const exported = path.string() + ".ini";
+                 written = w.space->SaveWorkspace(path.c_str()) && Mode(path) == 0644 &&
+                           w.space->ExportParameters(exported.c_str()) && Mode(exported) == 0644;
+                 fs::remove(path);
+                 fs::remove(exported);
+             }
+             stop = true;
+             other.join();
+             if (wrong != 0) std::printf("  %ld of %ld files the other thread created had another mode than 0644\n",
+                                         wrong.load(), created.load());
+             return written && wrong == 0 && created > 0 && umask(022) == 022;
+         }},
+        {"every call that writes", "a file-size limit of 1 KiB (ulimit -f 1)",
+         [&] {
+             return InChild([&] {
+                 fs::path const folder = scratch / "limit";
+                 fs::create_directories(folder);
+                 Workspace const w(Packed(parameters, input));
+                 int const stream = open((folder / "stream").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                 rlimit limit {};
+                 getrlimit(RLIMIT_FSIZE, &limit);
+                 limit.rlim_cur = 1024;
+                 if (stream < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+                 printed.clear();
+                 bool const failed = EveryWriteFails(*w.space, folder / "target", stream);
+                 close(stream);
+                 // Save, export and the graph say why; nothing but the client's own stream
+                 // is left in the folder.
+                 return failed && Occurrences(printed, "(File too large)") == 3 &&
+                        Names(folder) == std::set<std::string>{"stream"} && SignalsUntouched();
+             });
+         }},
+        {"every call that writes", "a FIFO whose reader has gone",
+         [&] {
+             return InChild([&] {
+                 fs::path const folder = scratch / "pipe";
+                 fs::create_directories(folder);
+                 fs::path const fifo = folder / "fifo";
+                 if (mkfifo(fifo.c_str(), 0600) != 0) return false;
+                 Workspace const w(Packed(parameters, input));
+                 // The client holds the FIFO's writing end; its reader opens and goes.
+                 int const reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                 int const writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                 close(reader);
+                 if (reader < 0 || writer < 0) return false;
+                 printed.clear();
+                 bool const failed = EveryWriteFails(*w.space, fifo, writer);
+                 close(writer);
+                 return failed && Occurrences(printed, "(Broken pipe)") == 3 &&
+                        Names(folder) == std::set<std::string>{"fifo"} && SignalsUntouched();
+             });
+         }},
+    };
+
+    int failed = 0;
+    for (Row const& row : rows) {
+        bool ok = false;
+        std::string error;
+        printed.clear();
+        try {
+            ok = row.check();
+        } catch (char const* text) {
+            error = text;
+        }
+        std::printf("%-34s %-70s %s\n", row.calls, row.situation, ok ? "ok" : "FAILED");
+        if (!error.empty()) std::printf("  %s\n", error.c_str());
+        if (!ok) ++failed;
+    }
+    std::printf("%d passed, %d failed\n", static_cast<int>(rows.size()) - failed, failed);
+    return failed == 0 ? 0 : 1;
+}
