@@ -6,6 +6,7 @@
 
 #include "CaughtErrorText.h"
 #include "ChildProcess.h"
+#include "FailingAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -85,27 +84,6 @@ TEST(OutOfMemory, AComputationRaisesTheProgramsTextAndTheWorkspaceIsRefusedUntil
     EXPECT_EQ(report, ranOut + "optimum: " + refused + "rotamer: " + refused + "deleted\n");
 }
 
-// Every allocation of the calling thread goes through here; the one `failingAllocation`
-// counts down to fails, as a system out of memory would fail it.
-namespace {
-thread_local long failingAllocation = -1;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (failingAllocation == 0) {
-        failingAllocation = -1;
-        throw std::bad_alloc();
-    }
-    if (failingAllocation > 0) --failingAllocation;
-    if (void* const memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-
 // A call that runs out of memory while it adds an object leaves no trace of it, whichever
 // of its allocations fails: the workspace lists what it held, each object alive, and
 // deleting the workspace deletes each object once. In a child process, which an object
@@ -139,9 +117,9 @@ TEST(OutOfMemory, AnObjectWhoseAddingFailsLeavesNoTrace) {
                 Space space = NewSpace("registry");
                 add(*space, c.held[0], 0);
                 add(*space, c.held[1], 2);
-                failingAllocation = failing;
+                FailAllocation(failing);
                 std::string const text = CaughtErrorText([&] { add(*space, c.added, c.position); });
-                failingAllocation = -1;
+                FailAllocation(-1);
                 if (text.empty()) break;
                 if (text != orv::kMemoryRanOut) std::printf("allocation %ld: %s\n", failing, text.c_str());
                 std::vector<TUPEX::IObject*> objects(space->CountObjects(c.kind));
