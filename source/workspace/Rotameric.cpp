@@ -398,8 +398,13 @@ void TRotamer::Erase() {
             }
     }
     persistent = 0;
-    if (owner != nullptr) owner->SetPersistency(false, false);
+    TRotameric* const from = owner;
+    if (from != nullptr) from->SetPersistency(false, false);
     delete this;
+    // An object without rotamers takes part in no pair: its edges, whose tables have no
+    // line of it left, go, as they go with EraseAllRotamers (the energy update, which
+    // visits only objects with rotamers, would never remove them).
+    if (from != nullptr && from->rotamers.empty()) from->EraseAllInteractions();
 }
 
 void TRotamer::InvalidateAllInteractions() {
