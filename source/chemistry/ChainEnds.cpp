@@ -50,21 +50,39 @@ bool ChainEnds::CellOf(orv::Math::Vector3D const& point, Cell& cell) {
 }
 
 void ChainEnds::Insert(Residue* residue) {
-    auto [entry, inserted] = filed_.try_emplace(residue);
-    if (!inserted) return;
-    Filing& filing = entry->second;
+    if (filed_.count(residue) != 0) return;
+    // Where the residue goes is worked out first; it is then filed whole or, should memory
+    // run out, not at all.
+    Filing filing;
     ForEachAtom(*residue, atom_, [&](orv::Math::Vector3D const& position) {
         Cell cell{};
         if (CellOf(position, cell)) {
-            if (std::find(filing.cells.begin(), filing.cells.end(), cell) != filing.cells.end()) return;
-            filing.cells.push_back(cell);
-            cells_[cell].push_back(residue);
-        } else if (Finite(position) && !filing.outside) {
+            if (std::find(filing.cells.begin(), filing.cells.end(), cell) == filing.cells.end())
+                filing.cells.push_back(cell);
+        } else if (Finite(position)) {
             // An atom that is no number bonds to nothing; one far out is met by every search.
             filing.outside = true;
-            outside_.push_back(residue);
         }
     });
+    auto const entry = filed_.try_emplace(residue).first;
+    std::size_t placed = 0;
+    try {
+        for (Cell const& cell : filing.cells) {
+            cells_[cell].push_back(residue);
+            ++placed;
+        }
+        if (filing.outside) outside_.push_back(residue);
+    } catch (...) {
+        for (std::size_t k = 0; k < filing.cells.size() && k <= placed; ++k) {
+            auto const found = cells_.find(filing.cells[k]);
+            if (found == cells_.end()) continue;
+            if (k < placed) found->second.pop_back();
+            if (found->second.empty()) cells_.erase(found);
+        }
+        filed_.erase(entry);
+        throw;
+    }
+    entry->second = std::move(filing);
 }
 
 void ChainEnds::Erase(Residue* residue) {

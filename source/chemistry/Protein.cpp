@@ -81,13 +81,23 @@ bool Protein::ClosesRing(Residue* R) {
 
 bool Protein::EnterNTerms(Residue* residue) {
     if (!f_residues.NTerms.insert(residue).second) return false;
-    f_starts.Insert(residue);
+    try {
+        f_starts.Insert(residue);
+    } catch (...) {
+        f_residues.NTerms.erase(residue);
+        throw;
+    }
     return true;
 }
 
 bool Protein::EnterCTerms(Residue* residue) {
     if (!f_residues.CTerms.insert(residue).second) return false;
-    f_ends.Insert(residue);
+    try {
+        f_ends.Insert(residue);
+    } catch (...) {
+        f_residues.CTerms.erase(residue);
+        throw;
+    }
     return true;
 }
 
@@ -105,22 +115,32 @@ bool Protein::LeaveCTerms(Residue* residue) {
 
 void Protein::Add(Residue* R, char mode) {
     if (!f_residues.All.insert(R).second) return;
-    if (mode != 0) {
-        Residue* const successor =
-            FirstThatBonds(R, f_starts, false, mode,
-                           "Amino acid residue is eligable for two peptide bonds via the same carbon atom",
-                           "N_term == f_residues.NTerms.end()");
-        Residue* const predecessor =
-            FirstThatBonds(R, f_ends, true, mode,
-                           "Amino acid residue is eligable for two peptide bonds via the same nitrogen atom",
-                           "C_term == f_residues.CTerms.end()");
-        if (successor == nullptr) {
-            EnterCTerms(R);
-            if (predecessor == nullptr) EnterNTerms(R);
-        } else {
+    // Whatever takes memory is done before the links change, and undone should a later
+    // step fail: the residue joins the protein whole, or leaves it as it was.
+    auto indexed = f_index.end();
+    bool enteredC = false;
+    bool enteredN = false;
+    try {
+        Residue* successor = nullptr;
+        Residue* predecessor = nullptr;
+        if (mode != 0) {
+            successor = FirstThatBonds(R, f_starts, false, mode,
+                                       "Amino acid residue is eligable for two peptide bonds via the same carbon atom",
+                                       "N_term == f_residues.NTerms.end()");
+            predecessor = FirstThatBonds(R, f_ends, true, mode,
+                                         "Amino acid residue is eligable for two peptide bonds via the same nitrogen atom",
+                                         "C_term == f_residues.CTerms.end()");
+        }
+        indexed = f_index.emplace(R->pdbPos, R);
+        // Room for the entry of the ring the residue may close.
+        ResidueSet ring;
+        if (successor != nullptr && predecessor != nullptr) ring.insert(R);
+        if (mode != 0 && successor == nullptr) enteredC = EnterCTerms(R);
+        if (mode != 0 && predecessor == nullptr) enteredN = EnterNTerms(R);
+
+        if (successor != nullptr) {
             Link(R, successor);
             LeaveNTerms(successor);
-            if (predecessor == nullptr) EnterNTerms(R);
         }
         if (predecessor != nullptr) {
             Link(predecessor, R);
@@ -132,14 +152,21 @@ void Protein::Add(Residue* R, char mode) {
             Residue* first = R;
             for (Residue* r = R->Neighbors.Next(); r != nullptr; r = r->Neighbors.Next()) {
                 if (r == R) {
-                    f_residues.Loops.insert(first);
+                    auto entry = ring.extract(ring.begin());
+                    entry.value() = first;
+                    f_residues.Loops.insert(std::move(entry));
                     break;
                 }
                 if (ResiduesOrder()(r, first)) first = r;
             }
         }
+    } catch (...) {
+        if (enteredN) LeaveNTerms(R);
+        if (enteredC) LeaveCTerms(R);
+        if (indexed != f_index.end()) f_index.erase(indexed);
+        f_residues.All.erase(R);
+        throw;
     }
-    f_index.emplace(R->pdbPos, R);
 }
 
 void Protein::RemoveResidue(Residue* R) {

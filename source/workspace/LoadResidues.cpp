@@ -10,6 +10,7 @@
 #include "SideChainFitting.h"
 
 #include <ostream>
+#include <set>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -99,11 +100,17 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
                                         << " of the file; a position takes one residue, so nothing is loaded");
     residue_backbones::AddPositions(positions, this, true);
     readFiles.Add(path, "a structure LoadResidues read");
+    // The positions this call added: a position the file lists but left out is not one
+    // that a residue the workspace held before takes the file's side chain on.
+    std::set<std::uint32_t> loaded;
+    for (residue_backbones::Position const& position : positions)
+        loaded.insert(CResidue::PositionId(position.id.HashCode()));
 
     std::ostream& out = *orv::get_cout_ptr();
     unsigned int count = 0;
     for (Chemistry::pdbData::ResidueID const& position : pdb.InputResIdSeq) {
-        auto const found = rMap.find(CResidue::PositionId(position.HashCode()));
+        std::uint32_t const id = CResidue::PositionId(position.HashCode());
+        auto const found = loaded.count(id) != 0 ? rMap.find(id) : rMap.end();
         Chemistry::Residue const* const source = model.FindResidue(position);
         if (found == rMap.end() || source == nullptr) {
             orv::Color::Scope const colour(163);

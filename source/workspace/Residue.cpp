@@ -130,6 +130,8 @@ std::string CResidue::PositionText(std::uint32_t packed) {
 bool CResidue::AllowPendentCompletion(bool allow) {
     bool const previous = allowPendentCompletion;
     allowPendentCompletion = allow;
+    // A chain end's backbone atoms change with its capping.
+    if (allow != previous) SetPersistency(false, false);
     return previous;
 }
 
@@ -203,7 +205,14 @@ void CResidue::DiscloseAtomSets() {
         }
         ++index;
     }
-    if (wholeSets.empty()) return;
+    if (wholeSets.empty()) {
+        // A residue without an enabled rotamer has no backbone atoms: its atoms leave the
+        // energies of the others, as they were never in them in a workspace that held
+        // the residue so from the start.
+        terminal_hash = TerminalSets{};
+        bb.BeginTransformation(0);
+        return;
+    }
 
     std::uint8_t const shared =
         cache.GenerateIntersection(wholeSets.data(), static_cast<std::uint16_t>(wholeSets.size()));
@@ -223,6 +232,9 @@ void CResidue::DiscloseAtomSets() {
             ORV_ASSERT_AS(this->isAltered() || (rotamer->fixed.Hash() == non_shared),
                           "this->isAltered() || ( rotamer->fixed.Hash() == non_shared )", kResidueUnit,
                           "Persistency failure for rotamer " << rotamer->index() << " of residue " << residue.pdbPos);
+        // A rotamer whose own backbone atoms change holds their energies with every frame
+        // and backbone of the last update: it takes them all anew.
+        if (!rotamer->isFresh() && rotamer->fixed.Hash() != non_shared) rotamer->Refresh();
         rotamer->fixed.BeginTransformation(non_shared);
         if (checked)
             ORV_ASSERT_AS(this->isAltered() || (!rotamer->fixed.Added.isNotEmpty() && !rotamer->fixed.Removed.isNotEmpty()),
@@ -232,10 +244,35 @@ void CResidue::DiscloseAtomSets() {
     }
 }
 
+void CResidue::RefreshRotamers() {
+    for (TRotamer* r : rotamers)
+        if (!r->isFresh()) r->AsResidue()->Refresh();
+}
+
+void CResidue::InvalidateStalePairs() {
+    short index = 0;
+    for (TRotamer* r : rotamers) {
+        CResidueRotamer* const rotamer = r->AsResidue();
+        if (rotamer->pairsStale) {
+            InvalidateLines(index);
+            rotamer->SetPersistency(false);
+            rotamer->pairsStale = false;
+        }
+        ++index;
+    }
+}
+
 void CResidue::NormalizeAtomSets() {
     bb.FinishTransformation();
-    for (TRotamer* r : rotamers)
-        if (r->isEnabled()) r->AsResidue()->fixed.FinishTransformation();
+    bool changed = false;
+    for (TRotamer* r : rotamers) {
+        if (!r->isEnabled()) continue;
+        AtomsManager& fixed = r->AsResidue()->fixed;
+        changed = changed || fixed.prevHash != fixed.curHash;
+        fixed.FinishTransformation();
+    }
+    // The rotamers' boxes held the atoms they gave up until now.
+    if (changed) InitializeBoundingBox();
 }
 
 std::uint16_t CResidue::PrintCache() const {

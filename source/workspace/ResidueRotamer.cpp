@@ -100,6 +100,16 @@ void CResidueRotamer::DropBonds() {
     bonded.clear();
 }
 
+void CResidueRotamer::Refresh() {
+    fsc->ClearStaticEnvironment();
+    frameEnergy = 0.0;
+    internalEnergy = 0.0;
+    energyDirty = false;
+    hashDirty = true;
+    fresh = 1;
+    InvalidateAllInteractions();
+}
+
 CResidue* CResidueRotamer::OwnerResidue() const { return owner != nullptr ? owner->AsResidue() : nullptr; }
 
 TupexParams::ResidueTypeParams const& CResidueRotamer::GetParams() const {
@@ -121,6 +131,7 @@ double CResidueRotamer::GetSelfEnergy() const {
 }
 
 void CResidueRotamer::NoteEnvironmentChange(double change) {
+    if (change != 0) pairsStale = true;
     if (!(change > 0.001)) return;
     energyDirty = true;
     hashDirty = true;
@@ -185,10 +196,9 @@ std::uint16_t CResidueRotamer::GetExternalBonds(TUPEX::IRotamer** out) const {
 
 void CResidueRotamer::PrepareForOptimization() {
     TRotamer::PrepareForOptimization();
-    if (!isEnabled()) return;
-    for (CResidueRotamer* partner : bonded)
-        if (partner->isEnabled()) partner->bonded.erase(this);
-    bonded.clear();
+    // The bonds are settled anew, among the active rotamers: a bond of a rotamer disabled
+    // since is none any more.
+    DropBonds();
 }
 
 TUPEX::ResidueType CResidueRotamer::AcidType() const { return TUPEX::ResidueType(Type()); }

@@ -228,6 +228,22 @@ void TRotameric::EraseAllInteractions() {
     SetPersistency(false, true);
 }
 
+void TRotameric::InvalidateLines(short i) {
+    for (auto& [neighbour, view] : edges) {
+        // A table not yet grown to this rotamer holds no line of it to clear; the line
+        // is made fresh when the table is resized to the rotamer counts.
+        InteractionTable const* const t = view.e_tab.get();
+        if (t != nullptr && i >= (view.isTransposed ? t->dim2 : t->dim1)) continue;
+        view.NillLine(i);
+        // In a self edge the rotamer's crystal images are its column.
+        if (neighbour == this && !view.isEmpty()) {
+            InteractionTable& table = *view.e_tab;
+            for (std::uint16_t row = 0; row < table.dim1; ++row)
+                table[row][static_cast<std::uint16_t>(i)] = default_cell;
+        }
+    }
+}
+
 void TRotameric::DetachFromNeighbours() noexcept {
     for (auto& entry : edges)
         if (entry.first != this) entry.first->edges.erase(this);
@@ -382,25 +398,17 @@ void TRotamer::Erase() {
             }
     }
     persistent = 0;
-    if (owner != nullptr) owner->SetPersistency(false, false);
+    TRotameric* const from = owner;
+    if (from != nullptr) from->SetPersistency(false, false);
     delete this;
+    // An object without rotamers takes part in no pair: its edges, whose tables have no
+    // line of it left, go, as they go with EraseAllRotamers (the energy update, which
+    // visits only objects with rotamers, would never remove them).
+    if (from != nullptr && from->rotamers.empty()) from->EraseAllInteractions();
 }
 
 void TRotamer::InvalidateAllInteractions() {
-    short const i = index();
-    for (auto& [neighbour, view] : owner->edges) {
-        // A table not yet grown to this rotamer holds no line of it to clear; the line
-        // is made fresh when the table is resized to the rotamer counts.
-        InteractionTable const* const t = view.e_tab.get();
-        if (t != nullptr && i >= (view.isTransposed ? t->dim2 : t->dim1)) continue;
-        view.NillLine(i);
-        // In a self edge the rotamer's crystal images are its column.
-        if (neighbour == owner && !view.isEmpty()) {
-            InteractionTable& table = *view.e_tab;
-            for (std::uint16_t row = 0; row < table.dim1; ++row)
-                table[row][static_cast<std::uint16_t>(i)] = default_cell;
-        }
-    }
+    owner->InvalidateLines(index());
     SetPersistency(false);
 }
 

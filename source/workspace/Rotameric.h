@@ -108,6 +108,10 @@ public:
     EView* FindInteractionEdge(TRotameric* other);
     EView const* FindInteractionEdge(TRotameric const* other) const;
     void EraseAllInteractions();
+    // Resets the line of rotamer `index` in every edge (in a self edge also the rotamer's
+    // column, its crystal images), so that its pair energies are computed afresh; a table
+    // not yet grown to the rotamer holds no line of it.
+    void InvalidateLines(short index);
     // Removes every edge from both ends without integrity checks: the last resort of a
     // destructor after an integrity fault, so that no neighbour keeps a view of it.
     void DetachFromNeighbours() noexcept;

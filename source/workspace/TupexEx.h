@@ -107,6 +107,19 @@
 //   AddResidue refuses an id already there ("Object with specified id (<id>) already
 //   exists"), and LoadResidues a file with a residue already there, naming it (chain,
 //   number, insertion code); LoadResidues then adds nothing, as it does past the limit.
+// - A workspace built or edited in steps: each graph and optimum is that of a workspace
+//   holding the same residues and rotamers from the start, whatever order the calls came
+//   in and whether graphs, optima, saves and restores came in between (residues added
+//   before, between or after graphed ones, rotamers created, erased, enabled or disabled,
+//   chain ends capped). A residue's backbone takes part in the energies while the residue
+//   holds an enabled rotamer; the disulfide bonds are settled anew at every graph, among
+//   the active rotamers. Rotamers are made for the backbone as it stands when they are
+//   made: CreateDefaultRotamers, ReadRotamerLibrary, GetStandardRotamers and the fitting
+//   of LoadResidues read the library at the residue's phi and psi, which need its chain
+//   neighbours (without the residue before it the library is read at phi -60, without
+//   the one after it at psi 60), and a neighbour added later leaves the rotamers made
+//   before it as they are. Add a chain's residues (or load it from one file) before
+//   making their rotamers.
 // - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
 //   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single
 //   enabled rotamer) stays null while several are enabled. It returns the total energy

@@ -267,12 +267,6 @@ TEST(WorkspaceFile, SavesThatCannotBeWrittenAreRefusedWithTheirTexts) {
              ws.AddFrameAtoms(1, &atom, 0);
          },
          "This feature has not been implemented yet"},
-        {"residue whose rotamers were all erased",
-         [](CConformationalSpace& ws) {
-             CResidue* const emptied = ws.rMap.rbegin()->second;
-             while (emptied->CountRotamers() > 0) emptied->Rotamer(0)->Erase();
-         },
-         "There are unserialized interaction edges"},
     };
     for (Case const& c : cases) {
         for (bool const withStream : {true, false}) {
