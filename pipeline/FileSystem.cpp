@@ -146,7 +146,7 @@ void write_text(const std::string& path, const std::string& text)
 {
     // The temporary name is made anew, never followed: whatever stands there (a link
     // left in the folder included) is removed, not written through.
-    const std::string part = path + ".part";
+    const std::string part = path + kWritingSuffix;
     const bool remembered = part.size() < sizeof part_being_written;
     if (remembered) {
         part.copy(part_being_written, part.size());

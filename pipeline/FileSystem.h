@@ -15,6 +15,8 @@ void make_dir(const std::string& path);  // one level, as "mkdir" does; an exist
 bool copy_file(const std::string& from, const std::string& to);  // false when `from` cannot be read
 bool move_file(const std::string& from, const std::string& to);  // false when `from` is missing
 bool remove_file(const std::string& path);
+// The temporary file is the path followed by kWritingSuffix; whatever was there before goes.
+inline constexpr char kWritingSuffix[] = ".part";
 void write_text(const std::string& path, const std::string& text);
 void write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
 // Removes the temporary file of a write under way, if any: for a signal that ends the

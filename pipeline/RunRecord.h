@@ -1,28 +1,47 @@
-// The entries a qova run writes in its output folder under fixed names, names not made
-// from the target identifier: the scratch file and the backup of the complete model's
-// repair (tmp.pdb, tmp2.pdb) and the numbered domain folders (1, 2, ...). A user's own
-// file or folder may bear such a name, so the output folder keeps the record
-// "qova.record" of those that qova runs left there: a line per entry with its name and
-// what tells it apart (device, inode and time of birth, and for a file its size and time
-// of last change, as the run left it). A run refuses at its start such an entry that the record
-// does not list as it is, and records each once it has written it.
+// What tells the entries qova runs left in an output folder from a user's own. Every
+// name a run writes there (RunNames.h), and the temporary file each file is written
+// through, may be a user's file or folder, so the output folder keeps the record
+// "qova.record" of the entries that qova runs left under those names: a line per entry
+// with its name and what tells it apart (device, inode and time of birth, and for a file
+// its size and time of last change, as the run left it). A run refuses at its start an
+// entry under one of its names that the record does not list as it is, or an empty folder.
+// Once its checks have passed, the run claims its names in the record ("pending"): what
+// a run ended midway by a signal, a crash or SIGKILL leaves under them is taken as that
+// run's by the next one; a run that ends otherwise, even by a failure, records each
+// entry as it left it.
 #pragma once
+
+#include "RunNames.h"
 
 #include <optional>
 #include <string>
 
 namespace qova {
 
-inline constexpr char kRunRecordName[] = "qova.record";
-
-// Nothing when every entry of the output folder (which ends with "/") under a fixed
-// name of the run is one a qova run left there, or an empty folder; otherwise the
+// Nothing when every entry of the output folder (which ends with "/") under a name of
+// the run of `targetID` is one a qova run left there, or an empty folder; otherwise the
 // message that refuses the run, naming the entry, or the record when it cannot be read
 // or is none a run wrote (a user's own file of that name).
-std::optional<std::string> entry_no_run_left(const std::string& output_dir);
+std::optional<std::string> entry_no_run_left(const std::string& output_dir, const std::string& targetID);
 
 // Records the entry `name` of the output folder as it now is, as one a qova run left;
 // an entry that is gone leaves the record.
 void record_run_entry(const std::string& output_dir, const std::string& name);
+
+// The names of the run of `targetID` in the output folder, claimed while the object
+// lives and recorded as they are when it goes. A record that cannot be written stops
+// the run (RunStopped) when the names are claimed; when they are recorded, the names
+// stay claimed.
+class RunEntries {
+public:
+    RunEntries(const std::string& output_dir, const std::string& targetID);
+    ~RunEntries();
+    RunEntries(const RunEntries&) = delete;
+    RunEntries& operator=(const RunEntries&) = delete;
+
+private:
+    std::string output_dir_;
+    std::vector<std::string> names_;
+};
 
 }  // namespace qova

@@ -965,12 +965,13 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
     run_rows(rows);
 }
 
-// The run's fixed names in the output folder (the model repair's tmp.pdb and tmp2.pdb,
-// the domain folders 1, 2, ..., the record of what earlier runs left there) never take a
-// user's file or folder: one that no earlier run left there is refused before anything
-// is written, naming it, and the user's files are as they were. The input folder serves
-// as the output folder.
-TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
+// The run's names in the output folder (the model repair's tmp.pdb and tmp2.pdb, the
+// domain folders 1, 2, ..., the record of what earlier runs left there, every file and
+// folder named after the target, and the temporary file each file is written through)
+// never take a user's file or folder: one that no earlier run left there is refused
+// before anything is written, naming it, and the user's files are as they were. The
+// input folder serves as the output folder.
+TEST(QovaInputRoutes, UsersFilesUnderTheRunsNames)
 {
     auto users_files = [](const std::vector<std::string>& names) {
         return [names](Layout& l) {
@@ -982,7 +983,7 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
     };
     const auto in_as_out = with(kZinc, 3, "<in>");
     const std::string move = ": move it or choose another output folder";
-    const std::vector<Row> rows{
+    std::vector<Row> rows{
         {"the input folder as the output folder", "zinc_finger", users_files({"notes.txt"}), in_as_out,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
         {"the user's tmp.pdb and tmp2.pdb", "zinc_finger", users_files({"tmp.pdb", "tmp2.pdb"}), in_as_out,
@@ -1009,7 +1010,26 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
          ""},
         {"an empty folder 1", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1"); }, in_as_out,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"an empty folder 1zaaB_temp", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1zaaB_temp"); },
+         in_as_out, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
     };
+    // Each file the run writes or removes, and the temporary file a write goes through:
+    // the user's native structure kept as 1zaaB.pdb beside the inputs, a model of their
+    // own under the name of one of the run's models, notes of theirs.
+    for (const char* name : {"1zaaB.pdb", "1zaaB_complete.pdb", "1zaaB_complete.rebuilt.pdb",
+                             "1zaaB_complete_Tupex.pdb", "1zaaB_align.pir", "1zaaB.txt", "1zaaB_tmp.pdb",
+                             "1zaaB.pdb.part", "tmp2.pdb.part", "qova.record.part"})
+        rows.push_back({std::string("the user's ") + name, "zinc_finger", users_files({name}), in_as_out,
+                        qova::kRunFailed,
+                        {"the output folder holds <in>" + std::string(name) +
+                         ", which no qova run left there, and the run writes a file of that name" + move},
+                        ""});
+    for (const char* folder : {"1zaaB_temp", "1zaaB_temp_cut", "1zaaB_temp1", "1zaaB_temp2"})
+        rows.push_back({std::string("the user's folder ") + folder, "zinc_finger",
+                        users_files({folder + std::string("/1zaaC.atm")}), in_as_out, qova::kRunFailed,
+                        {"the output folder holds <in>" + std::string(folder) +
+                         "/, which no qova run made there, and the run makes its folder " + folder + " there" + move},
+                        ""});
     run_rows(rows);
 }
 

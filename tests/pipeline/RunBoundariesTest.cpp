@@ -219,10 +219,10 @@ TEST(QovaRunBoundaries, InputsAreNeverWrittenOver)
     }
 }
 
-// What an earlier run left under the run's fixed names (tmp2.pdb, the domain folder 1)
-// is the run's: later runs in the folder go through. A user's file or folder put in
-// its place is refused, naming it, and kept as it is.
-TEST(QovaRunBoundaries, EarlierRunsFixedNamesAreTheRunsOwn)
+// What an earlier run left under the run's names (its models, tmp2.pdb, the domain
+// folder 1) is the run's: later runs in the folder go through. A user's file or folder
+// put in its place is refused, naming it, and kept as it is.
+TEST(QovaRunBoundaries, EarlierRunsNamesAreTheRunsOwn)
 {
     QovaRun run;
     for (int time = 1; time <= 2; ++time) {
@@ -230,15 +230,17 @@ TEST(QovaRunBoundaries, EarlierRunsFixedNamesAreTheRunsOwn)
         ASSERT_EQ(run.status, qova::kRunComplete) << "run " << time << "\n" << run.printed;
     }
     const std::string move = ": move it or choose another output folder\n";
-    fs::remove(run.out / "tmp2.pdb");
-    write_file(run.out / "tmp2.pdb", "the user's own file\n");
-    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
-    EXPECT_EQ(run.status, qova::kRunFailed);
-    EXPECT_EQ(run.printed, "the output folder holds " + run.out / "tmp2.pdb" +
-                               ", which no qova run left there, and the run writes a file of that name" + move);
-    EXPECT_EQ(read_file(run.out / "tmp2.pdb"), "the user's own file\n");
+    for (const char* name : {"tmp2.pdb", "1yeb_.pdb", "1yeb__complete_Tupex.pdb"}) {
+        fs::remove(run.out / name);
+        write_file(run.out / name, "the user's own file\n");
+        run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed) << name;
+        EXPECT_EQ(run.printed, "the output folder holds " + run.out / name +
+                                   ", which no qova run left there, and the run writes a file of that name" + move);
+        EXPECT_EQ(read_file(run.out / name), "the user's own file\n");
+        fs::remove(run.out / name);
+    }
 
-    fs::remove(run.out / "tmp2.pdb");
     fs::rename(run.out / "1", run.out / "1.earlier");
     fs::create_directory(run.out / "1");
     write_file(run.out / "1/d1.pdb", "the user's own file\n");
@@ -393,9 +395,10 @@ const char* const kEarlierModels[] = {"1yeb_.pdb", "1yeb__complete.pdb", "1yeb__
 TEST(QovaRunBoundaries, FileSizeLimitStopsTheRunNamingTheFile)
 {
     QovaRun run;
-    run.lay_out();
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    ASSERT_EQ(run.status, qova::kRunComplete) << run.printed;
     for (const char* model : kEarlierModels)
-        write_file(run.out / model, "an earlier run's model\n");
+        ASSERT_TRUE(exists(run.out / model)) << model;
     write_file(run.out / "notes.pdb", "the user's own file\n");
     const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
                                          run.R_dir, "0", "d"},
