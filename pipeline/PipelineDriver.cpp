@@ -393,7 +393,7 @@ int run_stages(const Arguments& a)
     if (!outside_programs_present(a))
         return kRunFailed;
     // From here on the run writes under its names in the output folder.
-    const RunEntries entries(a.output_dir, a.targetID);
+    RunEntries entries(a.output_dir, a.targetID);
 
     // Models of an earlier run in the folder must not pass for this run's, should this one fail.
     const std::vector<std::string> models = earlier_models(a);
@@ -442,7 +442,9 @@ int run_stages(const Arguments& a)
 
 
     const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
+    entries.before(rebuilt);
     const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
+    entries.after(rebuilt);
     if (const std::string failure = model_failure(pulchra, rebuilding, model, rebuilt); !failure.empty()) {
         // The backbone has four atom lines of some 60 characters for each C-alpha atom.
         stop_if_disk_full(a.output_dir, alpha_atoms(model) * 4 * 60, rebuilt);
@@ -460,8 +462,10 @@ int run_stages(const Arguments& a)
     // relative to the folder Tupex4 runs in: so any copy of the program folder works.
     const std::string tupex_dir = a.app_dir + "tools/tupex/";
     const std::string tupex = tupex_dir + "Tupex4";
+    entries.before(completed);
     const ProgramResult packing =
         run_outside_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
+    entries.after(completed);
     if (const std::string failure = model_failure(tupex, packing, rebuilt, completed); !failure.empty()) {
         // The side chains with their hydrogen atoms at least double the backbone.
         std::error_code unknown;

@@ -181,33 +181,72 @@ std::optional<std::string> entry_no_run_left(const std::string& output_dir, cons
     return std::nullopt;
 }
 
-void record_run_entry(const std::string& output_dir, const std::string& name)
-{
-    Entries entries = read_record(output_dir).entries;
-    set_entry(entries, output_dir, name);
-    write_record(output_dir, entries);
-}
-
 RunEntries::RunEntries(const std::string& output_dir, const std::string& targetID) : output_dir_(output_dir)
 {
-    names_ = files_and_temporaries(targetID);
-    for (const auto& folder : run_folders(targetID))
-        names_.push_back(folder);
-    Entries entries = read_record(output_dir_).entries;
-    for (const auto& name : names_)
-        entries[name] = kClaimed;
-    write_record(output_dir_, entries);
+    for (const auto& name : run_files(targetID))
+        if (name != kRunRecordName)
+            files_.insert(name);
+    for (const auto& name : run_folders(targetID))
+        folders_.insert(name);
+    watch_writes(this);
 }
 
 RunEntries::~RunEntries()
 {
+    watch_writes(nullptr);
+}
+
+std::string RunEntries::run_name(const std::string& path) const
+{
+    if (path.compare(0, output_dir_.size(), output_dir_) != 0)
+        return {};
+    const std::size_t first = path.find_first_not_of('/', output_dir_.size());
+    const std::size_t last = path.find_last_not_of('/');
+    if (first == std::string::npos || last < first)
+        return {};
+    const std::string name = path.substr(first, last + 1 - first);
+    const bool is_run_name = files_.count(name) != 0 || folders_.count(name) != 0 || is_domain_folder_name(name);
+    return is_run_name ? name : std::string();
+}
+
+std::vector<std::string> RunEntries::with_temporary(const std::string& name) const
+{
+    if (files_.count(name) == 0)
+        return {name};
+    return {name, name + kWritingSuffix};
+}
+
+void RunEntries::before(const std::string& path)
+{
+    const std::string name = run_name(path);
+    if (name.empty() || claimed_.count(name) != 0)
+        return;
+    Record record = read_record(output_dir_);
+    if (!record.fault.empty())
+        return;
+    Entries& entries = record.entries;
+    for (const auto& claimed : with_temporary(name))
+        entries[claimed] = kClaimed;
+    write_record(output_dir_, entries);
+    claimed_.insert(name);
+}
+
+void RunEntries::after(const std::string& path) noexcept
+{
+    const std::string name = run_name(path);
+    if (name.empty())
+        return;
     try {
-        Entries entries = read_record(output_dir_).entries;
-        for (const auto& name : names_)
-            set_entry(entries, output_dir_, name);
+        Record record = read_record(output_dir_);
+        if (!record.fault.empty())
+            return;
+        Entries& entries = record.entries;
+        for (const auto& recorded : with_temporary(name))
+            set_entry(entries, output_dir_, recorded);
         write_record(output_dir_, entries);
+        claimed_.erase(name);
     } catch (...) {
-        // The names stay claimed: what the run left under them is still taken as its own.
+        // The name stays claimed: what the run left under it is still taken as its own.
     }
 }
 

@@ -349,6 +349,47 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
     }
 }
 
+// A run ended by a signal while Tupex4 works leaves its files for the next run, the
+// model it was writing included; a user's file put since under a name the run had not
+// written yet (the final model) is refused, naming it, and kept.
+TEST(QovaRunBoundaries, RunEndedMidwayLeavesOnlyWhatItWrote)
+{
+    QovaRun run;
+    run.tupex = Tupex::missing;
+    run.lay_out();
+    const std::string pid_file = run.out / "tupex.pid";
+    fs::create_directories(run.app / "tools/tupex");
+    write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
+                                                   ".part " + pid_file + "\nexec sleep 60\n");
+    fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
+    const pid_t qova = start_qova(
+        {fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
+        run.out / "log.txt");
+    ASSERT_GT(qova, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(exists(pid_file)) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
+    write_file(run.out / "1yeb__complete_Tupex.pdb", "what the stand-in Tupex4 wrote before it was ended\n");
+    kill(qova, SIGTERM);
+    int status = 0;
+    waitpid(qova, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << read_file(run.out / "log.txt");
+
+    fs::remove(run.app / "tools/tupex/Tupex4");
+    write_file(run.out / "1yeb_.pdb", "the user's own file\n");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunFailed);
+    EXPECT_EQ(run.printed, "the output folder holds " + run.out / "1yeb_.pdb" +
+                               ", which no qova run left there, and the run writes a file of that name: move it or "
+                               "choose another output folder\n");
+    EXPECT_EQ(read_file(run.out / "1yeb_.pdb"), "the user's own file\n");
+
+    fs::remove(run.out / "1yeb_.pdb");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kOnlyBackboneModel) << run.printed;
+}
+
 namespace {
 
 // Runs qova with the arguments as qova_test::run_qova does, under a limit of the
