@@ -1229,17 +1229,22 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
     const std::string not_read = " qova does not read as amino acids (it reads the modified amino acids of its list, "
                                  "such as MSE, SEP and TPO, as their parents)";
     const std::string not_last = "the alignment's last record; the last is 1az5A (line 11) (alignment <in>1hviA.pir)";
-    auto ter_before = [](int residue) -> AtomEdit {
-        return [residue](const std::vector<std::string>& atoms) {
+    auto records_before = [](int residue, const std::vector<std::string>& records) -> AtomEdit {
+        return [residue, records](const std::vector<std::string>& atoms) {
             std::vector<std::string> out;
             for (const auto& line : atoms) {
                 if (residue_of(line) == residue && !out.empty() && residue_of(out.back()) != residue)
-                    out.push_back("TER");
+                    out.insert(out.end(), records.begin(), records.end());
                 out.push_back(line);
             }
             return out;
         };
     };
+    auto ter_before = [records_before](int residue) { return records_before(residue, {"TER"}); };
+    const std::string no_atoms_from_51 = "warning: " + file + " has no atoms for 49 of the 99 residues the alignment "
+                                         "gives 1hiiA, first residue 51; the model takes nothing from it there; ";
+    const std::string first_model = ", as only the first model of a template file is read (an END or ENDMDL "
+                                    "record inside a chain ends it too)";
     // 1az5A's file holding 1hiiA's chain first, then its own after a TER.
     auto second_chain = [](Layout& l) {
         auto atoms = [&l](const char* name) {
@@ -1291,6 +1296,16 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
           "the model takes nothing from it there; the file is read up to its line 377, a TER record, as only the "
           "first chain of a template file is read (a TER inside a chain ends it too)"},
          "1hviA", covered_as(coverage_without(51, 99))},
+        {"an END inside the chain (two files joined)", "hiv_protease", hiv_case(false, records_before(51, {"END"})),
+         kHiv, qova::kRunComplete,
+         {no_atoms_from_51 + "the file is read up to its line 377, an END record" + first_model},
+         "1hviA", covered_as(coverage_without(51, 99))},
+        {"an ENDMDL inside the chain", "hiv_protease", hiv_case(false, records_before(51, {"ENDMDL"})), kHiv,
+         qova::kRunComplete, {no_atoms_from_51 + "the file is read up to its line 377, an ENDMDL record" + first_model},
+         "1hviA"},
+        {"a TER and an END inside the chain (two files joined)", "hiv_protease",
+         hiv_case(false, records_before(51, {"TER", "END"})), kHiv, qova::kRunComplete,
+         {no_atoms_from_51 + "the file is read up to its line 378, an END record" + first_model}, "1hviA"},
         {"the target's record first", "hiv_protease", records_in_order("1hviA.pir", {2, 0, 1}), kHiv,
          qova::kRunFailed, {"the target's record 1hviA (line 1) must be " + not_last}, ""},
         {"the target's record in the middle", "hiv_protease", records_in_order("1hviA.pir", {0, 2, 1}), kHiv,
