@@ -150,7 +150,10 @@ std::optional<std::string> entry_no_run_left(const std::string& output_dir, cons
         return recorded != record.entries.end() &&
                (recorded->second == kClaimed || recorded->second == identity(output_dir + name));
     };
-    const std::string remedy = ": move it or choose another output folder";
+    // The record is all the run goes by: an earlier run's entry that is no longer the one
+    // it left (copied, or edited since) is refused as a user's is.
+    const std::string unlisted = "; the folder's record " + std::string(kRunRecordName) + " does not list it as ";
+    const std::string remedy = " there by a qova run: move it or choose another output folder";
     for (const auto& name : files_and_temporaries(targetID)) {
         const std::string path = output_dir + name;
         if (identity(path).empty() || left_by_a_run(name))
@@ -160,21 +163,21 @@ std::optional<std::string> entry_no_run_left(const std::string& output_dir, cons
             if (lines && record_fault(*lines, path).empty())
                 continue;
         }
-        return "the output folder holds " + path + ", which no qova run left there, and the run writes a file of "
-               "that name" + remedy;
+        return "the output folder holds " + path + ", and the run writes a file of that name" + unlisted + "left" +
+               remedy;
     }
     for (const auto& name : run_folders(targetID))
         if (!identity(output_dir + name).empty() && !is_empty_folder(output_dir + name) && !left_by_a_run(name))
-            return "the output folder holds " + output_dir + name + "/, which no qova run made there, and the run "
-                   "makes its folder " + name + " there" + remedy;
+            return "the output folder holds " + output_dir + name + "/, and the run makes its folder " + name +
+                   " there" + unlisted + "made" + remedy;
     std::error_code error;
     fs::directory_iterator entries(output_dir, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const std::string name = entries->path().filename().string();
         if (!is_domain_folder_name(name) || is_empty_folder(output_dir + name) || left_by_a_run(name))
             continue;
-        return "the output folder holds " + output_dir + name + "/, which no qova run made there, and the run "
-               "makes its domain folder " + name + " there" + remedy;
+        return "the output folder holds " + output_dir + name + "/, and the run makes its domain folder " + name +
+               " there" + unlisted + "made" + remedy;
     }
     if (error)
         return "cannot read the folder " + output_dir + ": " + error.message();

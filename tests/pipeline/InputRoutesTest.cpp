@@ -983,26 +983,24 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsNames)
     };
     const auto in_as_out = with(kZinc, 3, "<in>");
     const std::string move = ": move it or choose another output folder";
+    const std::string left = "; the folder's record qova.record does not list it as left there by a qova run";
+    const std::string made = "; the folder's record qova.record does not list it as made there by a qova run";
     std::vector<Row> rows{
         {"the input folder as the output folder", "zinc_finger", users_files({"notes.txt"}), in_as_out,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
         {"the user's tmp.pdb and tmp2.pdb", "zinc_finger", users_files({"tmp.pdb", "tmp2.pdb"}), in_as_out,
          qova::kRunFailed,
-         {"the output folder holds <in>tmp.pdb, which no qova run left there, and the run writes a file of that "
-          "name" + move},
+         {"the output folder holds <in>tmp.pdb, and the run writes a file of that name" + left + move},
          ""},
         {"the user's tmp2.pdb", "zinc_finger", users_files({"tmp2.pdb"}), in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>tmp2.pdb, which no qova run left there, and the run writes a file of that "
-          "name" + move},
+         {"the output folder holds <in>tmp2.pdb, and the run writes a file of that name" + left + move},
          ""},
         {"the user's folder 1", "zinc_finger", users_files({"1/d1.pdb"}), in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>1/, which no qova run made there, and the run makes its domain folder 1 "
-          "there" + move},
+         {"the output folder holds <in>1/, and the run makes its domain folder 1 there" + made + move},
          ""},
         {"the user's folder 2, beyond the domains of the run", "zinc_finger", users_files({"2/notes.txt"}),
          in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>2/, which no qova run made there, and the run makes its domain folder 2 "
-          "there" + move},
+         {"the output folder holds <in>2/, and the run makes its domain folder 2 there" + made + move},
          ""},
         {"the user's qova.record", "zinc_finger", users_files({"qova.record"}), in_as_out, qova::kRunFailed,
          {"the output folder holds <in>qova.record, which is no record of qova's runs (its line 1 is none of its "
@@ -1021,14 +1019,14 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsNames)
                              "1zaaB.pdb.part", "tmp2.pdb.part", "qova.record.part"})
         rows.push_back({std::string("the user's ") + name, "zinc_finger", users_files({name}), in_as_out,
                         qova::kRunFailed,
-                        {"the output folder holds <in>" + std::string(name) +
-                         ", which no qova run left there, and the run writes a file of that name" + move},
+                        {"the output folder holds <in>" + std::string(name) + ", and the run writes a file of that name" +
+                         left + move},
                         ""});
     for (const char* folder : {"1zaaB_temp", "1zaaB_temp_cut", "1zaaB_temp1", "1zaaB_temp2"})
         rows.push_back({std::string("the user's folder ") + folder, "zinc_finger",
                         users_files({folder + std::string("/1zaaC.atm")}), in_as_out, qova::kRunFailed,
-                        {"the output folder holds <in>" + std::string(folder) +
-                         "/, which no qova run made there, and the run makes its folder " + folder + " there" + move},
+                        {"the output folder holds <in>" + std::string(folder) + "/, and the run makes its folder " +
+                         folder + " there" + made + move},
                         ""});
     run_rows(rows);
 }

@@ -229,14 +229,25 @@ TEST(QovaRunBoundaries, EarlierRunsNamesAreTheRunsOwn)
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         ASSERT_EQ(run.status, qova::kRunComplete) << "run " << time << "\n" << run.printed;
     }
+    const std::string left = "; the folder's record qova.record does not list it as left there by a qova run";
     const std::string move = ": move it or choose another output folder\n";
+    // A copy of the folder holds the earlier run's files as other files, which the record
+    // cannot tell from a user's: the refusal says what it goes by.
+    ScratchDir copy;
+    fs::copy(run.out.path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    EXPECT_EQ(run_qova({fixture_input_dir(), "single.pir", "1yeb_", copy.path(), run.app.path(), run.R_dir, "0", "d"},
+                       copy / "log.txt"),
+              qova::kRunFailed);
+    EXPECT_EQ(read_file(copy / "log.txt"),
+              "the output folder holds " + copy / "tmp2.pdb" + ", and the run writes a file of that name" + left + move);
+
     for (const char* name : {"tmp2.pdb", "1yeb_.pdb", "1yeb__complete_Tupex.pdb"}) {
         fs::remove(run.out / name);
         write_file(run.out / name, "the user's own file\n");
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         EXPECT_EQ(run.status, qova::kRunFailed) << name;
-        EXPECT_EQ(run.printed, "the output folder holds " + run.out / name +
-                                   ", which no qova run left there, and the run writes a file of that name" + move);
+        EXPECT_EQ(run.printed, "the output folder holds " + run.out / name + ", and the run writes a file of that name" +
+                                   left + move);
         EXPECT_EQ(read_file(run.out / name), "the user's own file\n");
         fs::remove(run.out / name);
     }
@@ -247,7 +258,8 @@ TEST(QovaRunBoundaries, EarlierRunsNamesAreTheRunsOwn)
     run.qova(fixture_input_dir(), "single.pir", "1yeb_");
     EXPECT_EQ(run.status, qova::kRunFailed);
     EXPECT_EQ(run.printed, "the output folder holds " + run.out / "1/" +
-                               ", which no qova run made there, and the run makes its domain folder 1 there" + move);
+                               ", and the run makes its domain folder 1 there; the folder's record qova.record does "
+                               "not list it as made there by a qova run" + move);
     EXPECT_EQ(read_file(run.out / "1/d1.pdb"), "the user's own file\n");
 }
 
@@ -381,8 +393,8 @@ TEST(QovaRunBoundaries, RunEndedMidwayLeavesOnlyWhatItWrote)
     run.qova(fixture_input_dir(), "single.pir", "1yeb_");
     EXPECT_EQ(run.status, qova::kRunFailed);
     EXPECT_EQ(run.printed, "the output folder holds " + run.out / "1yeb_.pdb" +
-                               ", which no qova run left there, and the run writes a file of that name: move it or "
-                               "choose another output folder\n");
+                               ", and the run writes a file of that name; the folder's record qova.record does not "
+                               "list it as left there by a qova run: move it or choose another output folder\n");
     EXPECT_EQ(read_file(run.out / "1yeb_.pdb"), "the user's own file\n");
 
     fs::remove(run.out / "1yeb_.pdb");
