@@ -527,17 +527,22 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
                                      hetero_residues(hetero) + "; the model takes nothing from " +
                                      (hetero.size() == 1 ? "it" : "them") + " there");
         if (!missing.empty()) {
-            // A TER before the residues the file lacks ended the reading there.
-            const bool after_ter =
-                structure.ter_line != 0 && static_cast<long long>(lacking.back()) > placed.back().position;
+            // A TER, or the end of the first model, before the residues the file lacks ended the reading there.
+            const bool after_end = static_cast<long long>(lacking.back()) > placed.back().position;
+            std::string stop;
+            if (after_end && structure.ter_line != 0)
+                stop = "; the file is read up to " + structure.first_chain_end() +
+                       ", as only the first chain of a template file is read (a TER inside a chain ends it too)";
+            else if (after_end && structure.model_end_line != 0)
+                stop = "; the file is read up to its line " + std::to_string(structure.model_end_line) + ", " +
+                       (structure.model_end_record.starts_with("END") ? "an " : "a ") + structure.model_end_record +
+                       " record, as only the first model of a template file is read (an END or ENDMDL record inside a "
+                       "chain ends it too)";
             found.warnings.push_back("warning: the template file " + file + " has no atoms for " +
                                      std::to_string(missing.size()) + " of the " + std::to_string(position) +
                                      " residues the alignment gives " + id + ", first residue " +
                                      std::to_string(missing.front()) + "; the model takes nothing from it there" +
-                                     (after_ter ? "; the file is read up to " + structure.first_chain_end() +
-                                                      ", as only the first chain of a template file is read (a TER "
-                                                      "inside a chain ends it too)"
-                                                : ""));
+                                     stop);
         }
         if (without_alpha > 0)
             found.warnings.push_back("warning: the template file " + file + " of " + id + " has no C-alpha atom (\" CA "

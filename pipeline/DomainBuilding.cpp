@@ -6,7 +6,6 @@
 #include "GapFilling.h"
 #include "ModelAtoms.h"
 #include "ModelRepair.h"
-#include "RunRecord.h"
 #include "Tables.h"
 #include "TemplateWeighting.h"
 #include "TextInput.h"
@@ -214,7 +213,6 @@ int divide_domains::gen_domain(std::string output_dir, std::string targetID, std
         job.ids = &t.temps[k];
         job.aligned = &t.aligned_seq[k];
         make_dir(job.folder);
-        record_run_entry(output_dir, std::to_string(job.number));
         const bool built = job.ids->size() == 1 ? build_from_single_template(job, temp1_dir)
                                                 : build_from_templates(job, temp1_dir);
         if (!built)

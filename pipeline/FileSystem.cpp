@@ -36,10 +36,38 @@ int write_all(int fd, const std::string& text)
     return 0;
 }
 
+WriteWatch* watching = nullptr;
+
+// Tells the watch of the path as the object is made and as it goes.
+class Watched {
+public:
+    explicit Watched(const std::string& path) : path_(path)
+    {
+        if (watching)
+            watching->before(path_);
+    }
+    ~Watched()
+    {
+        if (watching)
+            watching->after(path_);
+    }
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+
+private:
+    const std::string& path_;
+};
+
 }  // namespace
+
+void watch_writes(WriteWatch* watch)
+{
+    watching = watch;
+}
 
 void make_dir(const std::string& path)
 {
+    const Watched made(path);
     if (mkdir(path.c_str(), 0755) == 0)
         return;
     const int error = errno;
@@ -88,8 +116,12 @@ bool copy_file(const std::string& from, const std::string& to)
 
 bool move_file(const std::string& from, const std::string& to)
 {
-    if (std::rename(from.c_str(), to.c_str()) == 0)
+    const Watched replaced(to);
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        if (watching)
+            watching->after(from);
         return true;
+    }
     const int error = errno;
     if (access(from.c_str(), F_OK) != 0)
         return false;
@@ -98,7 +130,10 @@ bool move_file(const std::string& from, const std::string& to)
         cannot_write(to, error);
     if (!copy_file(from, to))
         return false;
-    return remove_file(from);
+    const bool removed = remove_file(from);
+    if (watching)
+        watching->after(from);
+    return removed;
 }
 
 bool remove_file(const std::string& path)
@@ -146,7 +181,8 @@ void write_text(const std::string& path, const std::string& text)
 {
     // The temporary name is made anew, never followed: whatever stands there (a link
     // left in the folder included) is removed, not written through.
-    const std::string part = path + ".part";
+    const Watched written(path);
+    const std::string part = path + kWritingSuffix;
     const bool remembered = part.size() < sizeof part_being_written;
     if (remembered) {
         part.copy(part_being_written, part.size());

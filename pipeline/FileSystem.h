@@ -11,10 +11,27 @@
 
 namespace qova {
 
+// Told of each file or folder that the operations below make or replace (make_dir,
+// write_text, copy_file, and move_file's destination): just before, and just after,
+// whether that succeeded or not; and of a moved file's source just after it went.
+class WriteWatch {
+public:
+    virtual void before(const std::string& path) = 0;
+    virtual void after(const std::string& path) noexcept = 0;
+
+protected:
+    ~WriteWatch() = default;
+};
+
+// The watch told from now on; nullptr for none.
+void watch_writes(WriteWatch* watch);
+
 void make_dir(const std::string& path);  // one level, as "mkdir" does; an existing folder is fine
 bool copy_file(const std::string& from, const std::string& to);  // false when `from` cannot be read
 bool move_file(const std::string& from, const std::string& to);  // false when `from` is missing
 bool remove_file(const std::string& path);
+// The temporary file is the path followed by kWritingSuffix; whatever was there before goes.
+inline constexpr char kWritingSuffix[] = ".part";
 void write_text(const std::string& path, const std::string& text);
 void write_lines(const std::string& path, const std::vector<std::string>& lines);  // each ended by a line break
 // Removes the temporary file of a write under way, if any: for a signal that ends the

@@ -381,7 +381,7 @@ int run_stages(const Arguments& a)
         std::cout << *refusal << '\n';
         return kRunFailed;
     }
-    if (const auto refusal = entry_no_run_left(a.output_dir)) {
+    if (const auto refusal = entry_no_run_left(a.output_dir, a.targetID)) {
         std::cout << *refusal << '\n';
         return kRunFailed;
     }
@@ -392,6 +392,8 @@ int run_stages(const Arguments& a)
     [[maybe_unused]] const int entered = chdir(a.app_dir.c_str());
     if (!outside_programs_present(a))
         return kRunFailed;
+    // From here on the run writes under its names in the output folder.
+    RunEntries entries(a.output_dir, a.targetID);
 
     // Models of an earlier run in the folder must not pass for this run's, should this one fail.
     const std::vector<std::string> models = earlier_models(a);
@@ -425,8 +427,6 @@ int run_stages(const Arguments& a)
 
     std::cout << "before checking model\n";
     const bool checked = check_domain().check_domains(a.output_dir, a.targetID + "_complete.pdb") != 0;
-    for (const char* repair_file : {"tmp.pdb", "tmp2.pdb"})
-        record_run_entry(a.output_dir, repair_file);
     std::cout << (checked ? "checking model is done\n" : "checking model failed!\n") << "after checking model\n";
     report_chain_breaks(model);
     // The backbone and side-chain models are checked against this one in turn.
@@ -442,7 +442,9 @@ int run_stages(const Arguments& a)
 
 
     const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
+    entries.before(rebuilt);
     const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
+    entries.after(rebuilt);
     if (const std::string failure = model_failure(pulchra, rebuilding, model, rebuilt); !failure.empty()) {
         // The backbone has four atom lines of some 60 characters for each C-alpha atom.
         stop_if_disk_full(a.output_dir, alpha_atoms(model) * 4 * 60, rebuilt);
@@ -460,8 +462,10 @@ int run_stages(const Arguments& a)
     // relative to the folder Tupex4 runs in: so any copy of the program folder works.
     const std::string tupex_dir = a.app_dir + "tools/tupex/";
     const std::string tupex = tupex_dir + "Tupex4";
+    entries.before(completed);
     const ProgramResult packing =
         run_outside_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
+    entries.after(completed);
     if (const std::string failure = model_failure(tupex, packing, rebuilt, completed); !failure.empty()) {
         // The side chains with their hydrogen atoms at least double the backbone.
         std::error_code unknown;

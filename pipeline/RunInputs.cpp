@@ -1,7 +1,7 @@
 #include "RunInputs.h"
 
 #include "AlignmentCheck.h"
-#include "RunRecord.h"
+#include "RunNames.h"
 #include "TextInput.h"
 
 #include <algorithm>
@@ -15,22 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files every run writes directly in the output folder.
-std::vector<std::string> files_written(const std::string& targetID)
-{
-    std::vector<std::string> names{"tmp.pdb", "tmp2.pdb", kRunRecordName};
-    for (const char* suffix : {"_align.pir", ".txt", "_complete.pdb", "_tmp.pdb", "_complete.rebuilt.pdb",
-                               "_complete_Tupex.pdb", ".pdb"})
-        names.push_back(targetID + suffix);
-    return names;
-}
-
 // Whether the run fills the folder of this name in the output folder.
 bool folder_filled(const std::string& name, const std::string& targetID)
 {
-    for (const char* suffix : {"_temp", "_temp_cut", "_temp1", "_temp2"})
-        if (name == targetID + suffix)
-            return true;
+    const auto folders = run_folders(targetID);
+    if (std::find(folders.begin(), folders.end(), name) != folders.end())
+        return true;
     return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
@@ -62,7 +52,7 @@ std::vector<std::string> run_inputs(const std::string& input_dir, const std::str
 std::optional<std::string> input_written_by_run(const std::vector<std::string>& inputs,
                                                 const std::string& output_dir, const std::string& targetID)
 {
-    const auto written = files_written(targetID);
+    const auto written = run_files(targetID);
     std::error_code error;
     const fs::path output = fs::weakly_canonical(output_dir, error);
     for (const auto& input : inputs) {
@@ -99,7 +89,7 @@ std::optional<std::string> foreign_entry_in_output(const std::string& output_dir
             return "a file with " + std::to_string(entry.st_nlink) + " names (hard links)";
         return std::nullopt;
     };
-    for (const auto& name : files_written(targetID))
+    for (const auto& name : run_files(targetID))
         if (const auto fault = file_fault(output_dir + name))
             return refusal(output_dir + name, *fault);
     // A folder that cannot be read to its end (too few descriptors left) refuses the run,

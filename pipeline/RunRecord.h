@@ -1,28 +1,55 @@
-// The entries a qova run writes in its output folder under fixed names, names not made
-// from the target identifier: the scratch file and the backup of the complete model's
-// repair (tmp.pdb, tmp2.pdb) and the numbered domain folders (1, 2, ...). A user's own
-// file or folder may bear such a name, so the output folder keeps the record
-// "qova.record" of those that qova runs left there: a line per entry with its name and
-// what tells it apart (device, inode and time of birth, and for a file its size and time
-// of last change, as the run left it). A run refuses at its start such an entry that the record
-// does not list as it is, and records each once it has written it.
+// What tells the entries qova runs left in an output folder from a user's own. Every
+// name a run writes there (RunNames.h), and the temporary file each file is written
+// through, may be a user's file or folder, so the output folder keeps the record
+// "qova.record" of the entries that qova runs left under those names: a line per entry
+// with its name and what tells it apart (device, inode and time of birth, and for a file
+// its size and time of last change, as the run left it). A run refuses at its start an
+// entry under one of its names that the record does not list as it is, but for an empty
+// folder. While it runs, it claims each name in the record ("pending") just before it
+// writes there and records the entry just after: what a run ended midway by a signal, a
+// crash or SIGKILL leaves under the name it was writing is the next run's.
 #pragma once
 
+#include "FileSystem.h"
+#include "RunNames.h"
+
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace qova {
 
-inline constexpr char kRunRecordName[] = "qova.record";
-
-// Nothing when every entry of the output folder (which ends with "/") under a fixed
-// name of the run is one a qova run left there, or an empty folder; otherwise the
+// Nothing when every entry of the output folder (which ends with "/") under a name of
+// the run of `targetID` is one a qova run left there, or an empty folder; otherwise the
 // message that refuses the run, naming the entry, or the record when it cannot be read
 // or is none a run wrote (a user's own file of that name).
-std::optional<std::string> entry_no_run_left(const std::string& output_dir);
+std::optional<std::string> entry_no_run_left(const std::string& output_dir, const std::string& targetID);
 
-// Records the entry `name` of the output folder as it now is, as one a qova run left;
-// an entry that is gone leaves the record.
-void record_run_entry(const std::string& output_dir, const std::string& name);
+// Keeps the record of the output folder while it lives: told of every write (FileSystem.h),
+// it claims and records the entries under the names of the run of `targetID`. The
+// driver tells it of the files the outside programs write. A record that cannot be
+// written when a name is claimed stops the run (RunStopped); when an entry is recorded,
+// its name stays claimed.
+class RunEntries : public WriteWatch {
+public:
+    RunEntries(const std::string& output_dir, const std::string& targetID);
+    ~RunEntries();
+    RunEntries(const RunEntries&) = delete;
+    RunEntries& operator=(const RunEntries&) = delete;
+
+    void before(const std::string& path) override;
+    void after(const std::string& path) noexcept override;
+
+private:
+    // The run's name of the path when it lies at the top of the output folder; else empty.
+    std::string run_name(const std::string& path) const;
+    // The name with the temporary file it is written through, when it names a file.
+    std::vector<std::string> with_temporary(const std::string& name) const;
+
+    std::string output_dir_;
+    std::set<std::string> files_, folders_;
+    std::set<std::string> claimed_;  // claimed, and not yet recorded
+};
 
 }  // namespace qova

@@ -60,6 +60,17 @@ bool chain_goes_on(const std::vector<std::string>& lines, std::size_t from)
     return false;
 }
 
+// The index of the "END", "ENDMDL" or "MODEL" record at or after `from` that ends the
+// first model when atom records of a chain follow it; 0 when there is none such.
+std::size_t model_end_before_more(const std::vector<std::string>& lines, std::size_t from)
+{
+    auto ends_model = [](const std::string& line) { return starts_with(line, "END") || starts_with(line, "MODEL"); };
+    const auto end = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), ends_model);
+    if (end == lines.end() || std::none_of(end + 1, lines.end(), is_chain_record))
+        return 0;
+    return static_cast<std::size_t>(end - lines.begin());
+}
+
 // The line at which an mmCIF file shows itself, 0 when the file is none.
 std::size_t mmcif_line(const std::vector<std::string>& lines)
 {
@@ -144,8 +155,12 @@ TemplateStructure read_template_structure(const std::vector<std::string>& lines)
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         if (ends_chain(line, !read.residues.empty())) {
-            if (starts_with(line, "TER") && chain_goes_on(lines, n))
+            if (starts_with(line, "TER") && chain_goes_on(lines, n)) {
                 read.ter_line = n + 1;
+            } else if (const std::size_t model_end = model_end_before_more(lines, n); model_end != 0) {
+                read.model_end_line = model_end + 1;
+                read.model_end_record = lines[model_end].substr(0, lines[model_end].find(' '));
+            }
             break;
         }
         if (is_left_out_residue(line)) {

@@ -55,6 +55,12 @@ struct TemplateStructure {
     // follow it before the model ends (a second chain, or a TER written at a chain break);
     // 0 otherwise.
     std::size_t ter_line = 0;
+    // The line of the "END", "ENDMDL" or second "MODEL" record at which the first model
+    // ended (the reading stopped there or at a TER before it) while atom records of a chain
+    // follow it (files joined one after the other, or a second model), and the record's
+    // name; 0 and empty otherwise.
+    std::size_t model_end_line = 0;
+    std::string model_end_record;
     // HETATM residues read past before the chain ended, waters left aside, in file order.
     std::vector<LeftOutResidue> left_out;
     std::size_t atom_records = 0;  // ATOM records anywhere in the file

@@ -965,12 +965,13 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
     run_rows(rows);
 }
 
-// The run's fixed names in the output folder (the model repair's tmp.pdb and tmp2.pdb,
-// the domain folders 1, 2, ..., the record of what earlier runs left there) never take a
-// user's file or folder: one that no earlier run left there is refused before anything
-// is written, naming it, and the user's files are as they were. The input folder serves
-// as the output folder.
-TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
+// The run's names in the output folder (the model repair's tmp.pdb and tmp2.pdb, the
+// domain folders 1, 2, ..., the record of what earlier runs left there, every file and
+// folder named after the target, and the temporary file each file is written through)
+// never take a user's file or folder: one that no earlier run left there is refused
+// before anything is written, naming it, and the user's files are as they were. The
+// input folder serves as the output folder.
+TEST(QovaInputRoutes, UsersFilesUnderTheRunsNames)
 {
     auto users_files = [](const std::vector<std::string>& names) {
         return [names](Layout& l) {
@@ -982,26 +983,24 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
     };
     const auto in_as_out = with(kZinc, 3, "<in>");
     const std::string move = ": move it or choose another output folder";
-    const std::vector<Row> rows{
+    const std::string left = "; the folder's record qova.record does not list it as left there by a qova run";
+    const std::string made = "; the folder's record qova.record does not list it as made there by a qova run";
+    std::vector<Row> rows{
         {"the input folder as the output folder", "zinc_finger", users_files({"notes.txt"}), in_as_out,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
         {"the user's tmp.pdb and tmp2.pdb", "zinc_finger", users_files({"tmp.pdb", "tmp2.pdb"}), in_as_out,
          qova::kRunFailed,
-         {"the output folder holds <in>tmp.pdb, which no qova run left there, and the run writes a file of that "
-          "name" + move},
+         {"the output folder holds <in>tmp.pdb, and the run writes a file of that name" + left + move},
          ""},
         {"the user's tmp2.pdb", "zinc_finger", users_files({"tmp2.pdb"}), in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>tmp2.pdb, which no qova run left there, and the run writes a file of that "
-          "name" + move},
+         {"the output folder holds <in>tmp2.pdb, and the run writes a file of that name" + left + move},
          ""},
         {"the user's folder 1", "zinc_finger", users_files({"1/d1.pdb"}), in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>1/, which no qova run made there, and the run makes its domain folder 1 "
-          "there" + move},
+         {"the output folder holds <in>1/, and the run makes its domain folder 1 there" + made + move},
          ""},
         {"the user's folder 2, beyond the domains of the run", "zinc_finger", users_files({"2/notes.txt"}),
          in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>2/, which no qova run made there, and the run makes its domain folder 2 "
-          "there" + move},
+         {"the output folder holds <in>2/, and the run makes its domain folder 2 there" + made + move},
          ""},
         {"the user's qova.record", "zinc_finger", users_files({"qova.record"}), in_as_out, qova::kRunFailed,
          {"the output folder holds <in>qova.record, which is no record of qova's runs (its line 1 is none of its "
@@ -1009,7 +1008,26 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsFixedNames)
          ""},
         {"an empty folder 1", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1"); }, in_as_out,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"an empty folder 1zaaB_temp", "zinc_finger", [](Layout& l) { fs::create_directory(l.in + "1zaaB_temp"); },
+         in_as_out, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
     };
+    // Each file the run writes or removes, and the temporary file a write goes through:
+    // the user's native structure kept as 1zaaB.pdb beside the inputs, a model of their
+    // own under the name of one of the run's models, notes of theirs.
+    for (const char* name : {"1zaaB.pdb", "1zaaB_complete.pdb", "1zaaB_complete.rebuilt.pdb",
+                             "1zaaB_complete_Tupex.pdb", "1zaaB_align.pir", "1zaaB.txt", "1zaaB_tmp.pdb",
+                             "1zaaB.pdb.part", "tmp2.pdb.part", "qova.record.part"})
+        rows.push_back({std::string("the user's ") + name, "zinc_finger", users_files({name}), in_as_out,
+                        qova::kRunFailed,
+                        {"the output folder holds <in>" + std::string(name) + ", and the run writes a file of that name" +
+                         left + move},
+                        ""});
+    for (const char* folder : {"1zaaB_temp", "1zaaB_temp_cut", "1zaaB_temp1", "1zaaB_temp2"})
+        rows.push_back({std::string("the user's folder ") + folder, "zinc_finger",
+                        users_files({folder + std::string("/1zaaC.atm")}), in_as_out, qova::kRunFailed,
+                        {"the output folder holds <in>" + std::string(folder) + "/, and the run makes its folder " +
+                         folder + " there" + made + move},
+                        ""});
     run_rows(rows);
 }
 
@@ -1209,17 +1227,22 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
     const std::string not_read = " qova does not read as amino acids (it reads the modified amino acids of its list, "
                                  "such as MSE, SEP and TPO, as their parents)";
     const std::string not_last = "the alignment's last record; the last is 1az5A (line 11) (alignment <in>1hviA.pir)";
-    auto ter_before = [](int residue) -> AtomEdit {
-        return [residue](const std::vector<std::string>& atoms) {
+    auto records_before = [](int residue, const std::vector<std::string>& records) -> AtomEdit {
+        return [residue, records](const std::vector<std::string>& atoms) {
             std::vector<std::string> out;
             for (const auto& line : atoms) {
                 if (residue_of(line) == residue && !out.empty() && residue_of(out.back()) != residue)
-                    out.push_back("TER");
+                    out.insert(out.end(), records.begin(), records.end());
                 out.push_back(line);
             }
             return out;
         };
     };
+    auto ter_before = [records_before](int residue) { return records_before(residue, {"TER"}); };
+    const std::string no_atoms_from_51 = "warning: " + file + " has no atoms for 49 of the 99 residues the alignment "
+                                         "gives 1hiiA, first residue 51; the model takes nothing from it there; ";
+    const std::string first_model = ", as only the first model of a template file is read (an END or ENDMDL "
+                                    "record inside a chain ends it too)";
     // 1az5A's file holding 1hiiA's chain first, then its own after a TER.
     auto second_chain = [](Layout& l) {
         auto atoms = [&l](const char* name) {
@@ -1271,6 +1294,16 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
           "the model takes nothing from it there; the file is read up to its line 377, a TER record, as only the "
           "first chain of a template file is read (a TER inside a chain ends it too)"},
          "1hviA", covered_as(coverage_without(51, 99))},
+        {"an END inside the chain (two files joined)", "hiv_protease", hiv_case(false, records_before(51, {"END"})),
+         kHiv, qova::kRunComplete,
+         {no_atoms_from_51 + "the file is read up to its line 377, an END record" + first_model},
+         "1hviA", covered_as(coverage_without(51, 99))},
+        {"an ENDMDL inside the chain", "hiv_protease", hiv_case(false, records_before(51, {"ENDMDL"})), kHiv,
+         qova::kRunComplete, {no_atoms_from_51 + "the file is read up to its line 377, an ENDMDL record" + first_model},
+         "1hviA"},
+        {"a TER and an END inside the chain (two files joined)", "hiv_protease",
+         hiv_case(false, records_before(51, {"TER", "END"})), kHiv, qova::kRunComplete,
+         {no_atoms_from_51 + "the file is read up to its line 378, an END record" + first_model}, "1hviA"},
         {"the target's record first", "hiv_protease", records_in_order("1hviA.pir", {2, 0, 1}), kHiv,
          qova::kRunFailed, {"the target's record 1hviA (line 1) must be " + not_last}, ""},
         {"the target's record in the middle", "hiv_protease", records_in_order("1hviA.pir", {0, 2, 1}), kHiv,

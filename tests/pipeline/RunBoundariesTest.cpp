@@ -219,33 +219,47 @@ TEST(QovaRunBoundaries, InputsAreNeverWrittenOver)
     }
 }
 
-// What an earlier run left under the run's fixed names (tmp2.pdb, the domain folder 1)
-// is the run's: later runs in the folder go through. A user's file or folder put in
-// its place is refused, naming it, and kept as it is.
-TEST(QovaRunBoundaries, EarlierRunsFixedNamesAreTheRunsOwn)
+// What an earlier run left under the run's names (its models, tmp2.pdb, the domain
+// folder 1) is the run's: later runs in the folder go through. A user's file or folder
+// put in its place is refused, naming it, and kept as it is.
+TEST(QovaRunBoundaries, EarlierRunsNamesAreTheRunsOwn)
 {
     QovaRun run;
     for (int time = 1; time <= 2; ++time) {
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         ASSERT_EQ(run.status, qova::kRunComplete) << "run " << time << "\n" << run.printed;
     }
+    const std::string left = "; the folder's record qova.record does not list it as left there by a qova run";
     const std::string move = ": move it or choose another output folder\n";
-    fs::remove(run.out / "tmp2.pdb");
-    write_file(run.out / "tmp2.pdb", "the user's own file\n");
-    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
-    EXPECT_EQ(run.status, qova::kRunFailed);
-    EXPECT_EQ(run.printed, "the output folder holds " + run.out / "tmp2.pdb" +
-                               ", which no qova run left there, and the run writes a file of that name" + move);
-    EXPECT_EQ(read_file(run.out / "tmp2.pdb"), "the user's own file\n");
+    // A copy of the folder holds the earlier run's files as other files, which the record
+    // cannot tell from a user's: the refusal says what it goes by.
+    ScratchDir copy;
+    fs::copy(run.out.path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    EXPECT_EQ(run_qova({fixture_input_dir(), "single.pir", "1yeb_", copy.path(), run.app.path(), run.R_dir, "0", "d"},
+                       copy / "log.txt"),
+              qova::kRunFailed);
+    EXPECT_EQ(read_file(copy / "log.txt"),
+              "the output folder holds " + copy / "tmp2.pdb" + ", and the run writes a file of that name" + left + move);
 
-    fs::remove(run.out / "tmp2.pdb");
+    for (const char* name : {"tmp2.pdb", "1yeb_.pdb", "1yeb__complete_Tupex.pdb"}) {
+        fs::remove(run.out / name);
+        write_file(run.out / name, "the user's own file\n");
+        run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed) << name;
+        EXPECT_EQ(run.printed, "the output folder holds " + run.out / name + ", and the run writes a file of that name" +
+                                   left + move);
+        EXPECT_EQ(read_file(run.out / name), "the user's own file\n");
+        fs::remove(run.out / name);
+    }
+
     fs::rename(run.out / "1", run.out / "1.earlier");
     fs::create_directory(run.out / "1");
     write_file(run.out / "1/d1.pdb", "the user's own file\n");
     run.qova(fixture_input_dir(), "single.pir", "1yeb_");
     EXPECT_EQ(run.status, qova::kRunFailed);
     EXPECT_EQ(run.printed, "the output folder holds " + run.out / "1/" +
-                               ", which no qova run made there, and the run makes its domain folder 1 there" + move);
+                               ", and the run makes its domain folder 1 there; the folder's record qova.record does "
+                               "not list it as made there by a qova run" + move);
     EXPECT_EQ(read_file(run.out / "1/d1.pdb"), "the user's own file\n");
 }
 
@@ -347,6 +361,47 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
     }
 }
 
+// A run ended by a signal while Tupex4 works leaves its files for the next run, the
+// model it was writing included; a user's file put since under a name the run had not
+// written yet (the final model) is refused, naming it, and kept.
+TEST(QovaRunBoundaries, RunEndedMidwayLeavesOnlyWhatItWrote)
+{
+    QovaRun run;
+    run.tupex = Tupex::missing;
+    run.lay_out();
+    const std::string pid_file = run.out / "tupex.pid";
+    fs::create_directories(run.app / "tools/tupex");
+    write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
+                                                   ".part " + pid_file + "\nexec sleep 60\n");
+    fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
+    const pid_t qova = start_qova(
+        {fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
+        run.out / "log.txt");
+    ASSERT_GT(qova, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(exists(pid_file)) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
+    write_file(run.out / "1yeb__complete_Tupex.pdb", "what the stand-in Tupex4 wrote before it was ended\n");
+    kill(qova, SIGTERM);
+    int status = 0;
+    waitpid(qova, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << read_file(run.out / "log.txt");
+
+    fs::remove(run.app / "tools/tupex/Tupex4");
+    write_file(run.out / "1yeb_.pdb", "the user's own file\n");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kRunFailed);
+    EXPECT_EQ(run.printed, "the output folder holds " + run.out / "1yeb_.pdb" +
+                               ", and the run writes a file of that name; the folder's record qova.record does not "
+                               "list it as left there by a qova run: move it or choose another output folder\n");
+    EXPECT_EQ(read_file(run.out / "1yeb_.pdb"), "the user's own file\n");
+
+    fs::remove(run.out / "1yeb_.pdb");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    EXPECT_EQ(run.status, qova::kOnlyBackboneModel) << run.printed;
+}
+
 namespace {
 
 // Runs qova with the arguments as qova_test::run_qova does, under a limit of the
@@ -393,9 +448,10 @@ const char* const kEarlierModels[] = {"1yeb_.pdb", "1yeb__complete.pdb", "1yeb__
 TEST(QovaRunBoundaries, FileSizeLimitStopsTheRunNamingTheFile)
 {
     QovaRun run;
-    run.lay_out();
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    ASSERT_EQ(run.status, qova::kRunComplete) << run.printed;
     for (const char* model : kEarlierModels)
-        write_file(run.out / model, "an earlier run's model\n");
+        ASSERT_TRUE(exists(run.out / model)) << model;
     write_file(run.out / "notes.pdb", "the user's own file\n");
     const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
                                          run.R_dir, "0", "d"},
