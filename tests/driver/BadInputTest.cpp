@@ -223,6 +223,14 @@ std::vector<std::string> ResidueNames(std::string const& text) {
     return names;
 }
 
+// The model holds every residue of crambin but residue A 11, in their order.
+void ExpectCrambinModelWithoutResidue11(std::string const&, std::string const& model) {
+    std::vector<std::string> expected;
+    for (std::string const& residue : ResidueNames(Crambin()))
+        if (residue.substr(3) != "A  11") expected.push_back(residue);
+    EXPECT_EQ(ResidueNames(ReadText(model)), expected);
+}
+
 constexpr char kAtomWaters[] =
     "ATOM    400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
     "ATOM    401  OW  SOL W   2      25.000  20.000  20.000  1.00  0.00           O\n"
@@ -392,12 +400,7 @@ std::vector<Case> const& Cases() {
         {"ModifiedResidueInTheChain", [] { return ChangeResidue11ToPhosphoserine(); }, nullptr, nullptr, 0,
          "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model\n",
-         Output::NewFile, {}, [](std::string const&, std::string const& model) {
-             std::vector<std::string> expected;
-             for (std::string const& residue : ResidueNames(Crambin()))
-                 if (residue.substr(3) != "A  11") expected.push_back(residue);
-             EXPECT_EQ(ResidueNames(ReadText(model)), expected);
-         }},
+         Output::NewFile, {}, ExpectCrambinModelWithoutResidue11},
         // Its C as far out as a coordinate may lie: it still bonds by its N.
         {"ModifiedResidueInTheChainWithAFarAtom",
          [] {
@@ -423,12 +426,7 @@ std::vector<Case> const& Cases() {
         {"PhosphoserineAsAtomRecords", [] { return PhosphoserineAsAtomRecords(false); }, nullptr, nullptr, 0,
          "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model\n",
-         Output::NewFile, {}, [](std::string const&, std::string const& model) {
-             std::vector<std::string> expected;
-             for (std::string const& residue : ResidueNames(Crambin()))
-                 if (residue.substr(3) != "A  11") expected.push_back(residue);
-             EXPECT_EQ(ResidueNames(ReadText(model)), expected);
-         }},
+         Output::NewFile, {}, ExpectCrambinModelWithoutResidue11},
         {"PhosphoserineAsAtomRecordsWithItsPhosphate", [] { return PhosphoserineAsAtomRecords(true); }, nullptr, nullptr,
          0,
          "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "

@@ -278,45 +278,27 @@ TEST(SymmetryOperatorFile, ExtraNumbersAndFarTranslationsAreRefusedByLine) {
     }
 }
 
+// Lines end with LF, a lone CR (as old Mac editors write) or CR LF alike.
 TEST(SymmetryOperatorFile, ShortLinesAreSkippedBadOnesReportedAndEqualOnesKeptOnce) {
-    ScratchFolder folder;
-    std::string const path = folder.Write("ops.txt",
-                                          " 0 0 90 1 2 3\n"
-                                          "1234\n"
-                                          " 0 0 90 1 2 3\n"
-                                          " 0 0 x 1 2 3\n"
-                                          "\n"
-                                          "#0 0 180 0 0 5");
-    std::FILE* file = std::fopen(path.c_str(), "rt");
-    ASSERT_NE(file, nullptr);
-    Chemistry::CrystalSymmetryOperators operators;
-    ConsoleCapture console;
-    EXPECT_EQ(Chemistry::ReadCrystalSymmetryOperators(operators, file, nullptr, nullptr), 3);
-    std::fclose(file);
-    EXPECT_EQ(operators.size(), 2u);
-    EXPECT_EQ(console.text(), "\n\nThe following movement is invalid and will be skipped: \n 0 0 x 1 2 3\n\n\n");
-
-    EXPECT_NE(CaughtErrorText([&] { Chemistry::ReadCrystalSymmetryOperators(operators, nullptr, nullptr, nullptr); })
-                  .find("Error: Invalid argument\nAssertion of \"sym_file != NULL\" faild."),
-              std::string::npos);
-}
-
-// A lone CR (as old Mac editors write) or CR LF ends a line as LF does.
-TEST(SymmetryOperatorFile, EveryLineEndEndsALine) {
-    for (char const* end : {"\r", "\r\n"}) {
-        SCOPED_TRACE(end[1] == '\0' ? "lone CR" : "CR LF");
+    for (char const* end : {"\n", "\r", "\r\n"}) {
+        SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] == '\0' ? "lone CR" : "CR LF");
         ScratchFolder folder;
-        std::string const path = folder.Write(
-            "ops.txt", std::string(" 0 0 90 1 2 3") + end + "1234" + end + " 0 0 x 1 2 3" + end + "#0 0 180 0 0 5" + end);
+        std::string const path = folder.Write("ops.txt", std::string(" 0 0 90 1 2 3") + end + "1234" + end +
+                                                             " 0 0 90 1 2 3" + end + " 0 0 x 1 2 3" + end + end +
+                                                             "#0 0 180 0 0 5");
         std::FILE* file = std::fopen(path.c_str(), "rt");
         ASSERT_NE(file, nullptr);
         Chemistry::CrystalSymmetryOperators operators;
         ConsoleCapture console;
-        EXPECT_EQ(Chemistry::ReadCrystalSymmetryOperators(operators, file, nullptr, nullptr), 2);
+        EXPECT_EQ(Chemistry::ReadCrystalSymmetryOperators(operators, file, nullptr, nullptr), 3);
         std::fclose(file);
         EXPECT_EQ(operators.size(), 2u);
         EXPECT_EQ(console.text(), "\n\nThe following movement is invalid and will be skipped: \n 0 0 x 1 2 3\n\n\n");
     }
+    Chemistry::CrystalSymmetryOperators operators;
+    EXPECT_NE(CaughtErrorText([&] { Chemistry::ReadCrystalSymmetryOperators(operators, nullptr, nullptr, nullptr); })
+                  .find("Error: Invalid argument\nAssertion of \"sym_file != NULL\" faild."),
+              std::string::npos);
 }
 
 TEST(SymmetryOperatorFile, IncludeAndExcludeTextsChooseTheLines) {

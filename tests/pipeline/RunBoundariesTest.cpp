@@ -54,6 +54,35 @@ bool has_side_chains(const std::string& model)
     return false;
 }
 
+// A run of the cytochrome c fixture whose Tupex4 is a stand-in that writes its process
+// id and sleeps: qova is started, and the stand-in waited for (for a minute at most).
+struct RunWithSleepingTupex {
+    pid_t qova = 0;
+    pid_t tupex = 0;  // 0 where the stand-in did not start
+};
+
+RunWithSleepingTupex start_with_sleeping_tupex(QovaRun& run)
+{
+    run.tupex = Tupex::missing;
+    run.lay_out();
+    const std::string pid_file = run.out / "tupex.pid";
+    fs::create_directories(run.app / "tools/tupex");
+    write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
+                                                   ".part " + pid_file + "\nexec sleep 60\n");
+    fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
+    RunWithSleepingTupex started;
+    started.qova = start_qova(
+        {fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
+        run.out / "log.txt");
+    if (started.qova <= 0)
+        return started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (exists(pid_file))
+        started.tupex = std::stoi(read_file(pid_file));
+    return started;
+}
 }  // namespace
 
 TEST(QovaRunBoundaries, FolderArgumentsAreChecked)
@@ -314,27 +343,13 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
     for (const bool stopped : {false, true})
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         QovaRun run;
-        run.tupex = Tupex::missing;
-        run.lay_out();
-        const std::string pid_file = run.out / "tupex.pid";
-        fs::create_directories(run.app / "tools/tupex");
-        write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
-                                                       ".part " + pid_file + "\nexec sleep 60\n");
-        fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
-
-        const pid_t qova = start_qova(
-            {fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
-            run.out / "log.txt");
+        const auto [qova, tupex] = start_with_sleeping_tupex(run);
         ASSERT_GT(qova, 0);
-
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const pid_t tupex = exists(pid_file) ? std::stoi(read_file(pid_file)) : 0;
         EXPECT_GT(tupex, 0) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
 
         if (stopped && tupex > 0) {
             kill(tupex, SIGSTOP);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             std::string state;
             while (state.find(") T ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
                 state = read_file("/proc/" + std::to_string(tupex) + "/stat");
@@ -367,21 +382,9 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
 TEST(QovaRunBoundaries, RunEndedMidwayLeavesOnlyWhatItWrote)
 {
     QovaRun run;
-    run.tupex = Tupex::missing;
-    run.lay_out();
-    const std::string pid_file = run.out / "tupex.pid";
-    fs::create_directories(run.app / "tools/tupex");
-    write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
-                                                   ".part " + pid_file + "\nexec sleep 60\n");
-    fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
-    const pid_t qova = start_qova(
-        {fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
-        run.out / "log.txt");
+    const auto [qova, tupex] = start_with_sleeping_tupex(run);
     ASSERT_GT(qova, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!exists(pid_file) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(exists(pid_file)) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
+    ASSERT_GT(tupex, 0) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
     write_file(run.out / "1yeb__complete_Tupex.pdb", "what the stand-in Tupex4 wrote before it was ended\n");
     kill(qova, SIGTERM);
     int status = 0;
