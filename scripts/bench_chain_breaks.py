@@ -2,7 +2,7 @@
 """Processor time of Tupex4 as chain breaks grow.
 
 Usage:
-  scripts/bench_chain_breaks.py [--tupex PROGRAM ...] [--copies 1,2,4,8,16] [--whole]
+  scripts/bench_chain_breaks.py [--tupex PROGRAM]... [--copies 1,2,4,8,16] [--whole]
                                 [--keep FOLDER]
 
 Writes "pockets" made of copies of 2ISK (../shared/data/bench/dev): each copy moved

@@ -2,7 +2,7 @@
 """How Tupex4's processor time grows with a static frame, with symmetry operators and with solvent.
 
 Usage:
-  scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A] [--tupex PROGRAM ...]
+  scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A ...] [--tupex PROGRAM ...]
   scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--turned | --packed] [--tupex PROGRAM ...]
   scripts/bench_scaling.py solvent [--pdb FILE] [--waters N ...] [--tupex PROGRAM ...]
 
