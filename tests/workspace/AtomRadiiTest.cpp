@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -179,10 +180,13 @@ TEST(AtomRadii, NeverASilentChangeOfTheResult) {
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
+        // The child runs this test afresh, making a scratch folder of its own, and ends
+        // through std::exit, which destroys no local object: it removes its folder itself.
         EXPECT_EXIT(
             {
                 std::string const differences = RunRow(row, names);
                 std::fprintf(stderr, "%s", differences.c_str());
+                std::filesystem::remove_all(folder / "");
                 std::exit(differences.empty() ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
