@@ -263,6 +263,7 @@ void pdbData::WritePDB(std::FILE* f, char chain) const {
             std::fputs("TER\n", f);
         record.Write(line);
         if (chain != 0) line[21] = chain;
+        else line[21] = WrittenChain(line[21]);
         std::fputs(line, f);
         previous = &record;
     }

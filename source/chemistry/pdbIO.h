@@ -213,7 +213,8 @@ public:
 
     // Crystal lines, then the records with a TER line at every change of chain or
     // segment and at the end; a non-zero chain replaces the chain column of every atom
-    // line.
+    // line, else a chain made of a segment is written with the blank chain column it
+    // was read with.
     void WritePDB(std::FILE* f, char chain) const;
     void WritePDB(char const* path, char chain) const;
 

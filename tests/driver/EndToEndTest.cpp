@@ -449,6 +449,18 @@ std::string WithoutChainColumn(std::string line) {
     return line;
 }
 
+// A model as its structure with segment ids (SegmentIds) gives it: its atom lines with
+// their segment ids, and the SSBOND lines with blank chain columns.
+std::string WithSegmentIds(std::string const& model) {
+    std::istringstream in(EachAtomLine(model, SegmentIds));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("SSBOND")) line[15] = line[29] = ' ';
+        out += line + "\n";
+    }
+    return out;
+}
+
 // A model with every chain column blank: those of its atom and SSBOND lines.
 std::string WithoutChainColumns(std::string const& model) {
     std::istringstream in(EachAtomLine(model, WithoutChainColumn));
@@ -552,6 +564,14 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          {"rewritten.pdb (a blank chain column, from line 340) is read as chain A\n",
           "rewritten.pdb (a blank chain column, from line 1099) is read as chain B\n"},
          [](std::string const& t) { return EachAtomLine(t, SegmentIds); }},
+        // Chains with residue numbers in common, some with insertion codes (the segments'
+        // chains were written into one chain of the model, which stopped on an internal
+        // check once every side chain was packed).
+        {"ChainsToldApartBySegmentIdsNumberedAlike", "3SGB.pdb", [](std::string const& t) { return EachAtomLine(t, SegmentIds); },
+         true,
+         {"rewritten.pdb (a blank chain column, from line 442) is read as chain E\n",
+          "rewritten.pdb (a blank chain column, from line 1753) is read as chain I\n"},
+         WithSegmentIds},
         // Residues that are not modelled never refuse the file through their numbers
         // (the waters' numbers 1 and 2 were refused for the protein's LYS 1 and VAL 2, the
         // ions' for the waters'), and cost no more than HETATM ones.
