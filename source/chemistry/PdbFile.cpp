@@ -192,18 +192,16 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         if (StartsWith(line, "ATOM") || (hetero && (readHetatm || StartsWith(line + 17, "MSE")))) {
             ATOM record;
             record.isHetatm = line[0] == 'H';
-            if (!record.Read(line, &fault, LineOrigin{source, number}) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
-                if (!fault.empty())
-                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
-                                               << fault);
+            fault.clear();
+            if (!record.Read(line, &fault, LineOrigin{source, number}) || !ChainSelected(chainFilter, record.res_pos.chainID))
                 continue;
-            }
             if (readHetatm) {
-                // Every atom is taken (a frame's), whatever its residue's number: one of a
-                // residue whose position another residue holds under the same alternate
-                // location (solvent numbered modulo 10,000) is kept, but not grouped.
-                if (RESIDUE::AltLocation const* held = HeldLocation(chains, record);
-                    held != nullptr && std::strcmp(held->resName, record.resName) != 0) {
+                // Every atom is taken (a frame's), whatever its residue's number: one whose
+                // number cannot be read (hybrid-36, blank), or of a residue whose position
+                // another residue holds under the same alternate location (solvent
+                // numbered modulo 10,000), is kept, but not grouped.
+                RESIDUE::AltLocation const* held = fault.empty() ? HeldLocation(chains, record) : nullptr;
+                if (!fault.empty() || (held != nullptr && std::strcmp(held->resName, record.resName) != 0)) {
                     records.push_back(&storage.emplace_back(record));
                     continue;
                 }
@@ -212,17 +210,24 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             }
             ReadAsMethionine(record);
             if (PhosphorylatedAminoAcid(record)) {
+                if (!fault.empty())
+                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
+                                               << fault);
                 NoteHeteroRecord(record);
                 continue;
             }
             chained.AtomRecord(ChainKey(record));
-            runs.Add(record);
+            // A number that cannot be read refuses the file only for a residue that is
+            // modelled: the run's, once it is known.
+            runs.Add(record, fault.empty() ? ResidueRuns::UnreadNumber{}
+                                           : ResidueRuns::UnreadNumber{std::string(line + 22, 4), fault});
         } else if (hetero && !readHetatm && NotedHeteroLine(line)) {
             // A residue of a chain that the file marks as a hetero group, or a ligand.
             ATOM record;
             record.isHetatm = true;
-            std::string ignored;
-            if (record.Read(line, &ignored, LineOrigin{source, number}) && ChainSelected(chainFilter, record.res_pos.chainID))
+            std::string unread;
+            if (record.Read(line, &unread, LineOrigin{source, number}) && unread.empty() &&
+                ChainSelected(chainFilter, record.res_pos.chainID))
                 NoteHeteroRecord(record);
         } else if (StartsWith(line, "TER")) {
             runs.End();

@@ -653,6 +653,13 @@ std::vector<Case> const& Cases() {
                      "ATOM      2  HW1 SOL     1      40.960  40.000  40.000  1.00  0.00\n"
                      "ATOM      3  NA  NA      1      50.000  40.000  40.000  1.00  0.00\n"; },
          0, "Loading_FrameFile"},
+        // So do numbers that are no decimal numbers (hybrid-36, blank): the frame was
+        // refused for them.
+        {"FrameOfSolventNumberedInHybrid36", nullptr, "-f",
+         [] { return "ATOM      1  OW  SOL  A000      40.000  40.000  40.000  1.00  0.00\n"
+                     "ATOM      2  HW1 SOL  A000      40.960  40.000  40.000  1.00  0.00\n"
+                     "ATOM      3  NA  NA           50.000  40.000  40.000  1.00  0.00\n"; },
+         0, "Loading_FrameFile"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },
          1, "The frame file option.txt holds 40000 atoms: a frame may hold at most 32767 atoms"},

@@ -472,21 +472,30 @@ std::string WithoutChainColumns(std::string const& model) {
     return out;
 }
 
+// A residue number beyond 9999 in hybrid-36, as some packages write it: A000 for 10000.
+std::string Hybrid36(int number) {
+    constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    int const rest = number - 10000;
+    return std::string("A") + kDigits[rest / 1296 % 36] + kDigits[rest / 36 % 36] + kDigits[rest % 36];
+}
+
 // 1AKI as a simulation package writes a snapshot: the solvent and ions as ATOM records
 // after the protein, residue numbers taken modulo 10,000 (the protein's first residues
 // share numbers with the last waters and a calcium ion, and the waters with the other
-// ions), the chain column blank for the protein too unless `protein_chain`.
-std::string Snapshot(std::string const& text, bool protein_chain) {
+// ions), or beyond 9999 in hybrid-36 with `hybrid36`, the chain column blank for the
+// protein too unless `protein_chain`.
+std::string Snapshot(std::string const& text, bool protein_chain, bool hybrid36 = false) {
     std::string out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("HETATM") || line.starts_with("END")) continue;
         out += (line.starts_with("ATOM  ") && !protein_chain ? WithoutChainColumn(line) : line) + "\n";
     }
-    auto const atom = [&out](int serial, char const* name, char const* residue, int number, double x) {
+    auto const atom = [&out, hybrid36](int serial, char const* name, char const* residue, int number, double x) {
+        std::string const written = hybrid36 && number > 9999 ? Hybrid36(number) : std::to_string(number % 10000);
         char line[96];
-        std::snprintf(line, sizeof line, "ATOM  %5d %-4s %-3s  %4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, name,
-                      residue, number % 10000, x, 40.0, 40.0);
+        std::snprintf(line, sizeof line, "ATOM  %5d %-4s %-3s  %4s    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, name,
+                      residue, written.c_str(), x, 40.0, 40.0);
         out += line;
     };
     int serial = 1100;
@@ -579,6 +588,14 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
           "amino acids\n",
           "\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"},
+         WithoutChainColumns, 4},
+        // Numbers beyond 9999 in hybrid-36 (the file was refused for the waters' numbers,
+        // which the reader cannot read).
+        {"SimulationSnapshotNumberedInHybrid36", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, false, true); },
+         true,
+         {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
+          "amino acids\n",
+          "\", line 1374: residue \" A001 \" (NA) will be ignored because it is not an amino acid\n"},
          WithoutChainColumns, 4},
         {"SimulationSnapshotWithTheProteinAsChainA", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, true); },
          false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
