@@ -73,8 +73,6 @@ bool NotedHeteroLine(char const* line) {
     return ResidueType(residue, false).Code != ResidueType::Unknown;
 }
 
-// A record's chain as its line gives it: the chain column and the segment id.
-std::string ChainKey(pdbData::ATOM const& record) { return record.res_pos.chainID + std::string(record.segment); }
 
 }  // namespace
 
@@ -145,8 +143,8 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     std::string fault;
     // The path as the records' origins name it, kept as long as the records are.
     char const* const source = sources_.emplace_back(path).c_str();
-    ResidueRuns runs(*this, source);
     ChainedHeteroResidues chained;
+    ResidueRuns runs(*this, source, chained);
     // A record of a hetero residue, noted under the chain it is filed under.
     auto const NoteHeteroRecord = [&](ATOM& record) {
         runs.End();
@@ -216,7 +214,6 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
                 NoteHeteroRecord(record);
                 continue;
             }
-            chained.AtomRecord(ChainKey(record));
             // A number that cannot be read refuses the file only for a residue that is
             // modelled: the run's, once it is known.
             runs.Add(record, fault.empty() ? ResidueRuns::UnreadNumber{}

@@ -41,7 +41,8 @@ bool AminoAcid(std::vector<pdbData::ATOM> const& run) {
 
 }  // namespace
 
-ResidueRuns::ResidueRuns(pdbData& pdb, char const* path) : pdb_(pdb), path_(path) {}
+ResidueRuns::ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained)
+    : pdb_(pdb), path_(path), chained_(chained) {}
 
 ResidueRuns::~ResidueRuns() {
     try {
@@ -113,6 +114,7 @@ void ResidueRuns::FileRun() {
     run_number_ = {};
     pdbData::ATOM const& first = run.front();
     if (!AminoAcid(run)) {
+        chained_.ChainEnded();
         std::string const name = Trimmed(first.resName);
         auto const [entry, created] = left_out_names_.try_emplace(name, left_out_.size());
         if (created) {
@@ -127,6 +129,7 @@ void ResidueRuns::FileRun() {
     if (!number.columns.empty())
         ORV_RAISE(kUnit, "Line " << first.origin.line << " of the PDB file \"" << path_ << "\" cannot be read: "
                                  << number.reason);
+    chained_.AtomRecord(ChainKey(first));
     char const chain = ChainOf(first);
     pdbData::ResidueID position = first.res_pos;
     position.chainID = chain;

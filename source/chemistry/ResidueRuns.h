@@ -20,6 +20,7 @@
 //   location: the file is refused, naming the line.
 #pragma once
 
+#include "HeteroResidues.h"
 #include "pdbIO.h"
 
 #include <cstddef>
@@ -32,8 +33,9 @@ namespace Chemistry {
 
 class ResidueRuns {
 public:
-    // Files into `pdb`; `path` is the file read, as messages name it.
-    ResidueRuns(pdbData& pdb, char const* path);
+    // Files into `pdb`; `path` is the file read, as messages name it. `chained` learns
+    // of every run filed (AtomRecord) or dropped (ChainEnded), in file order.
+    ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained);
     // A reading that an error ended keeps the records read before the error: the run
     // read so far is filed, as far as it can be.
     ~ResidueRuns();
@@ -75,6 +77,7 @@ private:
 
     pdbData& pdb_;
     char const* path_;
+    ChainedHeteroResidues& chained_;
     std::vector<pdbData::ATOM> run_;
     UnreadNumber run_number_;  // of the run's records
     std::set<char> columns_;  // the chain characters the chain columns read so far hold

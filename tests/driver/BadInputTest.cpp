@@ -223,6 +223,19 @@ std::vector<std::string> ResidueNames(std::string const& text) {
     return names;
 }
 
+// Crambin as a simulation package writes it: a ligand as HETATM records (4DFR's
+// methotrexate, whose glutamate part has an N, CA and C, 60 A away), then waters of the
+// same chain as ATOM records, with no TER line between them.
+std::string CrambinWithALigandBeforeItsSolvent() {
+    std::string ligand;
+    std::istringstream in(ReadText(DevStructure("4DFR.pdb")));
+    for (std::string l; std::getline(in, l);)
+        if (l.starts_with("HETATM") && l.substr(17, 5) == "MTX A") ligand += MovedAlongX(l, 60.0) + "\n";
+    return CrambinLines(IsAtom) + ligand +
+           "ATOM    400  O   HOH A 201      20.000  20.000  20.000  1.00  0.00           O\n"
+           "ATOM    401  O   HOH A 202      25.000  20.000  20.000  1.00  0.00           O\n";
+}
+
 constexpr char kAtomWaters[] =
     "ATOM    400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
     "ATOM    401  OW  SOL W   2      25.000  20.000  20.000  1.00  0.00           O\n"
@@ -486,6 +499,17 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find("unknown residue type"), std::string::npos) << "one warning per name\n" << printed;
              EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
          }},
+        // A ligand is no residue of the chain for the solvent's ATOM records after it (it
+        // was named as a modified amino acid in its chain, and refused with -s).
+        {"LigandBeforeTheSolventAsAtomRecords", CrambinWithALigandBeforeItsSolvent, nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 361: 2 residues named HOH (the first \"A 201 \", on this line) will be "
+         "ignored because they are not amino acids\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(printed.find("modified amino acid"), std::string::npos) << printed;
+             EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
+         }},
+        {"LigandBeforeTheSolventAsAtomRecordsWithASequence", CrambinWithALigandBeforeItsSolvent, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"SeveralModels", [] { return ReadText(DevStructure("2CE2.pdb")); }, nullptr, nullptr, 0, "Saving_to_PDB_file"},
