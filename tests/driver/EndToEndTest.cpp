@@ -511,6 +511,16 @@ std::string Snapshot(std::string const& text, bool protein_chain, bool hybrid36 
     return out + "TER\nENDMDL\n";
 }
 
+// 5P21 with residues named by their protonation state as force fields name them:
+// protonated GLU 3 and ASP 30, neutral LYS 5, deprotonated CYS 51 (free), HIS 27 with
+// its proton on NE2.
+std::string ProtonationStateNames(std::string const& line) {
+    static std::map<std::pair<std::string, int>, char const*> const names = {
+        {{"GLU", 3}, "GLH"}, {{"LYS", 5}, "LYN"}, {{"HIS", 27}, "HIE"}, {{"ASP", 30}, "ASH"}, {{"CYS", 51}, "CYM"}};
+    auto const name = names.find({ResidueName(line), Number(line)});
+    return name == names.end() ? line : std::string(line).replace(17, 3, name->second);
+}
+
 // A structure written otherwise than the PDB writes it, as the PDB's older format or a
 // simulation package writes it: the model is exactly that of the structure as written
 // (the plain structure's model, with the chains as the structure identifies them).
@@ -599,6 +609,11 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          WithoutChainColumns, 4},
         {"SimulationSnapshotWithTheProteinAsChainA", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, true); },
          false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
+        // The amino acids under the names of their protonation states are read as the
+        // amino acids they are (GLH, LYN, ASH and CYM were left out of the model as
+        // residues of unknown type).
+        {"ProtonationStateNames", "5P21.pdb", [](std::string const& t) { return EachAtomLine(t, ProtonationStateNames); },
+         false, {}},
         // One of the 20 amino acids written as HETATM records in its chain is read as
         // the amino acid it is (it was left out as a modified one), also in a file
         // written all as HETATM records (refused after a warning per residue).
