@@ -417,20 +417,11 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
         try {
             Chemistry::AtomId const name(record->name);
         } catch (char const*) {
-            // The line that holds the record: the first atom line with its name and residue.
-            char position[32];
-            record->WritePosition(position);
-            std::size_t const found =
-                FirstLineWhere(
-                    path,
-                    [](std::string const& line, std::string const& at) {
-                        return line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, at) == 0;
-                    },
-                    position)
-                    .value_or(std::pair<std::size_t, std::string>{0, ""})
-                    .first;
-            std::string const where = found != 0 ? "Line " + std::to_string(found) + " of the PDB file"
-                                                 : std::string("The PDB file");
+            // The line the record was read from (a chain made of a segment is filed under
+            // another chain than its line's blank one).
+            std::size_t const line = record->origin.line;
+            std::string const where = line != 0 ? "Line " + std::to_string(line) + " of the PDB file"
+                                                : std::string("The PDB file");
             ORV_RAISE(kUnit, where << " \"" << path << "\" holds '" << record->name << "' in columns 13-16 (residue "
                                    << record->res_pos << "), which is not an atom name");
         }

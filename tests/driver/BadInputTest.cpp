@@ -271,6 +271,18 @@ std::vector<Case> const& Cases() {
          nullptr, nullptr, 1,
          "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue A  10 ), which is "
          "not an atom name"},
+        // The line is named also where a segment id tells the chain apart.
+        {"BlankAtomNameInASegment",
+         [] {
+             return CrambinLines(Any, [](std::string l) {
+                 if (!IsAtom(l)) return l;
+                 if (InResidue(l, 10) && l.substr(12, 4) == " CZ ") l.replace(12, 4, "    ");
+                 return l.replace(21, 1, " ").replace(72, 4, "CRN ");
+             });
+         },
+         nullptr, nullptr, 1,
+         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue N  10 ), which is "
+         "not an atom name"},
         {"CAAtomsOnly", [] { return CrambinLines([](auto const& l) { return IsAtom(l) && l.substr(12, 4) == " CA "; }); },
          nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
