@@ -99,7 +99,7 @@ char ResidueRuns::ChainOf(pdbData::ATOM const& record) {
     char const column = record.res_pos.chainID;
     std::size_t const line = record.origin.line;
     if (column == ' ' && !IsBlank(record.segment)) return SegmentChain(Trimmed(record.segment), line);
-    if (auto const segment = pdb_.segmentChains.find(column); segment != pdb_.segmentChains.end())
+    if (auto const segment = pdb_.segmentChains.find(column); segment != pdb_.segmentChains.end() && !record.isHetatm)
         ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain " << column
                                  << " is the chain that segment " << segment->second
                                  << " was read as before, where the chain column is blank (write the chain in column "

@@ -57,7 +57,8 @@ public:
 
     // The chain a record's residue is filed under: its chain column, or for a blank one
     // the chain of its segment (given here when new). Raises an error text for a chain
-    // column that holds the chain given to a segment before.
+    // column that holds the chain given to a segment before, but for a HETATM record,
+    // whose residue is read only where it proves one of that chain (a ligand never is).
     char ChainOf(pdbData::ATOM const& record);
 
     // One warning per residue name of the runs dropped, naming the first of them.

@@ -236,6 +236,17 @@ std::string CrambinWithALigandBeforeItsSolvent() {
            "ATOM    401  O   HOH A 202      25.000  20.000  20.000  1.00  0.00           O\n";
 }
 
+// Crambin written as CHARMM writes it (the chain column blank, the segment id CRNA, read
+// as chain A), with 4DFR's methotrexate of chain A as HETATM records (60 A away).
+std::string CrambinSegmentWithALigandOfChainA() {
+    std::string ligand;
+    std::istringstream in(ReadText(DevStructure("4DFR.pdb")));
+    for (std::string l; std::getline(in, l);)
+        if (l.starts_with("HETATM") && l.substr(17, 5) == "MTX A") ligand += MovedAlongX(l, 60.0) + "\n";
+    return CrambinLines(IsAtom, [](std::string l) { return l.replace(21, 1, " ").replace(72, 4, "CRNA"); }) + "TER\n" +
+           ligand;
+}
+
 constexpr char kAtomWaters[] =
     "ATOM    400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
     "ATOM    401  OW  SOL W   2      25.000  20.000  20.000  1.00  0.00           O\n"
@@ -522,6 +533,13 @@ std::vector<Case> const& Cases() {
          }},
         {"LigandBeforeTheSolventAsAtomRecordsWithASequence", CrambinWithALigandBeforeItsSolvent, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
+        // A ligand is not read whatever its chain: one of the chain a segment was read as
+        // refused the file.
+        {"LigandOfTheChainASegmentIsReadAs", CrambinSegmentWithALigandOfChainA, nullptr, nullptr, 0,
+         "\nSegment CRNA of input.pdb (a blank chain column, from line 1) is read as chain A\n", Output::NewFile, {},
+         [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueNames(ReadText(model)).size(), 46u);
+         }},
         {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"SeveralModels", [] { return ReadText(DevStructure("2CE2.pdb")); }, nullptr, nullptr, 0, "Saving_to_PDB_file"},
