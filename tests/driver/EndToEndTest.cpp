@@ -571,6 +571,10 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          false, {"\nResidue A 129  is being treated as C-terminal\n"}},
         {"TerminalOxygensOC1AndOC2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens("OC1 ", " OC2")); },
          true, {"\nResidue A 129  is being treated as C-terminal\n"}},
+        // As some force fields name them (the residue was left out of the model as one
+        // whose backbone is incomplete).
+        {"TerminalOxygensO1AndO2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" O1 ", " O2 ")); },
+         true, {"\nResidue A 129  is being treated as C-terminal\n"}},
         // The DNA is left out either way; its atom names do not matter, and the letters
         // of a sequence file are the protein's.
         {"NucleotidesWithOlderAtomNames", "1KX5.pdb", [](std::string const& t) { return EachAtomLine(t, OlderNucleotideNames); },
