@@ -133,6 +133,14 @@ std::string pdbData::SegmentOf(ResidueID const& position) const {
     return atoms.empty() ? std::string() : std::string(atoms.front()->segment);
 }
 
+std::string pdbData::AllAtomLinesMalformed() const {
+    if (!records.empty() || malformedAtomLines == 0) return {};
+    std::string const first = std::to_string(firstMalformedAtomLine);
+    if (malformedAtomLines == 1) return "its only atom line, line " + first + ", is malformed (a warning above names it)";
+    return "every one of its " + std::to_string(malformedAtomLines) + " atom lines is malformed, the first on line " +
+           first + " (each is named in a warning above)";
+}
+
 void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
     FileHandle const f(std::fopen(path, "r"));
     if (f == nullptr) ORV_RAISE("pdbIO", "Unable to open file \"" << path << "\" (" << std::strerror(errno) << ")");
@@ -191,8 +199,11 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             ATOM record;
             record.isHetatm = line[0] == 'H';
             fault.clear();
-            if (!record.Read(line, &fault, LineOrigin{source, number}) || !ChainSelected(chainFilter, record.res_pos.chainID))
+            if (!record.Read(line, &fault, LineOrigin{source, number})) {
+                if (malformedAtomLines++ == 0) firstMalformedAtomLine = number;
                 continue;
+            }
+            if (!ChainSelected(chainFilter, record.res_pos.chainID)) continue;
             if (readHetatm) {
                 // Every atom is taken (a frame's), whatever its residue's number: one whose
                 // number cannot be read (hybrid-36, blank), or of a residue whose position

@@ -176,6 +176,10 @@ public:
     // its chains apart, and each segment is filed as a chain of its own under a chain
     // character that no chain column of the file holds.
     std::map<char, std::string> segmentChains;
+    // The atom lines left out with a warning as malformed (coordinates that are not
+    // numbers, a line cut short), and the first one's line number.
+    std::size_t malformedAtomLines = 0;
+    std::size_t firstMalformedAtomLine = 0;
 
     // Empty; with a path, the file is read (only the chains named in the filter, all
     // for a null or empty filter; HETATM lines on request).
@@ -213,6 +217,9 @@ public:
     // The segment id of the residue at `position` as its first record gives it; empty
     // for none.
     std::string SegmentOf(ResidueID const& position) const;
+    // For a file that gave no record though it holds atom lines, all malformed: how many
+    // and the first one's line; empty for a file without any.
+    std::string AllAtomLinesMalformed() const;
 
     // Crystal lines, then the records with a TER line at every change of chain or
     // segment and at the end; a non-zero chain replaces the chain column of every atom

@@ -392,6 +392,8 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
 
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
     std::size_t const atoms = frame.records.size();
+    if (std::string const malformed = frame.AllAtomLinesMalformed(); !malformed.empty())
+        ORV_RAISE(kUnit, "The frame file " << path << " holds no atom that can be read: " << malformed);
     if (atoms == 0) ORV_RAISE(kUnit, "The frame file " << path << " holds no atom");
     if (atoms > kMostFrameAtoms)
         ORV_RAISE(kUnit, "The frame file " << path << " holds " << atoms << " atoms: a frame may hold at most "
@@ -431,9 +433,12 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
 void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs) {
     using residue_backbones::Backbone;
     Chemistry::pdbData const& input = inputs.input;
-    if (input.records.empty())
-        ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone: it holds no ATOM record "
-                                          << "(HETATM records are not read)");
+    if (input.records.empty()) {
+        std::string const malformed = input.AllAtomLinesMalformed();
+        ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone: "
+                                          << (malformed.empty() ? "it holds no ATOM record (HETATM records are not read)"
+                                                                : malformed));
+    }
     if (!settings.sequence.empty()) {
         // The letters follow the residues of the input file in order; with a residue left
         // out of the model, every later letter would land on the wrong residue.

@@ -302,6 +302,12 @@ std::vector<Case> const& Cases() {
          nullptr, 0, "Saving_to_PDB_file"},
         {"LinesCutShort", [] { return CrambinLines(IsAtom, [](std::string l) { return l.substr(0, 40); }); }, nullptr,
          nullptr, 1, kNoBackbone},
+        // Atom lines that are all malformed (their fields a column to the right, as in a
+        // file written by a script) are no file without atom lines (so it was refused).
+        {"AtomLinesAllMalformed", [] { return CrambinLines(IsAtom, [](std::string l) { return l.insert(22, " "); }); },
+         nullptr, nullptr, 1,
+         "\nError: No residue of input.pdb has a complete backbone: every one of its 327 atom lines is malformed, the "
+         "first on line 1 (each is named in a warning above)\n"},
         {"FileCutMidLine", [] { return Crambin().substr(0, Crambin().find("ATOM    200") + 40); }, nullptr, nullptr, 0,
          "Saving_to_PDB_file"},
         // The warnings about a malformed line name the file and the line (crambin's first
@@ -692,6 +698,12 @@ std::vector<Case> const& Cases() {
          "-#", nullptr, 1, "of the crystal records of \"input.pdb\" (-#) puts a copy of the structure onto the structure itself"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
+        {"FrameOfMalformedAtomLines", nullptr, "-f",
+         [] { return "HETATM    1  O   HOH W    1      20.000  20.000  20.000  1.00  0.00           O\n"
+                     "HETATM    2  O   HOH W    2      23.000  20.000  20.000  1.00  0.00           O\n"; },
+         1,
+         "\nError: The frame file option.txt holds no atom that can be read: every one of its 2 atom lines is "
+         "malformed, the first on line 1 (each is named in a warning above)\n"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1,
          "\nError: Line 1 of the PDB file \"option.txt\" holds a NUL byte in column 1: a PDB file is text\n"},
         {"FrameCoordinateBeyondTheColumns", nullptr, "-f",
