@@ -86,6 +86,8 @@ bool PhosphorylatedAminoAcid(pdbData::ATOM const& record) {
     return ResidueType(record.resName, false).isPhosphorylated();
 }
 
+std::string ChainKey(pdbData::ATOM const& record) { return record.res_pos.chainID + std::string(record.segment); }
+
 void ChainedHeteroResidues::AtomRecord(std::string const& chain) {
     for (std::uint32_t const key : waiting_) {
         Residue& residue = residues_.at(key);

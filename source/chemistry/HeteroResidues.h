@@ -1,8 +1,9 @@
 // HETATM records met while a structure is read as a protein (without hetero groups).
 // Selenomethionine (MSE, its selenium SE where methionine has SD) is methionine in every
 // respect the model sees, and is read as such. Any other HETATM residue with N, CA and C
-// is a residue of a chain when it is bonded into one, or when it stands between two ATOM
-// records of its chain without a TER line between them (whatever its neighbours): one of
+// is a residue of a chain when it is bonded into one, or when it stands between two
+// amino acids' ATOM records of its chain with no TER line, nor ATOM records of another
+// residue (solvent), between them (whatever its neighbours): one of
 // the 20 amino acids written as HETATM records is then read as the amino acid it is, and
 // any other is a modified amino acid the program does not model, as is a phosphorylated
 // amino acid written as ATOM records wherever it stands (SEP, THP, TYP: its phosphate is
@@ -30,13 +31,17 @@ bool ReadAsMethionine(pdbData::ATOM& record);
 // acid whether written as ATOM or as HETATM records.
 bool PhosphorylatedAminoAcid(pdbData::ATOM const& record);
 
+// A record's chain as its line gives it: the chain column and the segment id.
+std::string ChainKey(pdbData::ATOM const& record);
+
 // Gathers the HETATM residues (and the phosphorylated ones written as ATOM records)
 // while a file is read, then finds those of a chain.
 class ChainedHeteroResidues {
 public:
-    // An ATOM record read; `chain` is its chain column and segment id.
+    // ATOM records of an amino acid read; `chain` is their ChainKey.
     void AtomRecord(std::string const& chain);
-    // A TER line.
+    // A TER line, or ATOM records of a residue that is no amino acid (solvent written as
+    // ATOM records after a ligand makes no residue of a chain of it).
     void ChainEnded();
     // A record the reader did not take: a HETATM record with a backbone name (N, CA, C)
     // or of one of the 20 amino acids, or a record of a phosphorylated amino acid written
@@ -69,7 +74,7 @@ private:
         std::vector<pdbData::ATOM> records;  // an amino acid's, to be read
     };
     std::map<std::uint32_t, Residue> residues_;
-    std::string last_chain_;  // of the last ATOM record, empty after a TER line
+    std::string last_chain_;  // of the last amino acid's ATOM records, empty after a TER line
     std::vector<std::uint32_t> waiting_;  // noted after an ATOM record of their chain, none since
 };
 

@@ -73,8 +73,6 @@ bool NotedHeteroLine(char const* line) {
     return ResidueType(residue, false).Code != ResidueType::Unknown;
 }
 
-// A record's chain as its line gives it: the chain column and the segment id.
-std::string ChainKey(pdbData::ATOM const& record) { return record.res_pos.chainID + std::string(record.segment); }
 
 }  // namespace
 
@@ -135,6 +133,14 @@ std::string pdbData::SegmentOf(ResidueID const& position) const {
     return atoms.empty() ? std::string() : std::string(atoms.front()->segment);
 }
 
+std::string pdbData::AllAtomLinesMalformed() const {
+    if (!records.empty() || malformedAtomLines == 0) return {};
+    std::string const first = std::to_string(firstMalformedAtomLine);
+    if (malformedAtomLines == 1) return "its only atom line, line " + first + ", is malformed (a warning above names it)";
+    return "every one of its " + std::to_string(malformedAtomLines) + " atom lines is malformed, the first on line " +
+           first + " (each is named in a warning above)";
+}
+
 void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
     FileHandle const f(std::fopen(path, "r"));
     if (f == nullptr) ORV_RAISE("pdbIO", "Unable to open file \"" << path << "\" (" << std::strerror(errno) << ")");
@@ -145,8 +151,8 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     std::string fault;
     // The path as the records' origins name it, kept as long as the records are.
     char const* const source = sources_.emplace_back(path).c_str();
-    ResidueRuns runs(*this, source);
     ChainedHeteroResidues chained;
+    ResidueRuns runs(*this, source, chained);
     // A record of a hetero residue, noted under the chain it is filed under.
     auto const NoteHeteroRecord = [&](ATOM& record) {
         runs.End();
@@ -192,18 +198,19 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         if (StartsWith(line, "ATOM") || (hetero && (readHetatm || StartsWith(line + 17, "MSE")))) {
             ATOM record;
             record.isHetatm = line[0] == 'H';
-            if (!record.Read(line, &fault, LineOrigin{source, number}) || !ChainSelected(chainFilter, record.res_pos.chainID)) {
-                if (!fault.empty())
-                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
-                                               << fault);
+            fault.clear();
+            if (!record.Read(line, &fault, LineOrigin{source, number})) {
+                if (malformedAtomLines++ == 0) firstMalformedAtomLine = number;
                 continue;
             }
+            if (!ChainSelected(chainFilter, record.res_pos.chainID)) continue;
             if (readHetatm) {
-                // Every atom is taken (a frame's), whatever its residue's number: one of a
-                // residue whose position another residue holds under the same alternate
-                // location (solvent numbered modulo 10,000) is kept, but not grouped.
-                if (RESIDUE::AltLocation const* held = HeldLocation(chains, record);
-                    held != nullptr && std::strcmp(held->resName, record.resName) != 0) {
+                // Every atom is taken (a frame's), whatever its residue's number: one whose
+                // number cannot be read (hybrid-36, blank), or of a residue whose position
+                // another residue holds under the same alternate location (solvent
+                // numbered modulo 10,000), is kept, but not grouped.
+                RESIDUE::AltLocation const* held = fault.empty() ? HeldLocation(chains, record) : nullptr;
+                if (!fault.empty() || (held != nullptr && std::strcmp(held->resName, record.resName) != 0)) {
                     records.push_back(&storage.emplace_back(record));
                     continue;
                 }
@@ -212,17 +219,23 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             }
             ReadAsMethionine(record);
             if (PhosphorylatedAminoAcid(record)) {
+                if (!fault.empty())
+                    ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: "
+                                               << fault);
                 NoteHeteroRecord(record);
                 continue;
             }
-            chained.AtomRecord(ChainKey(record));
-            runs.Add(record);
+            // A number that cannot be read refuses the file only for a residue that is
+            // modelled: the run's, once it is known.
+            runs.Add(record, fault.empty() ? ResidueRuns::UnreadNumber{}
+                                           : ResidueRuns::UnreadNumber{std::string(line + 22, 4), fault});
         } else if (hetero && !readHetatm && NotedHeteroLine(line)) {
             // A residue of a chain that the file marks as a hetero group, or a ligand.
             ATOM record;
             record.isHetatm = true;
-            std::string ignored;
-            if (record.Read(line, &ignored, LineOrigin{source, number}) && ChainSelected(chainFilter, record.res_pos.chainID))
+            std::string unread;
+            if (record.Read(line, &unread, LineOrigin{source, number}) && unread.empty() &&
+                ChainSelected(chainFilter, record.res_pos.chainID))
                 NoteHeteroRecord(record);
         } else if (StartsWith(line, "TER")) {
             runs.End();
@@ -263,6 +276,7 @@ void pdbData::WritePDB(std::FILE* f, char chain) const {
             std::fputs("TER\n", f);
         record.Write(line);
         if (chain != 0) line[21] = chain;
+        else line[21] = WrittenChain(line[21]);
         std::fputs(line, f);
         previous = &record;
     }

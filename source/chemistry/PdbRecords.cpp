@@ -152,17 +152,18 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& 
     res_pos.resSeq = static_cast<std::int16_t>(resSeqNumber ? resSeqNumber.value : 0);
     res_pos.iCode = line.Column(27);
     if (!resSeqNumber) {
-        valid = false;
         std::string const reason = "the residue number in columns 23-26, '" + resSeqField +
                                    "', is not a decimal number from " + std::to_string(kLowestResidueNumber) +
                                    " to " + std::to_string(kHighestResidueNumber) +
                                    " (hybrid-36 numbers such as A000 are not read)";
-        if (fault != nullptr) {
-            *fault = reason;
+        if (fault == nullptr) {
+            valid = false;
+            Warn(origin, "The following PDB ATOM record is malformed (" + reason + ") and will be ignored:\n", raw);
             return false;
         }
-        Warn(origin, "The following PDB ATOM record is malformed (" + reason + ") and will be ignored:\n", raw);
-        return false;
+        // The caller decides: the atom of a residue that is not modelled, or a frame's,
+        // needs no number.
+        *fault = reason;
     }
 
     float* coordinates[3] = {&x, &y, &z};

@@ -41,8 +41,8 @@ std::array<char, 5> HeldAtomName(pdbData::ATOM const& record) {
     std::memcpy(held.data(), name, 4);
     if (ResidueType(record.resName, false).Code != ResidueType::Unknown) {
         std::string_view const bare = orv::WithoutOuterBlanks(name);
-        if (bare == "OT1" || bare == "OC1") return {' ', 'O', ' ', ' ', '\0'};
-        if (bare == "OT2" || bare == "OC2") return {' ', 'O', 'X', 'T', '\0'};
+        if (bare == "OT1" || bare == "OC1" || bare == "O1") return {' ', 'O', ' ', ' ', '\0'};
+        if (bare == "OT2" || bare == "OC2" || bare == "O2") return {' ', 'O', 'X', 'T', '\0'};
     }
     bool const fourFromFirstColumn = std::strlen(name) == 4 && std::memchr(name, ' ', 4) == nullptr;
     // Two letters in front keep the moved name well formed: [2HG1], [1HH1].

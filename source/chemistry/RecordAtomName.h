@@ -16,8 +16,8 @@ struct ElementInfo;
 // The four characters of a record's atom name, NUL-terminated, ready to be justified as
 // an AtomId. A four-character hydrogen name that starts in the first column with two
 // letters and ends in a digit has that digit moved to the front ([HG12] gives [2HG1]);
-// the C-terminal oxygens of an amino acid as simulation packages name them, OT1 and OT2
-// or OC1 and OC2, are O and OXT; every other name is returned as it stands. A hydrogen
+// the C-terminal oxygens of an amino acid as simulation packages name them, OT1 and OT2,
+// OC1 and OC2 or O1 and O2, are O and OXT; every other name is returned as it stands. A hydrogen
 // is known by the element column or, when the column names no element, by a standard
 // amino acid's name beginning with H.
 std::array<char, 5> HeldAtomName(pdbData::ATOM const& record);

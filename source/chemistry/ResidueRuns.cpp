@@ -41,7 +41,8 @@ bool AminoAcid(std::vector<pdbData::ATOM> const& run) {
 
 }  // namespace
 
-ResidueRuns::ResidueRuns(pdbData& pdb, char const* path) : pdb_(pdb), path_(path) {}
+ResidueRuns::ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained)
+    : pdb_(pdb), path_(path), chained_(chained) {}
 
 ResidueRuns::~ResidueRuns() {
     try {
@@ -51,14 +52,16 @@ ResidueRuns::~ResidueRuns() {
     }
 }
 
-bool ResidueRuns::SameResidue(pdbData::ATOM const& record) const {
+bool ResidueRuns::SameResidue(pdbData::ATOM const& record, UnreadNumber const& unread) const {
     pdbData::ATOM const& first = run_.front();
-    return record.res_pos == first.res_pos && std::strcmp(record.segment, first.segment) == 0;
+    return record.res_pos == first.res_pos && unread.columns == run_number_.columns &&
+           std::strcmp(record.segment, first.segment) == 0;
 }
 
-void ResidueRuns::Add(pdbData::ATOM const& record) {
-    if (!run_.empty() && !SameResidue(record)) FileRun();
+void ResidueRuns::Add(pdbData::ATOM const& record, UnreadNumber const& unread) {
+    if (!run_.empty() && !SameResidue(record, unread)) FileRun();
     if (record.res_pos.chainID != ' ' || IsBlank(record.segment)) columns_.insert(record.res_pos.chainID);
+    if (run_.empty()) run_number_ = unread;
     run_.push_back(record);
 }
 
@@ -96,7 +99,7 @@ char ResidueRuns::ChainOf(pdbData::ATOM const& record) {
     char const column = record.res_pos.chainID;
     std::size_t const line = record.origin.line;
     if (column == ' ' && !IsBlank(record.segment)) return SegmentChain(Trimmed(record.segment), line);
-    if (auto const segment = pdb_.segmentChains.find(column); segment != pdb_.segmentChains.end())
+    if (auto const segment = pdb_.segmentChains.find(column); segment != pdb_.segmentChains.end() && !record.isHetatm)
         ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain " << column
                                  << " is the chain that segment " << segment->second
                                  << " was read as before, where the chain column is blank (write the chain in column "
@@ -107,14 +110,26 @@ char ResidueRuns::ChainOf(pdbData::ATOM const& record) {
 void ResidueRuns::FileRun() {
     std::vector<pdbData::ATOM> run;
     run.swap(run_);
+    UnreadNumber const number = std::move(run_number_);
+    run_number_ = {};
     pdbData::ATOM const& first = run.front();
     if (!AminoAcid(run)) {
+        chained_.ChainEnded();
         std::string const name = Trimmed(first.resName);
         auto const [entry, created] = left_out_names_.try_emplace(name, left_out_.size());
-        if (created) left_out_.push_back({name, 0, first.res_pos, first.origin.line});
+        if (created) {
+            std::ostringstream position;
+            if (number.columns.empty()) position << first.res_pos;
+            else position << first.res_pos.chainID << number.columns << first.res_pos.iCode;
+            left_out_.push_back({name, 0, position.str(), first.origin.line});
+        }
         ++left_out_[entry->second].count;
         return;
     }
+    if (!number.columns.empty())
+        ORV_RAISE(kUnit, "Line " << first.origin.line << " of the PDB file \"" << path_ << "\" cannot be read: "
+                                 << number.reason);
+    chained_.AtomRecord(ChainKey(first));
     char const chain = ChainOf(first);
     pdbData::ResidueID position = first.res_pos;
     position.chainID = chain;

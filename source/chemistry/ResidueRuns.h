@@ -5,8 +5,10 @@
 // - A run with neither an amino acid's name nor a CA atom beside an N or C atom (a water,
 //   an ion, a nucleotide written as ATOM records) is no residue the program models: its
 //   records are dropped, so that such residues cost what HETATM ones cost and their
-//   numbers never clash with the protein's, and they are named in one warning per
-//   residue name.
+//   numbers never clash with the protein's nor refuse the file (hybrid-36 numbers beyond
+//   9999, blank ones), and they are named in one warning per residue name. A residue
+//   that is modelled needs a number the reader takes: the file is refused naming the
+//   line.
 // - Where the chain column is blank, the segment id (columns 73-76) tells chains apart,
 //   as simulation packages write them: each segment is filed as a chain of its own
 //   (pdbData::segmentChains), under the last letter or digit of its id when no chain
@@ -18,6 +20,7 @@
 //   location: the file is refused, naming the line.
 #pragma once
 
+#include "HeteroResidues.h"
 #include "pdbIO.h"
 
 #include <cstddef>
@@ -30,23 +33,32 @@ namespace Chemistry {
 
 class ResidueRuns {
 public:
-    // Files into `pdb`; `path` is the file read, as messages name it.
-    ResidueRuns(pdbData& pdb, char const* path);
+    // Files into `pdb`; `path` is the file read, as messages name it. `chained` learns
+    // of every run filed (AtomRecord) or dropped (ChainEnded), in file order.
+    ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained);
     // A reading that an error ended keeps the records read before the error: the run
     // read so far is filed, as far as it can be.
     ~ResidueRuns();
     ResidueRuns(ResidueRuns const&) = delete;
     ResidueRuns& operator=(ResidueRuns const&) = delete;
 
-    // A record read: a new run begins when it belongs to another residue than the run
-    // before, which is then filed or dropped.
-    void Add(pdbData::ATOM const& record);
+    // A residue number the reader cannot take: the text of columns 23-26 and why.
+    struct UnreadNumber {
+        std::string columns;  // empty for a number that is read
+        std::string reason;
+    };
+
+    // A record read (its number 0 when `unread` says it cannot be read): a new run begins
+    // when it belongs to another residue than the run before, which is then filed or
+    // dropped.
+    void Add(pdbData::ATOM const& record, UnreadNumber const& unread = {});
     // The run read so far is filed or dropped.
     void End();
 
     // The chain a record's residue is filed under: its chain column, or for a blank one
     // the chain of its segment (given here when new). Raises an error text for a chain
-    // column that holds the chain given to a segment before.
+    // column that holds the chain given to a segment before, but for a HETATM record,
+    // whose residue is read only where it proves one of that chain (a ligand never is).
     char ChainOf(pdbData::ATOM const& record);
 
     // One warning per residue name of the runs dropped, naming the first of them.
@@ -56,17 +68,19 @@ private:
     struct LeftOut {
         std::string name;
         unsigned count;
-        pdbData::ResidueID first;
+        std::string first;  // its position as the file writes it
         std::size_t line;
     };
 
-    bool SameResidue(pdbData::ATOM const& record) const;
+    bool SameResidue(pdbData::ATOM const& record, UnreadNumber const& unread) const;
     void FileRun();
     char SegmentChain(std::string const& segment, std::size_t line);
 
     pdbData& pdb_;
     char const* path_;
+    ChainedHeteroResidues& chained_;
     std::vector<pdbData::ATOM> run_;
+    UnreadNumber run_number_;  // of the run's records
     std::set<char> columns_;  // the chain characters the chain columns read so far hold
     std::vector<LeftOut> left_out_;
     std::map<std::string, std::size_t> left_out_names_;  // index into left_out_

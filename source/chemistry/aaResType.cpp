@@ -47,6 +47,16 @@ constexpr TypeRow kRows[ResidueType::NumberOfTypes] = {
     {"GLY", 0, 0, 0, 0x0000, {nullptr}},
 };
 
+// Protonation states that force fields name apart, whose heavy atoms are those of the
+// amino acid (as simulation packages write structures): each is read as that amino acid.
+struct ProtonationStateName {
+    char const* name;
+    signed char code;
+};
+constexpr ProtonationStateName kProtonationStateNames[] = {
+    {"ASH", ResidueType::ASP}, {"GLH", ResidueType::GLU}, {"LYN", ResidueType::LYS},
+    {"LSN", ResidueType::LYS}, {"CYM", ResidueType::CYS}};
+
 constexpr char kUnknownName[] = "   ";
 constexpr char const* kVariantNames[] = {"CYX", "HSD", "HID", "HSE", "HIE",
                                          "HSP", "HIP", "SEP", "THP", "TYP"};
@@ -65,6 +75,12 @@ ResidueType::ResidueType(char const* name, bool mustExist) : Code(Unknown), Vari
     for (int code = 0; code < NumberOfTypes; ++code) {
         if (text == kRows[code].name) {
             Code = static_cast<signed char>(code);
+            return;
+        }
+    }
+    for (ProtonationStateName const& state : kProtonationStateNames) {
+        if (text == state.name) {
+            Code = state.code;
             return;
         }
     }

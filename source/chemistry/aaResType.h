@@ -32,8 +32,10 @@ public:
     constexpr ResidueType(int code, char variant)
         : Code(static_cast<signed char>(code)), Variant(static_cast<unsigned char>(variant)) {}
     // From a three-letter name (trailing blanks ignored) or one of the variant names
-    // CYX, HSD, HID, HSE, HIE, HSP, HIP, SEP, THP, TYP. An unknown name gives the
-    // unknown type, or raises the error text when the type must exist.
+    // CYX, HSD, HID, HSE, HIE, HSP, HIP, SEP, THP, TYP, or one of the names force fields
+    // give protonation states whose heavy atoms are the amino acid's own: ASH (ASP), GLH
+    // (GLU), LYN and LSN (LYS), CYM (CYS), each with variant 0. An unknown name gives
+    // the unknown type, or raises the error text when the type must exist.
     ResidueType(char const* name, bool mustExist);
 
     ResidueType& operator=(int code);

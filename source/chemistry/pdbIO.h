@@ -96,9 +96,11 @@ public:
         // Fills the record from one line as read (line end included, CR LF counting as
         // one line end), `origin` included; returns `valid`. Malformed lines are reported
         // on standard error, naming `origin`. Blank occupancy and temperature-factor columns are absent
-        // values. A residue number that is not a plain decimal number (a hybrid-36 "A000")
-        // leaves no residue to file the atom under: with `fault` given, the reason is put
-        // there instead of reported, so that the caller can refuse the file.
+        // values. A residue number that is not a plain decimal number (a hybrid-36 "A000",
+        // blank columns) leaves no residue to file the atom under: without `fault` the
+        // record is reported and invalid; with `fault` given, the reason is put there, the
+        // number is 0 and the rest of the record is read as usual, so that the caller
+        // decides (the atom of a residue that is not modelled needs no number).
         bool Read(char const* line, std::string* fault = nullptr, LineOrigin const& origin = {});
         int Write(char* buffer) const override;
         // Columns 13-27 only: name, location, residue name, chain, number, insertion code.
@@ -174,6 +176,10 @@ public:
     // its chains apart, and each segment is filed as a chain of its own under a chain
     // character that no chain column of the file holds.
     std::map<char, std::string> segmentChains;
+    // The atom lines left out with a warning as malformed (coordinates that are not
+    // numbers, a line cut short), and the first one's line number.
+    std::size_t malformedAtomLines = 0;
+    std::size_t firstMalformedAtomLine = 0;
 
     // Empty; with a path, the file is read (only the chains named in the filter, all
     // for a null or empty filter; HETATM lines on request).
@@ -189,14 +195,15 @@ public:
     // they stand for; a modified amino acid in a chain (a HETATM residue, or a
     // phosphorylated one written as ATOM records) is named in a warning and listed in
     // `InputResIdSeq` without records; residues with neither an amino acid's name nor a
-    // backbone's CA (waters, ions, nucleotides) are not kept, and are named in one
-    // warning per residue name; chains that only segment ids tell apart are filed apart
-    // (`segmentChains`). A line whose residue number cannot be read raises an error
-    // naming the file, the line number and the cause, and so does, read as a protein, a
-    // line that adds a residue of another name under a position and alternate location
-    // already taken, or that brings back a residue read before with an atom it holds
-    // already; with HETATM lines (a frame's atoms) such a record is kept in `records`
-    // but not grouped. The warnings about malformed lines name the file and the line too.
+    // backbone's CA (waters, ions, nucleotides) are not kept, whatever their numbers,
+    // and are named in one warning per residue name; chains that only segment ids tell
+    // apart are filed apart (`segmentChains`). Read as a protein, a line of an amino acid
+    // whose residue number cannot be read raises an error naming the file, the line
+    // number and the cause, and so does a line that adds a residue of another name under
+    // a position and alternate location already taken, or that brings back a residue
+    // read before with an atom it holds already; with HETATM lines (a frame's atoms) such
+    // a record is kept in `records` but not grouped. The warnings about malformed lines
+    // name the file and the line too.
     void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
     // Appends a copy of a record (without its origin) and files it; true when it opened
     // a new residue.
@@ -210,10 +217,14 @@ public:
     // The segment id of the residue at `position` as its first record gives it; empty
     // for none.
     std::string SegmentOf(ResidueID const& position) const;
+    // For a file that gave no record though it holds atom lines, all malformed: how many
+    // and the first one's line; empty for a file without any.
+    std::string AllAtomLinesMalformed() const;
 
     // Crystal lines, then the records with a TER line at every change of chain or
     // segment and at the end; a non-zero chain replaces the chain column of every atom
-    // line.
+    // line, else a chain made of a segment is written with the blank chain column it
+    // was read with.
     void WritePDB(std::FILE* f, char chain) const;
     void WritePDB(char const* path, char chain) const;
 

@@ -138,7 +138,11 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
     std::vector<Bond> const bonds = Bonds(space);
     WriteSSBONDs(file, bonds, input);
     std::map<TUPEX::IRotamer const*, orv::Math::Vector3D> const sulfurs = ClosedSulfurs(bonds);
+    // The model's residues are filed under the chains the input's were read into (a
+    // chain made of a segment is one of its own, whatever numbers it shares with
+    // another), and written with the chain columns the input gave them.
     pdbData output;
+    output.segmentChains = input.segmentChains;
     for (TUPEX::IResidue const* residue = space->TheFirstResidue(); residue != nullptr;
          residue = residue->Next(true)) {
         if (residue->CountRotamers() == 0) continue;
@@ -146,11 +150,9 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
         if (rotamer == nullptr)
             ORV_RAISE("TupexEx", "There are no rotamers marked as optimal in the residue "
                                      << pdbData::ResidueID(residue->ObjectId()));
-        // The chain as the input identified it: its chain column and segment id.
-        pdbData::ResidueID const position = WrittenPosition(input, OwnerPosition(rotamer));
-        pdbData::ResidueID read = OwnerPosition(rotamer);
-        read.iCode = InsertionCode(read);  // the workspace keeps a blank one as 0
-        std::string const segment = input.SegmentOf(read);
+        pdbData::ResidueID position = OwnerPosition(rotamer);
+        position.iCode = InsertionCode(position);  // the workspace keeps a blank one as 0
+        std::string const segment = input.SegmentOf(position);
         char const* name = ResidueName(rotamer->AcidType());
         auto const sulfur = sulfurs.find(rotamer);
         for (TUPEX::AtomInfo atom : Atoms(rotamer)) {

@@ -392,6 +392,8 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
 
 void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
     std::size_t const atoms = frame.records.size();
+    if (std::string const malformed = frame.AllAtomLinesMalformed(); !malformed.empty())
+        ORV_RAISE(kUnit, "The frame file " << path << " holds no atom that can be read: " << malformed);
     if (atoms == 0) ORV_RAISE(kUnit, "The frame file " << path << " holds no atom");
     if (atoms > kMostFrameAtoms)
         ORV_RAISE(kUnit, "The frame file " << path << " holds " << atoms << " atoms: a frame may hold at most "
@@ -417,20 +419,11 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
         try {
             Chemistry::AtomId const name(record->name);
         } catch (char const*) {
-            // The line that holds the record: the first atom line with its name and residue.
-            char position[32];
-            record->WritePosition(position);
-            std::size_t const found =
-                FirstLineWhere(
-                    path,
-                    [](std::string const& line, std::string const& at) {
-                        return line.starts_with("ATOM") && line.size() >= 27 && line.compare(12, 15, at) == 0;
-                    },
-                    position)
-                    .value_or(std::pair<std::size_t, std::string>{0, ""})
-                    .first;
-            std::string const where = found != 0 ? "Line " + std::to_string(found) + " of the PDB file"
-                                                 : std::string("The PDB file");
+            // The line the record was read from (a chain made of a segment is filed under
+            // another chain than its line's blank one).
+            std::size_t const line = record->origin.line;
+            std::string const where = line != 0 ? "Line " + std::to_string(line) + " of the PDB file"
+                                                : std::string("The PDB file");
             ORV_RAISE(kUnit, where << " \"" << path << "\" holds '" << record->name << "' in columns 13-16 (residue "
                                    << record->res_pos << "), which is not an atom name");
         }
@@ -440,9 +433,12 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
 void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs) {
     using residue_backbones::Backbone;
     Chemistry::pdbData const& input = inputs.input;
-    if (input.records.empty())
-        ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone: it holds no ATOM record "
-                                          << "(HETATM records are not read)");
+    if (input.records.empty()) {
+        std::string const malformed = input.AllAtomLinesMalformed();
+        ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone: "
+                                          << (malformed.empty() ? "it holds no ATOM record (HETATM records are not read)"
+                                                                : malformed));
+    }
     if (!settings.sequence.empty()) {
         // The letters follow the residues of the input file in order; with a residue left
         // out of the model, every later letter would land on the wrong residue.

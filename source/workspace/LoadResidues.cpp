@@ -76,8 +76,10 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
     }
     Chemistry::pdbData const pdb(path, nullptr, false);
     if (pdb.InputResIdSeq.empty()) {
-        NoResidueLoaded(std::string("No residue could be read from \"") + path +
-                        "\": it holds no ATOM record of an amino acid (HETATM records are not read)");
+        std::string const malformed = pdb.AllAtomLinesMalformed();
+        NoResidueLoaded(std::string("No residue could be read from \"") + path + "\": " +
+                        (malformed.empty() ? "it holds no ATOM record of an amino acid (HETATM records are not read)"
+                                           : malformed));
         return 0;
     }
     Chemistry::Protein model;

@@ -131,16 +131,21 @@ TEST(AtomRecord, MalformedAndSupplementaryWarnings) {
 }
 
 // Residue numbers are plain decimal numbers; a hybrid-36 number ("A000", as files of more
-// than 9999 residues hold) is refused with its reason, or reported when no caller takes it.
-TEST(AtomRecord, ResidueNumbersThatAreNoDecimalNumbersAreRefused) {
+// than 9999 residues hold) is given to the caller with its reason, or reported when no
+// caller takes it.
+TEST(AtomRecord, ResidueNumbersThatAreNoDecimalNumbersAreNamed) {
     for (char const* number : {"A000", "    ", "1e2 ", " 0x1", "12.5"}) {
         std::string text = kLine;
         text.replace(22, 4, number);
         std::string fault;
         pdbData::ATOM record;
-        EXPECT_FALSE(record.Read(text.c_str(), &fault)) << number;
+        // With a fault to fill, the caller decides: the rest of the record is read.
+        EXPECT_TRUE(record.Read(text.c_str(), &fault)) << number;
         EXPECT_EQ(fault, std::string("the residue number in columns 23-26, '") + number +
                              "', is not a decimal number from -999 to 9999 (hybrid-36 numbers such as A000 are not read)");
+        EXPECT_EQ(record.res_pos.resSeq, 0);
+        EXPECT_EQ(std::string(record.name), std::string(kLine, 12, 4));
+        EXPECT_FLOAT_EQ(record.z, std::stof(kLine.substr(46, 8)));
         testing::internal::CaptureStderr();
         EXPECT_FALSE(record.Read(text.c_str()));
         EXPECT_NE(testing::internal::GetCapturedStderr().find("and will be ignored"), std::string::npos);

@@ -26,6 +26,9 @@ TEST(ResidueType, FromNamesAndVariants) {
         {"HIP", 6, 8, "HSP"},   {"CYX", 3, 0, "CYS"},   {"SEP", 13, 0x10, "SEP"},
         {"THP", 14, 0x10, "THP"}, {"TYP", 16, 0x10, "TYP"}, {"GLY", 19, 0, "GLY"},
         {"ALA ", 18, 0, "ALA"}, {"MSE", -1, 0, "   "},
+        // Protonation states as force fields name them are the amino acids they are.
+        {"ASH", 2, 0, "ASP"},   {"GLH", 5, 0, "GLU"},   {"LYN", 9, 0, "LYS"},  {"LSN", 9, 0, "LYS"},
+        {"CYM", 3, 0, "CYS"},
         // Only whole names match: neither parts of names nor several names.
         {"AL ", -1, 0, "   "}, {"EU ", -1, 0, "   "}, {"SN ", -1, 0, "   "}, {"LY", -1, 0, "   "},
         {"", -1, 0, "   "},     {"ALA GLY", -1, 0, "   "},

@@ -231,6 +231,31 @@ void ExpectCrambinModelWithoutResidue11(std::string const&, std::string const& m
     EXPECT_EQ(ResidueNames(ReadText(model)), expected);
 }
 
+// 4DFR's methotrexate of chain A as HETATM records, moved 60 A away; its glutamate part
+// has an N, CA and C.
+std::string MethotrexateOfChainA() {
+    std::string ligand;
+    std::istringstream in(ReadText(DevStructure("4DFR.pdb")));
+    for (std::string l; std::getline(in, l);)
+        if (l.starts_with("HETATM") && l.substr(17, 5) == "MTX A") ligand += MovedAlongX(l, 60.0) + "\n";
+    return ligand;
+}
+
+// Crambin as a simulation package writes it: a ligand as HETATM records, then waters of
+// the same chain as ATOM records, with no TER line between them.
+std::string CrambinWithALigandBeforeItsSolvent() {
+    return CrambinLines(IsAtom) + MethotrexateOfChainA() +
+           "ATOM    400  O   HOH A 201      20.000  20.000  20.000  1.00  0.00           O\n"
+           "ATOM    401  O   HOH A 202      25.000  20.000  20.000  1.00  0.00           O\n";
+}
+
+// Crambin written as CHARMM writes it (the chain column blank, the segment id CRNA, read
+// as chain A), with a ligand of chain A as HETATM records.
+std::string CrambinSegmentWithALigandOfChainA() {
+    return CrambinLines(IsAtom, [](std::string l) { return l.replace(21, 1, " ").replace(72, 4, "CRNA"); }) + "TER\n" +
+           MethotrexateOfChainA();
+}
+
 constexpr char kAtomWaters[] =
     "ATOM    400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
     "ATOM    401  OW  SOL W   2      25.000  20.000  20.000  1.00  0.00           O\n"
@@ -266,6 +291,18 @@ std::vector<Case> const& Cases() {
          nullptr, nullptr, 1,
          "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue A  10 ), which is "
          "not an atom name"},
+        // The line is named also where a segment id tells the chain apart.
+        {"BlankAtomNameInASegment",
+         [] {
+             return CrambinLines(Any, [](std::string l) {
+                 if (!IsAtom(l)) return l;
+                 if (InResidue(l, 10) && l.substr(12, 4) == " CZ ") l.replace(12, 4, "    ");
+                 return l.replace(21, 1, " ").replace(72, 4, "CRN ");
+             });
+         },
+         nullptr, nullptr, 1,
+         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue N  10 ), which is "
+         "not an atom name"},
         {"CAAtomsOnly", [] { return CrambinLines([](auto const& l) { return IsAtom(l) && l.substr(12, 4) == " CA "; }); },
          nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
@@ -274,6 +311,12 @@ std::vector<Case> const& Cases() {
          nullptr, 0, "Saving_to_PDB_file"},
         {"LinesCutShort", [] { return CrambinLines(IsAtom, [](std::string l) { return l.substr(0, 40); }); }, nullptr,
          nullptr, 1, kNoBackbone},
+        // Atom lines that are all malformed (their fields a column to the right, as in a
+        // file written by a script) are no file without atom lines (so it was refused).
+        {"AtomLinesAllMalformed", [] { return CrambinLines(IsAtom, [](std::string l) { return l.insert(22, " "); }); },
+         nullptr, nullptr, 1,
+         "\nError: No residue of input.pdb has a complete backbone: every one of its 327 atom lines is malformed, the "
+         "first on line 1 (each is named in a warning above)\n"},
         {"FileCutMidLine", [] { return Crambin().substr(0, Crambin().find("ATOM    200") + 40); }, nullptr, nullptr, 0,
          "Saving_to_PDB_file"},
         // The warnings about a malformed line name the file and the line (crambin's first
@@ -484,6 +527,24 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find("unknown residue type"), std::string::npos) << "one warning per name\n" << printed;
              EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
          }},
+        // A ligand is no residue of the chain for the solvent's ATOM records after it (it
+        // was named as a modified amino acid in its chain, and refused with -s).
+        {"LigandBeforeTheSolventAsAtomRecords", CrambinWithALigandBeforeItsSolvent, nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 361: 2 residues named HOH (the first \"A 201 \", on this line) will be "
+         "ignored because they are not amino acids\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(printed.find("modified amino acid"), std::string::npos) << printed;
+             EXPECT_EQ(ResidueNames(ReadText(model)), ResidueNames(Crambin()));
+         }},
+        {"LigandBeforeTheSolventAsAtomRecordsWithASequence", CrambinWithALigandBeforeItsSolvent, "-s",
+         [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
+        // A ligand is not read whatever its chain: one of the chain a segment was read as
+        // refused the file.
+        {"LigandOfTheChainASegmentIsReadAs", CrambinSegmentWithALigandOfChainA, nullptr, nullptr, 0,
+         "\nSegment CRNA of input.pdb (a blank chain column, from line 1) is read as chain A\n", Output::NewFile, {},
+         [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueNames(ReadText(model)).size(), 46u);
+         }},
         {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"SeveralModels", [] { return ReadText(DevStructure("2CE2.pdb")); }, nullptr, nullptr, 0, "Saving_to_PDB_file"},
@@ -636,6 +697,12 @@ std::vector<Case> const& Cases() {
          "-#", nullptr, 1, "of the crystal records of \"input.pdb\" (-#) puts a copy of the structure onto the structure itself"},
         {"FrameEmpty", nullptr, "-f", [] { return ""; }, 1, "The frame file option.txt holds no atom"},
         {"FrameGarbage", nullptr, "-f", [] { return "frame atoms go here\n"; }, 1, "The frame file option.txt holds no atom"},
+        {"FrameOfMalformedAtomLines", nullptr, "-f",
+         [] { return "HETATM    1  O   HOH W    1      20.000  20.000  20.000  1.00  0.00           O\n"
+                     "HETATM    2  O   HOH W    2      23.000  20.000  20.000  1.00  0.00           O\n"; },
+         1,
+         "\nError: The frame file option.txt holds no atom that can be read: every one of its 2 atom lines is "
+         "malformed, the first on line 1 (each is named in a warning above)\n"},
         {"FrameBinary", nullptr, "-f", [] { return Binary(5000); }, 1,
          "\nError: Line 1 of the PDB file \"option.txt\" holds a NUL byte in column 1: a PDB file is text\n"},
         {"FrameCoordinateBeyondTheColumns", nullptr, "-f",
@@ -650,6 +717,13 @@ std::vector<Case> const& Cases() {
          [] { return "ATOM      1  OW  SOL     1      40.000  40.000  40.000  1.00  0.00\n"
                      "ATOM      2  HW1 SOL     1      40.960  40.000  40.000  1.00  0.00\n"
                      "ATOM      3  NA  NA      1      50.000  40.000  40.000  1.00  0.00\n"; },
+         0, "Loading_FrameFile"},
+        // So do numbers that are no decimal numbers (hybrid-36, blank): the frame was
+        // refused for them.
+        {"FrameOfSolventNumberedInHybrid36", nullptr, "-f",
+         [] { return "ATOM      1  OW  SOL  A000      40.000  40.000  40.000  1.00  0.00\n"
+                     "ATOM      2  HW1 SOL  A000      40.960  40.000  40.000  1.00  0.00\n"
+                     "ATOM      3  NA  NA           50.000  40.000  40.000  1.00  0.00\n"; },
          0, "Loading_FrameFile"},
         {"FrameTooLarge", nullptr, "-f",
          [] { return Repeat("HETATM    1  O   HOH W   1      50.000  50.000  50.000  1.00  0.00           O\n", 40000); },

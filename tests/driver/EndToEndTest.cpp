@@ -449,6 +449,18 @@ std::string WithoutChainColumn(std::string line) {
     return line;
 }
 
+// A model as its structure with segment ids (SegmentIds) gives it: its atom lines with
+// their segment ids, and the SSBOND lines with blank chain columns.
+std::string WithSegmentIds(std::string const& model) {
+    std::istringstream in(EachAtomLine(model, SegmentIds));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("SSBOND")) line[15] = line[29] = ' ';
+        out += line + "\n";
+    }
+    return out;
+}
+
 // A model with every chain column blank: those of its atom and SSBOND lines.
 std::string WithoutChainColumns(std::string const& model) {
     std::istringstream in(EachAtomLine(model, WithoutChainColumn));
@@ -460,21 +472,30 @@ std::string WithoutChainColumns(std::string const& model) {
     return out;
 }
 
+// A residue number beyond 9999 in hybrid-36, as some packages write it: A000 for 10000.
+std::string Hybrid36(int number) {
+    constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    int const rest = number - 10000;
+    return std::string("A") + kDigits[rest / 1296 % 36] + kDigits[rest / 36 % 36] + kDigits[rest % 36];
+}
+
 // 1AKI as a simulation package writes a snapshot: the solvent and ions as ATOM records
 // after the protein, residue numbers taken modulo 10,000 (the protein's first residues
 // share numbers with the last waters and a calcium ion, and the waters with the other
-// ions), the chain column blank for the protein too unless `protein_chain`.
-std::string Snapshot(std::string const& text, bool protein_chain) {
+// ions), or beyond 9999 in hybrid-36 with `hybrid36`, the chain column blank for the
+// protein too unless `protein_chain`.
+std::string Snapshot(std::string const& text, bool protein_chain, bool hybrid36 = false) {
     std::string out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("HETATM") || line.starts_with("END")) continue;
         out += (line.starts_with("ATOM  ") && !protein_chain ? WithoutChainColumn(line) : line) + "\n";
     }
-    auto const atom = [&out](int serial, char const* name, char const* residue, int number, double x) {
+    auto const atom = [&out, hybrid36](int serial, char const* name, char const* residue, int number, double x) {
+        std::string const written = hybrid36 && number > 9999 ? Hybrid36(number) : std::to_string(number % 10000);
         char line[96];
-        std::snprintf(line, sizeof line, "ATOM  %5d %-4s %-3s  %4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, name,
-                      residue, number % 10000, x, 40.0, 40.0);
+        std::snprintf(line, sizeof line, "ATOM  %5d %-4s %-3s  %4s    %8.3f%8.3f%8.3f  1.00  0.00\n", serial, name,
+                      residue, written.c_str(), x, 40.0, 40.0);
         out += line;
     };
     int serial = 1100;
@@ -488,6 +509,16 @@ std::string Snapshot(std::string const& text, bool protein_chain) {
     atom(serial++, " CL", "CL", 10002, 65.0);
     atom(serial++, " CA", "CA", 10003, 70.0);  // calcium, whose name is a C-alpha's
     return out + "TER\nENDMDL\n";
+}
+
+// 5P21 with residues named by their protonation state as force fields name them:
+// protonated GLU 3 and ASP 30, neutral LYS 5, deprotonated CYS 51 (free), HIS 27 with
+// its proton on NE2.
+std::string ProtonationStateNames(std::string const& line) {
+    static std::map<std::pair<std::string, int>, char const*> const names = {
+        {{"GLU", 3}, "GLH"}, {{"LYS", 5}, "LYN"}, {{"HIS", 27}, "HIE"}, {{"ASP", 30}, "ASH"}, {{"CYS", 51}, "CYM"}};
+    auto const name = names.find({ResidueName(line), Number(line)});
+    return name == names.end() ? line : std::string(line).replace(17, 3, name->second);
 }
 
 // A structure written otherwise than the PDB writes it, as the PDB's older format or a
@@ -540,6 +571,10 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          false, {"\nResidue A 129  is being treated as C-terminal\n"}},
         {"TerminalOxygensOC1AndOC2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens("OC1 ", " OC2")); },
          true, {"\nResidue A 129  is being treated as C-terminal\n"}},
+        // As some force fields name them (the residue was left out of the model as one
+        // whose backbone is incomplete).
+        {"TerminalOxygensO1AndO2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" O1 ", " O2 ")); },
+         true, {"\nResidue A 129  is being treated as C-terminal\n"}},
         // The DNA is left out either way; its atom names do not matter, and the letters
         // of a sequence file are the protein's.
         {"NucleotidesWithOlderAtomNames", "1KX5.pdb", [](std::string const& t) { return EachAtomLine(t, OlderNucleotideNames); },
@@ -552,6 +587,14 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          {"rewritten.pdb (a blank chain column, from line 340) is read as chain A\n",
           "rewritten.pdb (a blank chain column, from line 1099) is read as chain B\n"},
          [](std::string const& t) { return EachAtomLine(t, SegmentIds); }},
+        // Chains with residue numbers in common, some with insertion codes (the segments'
+        // chains were written into one chain of the model, which stopped on an internal
+        // check once every side chain was packed).
+        {"ChainsToldApartBySegmentIdsNumberedAlike", "3SGB.pdb", [](std::string const& t) { return EachAtomLine(t, SegmentIds); },
+         true,
+         {"rewritten.pdb (a blank chain column, from line 442) is read as chain E\n",
+          "rewritten.pdb (a blank chain column, from line 1753) is read as chain I\n"},
+         WithSegmentIds},
         // Residues that are not modelled never refuse the file through their numbers
         // (the waters' numbers 1 and 2 were refused for the protein's LYS 1 and VAL 2, the
         // ions' for the waters'), and cost no more than HETATM ones.
@@ -560,8 +603,21 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
           "amino acids\n",
           "\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"},
          WithoutChainColumns, 4},
+        // Numbers beyond 9999 in hybrid-36 (the file was refused for the waters' numbers,
+        // which the reader cannot read).
+        {"SimulationSnapshotNumberedInHybrid36", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, false, true); },
+         true,
+         {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
+          "amino acids\n",
+          "\", line 1374: residue \" A001 \" (NA) will be ignored because it is not an amino acid\n"},
+         WithoutChainColumns, 4},
         {"SimulationSnapshotWithTheProteinAsChainA", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, true); },
          false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
+        // The amino acids under the names of their protonation states are read as the
+        // amino acids they are (GLH, LYN, ASH and CYM were left out of the model as
+        // residues of unknown type).
+        {"ProtonationStateNames", "5P21.pdb", [](std::string const& t) { return EachAtomLine(t, ProtonationStateNames); },
+         false, {}},
         // One of the 20 amino acids written as HETATM records in its chain is read as
         // the amino acid it is (it was left out as a modified one), also in a file
         // written all as HETATM records (refused after a warning per residue).

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,24 @@ TEST(LoadResidues, UnreadableResidueNumbersAreRefusedAndLocalesChangeNothing) {
     std::vector<double> const plain = positions(false);
     if (!CommaLocale().active()) GTEST_SKIP() << CommaLocale().reason();
     EXPECT_EQ(positions(true), plain);
+}
+
+// Solvent written as ATOM records is not read, whatever its numbers: waters numbered in
+// hybrid-36 beyond 9999, or not numbered at all, as some packages write them (the file
+// was refused for their numbers).
+TEST(LoadResidues, SolventNumbersThatAreNoDecimalNumbersAreNotRead) {
+    ScratchFolder folder;
+    std::ifstream in(CutStructure(folder, "1CRN", 1, 3));
+    std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string const path = folder.Write(
+        "solvent.pdb", text + "ATOM    100  OW  SOL  A000      40.000  40.000  40.000  1.00  0.00\n"
+                              "ATOM    101  HW1 SOL  A000      40.960  40.000  40.000  1.00  0.00\n"
+                              "ATOM    102  NA  NA           50.000  40.000  40.000  1.00  0.00\n");
+    Space const space = NewSpace();
+    StreamCapture const stream;
+    ConsoleCapture const console;
+    EXPECT_EQ(space->LoadResidues(path.c_str(), false, nullptr), 3u);
+    EXPECT_EQ(space->CountObjects(TUPEX::RESIDUE), 3u);
 }
 
 // A residue whose alternate locations hold different residues is loaded as the program

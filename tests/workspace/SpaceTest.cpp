@@ -400,6 +400,8 @@ TEST(SpaceRegistry, EmptyWorkspacesAndUnusableBackbones) {
          "holds no ATOM record of an amino acid (HETATM records are not read)"},
         {"ATOM      1  CA  GLY A   1       1.000   2.000   3.000  1.00  0.00           C\n",
          "has a complete backbone (N, CA, C and O)"},
+        {"ATOM      1  CA  GLY A    1       1.000   2.000   3.000  1.00  0.00           C\n",
+         "its only atom line, line 1, is malformed (a warning above names it)"},
     };
     for (Load const& load : loads) {
         std::string const path = folder.Write("input.pdb", load.text);
