@@ -191,7 +191,9 @@
 //   hydrogens the rotamer builds.
 // - BoostAminoAcid takes the residue type's number (0 to 20), not its letter, and a
 //   positive finite boost.
-// - The library seeds the C random generator (srand) with the time at start-up.
+// - The C random generator (rand, srand) is the client's: the library draws from a
+//   generator of its own and seeds none, so an unseeded client gets the sequence of
+//   srand(1) and a seeded one its own sequence, around any call and any plugin loaded.
 // - Linking: the installed static library's symbols are hidden, so a shared object (a
 //   plugin) that links it keeps its copy private. Several plugins, each linking it, hold
 //   copies with state of their own (workspaces, console output, radii) however they are
