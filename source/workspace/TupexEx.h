@@ -72,8 +72,9 @@
 //   (the optimizer's worker threads pass their output to it), so it may itself call the
 //   library, SetupConsoleOutput for one. SaveWorkspace,
 //   ExportParameters and ComputeInteractionGraph gather a file's content under the lock
-//   and write it out after releasing it: a file that keeps its writer waiting (a FIFO
-//   that nobody reads yet) holds up the calling thread alone.
+//   and write it out after releasing it, as WriteWorkspace and WriteGraphFiles do with
+//   the client's streams: a file or stream that keeps its writer waiting (a FIFO that
+//   nobody reads yet, a pipe not drained) holds up the calling thread alone.
 // - Locale: numbers in the files the library reads and writes and in the messages it
 //   prints are the same in every locale. Each call puts the C locale in force for the
 //   calling thread while it runs (the client's locale is back when it returns), so the
