@@ -120,7 +120,11 @@
 //   neighbours (without the residue before it the library is read at phi -60, without
 //   the one after it at psi 60), and a neighbour added later leaves the rotamers made
 //   before it as they are. Add a chain's residues (or load it from one file) before
-//   making their rotamers.
+//   making their rotamers. A residue's enabled rotamers are all prolines or none (a
+//   proline's N carries other atoms): ComputeInteractionGraph and DeriveOptimum refuse a
+//   residue that holds both enabled ("All rotamers must yield the same N-terminal atoms.
+//   <rotamer index> @ <residue>: ..."), and with one kind disabled they go on as a
+//   workspace that never held both enabled.
 // - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
 //   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single
 //   enabled rotamer) stays null while several are enabled. It returns the total energy
