@@ -166,7 +166,10 @@
 //   actions stay the client's (the writing thread alone holds the two signals back while
 //   it writes).
 // - ExportParameters names the rotamer library by the absolute path the workspace opened
-//   it from, so the exported file gives the same workspace from any working folder.
+//   it from, so the exported file gives the same workspace from any working folder. A
+//   path that a parameter file's line cannot hold as it is (a line break in it, a blank
+//   at either end) is refused: the call prints why ("The rotamer library's path "<path>"
+//   holds a line break, ...") and writes nothing.
 // - The library of a restored workspace: a workspace file names its rotamer library by
 //   its absolute path and records the file's size and CRC-32, so RestoreWorkspace opens
 //   that very file from any working folder. When it is gone, or another file stands
