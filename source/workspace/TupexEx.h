@@ -112,19 +112,24 @@
 //   holding the same residues and rotamers from the start, whatever order the calls came
 //   in and whether graphs, optima, saves and restores came in between (residues added
 //   before, between or after graphed ones, rotamers created, erased, enabled or disabled,
-//   chain ends capped). A residue's backbone takes part in the energies while the residue
-//   holds an enabled rotamer; the disulfide bonds are settled anew at every graph, among
-//   the active rotamers. Rotamers are made for the backbone as it stands when they are
-//   made: CreateDefaultRotamers, ReadRotamerLibrary, GetStandardRotamers and the fitting
-//   of LoadResidues read the library at the residue's phi and psi, which need its chain
-//   neighbours (without the residue before it the library is read at phi -60, without
-//   the one after it at psi 60), and a neighbour added later leaves the rotamers made
-//   before it as they are. Add a chain's residues (or load it from one file) before
-//   making their rotamers. A residue's enabled rotamers are all prolines or none (a
-//   proline's N carries other atoms): ComputeInteractionGraph and DeriveOptimum refuse a
-//   residue that holds both enabled ("All rotamers must yield the same N-terminal atoms.
-//   <rotamer index> @ <residue>: ..."), and with one kind disabled they go on as a
-//   workspace that never held both enabled.
+//   chain ends capped). A workspace file does not hold the parameter switches
+//   AccountForLocalBackbone, AutoCapByDefault and EnableProtonation: a restored workspace
+//   has them at NO, YES and NO, keeps the energies it was saved with and computes what
+//   changes afterwards with those values, so a workspace made with another value gives,
+//   restored and then edited, other figures than one never saved. A residue's backbone
+//   takes part in the energies while the residue holds an enabled rotamer; the disulfide
+//   bonds are settled anew at every graph, among the active rotamers. Rotamers are made
+//   for the backbone as it stands when they are made: CreateDefaultRotamers,
+//   ReadRotamerLibrary, GetStandardRotamers and the fitting of LoadResidues read the
+//   library at the residue's phi and psi, which need its chain neighbours (without the
+//   residue before it the library is read at phi -60, without the one after it at psi
+//   60), and a neighbour added later leaves the rotamers made before it as they are. Add
+//   a chain's residues (or load it from one file) before making their rotamers. A
+//   residue's enabled rotamers are all prolines or none (a proline's N carries other
+//   atoms): ComputeInteractionGraph and DeriveOptimum refuse a residue that holds both
+//   enabled ("All rotamers must yield the same N-terminal atoms. <rotamer index> @
+//   <residue>: ..."), and with one kind disabled they go on as a workspace that never
+//   held both enabled.
 // - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
 //   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single
 //   enabled rotamer) stays null while several are enabled. It returns the total energy
