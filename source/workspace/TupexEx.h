@@ -79,6 +79,8 @@
 //   prints are the same in every locale. Each call puts the C locale in force for the
 //   calling thread while it runs (the client's locale is back when it returns), so the
 //   print function, called from that thread during a call, formats in the C locale too.
+//   A locale the client put in force for C++ streams (std::locale::global) changes
+//   nothing either: the library writes its texts with the classic C++ locale.
 // - fork(): the library takes its lock around fork() (a pthread_atfork handler), so a
 //   fork waits for a call of another thread to end and the child may use the library.
 //   The print function must not fork, as the lock is then held by the call that prints.

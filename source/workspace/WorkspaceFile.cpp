@@ -16,6 +16,7 @@
 #include "Paths.h"
 #include "Residue.h"
 #include "RotamerLibraryPath.h"
+#include "TextStream.h"
 #include "Water.h"
 #include "WorkspaceChecksum.h"
 #include "WriteSignals.h"
@@ -31,7 +32,6 @@
 #include <new>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,7 +451,7 @@ void CConformationalSpace::OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFil
         if (!read || found.size != library->size || found.crc != library->crc) {
             delete rotLib;
             rotLib = nullptr;
-            std::ostringstream reason;
+            orv::TextStream reason;
             reason << "The file \"" << cfg.FilePath << "\" is not the rotamer library the workspace was saved with: ";
             if (read)
                 reason << "it holds " << found.size << " bytes with the CRC-32 " << TUPEX::WorkspaceChecksum::CrcText(found.crc) << " where ";

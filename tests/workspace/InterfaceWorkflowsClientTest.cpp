@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -246,6 +247,66 @@ TEST(InterfaceWorkflows, ExportedParametersNameTheLibraryByAPathThatReadsBack) {
                   std::string::npos)
             << printed;
     }
+}
+
+namespace {
+
+// A C++ locale as a German client's std::locale::global(std::locale("")) puts in force: a
+// decimal comma and points between thousands.
+struct GroupedNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// What the library says, with numbers in it, when a residue is given a negative boost, a
+// frame is asked for an atom past its end and a workspace is restored whose library has
+// changed since it was saved.
+std::string MessagesWithNumbers(ScratchFolder const& folder) {
+    std::string const structure = CutStructure(folder, "1CRN", 1, 6);
+    std::string const library = folder / "lib.bin";
+    std::filesystem::copy_file(TUPEX_ROTLIB_BINARY, library, std::filesystem::copy_options::overwrite_existing);
+    std::string texts;
+    ConsoleCapture const console;
+    {
+        Space const space = NewSpace("numbers");
+        space->ResetRotamerLibrary(library.c_str(), true);
+        space->LoadResidues(structure.c_str(), true, nullptr);
+        texts += CaughtErrorText([&] { space->TheFirstResidue()->BoostAminoAcid(1, -1.5); });
+        TUPEX::AtomInfo atoms[3] = {};
+        for (TUPEX::AtomInfo& atom : atoms) atom.element = 6;
+        TUPEX::IFrameAtoms* const frame = space->AddFrameAtoms(3, atoms, 0);
+        texts += CaughtErrorText([&] { frame->Atom(1234); });
+        frame->DeleteObject();
+        space->ComputeInteractionGraph("");
+        space->SaveWorkspace((folder / "saved.ws").c_str());
+    }
+    WriteMirroredLibrary(library);
+    Restore(folder / "saved.ws");
+    return texts + console.text().substr(console.text().find("\nWarning"));
+}
+
+}  // namespace
+
+// The numbers in what the library says are written as in the C locale also where the
+// client put another locale in force for C++ streams (std::locale::global), as they are
+// where it did so for the C library (setlocale).
+TEST(InterfaceWorkflows, MessagesWriteNumbersAlikeWhateverTheClientsCppLocale) {
+    ScratchFolder folder;
+    std::string const output = orv_test::RunInChildProcess([&] {
+        TUPEX::SetupConsoleOutput(nullptr, nullptr);
+        std::string const classic = MessagesWithNumbers(folder);
+        std::locale::global(std::locale(std::locale::classic(), new GroupedNumbers));
+        std::string const grouped = MessagesWithNumbers(folder);
+        std::locale::global(std::locale::classic());
+        std::printf("%s\x01%s", classic.c_str(), grouped.c_str());
+    });
+    std::size_t const split = output.find('\x01');
+    ASSERT_NE(split, std::string::npos) << output;
+    std::string const classic = output.substr(0, split);
+    for (char const* number : {"not -1.5", "not 1234", " bytes with the CRC-32 "})
+        EXPECT_NE(classic.find(number), std::string::npos) << number << "\nin: " << classic;
+    EXPECT_EQ(output.substr(split + 1), classic);
 }
 
 // A workspace file restored after the workspace that read its library is gone: the
