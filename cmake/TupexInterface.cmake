@@ -48,7 +48,8 @@ set(TUPEX_INTERFACE_HEADERS
   ${CMAKE_SOURCE_DIR}/source/chemistry/aaResType.h
   ${CMAKE_SOURCE_DIR}/source/chemistry/AtomID.h
   ${CMAKE_SOURCE_DIR}/source/orv/Serialization.h
-  ${CMAKE_SOURCE_DIR}/source/orv/CmnDef.h)
+  ${CMAKE_SOURCE_DIR}/source/orv/CmnDef.h
+  ${CMAKE_SOURCE_DIR}/source/orv/TextStream.h)
 
 include(CMakePackageConfigHelpers)
 write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/Tupex4ConfigVersion.cmake"

@@ -5,9 +5,9 @@
 # several threads, and one that misuses every call as a new user might (bad values,
 # empty and damaged inputs, workspaces deleted twice, fork() while a thread computes,
 # many workspaces under a small limit of open files), one whose process the library must
-# leave as it is (its umask while another thread creates files, its signals under a
-# file-size limit and with a FIFO whose reader has gone), and two plugins that each link
-# the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
+# leave as it is (its random sequence, its umask while another thread creates files, its
+# signals under a file-size limit and with a FIFO whose reader has gone), and two plugins
+# that each link the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
@@ -151,8 +151,8 @@ g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/OwnNames
 
 # The static library in two plugins, each built by plain commands as a user builds one: a
 # host loads both (the first locally, then globally), packs through each, unloads the
-# first and packs through the second; each copy keeps its own state and every energy is
-# the first one.
+# first and packs through the second; each copy keeps its own state, every energy is the
+# first one, and the host's seeded rand() sequence goes on as without the plugins.
 # shellcheck disable=SC2046
 g++ $(pkg-config --cflags tupex4) -fPIC -shared tests/installed/plugins/plugin.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/plugin.so"

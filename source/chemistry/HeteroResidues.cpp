@@ -3,12 +3,12 @@
 #include "InputWarning.h"
 #include "Text.h"
 #include "aaResType.h"
+#include "TextStream.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <string_view>
 
 namespace Chemistry {
@@ -181,7 +181,7 @@ std::vector<pdbData::ATOM> ChainedHeteroResidues::Resolve(pdbData& pdb, char con
                 read.insert(read.end(), residue.records.begin(), residue.records.end());
                 continue;
             }
-            std::ostringstream text;
+            orv::TextStream text;
             text << "\nWarning: " << pdbData::LineOrigin{path, residue.line}.Text() << ": residue " << residue.position
                  << " (" << residue.name << ") is a modified amino acid in its chain, which is not modelled: it is "
                  << "left out of the model\n";

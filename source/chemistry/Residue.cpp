@@ -2,11 +2,11 @@
 
 #include "CmnDef.h"
 #include "InputWarning.h"
+#include "TextStream.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <sstream>
 #include <memory>
 
 namespace Chemistry {
@@ -75,7 +75,7 @@ std::uint16_t Residue::Init(pdbData::RESIDUE const& source, char, ICustomAtomsFi
             if (backboneCopied) ResidueAtomsContainer::OnAtomsChange();
         }
         if (conformation.type.Code == ResidueType::Unknown) {
-            std::ostringstream warning;
+            orv::TextStream warning;
             warning << "\n'" << main->resName << "' is unknown residue type (residue " << pdbPos
                     << " alternate location '" << main->altLoc << "')\n";
             PrintInputWarning(warning.str());

@@ -7,6 +7,7 @@
 #include "RecordAtomName.h"
 #include "Residue.h"
 #include "Substance.h"
+#include "TextStream.h"
 #include "UndefinedNumbers.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
-#include <sstream>
 
 namespace Chemistry {
 
@@ -111,7 +111,7 @@ std::uint16_t ResidueRotamer::Init(pdbData::RESIDUE::AltLocation const& location
         position[2] = record->z;
         if (Atom const* existing = atomMap.resolve(name);
             existing != nullptr && SquaredDistance(existing->position, position) > kRedefinitionTolerance) {
-            std::ostringstream warning;
+            orv::TextStream warning;
             warning << "\nWarning: " << record->origin.Text()
                     << ": Inconsistent redefinition of the ATOM. The following line will be ignored:\n"
                     << *record << "\n";

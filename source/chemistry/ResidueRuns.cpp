@@ -4,10 +4,10 @@
 #include "InputWarning.h"
 #include "Text.h"
 #include "aaResType.h"
+#include "TextStream.h"
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -167,7 +167,7 @@ void ResidueRuns::FileRun() {
 
 void ResidueRuns::ReportLeftOut() const {
     for (LeftOut const& residues : left_out_) {
-        std::ostringstream text;
+        orv::TextStream text;
         text << "\nWarning: " << pdbData::LineOrigin{path_, residues.line}.Text() << ": ";
         if (residues.count == 1)
             text << "residue \"" << residues.first << "\" (" << residues.name

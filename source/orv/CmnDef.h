@@ -3,9 +3,10 @@
 // through one replaceable printf-like function and stream, bracketed by colour codes.
 #pragma once
 
+#include "TextStream.h"
+
 #include <cstdint>
 #include <iosfwd>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -103,7 +104,7 @@ public:
     std::string str() const { return stream_.str(); }
 
 private:
-    std::ostringstream stream_;
+    TextStream stream_;
 };
 }  // namespace detail
 

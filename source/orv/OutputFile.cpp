@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "CmnDef.h"
+#include "Random.h"
 #include "SameFile.h"
 #include "WriteSignals.h"
 
@@ -147,7 +148,7 @@ int CreateTemporary(int folder, std::string& name, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[6] = {};
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            for (unsigned char& byte : random) byte = static_cast<unsigned char>(std::rand());
+            for (unsigned char& byte : random) byte = static_cast<unsigned char>(rnd_value());
         }
         std::string candidate = ".tpx.";
         for (unsigned char const byte : random) candidate += letters[byte % (sizeof letters - 1)];

@@ -1,12 +1,16 @@
-// Random fractions from the C library generator, seeded once per run with the calendar
-// time, and the finiteness test of a double.
+// Random fractions from a generator of the library's own, seeded with the calendar time
+// when it is first drawn from, and the finiteness test of a double. The C library's
+// generator (rand, srand) is left to the program the library is part of.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 namespace orv {
 
-// A random fraction in [0, 1] built from two successive rand() values.
+// A random value from 0 to 2147483647 (2^31 - 1).
+std::uint32_t rnd_value();
+// A random fraction in [0, 1] built from two successive rnd_value() values.
 double rnd();
 // a + (b - a) * rnd().
 double uniform(double a, double b);

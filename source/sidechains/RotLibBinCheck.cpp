@@ -1,9 +1,10 @@
 #include "RotLibBinCheck.h"
 
+#include "TextStream.h"
+
 #include <algorithm>
 #include <iterator>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -13,7 +14,7 @@ constexpr int kMostTenths = 1800;
 
 // A rotamer's numbers as the text library writes them.
 std::string Numbers(RotamerInfo const& record) {
-    std::ostringstream text;
+    orv::TextStream text;
     text << int{static_cast<std::int8_t>(record.r1)} << " " << int{static_cast<std::int8_t>(record.r2)} << " "
          << int{static_cast<std::int8_t>(record.r3)} << " " << int{static_cast<std::int8_t>(record.r4)};
     return text.str();
@@ -24,7 +25,7 @@ std::string Numbers(RotamerInfo const& record) {
 namespace RotLibCheck {
 
 std::string RecordFault(RotamerInfo const& record, int chis) {
-    std::ostringstream text;
+    orv::TextStream text;
     if (!(std::isfinite(record.probability) && record.probability >= 0.0f && record.probability <= 1.0f)) {
         text << "probability " << record.probability;
         return text.str();
@@ -45,7 +46,7 @@ std::string RecordFault(RotamerInfo const& record, int chis) {
 std::string SumFault(RotamerInfo const* bin, int count) {
     double sum = 0.0;
     for (int k = 0; k < count; ++k) sum += bin[k].probability;
-    std::ostringstream text;
+    orv::TextStream text;
     if (!(std::fabs(sum - 1.0) < 1e-5)) {
         text << "sum to " << sum << ", not 1";
         return text.str();
@@ -62,7 +63,7 @@ std::string LibraryFault(RotamerLibrary const& library) {
     for (int code = 0; code < Chemistry::ResidueType::ALA; ++code) {
         Chemistry::ResidueType const type(code, 0);
         int const n = library.NumberOfRotamers(type);
-        std::ostringstream text;
+        orv::TextStream text;
         if (n == 0) {
             text << "holds no rotamers of " << type.Name() << ", which every " << type.Name() << " residue needs";
             return text.str();

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "CmnDef.h"
@@ -13,6 +12,7 @@
 #include "RotLibBinCheck.h"
 #include "RotLibFile.h"
 #include "RotLibMemo.h"
+#include "TextStream.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ void RotLibMemo::CloseTextGroup(RotamerInfo* group, int const* lines, int count,
     }
     Chemistry::ResidueType const type(prevResType, 0);
     std::string const file = std::string("The rotamer text library \"") + path + "\"";
-    std::ostringstream bin;
+    orv::TextStream bin;
     bin << type.Name() << " at phi " << group[0].Phi() << ", psi " << group[0].Psi();
     // Every bin of a type lists its rotamers; a file cut short ends in a bin with fewer.
     if (NumberOfRotamers(type) != count)

@@ -17,6 +17,10 @@ bool ClientOutput::Failed(std::string const& lines, std::string const& reason) {
     return false;
 }
 
+void ClientOutput::Refuse(std::string reason) {
+    if (refusal_.empty()) refusal_ = std::move(reason);
+}
+
 std::string ClientOutput::Prepare() { return refusal_.empty() ? file_.TryStage() : refusal_; }
 
 bool ClientOutput::Write() {

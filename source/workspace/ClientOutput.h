@@ -27,6 +27,9 @@ public:
 
     // Where the content is gathered; raises an error text when memory runs out.
     std::FILE* Stream() { return file_.Stream(); }
+    // Refuses the content for `reason` (unless the path was refused already): Write then
+    // prints the call's line and the reason, and writes nothing.
+    void Refuse(std::string reason);
     // Writes the content out, without the interface's lock held; false, after printing
     // why, when the path is refused or the file could not be written.
     bool Write();

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,34 @@ std::string ClassText(TRotamer const* rotamer) {
     }
     return text;
 }
+
+// A text made in memory through a C stream, then written into another stream.
+class MemoryText {
+public:
+    MemoryText() : stream_(open_memstream(&data_, &size_)) {
+        if (stream_ == nullptr) throw std::bad_alloc();
+    }
+    MemoryText(MemoryText const&) = delete;
+    MemoryText& operator=(MemoryText const&) = delete;
+    ~MemoryText() {
+        std::fclose(stream_);
+        std::free(data_);
+    }
+
+    std::FILE* Stream() const { return stream_; }
+
+    // Writes the text into `out`; a failure shows in its error flag.
+    void WriteTo(std::FILE* out) {
+        if (std::fflush(stream_) != 0) throw std::bad_alloc();
+        if (size_ > 0) std::fwrite(data_, 1, size_, out);
+        std::fflush(out);
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_;
+};
 
 }  // namespace
 
@@ -109,14 +139,24 @@ void CConformationalSpace::WriteRotamersInfo(std::FILE* stream, bool allRotamers
 }
 
 void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes) const try {
-    TUPEX::InterfaceCall const call(this);
     ORV_REQUIRE(graph != nullptr && classes != nullptr, kSpaceUnit, "Null pointer argument");
-    // The client's streams may be pipes whose reader has gone: their writes fail, as the
-    // client sees by the streams' error flags, and the client lives.
-    orv::WriteSignalsHeld const signals;
+    // The texts are made under the lock and written out after it: a stream that keeps the
+    // writer waiting (a pipe not read yet) holds up this thread alone.
     StopWatchC watch;
-    WriteInteractionGraph(graph, true);
-    WriteRotamersInfo(classes, true);
+    MemoryText graphText, classesText;
+    {
+        TUPEX::InterfaceCall const call(this);
+        WriteInteractionGraph(graphText.Stream(), true);
+        WriteRotamersInfo(classesText.Stream(), true);
+    }
+    {
+        // The client's streams may be pipes whose reader has gone: their writes fail, as
+        // the client sees by the streams' error flags, and the client lives.
+        orv::WriteSignalsHeld const signals;
+        graphText.WriteTo(graph);
+        classesText.WriteTo(classes);
+    }
+    TUPEX::InterfaceCall const call(this);
     PrintStopWatch(watch, "Writing_InteractionGraph_File");
 } catch (...) {
     TUPEX::CallFailed(this);

@@ -8,11 +8,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// An identifier inside a sentence: without the blank of an empty insertion code.
+std::string InSentence(char const* id) {
+    std::string text(id);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
 
 }  // namespace
 
@@ -195,8 +203,12 @@ void CResidue::DiscloseAtomSets() {
         if (r->isEnabled()) {
             std::uint8_t const whole = r->AsResidue()->CacheSupplementaryAtoms(
                 residue, allowPendentCompletion, &terminal_hash.N, &terminal_hash.C);
-            ORV_ASSERT(n_term == 0 || n_term == terminal_hash.N, kResidueUnit,
-                       "All rotamers must yield the same N-terminal atoms. " << index << " @ " << IdString());
+            // A client may give one position prolines and other types at once.
+            ORV_REQUIRE(n_term == 0 || n_term == terminal_hash.N, kResidueUnit,
+                        "All rotamers must yield the same N-terminal atoms. "
+                            << index << " @ " << InSentence(IdString())
+                            << ": the enabled rotamers of a residue are all prolines or none (a proline's N carries "
+                               "other hydrogens and another charge); disable the one kind or the other");
             ORV_ASSERT(c_term == 0 || c_term == terminal_hash.C, kResidueUnit,
                        "All rotamers must yield the same C-terminal atoms. " << index << " @ " << IdString());
             n_term = terminal_hash.N;

@@ -1,7 +1,8 @@
 #include "RotamerLibraryPath.h"
 
+#include "TextStream.h"
+
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -38,7 +39,7 @@ std::string TUPEX::AbsolutePath(std::string const& path) {
 
 std::string TUPEX::RotamerLibraryNotFound(std::string const& filePath, char const* parameterFile) {
     std::string const parameters = parameterFile != nullptr ? parameterFile : "";
-    std::ostringstream text;
+    orv::TextStream text;
     text << "\"FilePath = " << filePath << "\" of [RotLib] in \"" << parameters << "\"";
     std::filesystem::path const given(filePath);
     if (filePath.empty()) {

@@ -72,12 +72,15 @@
 //   (the optimizer's worker threads pass their output to it), so it may itself call the
 //   library, SetupConsoleOutput for one. SaveWorkspace,
 //   ExportParameters and ComputeInteractionGraph gather a file's content under the lock
-//   and write it out after releasing it: a file that keeps its writer waiting (a FIFO
-//   that nobody reads yet) holds up the calling thread alone.
+//   and write it out after releasing it, as WriteWorkspace and WriteGraphFiles do with
+//   the client's streams: a file or stream that keeps its writer waiting (a FIFO that
+//   nobody reads yet, a pipe not drained) holds up the calling thread alone.
 // - Locale: numbers in the files the library reads and writes and in the messages it
 //   prints are the same in every locale. Each call puts the C locale in force for the
 //   calling thread while it runs (the client's locale is back when it returns), so the
 //   print function, called from that thread during a call, formats in the C locale too.
+//   A locale the client put in force for C++ streams (std::locale::global) changes
+//   nothing either: the library writes its texts with the classic C++ locale.
 // - fork(): the library takes its lock around fork() (a pthread_atfork handler), so a
 //   fork waits for a call of another thread to end and the child may use the library.
 //   The print function must not fork, as the lock is then held by the call that prints.
@@ -111,15 +114,24 @@
 //   holding the same residues and rotamers from the start, whatever order the calls came
 //   in and whether graphs, optima, saves and restores came in between (residues added
 //   before, between or after graphed ones, rotamers created, erased, enabled or disabled,
-//   chain ends capped). A residue's backbone takes part in the energies while the residue
-//   holds an enabled rotamer; the disulfide bonds are settled anew at every graph, among
-//   the active rotamers. Rotamers are made for the backbone as it stands when they are
-//   made: CreateDefaultRotamers, ReadRotamerLibrary, GetStandardRotamers and the fitting
-//   of LoadResidues read the library at the residue's phi and psi, which need its chain
-//   neighbours (without the residue before it the library is read at phi -60, without
-//   the one after it at psi 60), and a neighbour added later leaves the rotamers made
-//   before it as they are. Add a chain's residues (or load it from one file) before
-//   making their rotamers.
+//   chain ends capped). A workspace file does not hold the parameter switches
+//   AccountForLocalBackbone, AutoCapByDefault and EnableProtonation: a restored workspace
+//   has them at NO, YES and NO, keeps the energies it was saved with and computes what
+//   changes afterwards with those values, so a workspace made with another value gives,
+//   restored and then edited, other figures than one never saved. A residue's backbone
+//   takes part in the energies while the residue holds an enabled rotamer; the disulfide
+//   bonds are settled anew at every graph, among the active rotamers. Rotamers are made
+//   for the backbone as it stands when they are made: CreateDefaultRotamers,
+//   ReadRotamerLibrary, GetStandardRotamers and the fitting of LoadResidues read the
+//   library at the residue's phi and psi, which need its chain neighbours (without the
+//   residue before it the library is read at phi -60, without the one after it at psi
+//   60), and a neighbour added later leaves the rotamers made before it as they are. Add
+//   a chain's residues (or load it from one file) before making their rotamers. A
+//   residue's enabled rotamers are all prolines or none (a proline's N carries other
+//   atoms): ComputeInteractionGraph and DeriveOptimum refuse a residue that holds both
+//   enabled ("All rotamers must yield the same N-terminal atoms. <rotamer index> @
+//   <residue>: ..."), and with one kind disabled they go on as a workspace that never
+//   held both enabled.
 // - The optimum: DeriveOptimum marks the chosen rotamer of every object by isOptimal()
 //   and leaves the enabled rotamers as they are, so SelectedRotamer() (the single
 //   enabled rotamer) stays null while several are enabled. It returns the total energy
@@ -161,7 +173,10 @@
 //   actions stay the client's (the writing thread alone holds the two signals back while
 //   it writes).
 // - ExportParameters names the rotamer library by the absolute path the workspace opened
-//   it from, so the exported file gives the same workspace from any working folder.
+//   it from, so the exported file gives the same workspace from any working folder. A
+//   path that a parameter file's line cannot hold as it is (a line break in it, a blank
+//   at either end) is refused: the call prints why ("The rotamer library's path "<path>"
+//   holds a line break, ...") and writes nothing.
 // - The library of a restored workspace: a workspace file names its rotamer library by
 //   its absolute path and records the file's size and CRC-32, so RestoreWorkspace opens
 //   that very file from any working folder. When it is gone, or another file stands
@@ -191,7 +206,9 @@
 //   hydrogens the rotamer builds.
 // - BoostAminoAcid takes the residue type's number (0 to 20), not its letter, and a
 //   positive finite boost.
-// - The library seeds the C random generator (srand) with the time at start-up.
+// - The C random generator (rand, srand) is the client's: the library draws from a
+//   generator of its own and seeds none, so an unseeded client gets the sequence of
+//   srand(1) and a seeded one its own sequence, around any call and any plugin loaded.
 // - Linking: the installed static library's symbols are hidden, so a shared object (a
 //   plugin) that links it keeps its copy private. Several plugins, each linking it, hold
 //   copies with state of their own (workspaces, console output, radii) however they are

@@ -406,6 +406,16 @@ bool TupexParams::Save(char const* path) const {
     return false;
 }
 
+std::string TupexParams::FilePathProblem() const {
+    std::string const named = "The rotamer library's path \"" + FilePath + "\" ";
+    if (FilePath.find_first_of("\r\n") != std::string::npos)
+        return named + "holds a line break, which a line of a parameter file cannot hold";
+    auto const blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (!FilePath.empty() && (blank(FilePath.front()) || blank(FilePath.back())))
+        return named + "begins or ends with a blank, which the reader of a parameter file drops";
+    return {};
+}
+
 bool TupexParams::MaxProbabilitySum(double& common) const {
     double const first = TypeParams[0].MaxProbabilitySum;
     for (ResidueTypeParams const& params : TypeParams)

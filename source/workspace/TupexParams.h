@@ -87,6 +87,10 @@ public:
     bool Save(std::FILE* file) const;
     // Raises when the file cannot be opened; false (and no file left) when writing fails.
     bool Save(char const* path) const;
+    // Why FilePath cannot be written as INI text that reads back as the same path (a line
+    // break ends the value's line, and the reader drops blanks at either end of a value);
+    // empty when it can.
+    std::string FilePathProblem() const;
 
     // The common MaxProbabilitySum of all types, when they are all exactly equal.
     bool MaxProbabilitySum(double& common) const;

@@ -16,6 +16,7 @@
 #include "Paths.h"
 #include "Residue.h"
 #include "RotamerLibraryPath.h"
+#include "TextStream.h"
 #include "Water.h"
 #include "WorkspaceChecksum.h"
 #include "WriteSignals.h"
@@ -31,7 +32,6 @@
 #include <new>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,14 +237,18 @@ bool SaveFailed(std::string const& failure, char const* text) {
 }  // namespace
 
 bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
-    TUPEX::InterfaceCall const call(this);
     if (file == nullptr) return false;
+    // The image is made under the lock and written out after it: a stream that keeps the
+    // writer waiting (a pipe not read yet) holds up this thread alone.
     std::unique_ptr<char[]> buffer;
     std::size_t size = 0;
-    try {
-        Serialized(buffer, size);
-    } catch (char const* text) {
-        return SaveFailed("\nFailed to write workspace \"" + name + "\" to the stream\n", text);
+    {
+        TUPEX::InterfaceCall const call(this);
+        try {
+            Serialized(buffer, size);
+        } catch (char const* text) {
+            return SaveFailed("\nFailed to write workspace \"" + name + "\" to the stream\n", text);
+        }
     }
     // A stream on a pipe whose reader has gone, or past the file-size limit, fails the
     // call instead of ending the client by a signal.
@@ -447,7 +451,7 @@ void CConformationalSpace::OpenSavedLibrary(TUPEX::WorkspaceChecksum::LibraryFil
         if (!read || found.size != library->size || found.crc != library->crc) {
             delete rotLib;
             rotLib = nullptr;
-            std::ostringstream reason;
+            orv::TextStream reason;
             reason << "The file \"" << cfg.FilePath << "\" is not the rotamer library the workspace was saved with: ";
             if (read)
                 reason << "it holds " << found.size << " bytes with the CRC-32 " << TUPEX::WorkspaceChecksum::CrcText(found.crc) << " where ";

@@ -13,7 +13,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -231,9 +233,9 @@ TEST(ClientFiles, FifoThatNothingWritesIsRefusedAtOnce) {
     }
 }
 
-// Whether the thread is asleep in the system call that opens a file: a writer that waits
-// for a FIFO's reader.
-bool WaitsInOpen(pid_t thread) {
+// Whether the thread is asleep in the given system call: a writer that waits for a FIFO's
+// reader in openat, or for a pipe's reader to take what it writes in write.
+bool WaitsIn(pid_t thread, long call) {
     std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
     std::string number;
     syscall >> number;
@@ -241,7 +243,7 @@ bool WaitsInOpen(pid_t thread) {
     std::string line;
     std::getline(stat, line);
     std::size_t const end = line.rfind(')');
-    return number == std::to_string(SYS_openat) && end != std::string::npos && line.compare(end + 2, 1, "S") == 0;
+    return number == std::to_string(call) && end != std::string::npos && line.compare(end + 2, 1, "S") == 0;
 }
 
 // A call that writes onto a FIFO that nobody reads yet waits in its own thread only:
@@ -264,7 +266,7 @@ TEST(ClientFiles, WritingToAFifoHoldsUpOnlyTheCallingThread) {
                 thread = gettid();
                 written = call.call(*client.space, fifo);
             });
-            while (thread == 0 || !WaitsInOpen(thread)) std::this_thread::yield();
+            while (thread == 0 || !WaitsIn(thread, SYS_openat)) std::this_thread::yield();
             TUPEX::IConformationalSpace* const other = TUPEX::CreateConformationalSpace(client.parameters.c_str(), "x");
             std::printf("created %d|", other != nullptr ? 1 : 0);
             TUPEX::DeleteConformationalSpace(other);
@@ -275,6 +277,63 @@ TEST(ClientFiles, WritingToAFifoHoldsUpOnlyTheCallingThread) {
             close(reader);
             writer.join();
             bool const whole = call.name == std::string("SaveWorkspace") ? content == image : !content.empty();
+            std::printf("written %d|whole %d|%s", written ? 1 : 0, whole ? 1 : 0,
+                        console.text().find("Failed") == std::string::npos ? "" : console.text().c_str());
+        });
+        EXPECT_EQ(output, "created 1|written 1|whole 1|");
+    }
+}
+
+// A call that writes into a client's stream that nobody reads yet (a pipe the client's
+// other end drains later) waits in its own thread only: while it waits, another thread
+// creates and deletes a workspace; once the pipe is drained, the content arrives whole.
+TEST(ClientFiles, WritingToAClientStreamHoldsUpOnlyTheCallingThread) {
+    ClientFolder client;
+    std::string const regular = client.folder / "regular.ws";
+    ASSERT_TRUE(client.space->SaveWorkspace(regular.c_str()));
+    std::vector<char> const image = FileBytes(regular);
+    struct Case {
+        char const* name;
+        std::function<bool(CConformationalSpace&, std::FILE*)> call;
+    };
+    Case const cases[] = {
+        {"WriteWorkspace", [](CConformationalSpace& s, std::FILE* stream) { return s.WriteWorkspace(stream); }},
+        {"WriteGraphFiles",
+         [](CConformationalSpace& s, std::FILE* stream) {
+             s.WriteGraphFiles(stream, stream);
+             return std::ferror(stream) == 0;
+         }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const output = WithinAMinute([&] {
+            ConsoleCapture const console;
+            int ends[2];
+            if (pipe(ends) != 0) return;
+            // A small pipe, filled, so that the writer waits.
+            int const room = fcntl(ends[1], F_SETPIPE_SZ, 4096);
+            std::vector<char> const filler(static_cast<std::size_t>(room > 0 ? room : 0), '#');
+            if (room <= 0 || write(ends[1], filler.data(), filler.size()) != room) return;
+            std::FILE* const stream = fdopen(ends[1], "w");
+            std::setvbuf(stream, nullptr, _IONBF, 0);
+            std::atomic<pid_t> thread{0};
+            bool written = false;
+            std::thread writer([&] {
+                thread = gettid();
+                written = c.call(*client.space, stream);
+                std::fclose(stream);
+            });
+            while (thread == 0 || !WaitsIn(thread, SYS_write)) std::this_thread::yield();
+            TUPEX::IConformationalSpace* const other = TUPEX::CreateConformationalSpace(client.parameters.c_str(), "x");
+            std::printf("created %d|", other != nullptr ? 1 : 0);
+            TUPEX::DeleteConformationalSpace(other);
+            std::vector<char> content;
+            char chunk[65536];
+            for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) content.insert(content.end(), chunk, chunk + got);
+            close(ends[0]);
+            writer.join();
+            content.erase(content.begin(), content.begin() + std::min(content.size(), filler.size()));
+            bool const whole = c.name == std::string("WriteWorkspace") ? content == image : !content.empty();
             std::printf("written %d|whole %d|%s", written ? 1 : 0, whole ? 1 : 0,
                         console.text().find("Failed") == std::string::npos ? "" : console.text().c_str());
         });

@@ -1,9 +1,10 @@
 // A client's workflows through the programming interface, around the library a workspace
 // uses and what the library gives back to its client: a library path names the file it
-// names at the call, exported parameters give the same workspace from any folder, an
-// unchanged library is read whole once, the interaction graph and its companion are
-// written both or neither, a print function set without a stream receives every warning,
-// and no array-filling call writes past what the header promises.
+// names at the call, exported parameters give the same workspace from any folder and name
+// their library by a path that reads back as itself, an unchanged library is read whole
+// once, the interaction graph and its companion are written both or neither, a print
+// function set without a stream receives every warning, and no array-filling call writes
+// past what the header promises.
 #include "WorkspaceFixture.h"
 
 #include "CaughtErrorText.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -189,6 +191,122 @@ TEST(InterfaceWorkflows, ExportedParametersGiveTheSameWorkspaceFromAnyFolder) {
         std::string const text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("\tFilePath\t=\t" + made / "params/bbDepRotLib.bin" + "\n"), std::string::npos) << text;
     }
+}
+
+// The library path an exported parameter file names reads back as that path: a folder or
+// file name with blanks, ";" or "#" inside is written and gives the same workspace again,
+// while a path that a parameter file's line cannot hold (a line break in it, blanks at its
+// end, which the reader drops) is refused naming it, and nothing is written.
+TEST(InterfaceWorkflows, ExportedParametersNameTheLibraryByAPathThatReadsBack) {
+    struct Case {
+        char const* name;
+        char const* folder;   // the library's folder within the scratch folder
+        char const* file;     // the library's file name
+        char const* refused;  // the reason printed, or null when the export is written
+    };
+    Case const cases[] = {
+        {"blanks, \";\" and \"#\" inside", " semi;colon # hash\t", "lib.bin", nullptr},
+        {"a line break in a folder's name", "new\nline", "lib.bin", "holds a line break"},
+        {"a carriage return in a folder's name", "carriage\rreturn", "lib.bin", "holds a line break"},
+        {"a file name ending with a blank", "blank", "lib.bin ", "begins or ends with a blank"},
+        {"a file name ending with a tab", "tab", "lib.bin\t", "begins or ends with a blank"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::string const structure = CutStructure(folder, "1CRN", 1, 12);
+        std::filesystem::create_directory(folder / c.folder);
+        std::string const library = folder / c.folder + "/" + c.file;
+        WriteMirroredLibrary(library);
+        std::string const exported = folder / "exported.ini";
+        std::string printed;
+        bool written = false;
+        double energy = 0;
+        {
+            ConsoleCapture const console;
+            Space const space = NewSpace("export");
+            ASSERT_TRUE(space->ResetRotamerLibrary(library.c_str(), true)) << console.text();
+            space->LoadResidues(structure.c_str(), true, nullptr);
+            energy = LibraryEnergy(*space);
+            written = space->ExportParameters(exported.c_str());
+            printed = console.text();
+        }
+        if (c.refused == nullptr) {
+            ASSERT_TRUE(written) << printed;
+            ConsoleCapture const console;
+            Space const again(static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(exported.c_str(), "again")));
+            again->LoadResidues(structure.c_str(), true, nullptr);
+            EXPECT_EQ(LibraryEnergy(*again), energy);
+            EXPECT_NE(console.text().find("\nUsing rotamer library: " + library + "\n"), std::string::npos) << console.text();
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(std::filesystem::exists(exported));
+        EXPECT_NE(printed.find("\nFailed to export parameters to " + exported + "\nThe rotamer library's path \"" + library +
+                               "\" " + c.refused),
+                  std::string::npos)
+            << printed;
+    }
+}
+
+namespace {
+
+// A C++ locale as a German client's std::locale::global(std::locale("")) puts in force: a
+// decimal comma and points between thousands.
+struct GroupedNumbers : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// What the library says, with numbers in it, when a residue is given a negative boost, a
+// frame is asked for an atom past its end and a workspace is restored whose library has
+// changed since it was saved.
+std::string MessagesWithNumbers(ScratchFolder const& folder) {
+    std::string const structure = CutStructure(folder, "1CRN", 1, 6);
+    std::string const library = folder / "lib.bin";
+    std::filesystem::copy_file(TUPEX_ROTLIB_BINARY, library, std::filesystem::copy_options::overwrite_existing);
+    std::string texts;
+    ConsoleCapture const console;
+    {
+        Space const space = NewSpace("numbers");
+        space->ResetRotamerLibrary(library.c_str(), true);
+        space->LoadResidues(structure.c_str(), true, nullptr);
+        texts += CaughtErrorText([&] { space->TheFirstResidue()->BoostAminoAcid(1, -1.5); });
+        TUPEX::AtomInfo atoms[3] = {};
+        for (TUPEX::AtomInfo& atom : atoms) atom.element = 6;
+        TUPEX::IFrameAtoms* const frame = space->AddFrameAtoms(3, atoms, 0);
+        texts += CaughtErrorText([&] { frame->Atom(1234); });
+        frame->DeleteObject();
+        space->ComputeInteractionGraph("");
+        space->SaveWorkspace((folder / "saved.ws").c_str());
+    }
+    WriteMirroredLibrary(library);
+    Restore(folder / "saved.ws");
+    return texts + console.text().substr(console.text().find("\nWarning"));
+}
+
+}  // namespace
+
+// The numbers in what the library says are written as in the C locale also where the
+// client put another locale in force for C++ streams (std::locale::global), as they are
+// where it did so for the C library (setlocale).
+TEST(InterfaceWorkflows, MessagesWriteNumbersAlikeWhateverTheClientsCppLocale) {
+    ScratchFolder folder;
+    std::string const output = orv_test::RunInChildProcess([&] {
+        TUPEX::SetupConsoleOutput(nullptr, nullptr);
+        std::string const classic = MessagesWithNumbers(folder);
+        std::locale::global(std::locale(std::locale::classic(), new GroupedNumbers));
+        std::string const grouped = MessagesWithNumbers(folder);
+        std::locale::global(std::locale::classic());
+        std::printf("%s\x01%s", classic.c_str(), grouped.c_str());
+    });
+    std::size_t const split = output.find('\x01');
+    ASSERT_NE(split, std::string::npos) << output;
+    std::string const classic = output.substr(0, split);
+    for (char const* number : {"not -1.5", "not 1234", " bytes with the CRC-32 "})
+        EXPECT_NE(classic.find(number), std::string::npos) << number << "\nin: " << classic;
+    EXPECT_EQ(output.substr(split + 1), classic);
 }
 
 // A workspace file restored after the workspace that read its library is gone: the

@@ -232,10 +232,11 @@ TEST(AtomSets, SharedAndRemainderSets) {
     residue.SetPersistency(false, true);
     AddRotamer(residue, ResidueType::PRO);
     std::string const text = CaughtErrorText([&] { residue.DiscloseAtomSets(); });
-    EXPECT_NE(text.find("Error: All rotamers must yield the same N-terminal atoms. 2 @ SER.A.5 \nAssertion of "
-                        "\"n_term == 0 || n_term == terminal_hash.N\" faild.\nfile \"Residue\""),
+    EXPECT_NE(text.find("Error: All rotamers must yield the same N-terminal atoms. 2 @ SER.A.5: the enabled "
+                        "rotamers of a residue are all prolines or none"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("Assertion of"), std::string::npos) << text;
 }
 
 TEST(ResidueNeighbours, ChainAndIdentifierOrder) {

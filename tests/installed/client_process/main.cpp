@@ -5,6 +5,8 @@
 // limit, a FIFO whose reader has gone) fails the call with the system's reason ("File too
 // large", "Broken pipe"), leaves no file behind, and the client lives. Rows whose fault
 // would end the process run in a child process; a child ended by a signal fails its row.
+// Its random sequence (rand, srand) is its own: unseeded it is the one srand(1) gives, as
+// in a program without the library, and a seed it sets gives its sequence around any call.
 // Usage: client_process <parameter file> <input PDB file> <empty scratch folder>
 #include "TupexEx.h"
 
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -139,6 +142,10 @@ bool EveryWriteFails(TUPEX::IConformationalSpace& space, fs::path const& target,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: an unseeded generator gives the sequence of srand(1).
+    int const unseeded = std::rand();
+    std::srand(1);
+    bool const unseededIsStandard = std::rand() == unseeded;
     if (argc != 4) {
         std::fprintf(stderr, "Usage: %s <parameter file> <input PDB file> <empty scratch folder>\n", argv[0]);
         return 2;
@@ -155,6 +162,32 @@ int main(int argc, char** argv) {
         std::function<bool()> check;
     };
     std::vector<Row> const rows = {
+        {"(start-up)", "rand() of a client that never called srand",
+         [&] {
+             if (!unseededIsStandard) std::printf("  the first rand() is not the one srand(1) gives\n");
+             return unseededIsStandard;
+         }},
+        {"every call that writes or computes", "rand() after the client's srand(42)",
+         [&] {
+             fs::create_directories(scratch / "random");
+             std::srand(42);
+             int expected[4];
+             for (int& value : expected) value = std::rand();
+             std::srand(42);
+             {
+                 Workspace const w(Packed(parameters, input));
+                 w.space->DeriveOptimum("", nullptr);
+                 if (!w.space->SaveWorkspace((scratch / "random" / "saved").c_str()) ||
+                     !w.space->ExportParameters((scratch / "random" / "exported.ini").c_str()))
+                     return false;
+                 w.space->ComputeInteractionGraph((scratch / "random" / "graph").c_str());
+                 Workspace const restored(TUPEX::RestoreWorkspace((scratch / "random" / "saved").c_str()));
+                 if (restored.space == nullptr) return false;
+             }
+             for (int const value : expected)
+                 if (std::rand() != value) return false;
+             return true;
+         }},
         {"SaveWorkspace, ExportParameters", "300 new files while another thread creates files of mode 0666",
          [&] {
              fs::create_directories(scratch / "modes");

@@ -2,12 +2,15 @@
 // unloads the first and packs through the second again: every energy must be the one the
 // first call gave, and nothing may crash or abort. The first plugin is loaded with the
 // flag given (local or global), the second always local; they must be two files, as one
-// file loaded twice is one object.
+// file loaded twice is one object. The host's own random sequence (srand, rand) goes on
+// as it would without the plugins: loading them, packing and unloading draw nothing from it
+// and seed it anew nowhere.
 // Usage: plugin_host <local|global> <plugin> <other plugin> <parameter file> <structure>
 #include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -30,6 +33,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plugin_host <local|global> <plugin> <other plugin> <parameter file> <structure>\n");
         return 2;
     }
+    // The sequence the host's seed gives, and the seed again: what the host draws after the
+    // plugins must go on from there.
+    std::srand(42);
+    int expected[4];
+    for (int& value : expected) value = std::rand();
+    std::srand(42);
     int const first_flag = std::strcmp(argv[1], "global") == 0 ? RTLD_GLOBAL : RTLD_LOCAL;
     void* first_handle = nullptr;
     void* second_handle = nullptr;
@@ -44,6 +53,11 @@ int main(int argc, char** argv) {
         same = same && energy == energies[0];
     }
     dlclose(second_handle);
+    for (int const value : expected)
+        if (std::rand() != value) {
+            std::fprintf(stderr, "plugin host (%s): the plugins changed the host's rand() sequence\n", argv[1]);
+            return 1;
+        }
     if (std::isnan(energies[0]) || !same) {
         std::fprintf(stderr, "plugin host (%s): the plugins gave different energies or none\n", argv[1]);
         return 1;
