@@ -8,7 +8,7 @@
 // Its random sequence (rand, srand) is its own: unseeded it is the one srand(1) gives, as
 // in a program without the library, and a seed it sets gives its sequence around any call.
 // Usage: client_process <parameter file> <input PDB file> <empty scratch folder>
-#include "TupexEx.h"
+#include "ClientSupport.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,30 +31,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace installed_client;
 
 namespace {
-
-std::mutex printing;
-std::string printed;
-
-int Collect(char const* format, ...) {
-    char buffer[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    int const n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    std::lock_guard const lock(printing);
-    printed += buffer;
-    return n;
-}
-
-struct Workspace {
-    TUPEX::IConformationalSpace* space;
-    explicit Workspace(TUPEX::IConformationalSpace* created) : space(created) {}
-    Workspace(Workspace const&) = delete;
-    Workspace& operator=(Workspace const&) = delete;
-    ~Workspace() { TUPEX::DeleteConformationalSpace(space); }
-};
 
 // A structure with its fitted rotamers and its interaction graph.
 TUPEX::IConformationalSpace* Packed(std::string const& parameters, std::string const& input) {

@@ -5,7 +5,7 @@
 // No row may see an internal check's text (a fault of the library, not of the client), in
 // a text thrown or printed.
 // Usage: interface_misuse <parameter file> <input PDB file> <empty scratch folder>
-#include "TupexEx.h"
+#include "ClientSupport.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,28 +27,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace installed_client;
 
 namespace {
-
-std::string printed;
-
-int Collect(char const* format, ...) {
-    char buffer[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    int const n = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    printed += buffer;
-    return n;
-}
-
-struct Workspace {
-    TUPEX::IConformationalSpace* space;
-    explicit Workspace(TUPEX::IConformationalSpace* created) : space(created) {}
-    Workspace(Workspace const&) = delete;
-    Workspace& operator=(Workspace const&) = delete;
-    ~Workspace() { TUPEX::DeleteConformationalSpace(space); }
-};
 
 // Every error text the rows have caught.
 std::string caught;

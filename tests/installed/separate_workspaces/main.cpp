@@ -6,7 +6,7 @@
 // start must still receive the library's messages, and the working folder, empty at the
 // start, must still be empty.
 // Usage: separate_workspaces <parameter file> <input PDB file> <empty scratch folder>
-#include "TupexEx.h"
+#include "ClientSupport.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace installed_client;
 
 namespace {
 
@@ -27,14 +28,6 @@ int Counting(char const*, ...) {
     ++messages;
     return 0;
 }
-
-struct Workspace {
-    TUPEX::IConformationalSpace* space;
-    explicit Workspace(TUPEX::IConformationalSpace* created) : space(created) {}
-    Workspace(Workspace const&) = delete;
-    Workspace& operator=(Workspace const&) = delete;
-    ~Workspace() { TUPEX::DeleteConformationalSpace(space); }
-};
 
 // Residues with fitted and library rotamers.
 void Load(TUPEX::IConformationalSpace& space, std::string const& input) {
