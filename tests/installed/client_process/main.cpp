@@ -76,28 +76,6 @@ bool SignalsUntouched() {
     return true;
 }
 
-// Runs the row in a child process; the row passes when the child ends by itself with
-// status 0 (a signal that ends it fails the row, naming the signal).
-bool InChild(std::function<bool()> const& row) {
-    std::fflush(stdout);
-    pid_t const child = fork();
-    if (child == 0) {
-        alarm(300);
-        bool ok = false;
-        try {
-            ok = row();
-        } catch (char const* text) {
-            std::fprintf(stderr, "%s\n", text);
-        }
-        if (!ok) std::fprintf(stderr, "  printed:%s\n", printed.c_str());
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    if (child <= 0 || waitpid(child, &status, 0) != child) return false;
-    if (WIFSIGNALED(status)) std::printf("  the child was ended by signal %d (%s)\n", WTERMSIG(status), strsignal(WTERMSIG(status)));
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Every call that writes a file or a client's stream, into `folder`; `target` is the
 // path each path-taking call writes to. The streams are the client's own, unbuffered, so
 // that every write to them is the library's. Returns whether every call failed.
@@ -201,7 +179,7 @@ int main(int argc, char** argv) {
          }},
         {"every call that writes", "a file-size limit of 1 KiB (ulimit -f 1)",
          [&] {
-             return InChild([&] {
+             return InChild(300, [&] {
                  fs::path const folder = scratch / "limit";
                  fs::create_directories(folder);
                  Workspace const w(Packed(parameters, input));
@@ -221,7 +199,7 @@ int main(int argc, char** argv) {
          }},
         {"every call that writes", "a FIFO whose reader has gone",
          [&] {
-             return InChild([&] {
+             return InChild(300, [&] {
                  fs::path const folder = scratch / "pipe";
                  fs::create_directories(folder);
                  fs::path const fifo = folder / "fifo";

@@ -66,25 +66,6 @@ float Predict(std::string const& parameters, std::string const& input) {
     return w.space->DeriveOptimum("", nullptr);
 }
 
-// Runs the row in a child process that must end by itself with status 0 within the
-// alarm's time: a child left waiting (a lock held by a thread that does not exist in it)
-// is ended by its alarm and the row fails.
-bool InChild(std::function<bool()> const& row) {
-    pid_t const child = fork();
-    if (child == 0) {
-        alarm(120);
-        bool ok = false;
-        try {
-            ok = row();
-        } catch (char const* text) {
-            std::fprintf(stderr, "%s\n", text);
-        }
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,7 +217,7 @@ int main(int argc, char** argv) {
              bool ok = true;
              for (int k = 0; k < 5 && ok; ++k) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                 ok = InChild([&] { return Predict(parameters, input) == reference; });
+                 ok = InChild(120, [&] { return Predict(parameters, input) == reference; });
              }
              stop = true;
              busy.join();
@@ -244,7 +225,7 @@ int main(int argc, char** argv) {
          }},
         {"CreateConformationalSpace", "40 workspaces with a limit of 24 open files; then the client's own fopen",
          [&] {
-             return InChild([&] {
+             return InChild(120, [&] {
                  rlimit const limit{24, 24};
                  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
                  std::vector<std::unique_ptr<Workspace>> held;
