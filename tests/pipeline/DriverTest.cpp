@@ -277,15 +277,18 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
         int status;
         const char* final_copy_of;  // suffix after the target identifier
         const char* why;            // the line after the failure, with <app> for the program folder
+        const char* why_ends = nullptr;  // with it, `why` is how that line begins, this how it ends
     } cases[] = {
         {"Tupex4 missing", Tupex::missing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "cannot run <app>tools/tupex/Tupex4: the program is missing or not executable"},
         {"Tupex4 failing", Tupex::failing, true, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "<app>tools/tupex/Tupex4 ended with status 3: cannot read the input"},
+        // Tupex4's reason is cut to its last characters, of which the folder's path takes
+        // more or fewer as the temporary folder lies.
         {"library missing", Tupex::copied, false, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
-         "<app>tools/tupex/Tupex4 ended with status 1: ...\" (No such file or directory): \"FilePath = bbDepRotLib.bin\" "
-         "of [RotLib] in \"<app>tools/tupex/Tupex4.ini\" was looked for in the working folder \"<app>tools/tupex\" and "
-         "beside the parameter file, in \"<app>tools/tupex\"; set FilePath to the library's path"},
+         "<app>tools/tupex/Tupex4 ended with status 1: ...",
+         " was looked for in the working folder \"<app>tools/tupex\" and beside the parameter file, in "
+         "\"<app>tools/tupex\"; set FilePath to the library's path"},
         {"backbone builder missing", Tupex::missing, true, false, qova::kOnlyCalphaModel, "_complete.pdb",
          "cannot run <app>tools/pulchra_306/pulchra: the program is missing or not executable"},
     };
@@ -299,9 +302,17 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
             std::filesystem::remove(run.app / "tools/pulchra_306");
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.printed;
-        std::string why = c.why;
-        for (std::size_t at; (at = why.find("<app>")) != std::string::npos;) why.replace(at, 5, run.app.path());
-        EXPECT_TRUE(run.said(why)) << c.name << "\n" << run.printed;
+        const auto in_app = [&run](std::string text) {
+            for (std::size_t at; (at = text.find("<app>")) != std::string::npos;) text.replace(at, 5, run.app.path());
+            return text;
+        };
+        const std::string why = in_app(c.why);
+        const std::string why_ends = c.why_ends == nullptr ? "" : in_app(c.why_ends);
+        const std::size_t line = run.printed.find("\n" + why);
+        const std::size_t line_end = run.printed.find('\n', line + 1);
+        EXPECT_TRUE(line != std::string::npos &&
+                    run.printed.substr(line + 1, line_end - line - 1).ends_with(c.why_ends == nullptr ? why : why_ends))
+            << c.name << "\n" << run.printed;
         EXPECT_EQ(run.said("the missing backbone can not be built"), !c.backbone_builder) << c.name;
         EXPECT_EQ(run.said("the missing sidechain can not be built"), c.backbone_builder) << c.name;
         EXPECT_EQ(run.said("the final model is the rebuilt backbone without side chains"), c.backbone_builder);
