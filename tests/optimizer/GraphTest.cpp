@@ -1,4 +1,5 @@
 #include "GraphFixtures.h"
+#include "ScratchFolder.h"
 #include "TreeDecomposition.h"
 #include "VertexBag.h"
 
@@ -171,7 +172,8 @@ TEST(VertexSetTest, WritesTheUndirectedGraphOfItsMembers) {
     VertexSet set(graph->IdRange(), 2);
     set.add(graph->VertexById(1));
     set.add(graph->VertexById(2));
-    std::string const path = ::testing::TempDir() + "vertex_set.gv";
+    ScratchFolder const folder;
+    std::string const path = folder / "vertex_set.gv";
     ASSERT_TRUE(set.WriteToFile(path.c_str()));
     std::ifstream file(path);
     std::stringstream text;

@@ -2,13 +2,14 @@
 #include "GraphFixtures.h"
 #include "ProblemDump.h"
 #include "ProblemFixtures.h"
+#include "ScratchFolder.h"
 #include "Vumi.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <thread>
 
 namespace optimizer_test {
@@ -362,10 +363,14 @@ TEST(ProblemDump, WritesSelfEnergiesAndPairTables) {
     problem.Add({0.25f, 3});
     problem.Pair(1, 0, {{1, 9, 2}, {3, 9, 4.5f}});
     auto list = problem.List();
-    std::string const cwd = ::testing::TempDir();
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
-    ASSERT_EQ(WriteGraph(list.data(), &Problem::SelfEnergy, &Problem::Lookup), 1);
-    EXPECT_EQ(ReadFile(cwd + "VuGraph.pwi"),
+    // The dump goes to the working folder: a scratch folder of the test's own while it runs.
+    ScratchFolder const folder;
+    std::filesystem::path const working = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "");
+    int const written = WriteGraph(list.data(), &Problem::SelfEnergy, &Problem::Lookup);
+    std::filesystem::current_path(working);
+    ASSERT_EQ(written, 1);
+    EXPECT_EQ(ReadFile(folder / "VuGraph.pwi"),
               "     1.50000     7.00000\n"
               "     0.25000     3.00000\n"
               "\n"
