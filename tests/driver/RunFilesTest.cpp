@@ -23,6 +23,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -845,9 +846,15 @@ std::vector<Row> const& Rows() {
          0, "Saving_to_PDB_file", {"model.pdb"}, ExpectReadableSerials},
         {"LongModelName", Needs::Anyone, [](Scene& s) { return Plain(s, {"-o", std::string(250, 'm')}); }, 0,
          "Saving_to_PDB_file", {std::string(250, 'm')}},
+        // The row's folders lie below the scene's, whose path must leave them room.
         {"ModelPathNearTheSystemsLimit", Needs::Anyone,
          [](Scene& s) {
-             fs::create_directories(s / NearLimitModel().substr(0, NearLimitModel().rfind('/')));
+             std::string const folders = s / NearLimitModel().substr(0, NearLimitModel().rfind('/'));
+             if (folders.size() >= PATH_MAX) {
+                 s.skip = "the temporary folder's path, " + (s / "") + ", leaves no room below it for the row's folders";
+                 return std::vector<std::string>{};
+             }
+             fs::create_directories(folders);
              return Plain(s, {"-o", NearLimitModel()});
          },
          0, "Saving_to_PDB_file", {NearLimitModel()}},

@@ -287,8 +287,7 @@ TEST(QovaDriver, FallBacksOfTheLastPrograms)
         // more or fewer as the temporary folder lies.
         {"library missing", Tupex::copied, false, true, qova::kOnlyBackboneModel, "_complete.rebuilt.pdb",
          "<app>tools/tupex/Tupex4 ended with status 1: ...",
-         " was looked for in the working folder \"<app>tools/tupex\" and beside the parameter file, in "
-         "\"<app>tools/tupex\"; set FilePath to the library's path"},
+         "\" and beside the parameter file, in \"<app>tools/tupex\"; set FilePath to the library's path"},
         {"backbone builder missing", Tupex::missing, true, false, qova::kOnlyCalphaModel, "_complete.pdb",
          "cannot run <app>tools/pulchra_306/pulchra: the program is missing or not executable"},
     };
