@@ -47,6 +47,12 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     } catch (const std::ios_base::failure&) {
         return std::nullopt;
     }
+    // Editors that save UTF-8 may put a byte-order mark before the first line: it is no
+    // part of the text, and left there it would hide the first record (a template's first
+    // atom, an alignment's ">P1;" line).
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!lines.empty() && starts_with(lines.front(), kByteOrderMark))
+        lines.front().erase(0, kByteOrderMark.size());
     return lines;
 }
 

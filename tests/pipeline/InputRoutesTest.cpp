@@ -713,6 +713,13 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
              return out;
          }),
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"a UTF-8 byte-order mark before the first atom, a C-alpha", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out{"\xEF\xBB\xBF" + atoms[1], atoms[0]};
+             out.insert(out.end(), atoms.begin() + 2, atoms.end());
+             return out;
+         }),
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
         {"all atoms at one point", "zinc_finger", zinc_template(at_one_point), kZinc, qova::kRunFailed,
          {file + " is no usable structure: the C-alphas of its residues 1 and 2 (lines 2 and 9) lie 0.00 A apart, "
                  "and no two C-alphas of a protein lie closer than 1 A"},
