@@ -10,8 +10,8 @@
 namespace qova {
 
 // The folder as the run uses it, or nothing after printing why it cannot be used:
-// an empty argument, or (when `must_exist`) a folder that is missing, cannot be looked
-// at, or is a file or other entry that is no folder. `role` names the argument in the
+// an empty argument, a file or other entry that is no folder, or (when `must_exist`)
+// a folder that is missing or cannot be looked at. `role` names the argument in the
 // messages, as in "the output folder does not exist: ...".
 std::optional<std::string> usable_folder(const std::string& role, const std::string& argument, bool must_exist);
 

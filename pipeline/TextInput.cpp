@@ -14,6 +14,24 @@
 
 namespace qova {
 
+namespace {
+
+// Whether the stream begins with the byte-order mark of UTF-16 (either byte order), as
+// text saved by some editors and shells does: read as bytes its lines hold NUL
+// characters and no record reads as one.
+bool begins_as_utf16(std::istream& in)
+{
+    char mark[2] = {};
+    in.read(mark, 2);
+    const bool utf16 = in.gcount() == 2 && ((mark[0] == '\xFF' && mark[1] == '\xFE') ||
+                                            (mark[0] == '\xFE' && mark[1] == '\xFF'));
+    in.clear();
+    in.seekg(0);
+    return utf16;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> read_lines(const std::string& path)
 {
     // Only regular files: a folder cannot be read, and a FIFO or device would be
@@ -22,7 +40,7 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in || begins_as_utf16(in))
         return std::nullopt;
     // Memory that runs out while a line is read ends the run as such (the stream passes the
     // allocation failure on), instead of the lines read so far passing for the whole file;
@@ -47,6 +65,12 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     } catch (const std::ios_base::failure&) {
         return std::nullopt;
     }
+    // Editors that save UTF-8 may put a byte-order mark before the first line: it is no
+    // part of the text, and left there it would hide the first record (a template's first
+    // atom, an alignment's ">P1;" line).
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!lines.empty() && starts_with(lines.front(), kByteOrderMark))
+        lines.front().erase(0, kByteOrderMark.size());
     return lines;
 }
 
@@ -63,6 +87,9 @@ std::string why_unreadable(const std::string& path)
     if (descriptor < 0)
         return std::strerror(errno);
     close(descriptor);
+    if (std::ifstream in(path, std::ios::binary); in && begins_as_utf16(in))
+        return "it is UTF-16 text (it begins with the byte-order mark of UTF-16), and qova reads plain text: save "
+               "it as ASCII or UTF-8";
     return "it cannot be read";
 }
 

@@ -80,6 +80,19 @@ std::map<std::string, std::string> files_but_lock(const std::string& folder)
     return files;
 }
 
+// ASCII text as UTF-16 (little-endian, after its byte-order mark), as some editors and
+// shells save a file.
+std::string as_utf16(const std::string& ascii)
+{
+    std::string text = "\xFF\xFE";
+    for (const char c : ascii)
+        text += std::string{c, '\0'};
+    return text;
+}
+
+const std::string kUtf16 = "it is UTF-16 text (it begins with the byte-order mark of UTF-16), and qova reads plain "
+                           "text: save it as ASCII or UTF-8";
+
 // Whether the model holds residues 1 to `length` in order, each with its N, CA, C and O
 // atoms, and nothing else; what it lacks or holds beyond them when not.
 std::string whole_model_fault(const std::string& model, std::size_t length)
@@ -209,6 +222,9 @@ TEST(QovaInputRoutes, AlignmentArgument)
              fs::create_symlink(l.top / "elsewhere.pir", l.in + "1zaaB.pir");
          },
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB"},
+        {"alignment saved as UTF-16", "zinc_finger",
+         [](Layout& l) { write_file(l.in + "1zaaB.pir", as_utf16(read_file(l.in + "1zaaB.pir"))); }, kZinc,
+         qova::kRunFailed, {"cannot open the alignment file <in>1zaaB.pir: " + kUtf16}, ""},
     };
     run_rows(rows);
 }
@@ -474,6 +490,9 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
              make_fifo(l.in + "1az5A.atm");
          },
          kHiv, qova::kRunFailed, {"cannot open the template file <in>1az5A.atm: it is not a regular file"}, ""},
+        {"a template saved as UTF-16", "hiv_protease",
+         [](Layout& l) { write_file(l.in + "1az5A.atm", as_utf16(read_file(l.in + "1az5A.atm"))); }, kHiv,
+         qova::kRunFailed, {"cannot open the template file <in>1az5A.atm: " + kUtf16}, ""},
         {"an empty template the alignment does not need", "zinc_finger",
          [](Layout& l) {
              l.edit("1zaaB.pir", "C;query_length:28 target:1zaaB",
@@ -710,6 +729,13 @@ TEST(QovaInputRoutes, TemplateRecordsAreReadAsTupex4ReadsThem)
              out.insert(out.end(), atoms.begin(), atoms.begin() + 100);
              out.push_back("");
              out.insert(out.end(), atoms.begin() + 100, atoms.end());
+             return out;
+         }),
+         kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},
+        {"a UTF-8 byte-order mark before the first atom, a C-alpha", "zinc_finger",
+         zinc_template([](const std::vector<std::string>& atoms) {
+             std::vector<std::string> out{"\xEF\xBB\xBF" + atoms[1], atoms[0]};
+             out.insert(out.end(), atoms.begin() + 2, atoms.end());
              return out;
          }),
          kZinc, qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB", modelled_as_the_plain_template},

@@ -95,6 +95,7 @@ TEST(QovaRunBoundaries, FolderArgumentsAreChecked)
         const char* name;
         std::string input, output, app;
         std::string message;
+        std::string R = fake_r_dir();
     } cases[] = {
         {"input missing", dir / "no_input/", dir.path(), app.path(),
          "the input folder does not exist: " + dir / "no_input/"},
@@ -109,9 +110,11 @@ TEST(QovaRunBoundaries, FolderArgumentsAreChecked)
          "the output folder is not a folder: " + files / "a_file"},
         {"program folder a file", input, dir.path(), files / "a_file",
          "the program folder is not a folder: " + files / "a_file"},
+        {"R folder the program R itself", input, dir.path(), app.path(),
+         "the R folder is not a folder: " + fake_r_dir() + "R", fake_r_dir() + "R"},
     };
     for (const auto& c : cases) {
-        const int status = run_qova({c.input, "single.pir", "1yeb_", c.output, c.app, fake_r_dir(), "0", "d"},
+        const int status = run_qova({c.input, "single.pir", "1yeb_", c.output, c.app, c.R, "0", "d"},
                                     dir / "log.txt");
         EXPECT_EQ(status, qova::kRunFailed) << c.name;
         EXPECT_EQ(read_file(dir / "log.txt"), c.message + "\n") << c.name;
