@@ -519,6 +519,39 @@ void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const&
 
 namespace {
 
+// Points filed by index in cubic cells of one edge, so that every point within an edge of
+// a place lies in one of the 27 cells around it.
+class PointCells {
+public:
+    explicit PointCells(double edge) : edge_(edge) {}
+
+    void Add(crystal_movements::Vector const& point, std::size_t index) { cells_[Cell(point)].push_back(index); }
+
+    // Calls visit(index) for every point filed in the cells around `place`, cell by cell
+    // and in the order the points were added.
+    template <class Visit>
+    void ForEachNear(crystal_movements::Vector const& place, Visit const& visit) const {
+        std::array<long long, 3> const centre = Cell(place);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    auto const found = cells_.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
+                    if (found == cells_.end()) continue;
+                    for (std::size_t const index : found->second) visit(index);
+                }
+    }
+
+private:
+    std::array<long long, 3> Cell(crystal_movements::Vector const& point) const {
+        std::array<long long, 3> index{};
+        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(point[k] / edge_));
+        return index;
+    }
+
+    double edge_;
+    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells_;
+};
+
 // Copies of a structure in a crystal lie apart: no C-alpha atom of a copy comes within
 // this distance of one of the structure's own.
 constexpr double kClosestCopies = 2.0;
@@ -538,40 +571,26 @@ void CheckCopiesApart(std::string const& source, Chemistry::pdbData const& input
         if (std::strcmp(record->name, " CA ") == 0 && UsablePosition(record->x, record->y, record->z))
             alphas.push_back({crystal_movements::Vector{{record->x, record->y, record->z}}, record->res_pos});
     if (alphas.empty()) return;
-    auto const cell = [](crystal_movements::Vector const& p) {
-        std::array<long long, 3> index{};
-        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(p[k] / kClosestCopies));
-        return index;
-    };
-    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells;
-    for (std::size_t i = 0; i < alphas.size(); ++i) cells[cell(alphas[i].position)].push_back(i);
+    PointCells cells(kClosestCopies);
+    for (std::size_t i = 0; i < alphas.size(); ++i) cells.Add(alphas[i].position, i);
     for (Chemistry::CrystalSymmetryOperator const& op : operators) {
         crystal_movements::Movement const movement = crystal_movements::FromPackedAngles(op.angles, op.translation);
         for (Alpha const& alpha : alphas) {
             crystal_movements::Vector const image = movement.Apply(alpha.position);
-            std::array<long long, 3> const centre = cell(image);
-            for (long long dx = -1; dx <= 1; ++dx)
-                for (long long dy = -1; dy <= 1; ++dy)
-                    for (long long dz = -1; dz <= 1; ++dz) {
-                        auto const found = cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
-                        if (found == cells.end()) continue;
-                        for (std::size_t const other : found->second) {
-                            double const distance = (image - alphas[other].position).Length();
-                            if (!(distance < kClosestCopies)) continue;
-                            std::ostringstream numbers;
-                            for (double const value : op.angles) numbers << orv::Numbers::General(value, 9) << ' ';
-                            for (double const value : op.translation) numbers << ' ' << orv::Numbers::General(value, 9);
-                            ORV_RAISE(kUnit, "The symmetry operator " << numbers.str() << " of " << source
-                                                                      << " puts a copy of the structure onto the structure "
-                                                                      << "itself: the C-alpha atom of residue " << alpha.residue
-                                                                      << " of the copy lies "
-                                                                      << orv::Numbers::Fixed(distance, 2)
-                                                                      << " A from that of residue "
-                                                                      << alphas[other].residue << " (copies in a crystal "
-                                                                      << "lie apart, C-alpha atoms at least "
-                                                                      << orv::Numbers::General(kClosestCopies) << " A)");
-                        }
-                    }
+            cells.ForEachNear(image, [&](std::size_t const other) {
+                double const distance = (image - alphas[other].position).Length();
+                if (!(distance < kClosestCopies)) return;
+                std::ostringstream numbers;
+                for (double const value : op.angles) numbers << orv::Numbers::General(value, 9) << ' ';
+                for (double const value : op.translation) numbers << ' ' << orv::Numbers::General(value, 9);
+                ORV_RAISE(kUnit, "The symmetry operator " << numbers.str() << " of " << source
+                                                          << " puts a copy of the structure onto the structure itself: "
+                                                          << "the C-alpha atom of residue " << alpha.residue
+                                                          << " of the copy lies " << orv::Numbers::Fixed(distance, 2)
+                                                          << " A from that of residue " << alphas[other].residue
+                                                          << " (copies in a crystal lie apart, C-alpha atoms at least "
+                                                          << orv::Numbers::General(kClosestCopies) << " A)");
+            });
         }
     }
 }
@@ -596,27 +615,15 @@ void CheckFrameApart(std::string const& frame_path, Chemistry::pdbData const& fr
             backbone.push_back({crystal_movements::Vector{{atom->position.x, atom->position.y, atom->position.z}},
                                 residue->pdbPos, name});
     }
-    auto const cell = [](crystal_movements::Vector const& p) {
-        std::array<long long, 3> index{};
-        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(p[k] / kSameAtom));
-        return index;
-    };
-    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells;
-    for (std::size_t i = 0; i < backbone.size(); ++i) cells[cell(backbone[i].position)].push_back(i);
+    PointCells cells(kSameAtom);
+    for (std::size_t i = 0; i < backbone.size(); ++i) cells.Add(backbone[i].position, i);
     // The nearest backbone atom within kSameAtom of a point, or none.
     auto const nearest = [&](crystal_movements::Vector const& point) -> std::optional<std::pair<std::size_t, double>> {
         std::optional<std::pair<std::size_t, double>> found;
-        std::array<long long, 3> const centre = cell(point);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy)
-                for (long long dz = -1; dz <= 1; ++dz) {
-                    auto const entry = cells.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
-                    if (entry == cells.end()) continue;
-                    for (std::size_t const i : entry->second) {
-                        double const distance = (point - backbone[i].position).Length();
-                        if (distance < kSameAtom && (!found || distance < found->second)) found = {i, distance};
-                    }
-                }
+        cells.ForEachNear(point, [&](std::size_t const i) {
+            double const distance = (point - backbone[i].position).Length();
+            if (distance < kSameAtom && (!found || distance < found->second)) found = {i, distance};
+        });
         return found;
     };
     std::size_t on_structure = 0;
