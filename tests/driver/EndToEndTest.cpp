@@ -449,10 +449,9 @@ std::string WithoutChainColumn(std::string line) {
     return line;
 }
 
-// A model as its structure with segment ids (SegmentIds) gives it: its atom lines with
-// their segment ids, and the SSBOND lines with blank chain columns.
-std::string WithSegmentIds(std::string const& model) {
-    std::istringstream in(EachAtomLine(model, SegmentIds));
+// A model with each atom line edited and the chain columns of its SSBOND lines blank.
+std::string WithBlankBondChains(std::string const& model, std::string (*edit)(std::string)) {
+    std::istringstream in(EachAtomLine(model, edit));
     std::string out;
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("SSBOND")) line[15] = line[29] = ' ';
@@ -461,16 +460,12 @@ std::string WithSegmentIds(std::string const& model) {
     return out;
 }
 
+// A model as its structure with segment ids (SegmentIds) gives it: its atom lines with
+// their segment ids, and the SSBOND lines with blank chain columns.
+std::string WithSegmentIds(std::string const& model) { return WithBlankBondChains(model, SegmentIds); }
+
 // A model with every chain column blank: those of its atom and SSBOND lines.
-std::string WithoutChainColumns(std::string const& model) {
-    std::istringstream in(EachAtomLine(model, WithoutChainColumn));
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("SSBOND")) line[15] = line[29] = ' ';
-        out += line + "\n";
-    }
-    return out;
-}
+std::string WithoutChainColumns(std::string const& model) { return WithBlankBondChains(model, WithoutChainColumn); }
 
 // A residue number beyond 9999 in hybrid-36, as some packages write it: A000 for 10000.
 std::string Hybrid36(int number) {
