@@ -186,9 +186,7 @@ double LeadingReal(std::string_view text) {
     if (status == std::errc::result_out_of_range) {
         // Beyond a double's range: as strtod, the largest magnitude or zero.
         std::string_view const read(text.data(), static_cast<std::size_t>(end - text.data()));
-        std::size_t const e = read.find_first_of("eE");
-        bool const tiny = e != std::string_view::npos && e + 1 < read.size() && read[e + 1] == '-';
-        double const magnitude = tiny ? 0.0 : HUGE_VAL;
+        double const magnitude = BelowOne(read) ? 0.0 : HUGE_VAL;
         return !read.empty() && read.front() == '-' ? -magnitude : magnitude;
     }
     return status == std::errc() ? value : 0.0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,8 +110,15 @@ TEST(ReadReal, LongOrUnprintableTextIsShownShortAndPlain) {
 }
 
 TEST(LeadingReal, ReadsThePrefixAsStrtodDoes) {
-    for (char const* text : {"2.5abc", " -3e2x", "+7", "abc", "", "1e400", "-1e400", "1e-400", "+-1", "2,3", "inf"}) {
-        EXPECT_EQ(orv::Numbers::LeadingReal(text), std::strtod(text, nullptr)) << text;
+    // Beyond a double's range either way, also without an exponent.
+    std::string const tiny = "0." + std::string(440, '0') + "513";
+    std::string const huge = std::string(400, '9') + ".5";
+    std::string const tiny_with_exponent = "0." + std::string(440, '0') + "5e100";
+    std::vector<std::string> const texts = {"2.5abc", " -3e2x", "+7",    "abc",   "",    "1e400",        "-1e400",
+                                            "1e-400", "+-1",    "2,3",   "inf",   tiny,  "\n\n-" + tiny, huge,
+                                            "-" + huge, tiny_with_exponent};
+    for (std::string const& text : texts) {
+        EXPECT_EQ(orv::Numbers::LeadingReal(text), std::strtod(text.c_str(), nullptr)) << text;
     }
 }
 
