@@ -198,6 +198,10 @@ int divide_domains::gen_domain(std::string output_dir, std::string targetID, std
                                std::string target_sequence, int iterations, std::string variance)
 {
     ModelTables& t = tables();
+    // Every domain folder is taken before the first domain is built: one the run may not
+    // write into stops it before any domain's work is done.
+    for (std::size_t k = 0; k < t.temps.size(); ++k)
+        make_dir(output_dir + std::to_string(k + 1));
     for (std::size_t k = 0; k < t.temps.size(); ++k) {
         DomainJob job;
         job.number = static_cast<int>(k) + 1;
@@ -212,7 +216,6 @@ int divide_domains::gen_domain(std::string output_dir, std::string targetID, std
         job.variance = variance;
         job.ids = &t.temps[k];
         job.aligned = &t.aligned_seq[k];
-        make_dir(job.folder);
         const bool built = job.ids->size() == 1 ? build_from_single_template(job, temp1_dir)
                                                 : build_from_templates(job, temp1_dir);
         if (!built)

@@ -198,9 +198,10 @@ int check_domain::check_domains(std::string dir, std::string file)
     }
 
     const std::string scratch = dir + "/tmp.pdb";
-    // Gone with the run should a signal end it before the scratch file replaces the model.
-    const ScratchFiles unreplaced({scratch});
+    // Written before it is registered: a file of the user's there stops the run at the
+    // write and stays. Gone with the run should a signal end it before it replaces the model.
     write_lines(scratch, rewritten_model(*lines, read.atoms));
+    const ScratchFiles unreplaced({scratch});
     copy_file(model, dir + "/tmp2.pdb");
     move_file(scratch, model);
     return 1;

@@ -68,54 +68,64 @@ std::optional<std::string> input_written_by_run(const std::vector<std::string>& 
     return std::nullopt;
 }
 
-std::optional<std::string> foreign_entry_in_output(const std::string& output_dir, const std::string& targetID)
+namespace {
+
+std::string foreign_refusal(const std::string& path, const std::string& what)
 {
-    auto refusal = [&](const std::string& path, const std::string& what) {
-        return "the output folder holds " + path + ", " + what +
-               " where the run writes: remove it or choose another output folder";
-    };
-    // What is wrong with an entry where the run writes a file, if anything.
-    auto file_fault = [](const std::string& path) -> std::optional<std::string> {
-        struct stat entry {};
-        if (lstat(path.c_str(), &entry) != 0)
-            return std::nullopt;
-        if (S_ISLNK(entry.st_mode))
-            return std::string("a symbolic link");
-        if (S_ISDIR(entry.st_mode))
-            return std::string("a folder");
-        if (!S_ISREG(entry.st_mode))
-            return std::string("a FIFO, device or socket");
-        if (entry.st_nlink > 1)
-            return "a file with " + std::to_string(entry.st_nlink) + " names (hard links)";
+    return "the output folder holds " + path + ", " + what +
+           " where the run writes: remove it or choose another output folder";
+}
+
+// What is wrong with an entry where the run writes a file, if anything.
+std::optional<std::string> file_fault(const std::string& path)
+{
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0)
         return std::nullopt;
-    };
-    for (const auto& name : run_files(targetID))
-        if (const auto fault = file_fault(output_dir + name))
-            return refusal(output_dir + name, *fault);
+    if (S_ISLNK(entry.st_mode))
+        return std::string("a symbolic link");
+    if (S_ISDIR(entry.st_mode))
+        return std::string("a folder");
+    if (!S_ISREG(entry.st_mode))
+        return std::string("a FIFO, device or socket");
+    if (entry.st_nlink > 1)
+        return "a file with " + std::to_string(entry.st_nlink) + " names (hard links)";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> foreign_entry_in_folder(const std::string& path)
+{
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0)
+        return std::nullopt;
+    if (!S_ISDIR(entry.st_mode))
+        return foreign_refusal(path, S_ISLNK(entry.st_mode) ? "a symbolic link" : "a file");
     // A folder that cannot be read to its end (too few descriptors left) refuses the run,
     // naming it: its entries would otherwise pass unchecked.
-    auto unreadable = [](const std::string& path, const std::error_code& error) {
-        return "cannot read the folder " + path + ": " + error.message();
-    };
     std::error_code error, ignored;
-    fs::directory_iterator entries(output_dir, error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (!folder_filled(name, targetID))
-            continue;
-        const std::string path = entries->path().string();
-        if (!entries->is_directory(ignored) || entries->is_symlink(ignored))
-            return refusal(path, entries->is_symlink(ignored) ? "a symbolic link" : "a file");
-        fs::recursive_directory_iterator inner(path, error);
-        for (; !error && inner != fs::recursive_directory_iterator(); inner.increment(error))
-            if (!inner->is_directory(ignored) || inner->is_symlink(ignored))
-                if (const auto fault = file_fault(inner->path().string()))
-                    return refusal(inner->path().string(), *fault);
-        if (error)
-            return unreadable(path, error);
-    }
+    fs::recursive_directory_iterator inner(path, error);
+    for (; !error && inner != fs::recursive_directory_iterator(); inner.increment(error))
+        if (!inner->is_directory(ignored) || inner->is_symlink(ignored))
+            if (const auto fault = file_fault(inner->path().string()))
+                return foreign_refusal(inner->path().string(), *fault);
     if (error)
-        return unreadable(output_dir, error);
+        return "cannot read the folder " + path + ": " + error.message();
+    return std::nullopt;
+}
+
+std::optional<std::string> foreign_entry_in_output(const std::string& output_dir, const std::string& targetID)
+{
+    for (const auto& name : run_files(targetID))
+        if (const auto fault = file_fault(output_dir + name))
+            return foreign_refusal(output_dir + name, *fault);
+    // The other domain folders are checked as the run makes them, once it knows how many.
+    auto folders = run_folders(targetID);
+    folders.push_back(kFirstDomainFolder);
+    for (const auto& name : folders)
+        if (const auto fault = foreign_entry_in_folder(output_dir + name))
+            return fault;
     return std::nullopt;
 }
 

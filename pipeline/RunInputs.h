@@ -23,12 +23,19 @@ std::vector<std::string> run_inputs(const std::string& input_dir, const std::str
 std::optional<std::string> input_written_by_run(const std::vector<std::string>& inputs,
                                                 const std::string& output_dir, const std::string& targetID);
 
+// Nothing when the folder at `path` (without the final "/"), where the run makes one
+// of its folders, is missing or a folder with nothing in it but plain files of one name
+// and folders; otherwise the message that refuses the run, naming the entry (a link, a
+// FIFO or device, a file with a second name, or a file or link in the folder's place).
+std::optional<std::string> foreign_entry_in_folder(const std::string& path);
+
 // Nothing when every place the run writes in the output folder is its own; otherwise
 // the message that refuses the run, naming the entry. Writing opens the file at a
 // name, so a symbolic link there, or a second name (hard link) of a file, would let
 // the run change a file outside the output folder; and a FIFO, device or folder
 // where a file goes, or a link or file where a folder goes, cannot be written as the
-// run writes. The run's folders are checked with everything in them.
+// run writes. The run's folders are checked with everything in them: those named after
+// the target and the first domain folder, which every run makes.
 std::optional<std::string> foreign_entry_in_output(const std::string& output_dir, const std::string& targetID);
 
 }  // namespace qova

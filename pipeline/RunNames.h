@@ -12,6 +12,8 @@
 namespace qova {
 
 inline constexpr char kRunRecordName[] = "qova.record";
+// The domain folder every run makes.
+inline constexpr char kFirstDomainFolder[] = "1";
 
 // The files, the record included, without the temporary files they are written through.
 std::vector<std::string> run_files(const std::string& targetID);

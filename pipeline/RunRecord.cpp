@@ -2,6 +2,8 @@
 
 #include "FileSystem.h"
 #include "Identifiers.h"
+#include "RunInputs.h"
+#include "RunStopped.h"
 #include "TextInput.h"
 
 #include <algorithm>
@@ -22,22 +24,24 @@ namespace {
 // What the record holds for a name the run has claimed and not yet recorded.
 constexpr char kClaimed[] = "pending";
 
-// What tells an entry apart, as its line of the record holds it after the name: device,
-// inode and time of birth (0 where the file system keeps none), as an inode number may
-// be given again to a new entry, and for a file also size and time of last change;
-// empty when it is missing.
+// What tells an entry apart, as its line of the record holds it after the name: inode
+// and time of birth (0 where the file system keeps none), as an inode number may be
+// given again to a new entry, and for a file also size and time of last change; empty
+// when it is missing. The device number is left out: the same disk mounted again, or
+// the folder on a file system that numbers its devices at mount time (NFS, btrfs, USB
+// and LVM disks), keeps its entries under another one.
 std::string identity(const std::string& path)
 {
     struct statx entry {};
     if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &entry) != 0)
         return {};
     const bool born = (entry.stx_mask & STATX_BTIME) != 0;
-    std::ostringstream text;
-    text << entry.stx_dev_major << ':' << entry.stx_dev_minor << ' ' << entry.stx_ino << ' '
-         << (born ? entry.stx_btime.tv_sec : 0) << '.' << (born ? entry.stx_btime.tv_nsec : 0);
+    std::string text = std::to_string(entry.stx_ino) + ' ' + std::to_string(born ? entry.stx_btime.tv_sec : 0) + '.' +
+                       std::to_string(born ? entry.stx_btime.tv_nsec : 0);
     if (!S_ISDIR(entry.stx_mode))
-        text << ' ' << entry.stx_size << ' ' << entry.stx_mtime.tv_sec << '.' << entry.stx_mtime.tv_nsec;
-    return text.str();
+        text += ' ' + std::to_string(entry.stx_size) + ' ' + std::to_string(entry.stx_mtime.tv_sec) + '.' +
+                std::to_string(entry.stx_mtime.tv_nsec);
+    return text;
 }
 
 using Entries = std::map<std::string, std::string>;  // what tells each entry apart, by name
@@ -47,30 +51,41 @@ struct Record {
     std::string fault;  // why the file is no record the runs wrote; empty when it is one
 };
 
-// Whether the line is one a run writes: a plain name, then "pending" or what tells its
-// entry apart, three fields for a folder and five for a file, of digits, ":" and ".".
-bool is_record_line(const std::string& line)
+// The fields after the name of a line a run writes: "pending", or what tells its entry
+// apart, two fields for a folder and four for a file, of digits and "."; a record written
+// before carries the device ("major:minor") in front, which is left out. Nothing when
+// the line is none a run writes.
+std::optional<std::string> recorded_fields(const std::string& line)
 {
     std::istringstream fields(line);
     std::string name, field;
     fields >> name;
     if (!is_plain_name(name))
-        return false;
-    std::size_t count = 0;
-    bool claimed = false;
-    for (; fields >> field; ++count) {
-        claimed = field == kClaimed;
-        if (!claimed && field.find_first_not_of("0123456789:.") != std::string::npos)
-            return false;
+        return std::nullopt;
+    std::vector<std::string> read;
+    while (fields >> field)
+        read.push_back(field);
+    if (read.size() == 1 && read[0] == kClaimed)
+        return read[0];
+    if ((read.size() == 3 || read.size() == 5) && read[0].find(':') != std::string::npos &&
+        read[0].find_first_not_of("0123456789:") == std::string::npos)
+        read.erase(read.begin());
+    if (read.size() != 2 && read.size() != 4)
+        return std::nullopt;
+    std::string joined;
+    for (const auto& kept : read) {
+        if (kept.find_first_not_of("0123456789.") != std::string::npos)
+            return std::nullopt;
+        joined += (joined.empty() ? "" : " ") + kept;
     }
-    return claimed ? count == 1 : count == 3 || count == 5;
+    return joined;
 }
 
 // The fault of the lines as a record, naming the file at `path`; empty when they are one.
 std::string record_fault(const std::vector<std::string>& lines, const std::string& path)
 {
     for (std::size_t n = 0; n < lines.size(); ++n)
-        if (!is_record_line(lines[n]))
+        if (!recorded_fields(lines[n]))
             // A file of the user's under the record's name would be lost when the run writes the record.
             return "the output folder holds " + path + ", which is no record of qova's runs (its line " +
                    std::to_string(n + 1) + " is none of its lines), and the run writes a file of that name: move it "
@@ -93,10 +108,8 @@ Record read_record(const std::string& output_dir)
     record.fault = record_fault(*lines, path);
     if (!record.fault.empty())
         return record;
-    for (const auto& line : *lines) {
-        const std::size_t blank = line.find(' ');
-        record.entries[line.substr(0, blank)] = line.substr(blank + 1);
-    }
+    for (const auto& line : *lines)
+        record.entries[line.substr(0, line.find(' '))] = *recorded_fields(line);
     return record;
 }
 
@@ -138,6 +151,32 @@ std::vector<std::string> files_and_temporaries(const std::string& targetID)
     return names;
 }
 
+// The message that refuses the entry at the name, which the record does not list as
+// one a run left there: a file, a folder named after the target or a domain folder.
+std::string not_left_by_a_run(const std::string& output_dir, const std::string& name, bool folder)
+{
+    const std::string unlisted = "; the folder's record " + std::string(kRunRecordName) + " does not list it as ";
+    const std::string remedy = " there by a qova run: move it or choose another output folder";
+    if (!folder)
+        return "the output folder holds " + output_dir + name + ", and the run writes a file of that name" + unlisted +
+               "left" + remedy;
+    return "the output folder holds " + output_dir + name + "/, and the run makes its " +
+           (is_domain_folder_name(name) ? "domain " : "") + "folder " + name + " there" + unlisted + "made" + remedy;
+}
+
+// Whether the entry at the name is one the entries list as it is (or as claimed), or an
+// empty folder, or nothing: one the run may write over.
+bool is_runs_own(const Entries& entries, const std::string& output_dir, const std::string& name)
+{
+    const std::string now = identity(output_dir + name);
+    if (now.empty())
+        return true;
+    const auto recorded = entries.find(name);
+    if (recorded != entries.end() && (recorded->second == kClaimed || recorded->second == now))
+        return true;
+    return is_empty_folder(output_dir + name);
+}
+
 }  // namespace
 
 std::optional<std::string> entry_no_run_left(const std::string& output_dir, const std::string& targetID)
@@ -145,42 +184,25 @@ std::optional<std::string> entry_no_run_left(const std::string& output_dir, cons
     const Record record = read_record(output_dir);
     if (!record.fault.empty())
         return record.fault;
-    auto left_by_a_run = [&](const std::string& name) {
-        const auto recorded = record.entries.find(name);
-        return recorded != record.entries.end() &&
-               (recorded->second == kClaimed || recorded->second == identity(output_dir + name));
-    };
     // The record is all the run goes by: an earlier run's entry that is no longer the one
     // it left (copied, or edited since) is refused as a user's is.
-    const std::string unlisted = "; the folder's record " + std::string(kRunRecordName) + " does not list it as ";
-    const std::string remedy = " there by a qova run: move it or choose another output folder";
     for (const auto& name : files_and_temporaries(targetID)) {
-        const std::string path = output_dir + name;
-        if (identity(path).empty() || left_by_a_run(name))
+        if (is_runs_own(record.entries, output_dir, name))
             continue;
         if (name == std::string(kRunRecordName) + kWritingSuffix) {
+            const std::string path = output_dir + name;
             const auto lines = read_lines(path);
             if (lines && record_fault(*lines, path).empty())
                 continue;
         }
-        return "the output folder holds " + path + ", and the run writes a file of that name" + unlisted + "left" +
-               remedy;
+        return not_left_by_a_run(output_dir, name, false);
     }
-    for (const auto& name : run_folders(targetID))
-        if (!identity(output_dir + name).empty() && !is_empty_folder(output_dir + name) && !left_by_a_run(name))
-            return "the output folder holds " + output_dir + name + "/, and the run makes its folder " + name +
-                   " there" + unlisted + "made" + remedy;
-    std::error_code error;
-    fs::directory_iterator entries(output_dir, error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (!is_domain_folder_name(name) || is_empty_folder(output_dir + name) || left_by_a_run(name))
-            continue;
-        return "the output folder holds " + output_dir + name + "/, and the run makes its domain folder " + name +
-               " there" + unlisted + "made" + remedy;
-    }
-    if (error)
-        return "cannot read the folder " + output_dir + ": " + error.message();
+    // The other domain folders are checked as the run makes them, once it knows how many.
+    auto folders = run_folders(targetID);
+    folders.push_back(kFirstDomainFolder);
+    for (const auto& name : folders)
+        if (!is_runs_own(record.entries, output_dir, name))
+            return not_left_by_a_run(output_dir, name, true);
     return std::nullopt;
 }
 
@@ -191,12 +213,42 @@ RunEntries::RunEntries(const std::string& output_dir, const std::string& targetI
             files_.insert(name);
     for (const auto& name : run_folders(targetID))
         folders_.insert(name);
+    Record record = read_record(output_dir_);
+    if (!record.fault.empty())
+        throw RunStopped(record.fault);
+    // The entries of files that are gone are dropped, so that the record holds what the
+    // folder holds however many targets were modelled there; what a run ended midway left
+    // under a claimed name is taken as it is now, as the check at the start took it.
+    for (auto entry = record.entries.begin(); entry != record.entries.end();) {
+        const std::string now = identity(output_dir_ + entry->first);
+        if (now.empty()) {
+            entry = record.entries.erase(entry);
+            continue;
+        }
+        if (entry->second == kClaimed)
+            entry->second = now;
+        ++entry;
+    }
+    entries_ = record.entries;
+    written_ = entries_;
     watch_writes(this);
 }
 
 RunEntries::~RunEntries()
 {
     watch_writes(nullptr);
+    try {
+        if (entries_ != written_)
+            write();
+    } catch (...) {
+        // The names stay claimed: what the run left under them is still taken as its own.
+    }
+}
+
+void RunEntries::write()
+{
+    write_record(output_dir_, entries_);
+    written_ = entries_;
 }
 
 std::string RunEntries::run_name(const std::string& path) const
@@ -222,16 +274,23 @@ std::vector<std::string> RunEntries::with_temporary(const std::string& name) con
 void RunEntries::before(const std::string& path)
 {
     const std::string name = run_name(path);
-    if (name.empty() || claimed_.count(name) != 0)
+    if (name.empty())
         return;
-    Record record = read_record(output_dir_);
-    if (!record.fault.empty())
+    // What stands under the name now must be what the record lists there, or what this run
+    // left: a file a user saved there while the run worked is not written over.
+    const bool folder = files_.count(name) == 0;
+    for (const auto& own : with_temporary(name))
+        if (!is_runs_own(entries_, output_dir_, own))
+            throw RunStopped(not_left_by_a_run(output_dir_, own, folder));
+    if (folder && is_domain_folder_name(name))
+        if (const auto foreign = foreign_entry_in_folder(output_dir_ + name))
+            throw RunStopped(*foreign);
+    const auto on_disk = written_.find(name);
+    if (on_disk != written_.end() && on_disk->second == kClaimed)
         return;
-    Entries& entries = record.entries;
     for (const auto& claimed : with_temporary(name))
-        entries[claimed] = kClaimed;
-    write_record(output_dir_, entries);
-    claimed_.insert(name);
+        entries_[claimed] = kClaimed;
+    write();
 }
 
 void RunEntries::after(const std::string& path) noexcept
@@ -239,18 +298,9 @@ void RunEntries::after(const std::string& path) noexcept
     const std::string name = run_name(path);
     if (name.empty())
         return;
-    try {
-        Record record = read_record(output_dir_);
-        if (!record.fault.empty())
-            return;
-        Entries& entries = record.entries;
-        for (const auto& recorded : with_temporary(name))
-            set_entry(entries, output_dir_, recorded);
-        write_record(output_dir_, entries);
-        claimed_.erase(name);
-    } catch (...) {
-        // The name stays claimed: what the run left under it is still taken as its own.
-    }
+    // Written into the record with the next claim, or as the run ends.
+    for (const auto& recorded : with_temporary(name))
+        set_entry(entries_, output_dir_, recorded);
 }
 
 }  // namespace qova

@@ -992,7 +992,7 @@ TEST(QovaInputRoutes, OutputFolderEntriesAreTheRunsOwn)
 }
 
 // The run's names in the output folder (the model repair's tmp.pdb and tmp2.pdb, the
-// domain folders 1, 2, ..., the record of what earlier runs left there, every file and
+// domain folders 1, 2, ... it makes, the record of what earlier runs left there, every file and
 // folder named after the target, and the temporary file each file is written through)
 // never take a user's file or folder: one that no earlier run left there is refused
 // before anything is written, naming it, and the user's files are as they were. The
@@ -1024,10 +1024,9 @@ TEST(QovaInputRoutes, UsersFilesUnderTheRunsNames)
         {"the user's folder 1", "zinc_finger", users_files({"1/d1.pdb"}), in_as_out, qova::kRunFailed,
          {"the output folder holds <in>1/, and the run makes its domain folder 1 there" + made + move},
          ""},
-        {"the user's folder 2, beyond the domains of the run", "zinc_finger", users_files({"2/notes.txt"}),
-         in_as_out, qova::kRunFailed,
-         {"the output folder holds <in>2/, and the run makes its domain folder 2 there" + made + move},
-         ""},
+        {"the user's folders 2 and 20240101, beyond the domains of the run", "zinc_finger",
+         users_files({"2/notes.txt", "20240101/notes.txt"}), in_as_out, qova::kRunComplete,
+         {"the missing sidechain has been built"}, "1zaaB"},
         {"the user's qova.record", "zinc_finger", users_files({"qova.record"}), in_as_out, qova::kRunFailed,
          {"the output folder holds <in>qova.record, which is no record of qova's runs (its line 1 is none of its "
           "lines), and the run writes a file of that name" + move},

@@ -179,6 +179,29 @@ TEST(QovaRunBoundaries, OneRunAtATimePerOutputFolder)
     EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
 }
 
+// A run at work keeps the folder to itself even when its lock file is removed (taken for
+// a stale one) or replaced: a second run is refused, and the first goes on.
+TEST(QovaRunBoundaries, RemovedLockFileLeavesTheFolderLocked)
+{
+    QovaRun first;
+    const auto [qova, tupex] = start_with_sleeping_tupex(first);
+    ASSERT_GT(qova, 0);
+    ASSERT_GT(tupex, 0) << "the stand-in Tupex4 did not start:\n" << read_file(first.out / "log.txt");
+    fs::remove(first.out / "qova.lock");
+    const std::string second_log = first.app / "second.txt";
+    const int second = run_qova({fixture_input_dir(), "single.pir", "1yeb_", first.out.path(), first.app.path(),
+                                 first.R_dir, "0", "d"},
+                                second_log);
+    EXPECT_EQ(second, qova::kRunFailed);
+    EXPECT_EQ(read_file(second_log), "another qova run is using the output folder " + first.out.path() +
+                                         ": wait for it to end or choose another output folder\n");
+    kill(tupex, SIGKILL);
+    int status = 0;
+    waitpid(qova, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == qova::kOnlyBackboneModel)
+        << read_file(first.out / "log.txt");
+}
+
 // A lock file that is no plain file of the folder is refused without being followed or
 // waited on: a link leading out of the folder, a dangling one, a FIFO.
 TEST(QovaRunBoundaries, LockFileIsThePlainFileOfTheFolder)
@@ -252,7 +275,8 @@ TEST(QovaRunBoundaries, InputsAreNeverWrittenOver)
 }
 
 // What an earlier run left under the run's names (its models, tmp2.pdb, the domain
-// folder 1) is the run's: later runs in the folder go through. A user's file or folder
+// folder 1) is the run's: later runs in the folder go through, also once its disk has
+// another device number, and the record keeps no entry of a file that is gone. A user's file or folder
 // put in its place is refused, naming it, and kept as it is.
 TEST(QovaRunBoundaries, EarlierRunsNamesAreTheRunsOwn)
 {
@@ -261,6 +285,16 @@ TEST(QovaRunBoundaries, EarlierRunsNamesAreTheRunsOwn)
         run.qova(fixture_input_dir(), "single.pir", "1yeb_");
         ASSERT_EQ(run.status, qova::kRunComplete) << "run " << time << "\n" << run.printed;
     }
+    // The same disk mounted again, under another device number, with a record a qova that
+    // wrote device numbers left there, and an entry of another target whose files are gone.
+    std::string record;
+    for (const auto& line : lines_of(run.out / "qova.record"))
+        record += line.substr(0, line.find(' ')) + " 7:99" + line.substr(line.find(' ')) + "\n";
+    write_file(run.out / "qova.record", record + "1zzz_.pdb 7:99 12 0.0 2 1.5\n");
+    run.qova(fixture_input_dir(), "single.pir", "1yeb_");
+    ASSERT_EQ(run.status, qova::kRunComplete) << run.printed;
+    EXPECT_EQ(read_file(run.out / "qova.record").find("1zzz_.pdb"), std::string::npos);
+
     const std::string left = "; the folder's record qova.record does not list it as left there by a qova run";
     const std::string move = ": move it or choose another output folder\n";
     // A copy of the folder holds the earlier run's files as other files, which the record
@@ -506,7 +540,7 @@ TEST(QovaRunBoundaries, TooFewDescriptorsStopTheRun)
     run.lay_out();
     const int status = run_qova_limited({fixture_input_dir(), "single.pir", "1yeb_", run.out.path(), run.app.path(),
                                          run.R_dir, "0", "d"},
-                                        run.out / "log.txt", RLIMIT_NOFILE, 5);
+                                        run.out / "log.txt", RLIMIT_NOFILE, 6);
     const std::string printed = read_file(run.out / "log.txt");
     EXPECT_EQ(status, qova::kRunFailed) << printed;
     const std::string last = printed.substr(printed.rfind('\n', printed.size() - 2) + 1);
@@ -602,5 +636,54 @@ TEST(QovaRunBoundaries, SignalWhileWritingLeavesNoTemporaryFile)
         waitpid(qova, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
         EXPECT_FALSE(exists(part)) << "signal " << signal;
+    }
+}
+
+// A user's file under a name the run writes later, saved while the run works (here as R
+// draws for the first time), stops the run as it comes to write there, naming the file,
+// which stays as it was; so does a user's folder where the run makes a domain folder
+// beyond the first, which the run looks at once it knows its domains.
+TEST(QovaRunBoundaries, UsersFileSavedWhileTheRunWorksStaysTheirs)
+{
+    const std::string unlisted = "; the folder's record qova.record does not list it as ";
+    const std::string move = " there by a qova run: move it or choose another output folder\n";
+    const struct {
+        const char* alignment;
+        const char* saved;       // in the output folder
+        bool while_running;      // saved as R first runs, else before the run
+    } cases[] = {
+        {"cytc.pir", "tmp.pdb", true},
+        {"cytc.pir", "tmp2.pdb", true},
+        {"cytc.pir", "1yeb__complete.pdb", true},
+        {"cytc.pir", "1yeb__complete.rebuilt.pdb", true},
+        {"cytc.pir", "1yeb_.pdb", true},
+        {"two_domains.pir", "2/notes.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        QovaRun run;
+        run.lay_out();
+        const std::string saved = run.out / c.saved;
+        fs::create_directories(fs::path(saved).parent_path());
+        if (c.while_running) {
+            run.R_dir = run.app / "saving_r/";
+            fs::create_directory(run.R_dir);
+            write_file(run.R_dir + "R", "#!/bin/sh\n[ -e " + saved + " ] || echo \"the user's own file\" > " + saved +
+                                            "\nexec " + fake_r_dir() + "R \"$@\"\n");
+            fs::permissions(run.R_dir + "R", fs::perms::owner_all);
+        } else {
+            write_file(saved, "the user's own file\n");
+        }
+        run.qova(fixture_input_dir(), c.alignment, "1yeb_");
+        EXPECT_EQ(run.status, qova::kRunFailed) << run.printed;
+        const std::string name = c.saved;
+        const std::string refusal =
+            name.find('/') == std::string::npos
+                ? "the output folder holds " + saved + ", and the run writes a file of that name" + unlisted + "left" +
+                      move
+                : "the output folder holds " + run.out / "2/" + ", and the run makes its domain folder 2 there" +
+                      unlisted + "made" + move;
+        EXPECT_EQ(last_line(run.printed), refusal) << run.printed;
+        EXPECT_EQ(read_file(saved), "the user's own file\n");
     }
 }
