@@ -14,6 +14,7 @@
 #include "RunInputs.h"
 #include "RunRecord.h"
 #include "RunStopped.h"
+#include "ScratchFiles.h"
 #include "Tables.h"
 #include "TemplatePreparation.h"
 #include "TextInput.h"
@@ -393,7 +394,7 @@ int run_stages(const Arguments& a)
     if (!outside_programs_present(a))
         return kRunFailed;
     // From here on the run writes under its names in the output folder.
-    RunEntries entries(a.output_dir, a.targetID);
+    const RunEntries entries(a.output_dir, a.targetID);
 
     // Models of an earlier run in the folder must not pass for this run's, should this one fail.
     const std::vector<std::string> models = earlier_models(a);
@@ -441,10 +442,21 @@ int run_stages(const Arguments& a)
     const std::string final_model = a.output_dir + a.targetID + ".pdb";
 
 
+    // The backbone and side-chain programs write their models under scratch names in the
+    // folder of the cut templates, where nothing else ends in ".pdb": a model appears under
+    // its own name whole, renamed there once its program has ended well, or not at all,
+    // however the run ends.
+    const std::string scratch_dir = a.output_dir + a.targetID + "_temp_cut/";
+    const std::string scratch_model = scratch_dir + a.targetID + "_complete.pdb";
+    const std::string scratch_rebuilt = scratch_dir + a.targetID + "_complete.rebuilt.pdb";
+    const std::string scratch_completed = scratch_dir + a.targetID + "_complete_Tupex.pdb";
+    const ScratchFiles scratch({scratch_model, scratch_rebuilt, scratch_completed});
+
     const std::string pulchra = a.app_dir + "tools/pulchra_306/pulchra";
-    entries.before(rebuilt);
-    const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", model});
-    entries.after(rebuilt);
+    copy_file(model, scratch_model);
+    const ProgramResult rebuilding = run_outside_program({pulchra, "-g", "-c", "-e", "-q", "-v", scratch_model});
+    if (rebuilding.status == 0)
+        move_file(scratch_rebuilt, rebuilt);
     if (const std::string failure = model_failure(pulchra, rebuilding, model, rebuilt); !failure.empty()) {
         // The backbone has four atom lines of some 60 characters for each C-alpha atom.
         stop_if_disk_full(a.output_dir, alpha_atoms(model) * 4 * 60, rebuilt);
@@ -462,10 +474,10 @@ int run_stages(const Arguments& a)
     // relative to the folder Tupex4 runs in: so any copy of the program folder works.
     const std::string tupex_dir = a.app_dir + "tools/tupex/";
     const std::string tupex = tupex_dir + "Tupex4";
-    entries.before(completed);
-    const ProgramResult packing =
-        run_outside_program({tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", completed}, {}, tupex_dir);
-    entries.after(completed);
+    const ProgramResult packing = run_outside_program(
+        {tupex, "-p", tupex_dir + "Tupex4.ini", "-i", rebuilt, "-o", scratch_completed}, {}, tupex_dir);
+    if (packing.status == 0)
+        move_file(scratch_completed, completed);
     if (const std::string failure = model_failure(tupex, packing, rebuilt, completed); !failure.empty()) {
         // The side chains with their hydrogen atoms at least double the backbone.
         std::error_code unknown;

@@ -54,8 +54,11 @@ bool has_side_chains(const std::string& model)
     return false;
 }
 
-// A run of the cytochrome c fixture whose Tupex4 is a stand-in that writes its process
-// id and sleeps: qova is started, and the stand-in waited for (for a minute at most).
+// What the sleeping stand-in Tupex4 writes of its model before it sleeps.
+constexpr char kPartModel[] = "ATOM_the_first_lines_of_a_model";
+
+// A run of the cytochrome c fixture whose Tupex4 is a stand-in that writes the start of
+// its model and its process id and sleeps: qova is started, and the stand-in waited for (for a minute at most).
 struct RunWithSleepingTupex {
     pid_t qova = 0;
     pid_t tupex = 0;  // 0 where the stand-in did not start
@@ -67,8 +70,10 @@ RunWithSleepingTupex start_with_sleeping_tupex(QovaRun& run)
     run.lay_out();
     const std::string pid_file = run.out / "tupex.pid";
     fs::create_directories(run.app / "tools/tupex");
-    write_file(run.app / "tools/tupex/Tupex4", "#!/bin/sh\necho $$ > " + pid_file + ".part\nmv " + pid_file +
-                                                   ".part " + pid_file + "\nexec sleep 60\n");
+    write_file(run.app / "tools/tupex/Tupex4",
+               std::string("#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = -o ] && echo ") + kPartModel +
+                   " > \"$2\"; shift; done\necho $$ > " + pid_file + ".part\nmv " + pid_file + ".part " + pid_file +
+                   "\nexec sleep 60\n");
     fs::permissions(run.app / "tools/tupex/Tupex4", fs::perms::owner_all);
     RunWithSleepingTupex started;
     started.qova = start_qova(
@@ -413,20 +418,22 @@ TEST(QovaRunBoundaries, KilledRunLeavesNoProgramBehind)
     }
 }
 
-// A run ended by a signal while Tupex4 works leaves its files for the next run, the
-// model it was writing included; a user's file put since under a name the run had not
-// written yet (the final model) is refused, naming it, and kept.
+// A run ended by a signal while Tupex4 writes its model leaves no part of that model
+// under the model's name; a user's file put since under a name of the run (the final
+// model) is refused by the next run, naming it, and kept.
 TEST(QovaRunBoundaries, RunEndedMidwayLeavesOnlyWhatItWrote)
 {
     QovaRun run;
     const auto [qova, tupex] = start_with_sleeping_tupex(run);
     ASSERT_GT(qova, 0);
     ASSERT_GT(tupex, 0) << "the stand-in Tupex4 did not start:\n" << read_file(run.out / "log.txt");
-    write_file(run.out / "1yeb__complete_Tupex.pdb", "what the stand-in Tupex4 wrote before it was ended\n");
     kill(qova, SIGTERM);
     int status = 0;
     waitpid(qova, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << read_file(run.out / "log.txt");
+    EXPECT_FALSE(exists(run.out / "1yeb__complete_Tupex.pdb"));
+    for (const auto& [path, content] : files_under(run.out.path()))
+        EXPECT_EQ(content.find(kPartModel), std::string::npos) << path;
 
     fs::remove(run.app / "tools/tupex/Tupex4");
     write_file(run.out / "1yeb_.pdb", "the user's own file\n");
