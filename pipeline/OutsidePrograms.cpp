@@ -47,6 +47,12 @@ extern "C" void forward_and_end(int signal)
     raise(signal);
 }
 
+// Whether qova started with one of the forwarded signals ignored (a script's background
+// job ignores SIGINT, nohup SIGHUP): its programs then run in a process group of their own,
+// as a signal sent to qova's group would reach a program that takes it back (R handles
+// SIGINT whatever it started with); qova passes on those it does not ignore.
+bool started_ignoring_a_forwarded_signal = false;
+
 void install_forwarding()
 {
     static const bool installed = [] {
@@ -58,7 +64,11 @@ void install_forwarding()
         for (const int signal : kForwardedSignals) {
             struct sigaction previous {};
             // A signal ignored when qova started stays ignored, for qova and its programs.
-            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            if (sigaction(signal, nullptr, &previous) != 0)
+                continue;
+            if (previous.sa_handler == SIG_IGN)
+                started_ignoring_a_forwarded_signal = true;
+            else
                 sigaction(signal, &action, nullptr);
         }
         return true;
@@ -148,6 +158,8 @@ void restore_default(int signal)
     // call, the program must not start at all.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != s.parent)
         _exit(kCannotStart);
+    if (started_ignoring_a_forwarded_signal && setpgid(0, 0) != 0)
+        fail_in_child(s.report);
     if ((s.input >= 0 && dup2(s.input, 0) < 0) || (s.output >= 0 && dup2(s.output, 1) < 0) ||
         dup2(s.errors, 2) < 0)
         fail_in_child(s.report);

@@ -8,7 +8,9 @@
 // folder's lock with qova (see OutputLock.h), so that no second run starts there
 // before it is gone. A SIGTERM, SIGINT or SIGHUP sent to qova is passed on to the
 // running program, which is continued should it be stopped; qova waits for it to end
-// and then ends by the same signal.
+// and then ends by the same signal. One that qova was started ignoring stays ignored, for
+// qova and its programs alike: they then run in a process group of their own, out of
+// reach of a signal sent to qova's group.
 #pragma once
 
 #include <string>

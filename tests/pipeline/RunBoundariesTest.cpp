@@ -694,3 +694,36 @@ TEST(QovaRunBoundaries, UsersFileSavedWhileTheRunWorksStaysTheirs)
         EXPECT_EQ(read_file(saved), "the user's own file\n");
     }
 }
+
+// qova started with SIGINT ignored (a script's background job) keeps its programs out of
+// reach of a SIGINT sent to its process group, which R would take back whatever it
+// started with: here an R that fails when it shares qova's group.
+TEST(QovaRunBoundaries, SignalIgnoredAtStartStaysIgnoredByThePrograms)
+{
+    QovaRun run;
+    run.lay_out();
+    run.R_dir = run.app / "grouped_r/";
+    fs::create_directory(run.R_dir);
+    write_file(run.R_dir + "R", "#!/bin/sh\n[ \"$(cut -d' ' -f5 /proc/$$/stat)\" != \"$(cut -d' ' -f5 /proc/$PPID/stat)\" ] "
+                                "|| { echo 'R shares the process group of qova' >&2; exit 1; }\nexec " +
+                                    fake_r_dir() + "R \"$@\"\n");
+    fs::permissions(run.R_dir + "R", fs::perms::owner_all);
+    const std::vector<std::string> words{QOVA_EXECUTABLE, fixture_input_dir(), "cytc.pir", "1yeb_", run.out.path(),
+                                         run.app.path(), run.R_dir, "0", "d"};
+    std::vector<char*> argv;
+    for (const auto& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const std::string log = run.out / "log.txt";
+    const pid_t qova = fork();
+    if (qova == 0) {
+        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(output, STDOUT_FILENO);
+        std::signal(SIGINT, SIG_IGN);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(qova, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == qova::kRunComplete) << read_file(log);
+}
