@@ -85,6 +85,13 @@ std::optional<std::string> record_fault(const std::vector<std::string>& lines, s
                "an empty line)";
     }
     const std::string& id_line = lines[first + kIdentifierLine];
+    // An empty line too many (at the top of the file, or two between records) shifts
+    // every record after it: the empty line is what is wrong, not the line after it.
+    if (!starts_with(id_line, ">P1;") && lines[first].find_first_not_of(" \t") == std::string::npos)
+        return "the alignment's " + line_number(first) + " is an empty line where a record's comment line should "
+               "be (" + line_number(first + kIdentifierLine) + " is no \">P1;\" line): a record is five lines "
+               "(comment, \">P1;\" and identifier, structure, sequence ending in \"*\", an empty line), and a "
+               "single empty line ends it; remove " + line_number(first);
     if (!starts_with(id_line, ">P1;") || id_line.size() == 4)
         return "the alignment's record at " + line_number(first) + " has no identifier: " +
                line_number(first + kIdentifierLine) +

@@ -303,6 +303,19 @@ TEST(QovaInputRoutes, TargetAndItsRecord)
          {"the alignment's record at line 6 has no identifier: line 7 should be \">P1;\" and the identifier (a "
           "record is five lines, each sequence on one line) (alignment <in>1zaaB.pir)"},
          ""},
+        {"two empty lines between records", "zinc_finger",
+         [](Layout& l) { l.edit("1zaaB.pir", "*\n\n", "*\n\n\n"); }, kZinc, qova::kRunFailed,
+         {"the alignment's line 6 is an empty line where a record's comment line should be (line 7 is no \">P1;\" "
+          "line): a record is five lines (comment, \">P1;\" and identifier, structure, sequence ending in \"*\", "
+          "an empty line), and a single empty line ends it; remove line 6 (alignment <in>1zaaB.pir)"},
+         ""},
+        {"an empty first line", "zinc_finger",
+         [](Layout& l) { l.edit("1zaaB.pir", "C;query_length:28 template:1zaaC", "\nC;query_length:28 template:1zaaC"); }, kZinc,
+         qova::kRunFailed,
+         {"the alignment's line 1 is an empty line where a record's comment line should be (line 2 is no \">P1;\" "
+          "line): a record is five lines (comment, \">P1;\" and identifier, structure, sequence ending in \"*\", "
+          "an empty line), and a single empty line ends it; remove line 1 (alignment <in>1zaaB.pir)"},
+         ""},
         {"template without its structure line", "zinc_finger",
          [](Layout& l) { l.edit("1zaaB.pir", "structureX:2drpF", "sequence:2drpF"); }, kZinc, qova::kRunFailed,
          {"the template 2drpF has no structure line: line 8 should begin with \"structure\" and give the start "
