@@ -498,6 +498,19 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
                             (chain_note.empty() ? "" : "; " + chain_note);
             return found;
         }
+        // Only the first chain is read: where the line names another, the model would be
+        // built from a chain the alignment does not name. A first chain without a segment
+        // id (columns 73-76; the chain column is blank) is taken for chain A.
+        if (!chain_note.empty() && paired > 0) {
+            const std::string& segment = structure.segment;
+            if (segment.empty() ? structure_line.chain != "A" : segment != structure_line.chain) {
+                found.refusal = chain_note + ", whose first chain is " +
+                                (segment.empty() ? std::string("unnamed (no segment id), so taken for chain A")
+                                                 : "segment " + segment) +
+                                ": give chain " + structure_line.chain + " as a template file of its own";
+                return found;
+            }
+        }
         if (paired > 0 && paired_alphas.empty()) {
             found.refusal = "the template file " + file + " of " + id + " has no C-alpha atom for any of the " +
                             std::to_string(paired) + " residues the alignment pairs with the target, counted from "

@@ -1293,6 +1293,20 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
         write_file(l.in + "1az5A.atm", atoms("1hiiA.atm") + "TER\n" + atoms("1az5A.atm") + "END\n");
         l.edit("1hviA.pir", "structureX:1az5A:1: :95: :", "structureX:1az5A:1:B:95:B:");
     };
+    // 1hiiA's file holding the chain twice, TER between, the first with the segment id
+    // given (none when blank), and its structure line naming chain B.
+    auto two_chains = [](const std::string& first_segment) {
+        return [first_segment](Layout& l) {
+            std::string first, second;
+            for (const auto& line : lines_of(l.in + "1hiiA.atm"))
+                if (line.rfind("ATOM", 0) == 0) {
+                    first += line.substr(0, 72) + (first_segment + "    ").substr(0, 4) + line.substr(76) + "\n";
+                    second += line + "\n";
+                }
+            write_file(l.in + "1hiiA.atm", first + "TER\n" + second + "END\n");
+            l.edit("1hviA.pir", "structureX:1hiiA:1: :99: :", "structureX:1hiiA:1:B:99:B:");
+        };
+    };
     const std::string longest = "1zaaC" + std::string(95, 'x');
     // Both zinc finger templates 1zaaC's record under one identifier.
     auto one_identifier_twice = [](const std::string& id) {
@@ -1361,6 +1375,18 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
           "structure line of the template 1az5A (line 8) names chain B, but only the first chain of a template file "
           "is read: <in>1az5A.atm is read up to its line 756, a TER record"},
          ""},
+        {"the structure line naming chain B of a file whose first chain is unnamed", "hiv_protease",
+         two_chains(""), kHiv, qova::kRunFailed,
+         {"the structure line of the template 1hiiA (line 3) names chain B, but only the first chain of a template "
+          "file is read: <in>1hiiA.atm is read up to its line 756, a TER record, whose first chain is unnamed (no "
+          "segment id), so taken for chain A: give chain B as a template file of its own"},
+         ""},
+        {"the structure line naming chain B, the file's first chain by its segment id", "hiv_protease",
+         two_chains("B"), kHiv, qova::kRunComplete,
+         {"warning: the structure line of the template 1hiiA (line 3) names chain B, but only the first chain of a "
+          "template file is read: <in>1hiiA.atm is read up to its line 756, a TER record, and what follows is left "
+          "out"},
+         "1hviA"},
         {"the longest identifier for two records", "zinc_finger", one_identifier_twice(longest), kZinc,
          qova::kRunComplete, {"the missing sidechain has been built"}, "1zaaB",
          identifiers_written({longest, longest.substr(0, 99) + "1", "1zaaB"})},
