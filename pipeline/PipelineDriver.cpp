@@ -12,6 +12,7 @@
 #include "OutsidePrograms.h"
 #include "RunFolders.h"
 #include "RunInputs.h"
+#include "RunNames.h"
 #include "RunRecord.h"
 #include "RunStopped.h"
 #include "ScratchFiles.h"
@@ -443,10 +444,10 @@ int run_stages(const Arguments& a)
 
 
     // The backbone and side-chain programs write their models under scratch names in the
-    // folder of the cut templates, where nothing else ends in ".pdb": a model appears under
-    // its own name whole, renamed there once its program has ended well, or not at all,
-    // however the run ends.
-    const std::string scratch_dir = a.output_dir + a.targetID + "_temp_cut/";
+    // first domain folder, where no other file has those names and whose paths are no
+    // longer than the run's own: a model appears under its own name whole, renamed there
+    // once its program has ended well, or not at all, however the run ends.
+    const std::string scratch_dir = a.output_dir + kFirstDomainFolder + "/";
     const std::string scratch_model = scratch_dir + a.targetID + "_complete.pdb";
     const std::string scratch_rebuilt = scratch_dir + a.targetID + "_complete.rebuilt.pdb";
     const std::string scratch_completed = scratch_dir + a.targetID + "_complete_Tupex.pdb";

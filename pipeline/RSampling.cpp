@@ -89,15 +89,20 @@ void check_draw(const std::vector<std::string>& printed, const SampleRequest& re
 // Writes the script, runs R with it as input and removes it; what R printed. A failing
 // R stops the run. R keeps its temporary files (its folder RtmpXXXXXX) in a folder of
 // the run beside the script, which goes with the script however the run ends: a
-// signal that ends R before it can remove its folder leaves nothing behind.
+// signal that ends R before it can remove its folder leaves nothing behind. R runs in
+// the script's folder and is given that folder by its name there: R's own buffers for
+// the paths of its temporary files hold less than the system's longest path, and an
+// output folder of nearly that length made R die by SIGSEGV.
 std::string run_r(const std::string& R_dir, const std::string& script, const std::string& text)
 {
+    const std::size_t name_start = script.rfind('/') + 1;
+    const std::string temporary_name = script.substr(name_start) + "_tmp";
     const std::string temporary = script + "_tmp/";
     const ScratchFiles scratch({script, temporary});
     write_text(script, text);
     make_dir(temporary);
-    return run_required_program(kDrawFailed, {R_dir + "R", "--vanilla"}, {script, "", false, true}, {},
-                                {"TMPDIR=" + temporary})
+    return run_required_program(kDrawFailed, {R_dir + "R", "--vanilla"}, {script, "", false, true},
+                                script.substr(0, name_start), {"TMPDIR=" + temporary_name})
         .output;
 }
 

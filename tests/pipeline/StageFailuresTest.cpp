@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -548,6 +549,27 @@ TEST(QovaStageFailures, LongOutputFolderIsModelled)
     EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
     EXPECT_TRUE(exists(output + "1yeb_.pdb"));
     EXPECT_FALSE(run.said("score: 0\n")) << run.printed;
+}
+
+// An output folder whose path leaves the run's own files just room enough (40 characters
+// below the system's limit) is modelled with Debian's R, whose temporary folder's path
+// there passed R's own limit (R died by SIGSEGV): R is given it by its name in its folder.
+TEST(QovaStageFailures, OutputFolderNearThePathLimitIsModelledWithR)
+{
+    ASSERT_TRUE(exists(real_r_dir() + "R")) << "R is missing: install the Debian packages r-base-core and r-cran-mass";
+    FolderRun run;
+    run.R_dir = real_r_dir();
+    const std::size_t length = PATH_MAX - 1 - 40;
+    std::string output = run.out;
+    if (output.size() + 100 > length)
+        GTEST_SKIP() << "the temporary folder's path " << run.out << " leaves no room below the limit";
+    while (output.size() + 70 < length)
+        output += std::string(60, 'x') + "/";
+    output += std::string(length - output.size() - 1, 'y') + "/";
+    ASSERT_EQ(output.size(), length);
+    fs::create_directories(output);
+    run.qova("cytc.pir", output);
+    EXPECT_EQ(run.status, qova::kRunComplete) << run.printed;
 }
 
 namespace {
