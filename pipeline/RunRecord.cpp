@@ -105,11 +105,15 @@ Record read_record(const std::string& output_dir)
         record.fault = "cannot read the record " + path + " of the earlier runs' files: " + why_unreadable(path);
         return record;
     }
-    record.fault = record_fault(*lines, path);
-    if (!record.fault.empty())
-        return record;
-    for (const auto& line : *lines)
-        record.entries[line.substr(0, line.find(' '))] = *recorded_fields(line);
+    for (const auto& line : *lines) {
+        auto fields = recorded_fields(line);
+        if (!fields) {
+            record.fault = record_fault(*lines, path);
+            record.entries.clear();
+            return record;
+        }
+        record.entries.emplace_hint(record.entries.end(), line.substr(0, line.find(' ')), std::move(*fields));
+    }
     return record;
 }
 
@@ -117,7 +121,7 @@ void write_record(const std::string& output_dir, const Entries& entries)
 {
     std::string text;
     for (const auto& [entry, what] : entries)
-        text += entry + ' ' + what + '\n';
+        text.append(entry).append(1, ' ').append(what).append(1, '\n');
     write_text(output_dir + kRunRecordName, text);
 }
 
@@ -223,14 +227,16 @@ RunEntries::RunEntries(const std::string& output_dir, const std::string& targetI
         const std::string now = identity(output_dir_ + entry->first);
         if (now.empty()) {
             entry = record.entries.erase(entry);
+            changed_ = true;
             continue;
         }
-        if (entry->second == kClaimed)
+        if (entry->second == kClaimed) {
             entry->second = now;
+            changed_ = true;
+        }
         ++entry;
     }
-    entries_ = record.entries;
-    written_ = entries_;
+    entries_ = std::move(record.entries);
     watch_writes(this);
 }
 
@@ -238,7 +244,7 @@ RunEntries::~RunEntries()
 {
     watch_writes(nullptr);
     try {
-        if (entries_ != written_)
+        if (changed_)
             write();
     } catch (...) {
         // The names stay claimed: what the run left under them is still taken as its own.
@@ -248,7 +254,8 @@ RunEntries::~RunEntries()
 void RunEntries::write()
 {
     write_record(output_dir_, entries_);
-    written_ = entries_;
+    claimed_on_disk_ = claimed_;
+    changed_ = false;
 }
 
 std::string RunEntries::run_name(const std::string& path) const
@@ -285,11 +292,11 @@ void RunEntries::before(const std::string& path)
     if (folder && is_domain_folder_name(name))
         if (const auto foreign = foreign_entry_in_folder(output_dir_ + name))
             throw RunStopped(*foreign);
-    const auto on_disk = written_.find(name);
-    if (on_disk != written_.end() && on_disk->second == kClaimed)
+    if (claimed_on_disk_.count(name) != 0)
         return;
     for (const auto& claimed : with_temporary(name))
         entries_[claimed] = kClaimed;
+    claimed_.insert(name);
     write();
 }
 
@@ -301,6 +308,8 @@ void RunEntries::after(const std::string& path) noexcept
     // Written into the record with the next claim, or as the run ends.
     for (const auto& recorded : with_temporary(name))
         set_entry(entries_, output_dir_, recorded);
+    claimed_.erase(name);
+    changed_ = true;
 }
 
 }  // namespace qova

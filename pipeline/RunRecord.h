@@ -58,7 +58,9 @@ private:
     std::string output_dir_;
     std::set<std::string> files_, folders_;
     Entries entries_;  // the record as the run keeps it
-    Entries written_;  // the record as the run last wrote it
+    std::set<std::string> claimed_;          // names claimed, and not yet written
+    std::set<std::string> claimed_on_disk_;  // names the record last written holds as claimed
+    bool changed_ = false;                   // entries_ differs from the record last written
 };
 
 }  // namespace qova
