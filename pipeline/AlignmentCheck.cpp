@@ -504,7 +504,7 @@ TemplateFindings compare_templates(const std::vector<std::string>& all_lines, co
         if (!chain_note.empty() && paired > 0) {
             const std::string& segment = structure.segment;
             if (segment.empty() ? structure_line.chain != "A" : segment != structure_line.chain) {
-                found.refusal = chain_note + ", whose first chain is " +
+                found.refusal = chain_note + "; the file's first chain is " +
                                 (segment.empty() ? std::string("unnamed (no segment id), so taken for chain A")
                                                  : "segment " + segment) +
                                 ": give chain " + structure_line.chain + " as a template file of its own";

@@ -1378,8 +1378,8 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
         {"the structure line naming chain B of a file whose first chain is unnamed", "hiv_protease",
          two_chains(""), kHiv, qova::kRunFailed,
          {"the structure line of the template 1hiiA (line 3) names chain B, but only the first chain of a template "
-          "file is read: <in>1hiiA.atm is read up to its line 756, a TER record, whose first chain is unnamed (no "
-          "segment id), so taken for chain A: give chain B as a template file of its own"},
+          "file is read: <in>1hiiA.atm is read up to its line 756, a TER record; the file's first chain is unnamed "
+          "(no segment id), so taken for chain A: give chain B as a template file of its own"},
          ""},
         {"the structure line naming chain B, the file's first chain by its segment id", "hiv_protease",
          two_chains("B"), kHiv, qova::kRunComplete,
