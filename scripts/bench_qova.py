@@ -122,6 +122,27 @@ def make_case(folder, residues, templates, noise, moved_in_8, seed):
     return n
 
 
+# What each kind of case takes after its underscore, in words and as a test.
+SIZES = ", ".join(sorted(PIECES, key=int))
+CASE_KINDS = {
+    "grow": (f"N one of {SIZES}", lambda n: n in PIECES),
+    "single": (f"N one of {SIZES}", lambda n: n in PIECES),
+    "domains": (f"N one of {SIZES}", lambda n: n in PIECES),
+    "templates": ("K a whole number from 1 on", lambda k: k.isdigit() and int(k) >= 1),
+    "unfixed": ("K from 0 to 8", lambda k: k.isdigit() and int(k) <= 8),
+    "breaks": (f"B from 1 to {len(BREAK_PIECES)}", lambda b: b.isdigit() and 1 <= int(b) <= len(BREAK_PIECES)),
+}
+
+
+def unknown_cases(names):
+    """The names that are no case, and a sentence naming the valid ones."""
+    def known(name):
+        kind, _, size = name.partition("_")
+        return kind in CASE_KINDS and CASE_KINDS[kind][1](size)
+    valid = "; ".join(f"{kind}_{words.split()[0]} with {words}" for kind, (words, _) in CASE_KINDS.items())
+    return [n for n in names if not known(n)], f"the cases are {valid}"
+
+
 def cases(names):
     made = {}
     for name in names:
@@ -175,6 +196,17 @@ def main():
     parser.add_argument("--compare", default=None)
     parser.add_argument("--json", default=None)
     args = parser.parse_args()
+    unknown, valid = unknown_cases(args.cases.split(","))
+    if unknown:
+        parser.exit(2, f"bench_qova.py: no case {', '.join(map(repr, unknown))}: {valid}\n")
+    for path, what, present in ((args.qova, "the qova program", os.path.isfile),
+                                (args.app, "qova's program folder", os.path.isdir),
+                                (args.r, "the folder of R's stand-in", os.path.isdir),
+                                (args.compare or ".", "the folder to compare with", os.path.isdir)):
+        if not present(path):
+            built = Path(path).resolve().is_relative_to(build.resolve())
+            parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
+                           f"{': build it first (cmake --build build/release)' if built else ''}\n")
     work = Path(args.work or os.path.join("/tmp", f"bench_qova_{os.getpid()}")).resolve()
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
