@@ -19,17 +19,16 @@ file that holds records this script does not write (a structure named first by m
 """
 import argparse
 import math
-import os
 import string
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import positive_int, refuse, require_new_output  # noqa: E402
+
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")
-
-
-def refuse(text):
-    sys.exit(f"far_copies.py: {text}")
 
 
 def grid_offset(k, count, spacing):
@@ -50,14 +49,7 @@ def read_lines(path):
 
 def check_output(out, structures):
     """Refuses an output that would overwrite an input or a file this script did not write."""
-    for path in structures:
-        if out.exists() and path.exists() and os.path.samefile(out, path):
-            refuse(f"the output {out} is also the structure {path}: name a new file as the output "
-                   "(the first argument); nothing was written")
-    if out.is_dir():
-        refuse(f"the output {out} is a folder: name a file in it")
-    if not out.parent.is_dir():
-        refuse(f"the folder of the output {out} does not exist")
+    require_new_output(out, structures)
     if out.exists():
         for number, line in enumerate(read_lines(out), start=1):
             if line.strip() and line[:6] not in WRITTEN and line.rstrip() != "END":
@@ -70,11 +62,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out", type=Path)
     parser.add_argument("structures", type=Path, nargs="+")
-    parser.add_argument("--copies", type=int, default=1)
+    parser.add_argument("--copies", type=positive_int, default=1)
     parser.add_argument("--spacing", type=float, default=200.0)
     args = parser.parse_args()
-    if args.copies < 1:
-        refuse("--copies must be at least 1")
     if not math.isfinite(args.spacing):
         refuse("--spacing must be a number of Angstroms")
     check_output(args.out, args.structures)

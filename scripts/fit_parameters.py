@@ -60,6 +60,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
+from script_arguments import processors, require_file, require_new_output, require_program  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -546,7 +547,7 @@ def main():
     parser.add_argument("--out", type=Path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
-    parser.add_argument("--cpus", default="0-5", help="processors, one run on each (e.g. 0-5 or 1,3,5)")
+    parser.add_argument("--cpus", type=processors, default="0-5", help="processors, one run on each (e.g. 0-5 or 1,3,5)")
     parser.add_argument("--seed", type=int, default=33, help="seed of the split into halves")
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=int, default=3)
@@ -556,17 +557,15 @@ def main():
     args = parser.parse_args()
 
     began = time.monotonic()
-    if not args.tupex.exists():
-        sys.exit(f"{args.tupex} is missing: build it first (cmake --build build/release)")
+    require_program(args.tupex)
     library = args.tupex.parent / "bbDepRotLib.bin"
-    if not library.is_file():
-        sys.exit(f"{library}, the rotamer library beside {args.tupex}, is missing: build it first "
-                 "(cmake --build build/release)")
+    require_program(library)
+    require_file(args.start, "the starting parameter file")
+    require_new_output(args.out, [args.start])
     structures = sorted(args.dir.glob("*.pdb"))
     if len(structures) < 2:
         sys.exit(f"too few *.pdb in {args.dir}")
-    cpus = sorted({c for part in args.cpus.split(",") for c in (
-        range(int(part.split("-")[0]), int(part.split("-")[1]) + 1) if "-" in part else [int(part)])})
+    cpus = args.cpus
     params = select(all_params(), args.params)
 
     half_a, half_b, info = balanced_split(structures, args.seed)

@@ -63,6 +63,28 @@ try:
                (code, "the cases are grow_N" in output, "Traceback" in output, (scratch / "bench").exists()),
                (2, True, False, False))
 
+    # --- the Python scripts: a wrong argument refused in a sentence before any run ---
+    crambin_folder = scratch / "structures"
+    crambin_folder.mkdir()
+    shutil.copyfile(DEV / "1CRN.pdb", crambin_folder / "1CRN.pdb")
+    (scratch / "start.ini").write_text((ROOT / "data" / "Tupex4.ini").read_text())
+    python_rows = [
+        # script, arguments, status, words in the output
+        ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], 1, "the structure missing.pdb is missing"),
+        ("bench_scaling.py", ["operators", "--count", "0"], 2, "'0' is not a whole number above 0"),
+        ("bench_chain_breaks.py", ["--tupex", "missing/Tupex4"], 1, "missing/Tupex4 is missing: build it first"),
+        ("bench_chain_breaks.py", ["--copies", "1,two"], 2, "'two' is not a whole number above 0"),
+        ("bench_tupex4.py", ["--dir", "structures", "--keep", "./structures"], 1, "is the folder of the structures"),
+        ("fit_parameters.py", ["--cpus", "first"], 2, "'first' is no list of processors"),
+        ("fit_parameters.py", ["--start", "start.ini", "--out", "./start.ini", "--cache", "cache"], 1,
+         "the output start.ini is also the input start.ini"),
+    ]
+    for script, arguments, status, words in python_rows:
+        code, output = run([sys.executable, str(SCRIPTS / script), *arguments])
+        expect(f"{script} {' '.join(arguments)}", (code, words in output, "Traceback" in output), (status, True, False))
+    expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
+           ["1CRN.pdb"])
+
     # --- far_copies.py ---
     crambin = scratch / "1CRN.pdb"
     shutil.copyfile(DEV / "1CRN.pdb", crambin)
@@ -70,9 +92,9 @@ try:
     far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
     refusals = [
         # arguments, words of the refusal
-        (["1CRN.pdb", "1CRN.pdb", "--copies", "2"], "the output 1CRN.pdb is also the structure 1CRN.pdb"),
-        (["./1CRN.pdb", "1CRN.pdb"], "is also the structure"),
-        ([str(crambin), "1CRN.pdb"], "is also the structure"),
+        (["1CRN.pdb", "1CRN.pdb", "--copies", "2"], "the output 1CRN.pdb is also the input 1CRN.pdb"),
+        (["./1CRN.pdb", "1CRN.pdb"], "is also the input"),
+        ([str(crambin), "1CRN.pdb"], "is also the input"),
         # OUT forgotten: the first structure would be written over
         (["1CRN.pdb", str(DEV / "1AJJ.pdb")], "exists and holds a record this script does not write (line 1"),
         (["no_folder/out.pdb", "1CRN.pdb"], "the folder of the output no_folder/out.pdb does not exist"),
