@@ -35,6 +35,10 @@ import sys
 import time
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import require_new_output  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
 
@@ -207,6 +211,8 @@ def main():
             built = Path(path).resolve().is_relative_to(build.resolve())
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
+    if args.json:
+        require_new_output(args.json)
     work = Path(args.work or os.path.join("/tmp", f"bench_qova_{os.getpid()}")).resolve()
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"

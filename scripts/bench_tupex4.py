@@ -26,7 +26,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import refuse, require_program  # noqa: E402
+from script_arguments import refuse, require_new_output, require_program  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -75,6 +75,8 @@ def main():
     args = parser.parse_args()
 
     require_program(args.tupex)
+    if args.json:
+        require_new_output(args.json)
     structures = sorted(args.dir.glob("*.pdb"))
     if not structures:
         sys.exit(f"no *.pdb in {args.dir}")

@@ -59,7 +59,7 @@ def check_output(out, structures):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out", type=Path)
     parser.add_argument("structures", type=Path, nargs="+")
     parser.add_argument("--copies", type=positive_int, default=1)

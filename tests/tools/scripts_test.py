@@ -40,18 +40,20 @@ try:
     # --- the shell scripts: usage on --help and on a wrong argument, no build started ---
     shell_rows = [
         # script, arguments, status, words in the output
-        ("fuzz.sh", ["--help"], 0, "Usage: scripts/fuzz.sh"),
-        ("fuzz.sh", ["-n"], 2, "unknown option -n"),
-        ("fuzz.sh", ["ten"], 2, "the seconds per target, ten, are not a whole number above 0"),
-        ("fuzz.sh", ["10", "pdb_fle"], 2, "no fuzz target pdb_fle; the targets are"),
-        ("tsan_check.sh", ["--help"], 0, "Usage: scripts/tsan_check.sh"),
-        ("tsan_check.sh", ["missing.pdb"], 2, "missing.pdb is not a file"),
-        ("install_check.sh", ["--help"], 0, "Usage: scripts/install_check.sh"),
-        ("install_check.sh", ["-h"], 0, "Usage: scripts/install_check.sh"),
-        ("install_check.sh", [str(scratch)], 2, "(it holds no tupex4.pc)"),
+        ("scripts/fuzz.sh", ["--help"], 0, "Usage: scripts/fuzz.sh"),
+        ("scripts/fuzz.sh", ["-n"], 2, "unknown option -n"),
+        ("scripts/fuzz.sh", ["ten"], 2, "the seconds per target, ten, are not a whole number above 0"),
+        ("scripts/fuzz.sh", ["10", "pdb_fle"], 2, "no fuzz target pdb_fle; the targets are"),
+        ("scripts/tsan_check.sh", ["--help"], 0, "Usage: scripts/tsan_check.sh"),
+        ("scripts/tsan_check.sh", ["missing.pdb"], 2, "missing.pdb is not a file"),
+        ("scripts/install_check.sh", ["--help"], 0, "Usage: scripts/install_check.sh"),
+        ("scripts/install_check.sh", ["-h"], 0, "Usage: scripts/install_check.sh"),
+        ("scripts/install_check.sh", [str(scratch)], 2, "(it holds no tupex4.pc)"),
+        ("test.sh", ["--help"], 0, "Usage: ./test.sh"),
+        ("example.sh", ["extra"], 2, "no arguments are taken, not extra"),
     ]
     for script, arguments, status, words in shell_rows:
-        code, output = run([str(SCRIPTS / script), *arguments])
+        code, output = run([str(ROOT / script), *arguments])
         expect(f"{script} {' '.join(arguments)}", (code, words in output, "Usage:" in output, marks.exists()),
                (status, True, True, False))
 
