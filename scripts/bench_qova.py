@@ -16,7 +16,8 @@ the repeatable stand-in of the tests (build/release/tests/pipeline/fake_r), so a
 repeats itself byte for byte, and prints per case the residues, templates, unfixed
 residues, processor time (user and system, qova and every program it started) and
 wall time. --compare FOLDER compares each case's model files with those kept in
-FOLDER/<case>/ by an earlier run (--work of that run) with cmp.
+FOLDER/<case>/ by an earlier run (--work of that run, default a new folder in the
+temporary folder, named at the end) with cmp.
 
 Cases: grow_N (a target of about N residues, three templates), single_N (the same
 target from one template), templates_K (K templates
@@ -32,6 +33,7 @@ import os
 import random
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -213,7 +215,7 @@ def main():
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
     if args.json:
         require_new_output(args.json)
-    work = Path(args.work or os.path.join("/tmp", f"bench_qova_{os.getpid()}")).resolve()
+    work = Path(args.work or tempfile.mkdtemp(prefix="bench_qova_")).resolve()
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
           f" {'status':>6s} {'models':>8s}")
@@ -236,6 +238,7 @@ def main():
         results.append(r)
     if args.json:
         Path(args.json).write_text(json.dumps(results, indent=1) + "\n")
+    print(f"inputs, models and logs: {work}")
 
 
 if __name__ == "__main__":

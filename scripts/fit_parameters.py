@@ -562,6 +562,10 @@ def main():
     require_program(library)
     require_file(args.start, "the starting parameter file")
     require_new_output(args.out, [args.start])
+    try:
+        args.cache.mkdir(parents=True, exist_ok=True)
+    except OSError as e:
+        sys.exit(f"fit_parameters.py: the cache folder {args.cache} cannot be made: {e.strerror}")
     structures = sorted(args.dir.glob("*.pdb"))
     if len(structures) < 2:
         sys.exit(f"too few *.pdb in {args.dir}")
