@@ -2,7 +2,11 @@
 # Builds the optimized programs, predicts the side chains of a real crystal structure
 # (hen egg-white lysozyme, 129 residues) on its own backbone and scores the model
 # against the crystal structure.
+# Usage: ./example.sh (no arguments)
 set -euo pipefail
+source "$(dirname "$0")/scripts/usage.sh"
+answer_options "$@"
+(($# == 0)) || refuse_call "no arguments are taken, not $*"
 cd "$(dirname "$0")"
 source scripts/setup.sh
 tupex_install_packages

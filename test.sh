@@ -4,7 +4,11 @@
 # build into a temporary prefix and builds the example interface client against it; then
 # builds the fuzz targets with clang and runs each one briefly from its seeds.
 # On a fresh Debian machine it first installs what is missing.
+# Usage: ./test.sh (no arguments)
 set -euo pipefail
+source "$(dirname "$0")/scripts/usage.sh"
+answer_options "$@"
+(($# == 0)) || refuse_call "no arguments are taken, not $*"
 cd "$(dirname "$0")"
 source scripts/setup.sh
 tupex_install_packages

@@ -13,7 +13,8 @@ program given (default build/release/Tupex4) on each file and prints per file an
 program the residues, the processor time (user and system) of the run and of its
 "Loading_PDB_file" and "Adding_residues" phases, and the peak memory; growth compares
 each row with the one of half as many copies. With --keep the models and logs stay in
-FOLDER, so that two programs' models can be compared with cmp.
+FOLDER, so that two programs' models can be compared with cmp. A run that fails shows
+its status in the last column, and the script then ends with status 1.
 """
 import argparse
 import os
@@ -22,6 +23,10 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import positive_ints, refuse, require_program  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -71,12 +76,16 @@ def run(tupex, pdb, model, log):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tupex", action="append", help="program to run (may be given several times)")
-    parser.add_argument("--copies", default="1,2,4,8,16")
+    parser.add_argument("--copies", type=positive_ints, default="1,2,4,8,16")
     parser.add_argument("--whole", action="store_true", help="keep every residue of the copies")
     parser.add_argument("--keep", help="folder for the inputs, models and logs")
     args = parser.parse_args()
     programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
-    counts = [int(c) for c in args.copies.split(",")]
+    for program in programs:
+        require_program(program)
+    if args.keep and Path(args.keep).exists() and not Path(args.keep).is_dir():
+        refuse(f"--keep {args.keep} is no folder")
+    counts = args.copies
     residues = residues_of(SOURCE)
 
     with tempfile.TemporaryDirectory() as scratch:
@@ -84,6 +93,7 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
         print(f"{'program':<40} {'copies':>6} {'residues':>8} {'loading_s':>9} {'adding_s':>9} {'cpu_s':>8} "
               f"{'growth':>6} {'peak_MB':>8} status")
+        failed = False
         for index, program in enumerate(programs):
             previous = None
             for copies in counts:
@@ -95,11 +105,12 @@ def main():
                 if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
                     growth = f"{result['cpu'] / previous[1]:.1f}"
                 previous = (copies, result["cpu"])
+                failed = failed or result["status"] != 0
                 phases = result["phases"]
                 print(f"{str(program)[-40:]:<40} {copies:>6} {count:>8} {phases.get('Loading_PDB_file', 0):>9.3f} "
                       f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
                       f"{result['peak_mb']:>8.0f} {result['status']}", flush=True)
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -16,7 +16,8 @@ the repeatable stand-in of the tests (build/release/tests/pipeline/fake_r), so a
 repeats itself byte for byte, and prints per case the residues, templates, unfixed
 residues, processor time (user and system, qova and every program it started) and
 wall time. --compare FOLDER compares each case's model files with those kept in
-FOLDER/<case>/ by an earlier run (--work of that run) with cmp.
+FOLDER/<case>/ by an earlier run (--work of that run, default a new folder in the
+temporary folder, named at the end) with cmp.
 
 Cases: grow_N (a target of about N residues, three templates), single_N (the same
 target from one template), templates_K (K templates
@@ -32,8 +33,13 @@ import os
 import random
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import require_new_output  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -122,6 +128,27 @@ def make_case(folder, residues, templates, noise, moved_in_8, seed):
     return n
 
 
+# What each kind of case takes after its underscore, in words and as a test.
+SIZES = ", ".join(sorted(PIECES, key=int))
+CASE_KINDS = {
+    "grow": (f"N one of {SIZES}", lambda n: n in PIECES),
+    "single": (f"N one of {SIZES}", lambda n: n in PIECES),
+    "domains": (f"N one of {SIZES}", lambda n: n in PIECES),
+    "templates": ("K a whole number from 1 on", lambda k: k.isdigit() and int(k) >= 1),
+    "unfixed": ("K from 0 to 8", lambda k: k.isdigit() and int(k) <= 8),
+    "breaks": (f"B from 1 to {len(BREAK_PIECES)}", lambda b: b.isdigit() and 1 <= int(b) <= len(BREAK_PIECES)),
+}
+
+
+def unknown_cases(names):
+    """The names that are no case, and a sentence naming the valid ones."""
+    def known(name):
+        kind, _, size = name.partition("_")
+        return kind in CASE_KINDS and CASE_KINDS[kind][1](size)
+    valid = "; ".join(f"{kind}_{words.split()[0]} with {words}" for kind, (words, _) in CASE_KINDS.items())
+    return [n for n in names if not known(n)], f"the cases are {valid}"
+
+
 def cases(names):
     made = {}
     for name in names:
@@ -175,7 +202,20 @@ def main():
     parser.add_argument("--compare", default=None)
     parser.add_argument("--json", default=None)
     args = parser.parse_args()
-    work = Path(args.work or os.path.join("/tmp", f"bench_qova_{os.getpid()}")).resolve()
+    unknown, valid = unknown_cases(args.cases.split(","))
+    if unknown:
+        parser.exit(2, f"bench_qova.py: no case {', '.join(map(repr, unknown))}: {valid}\n")
+    for path, what, present in ((args.qova, "the qova program", os.path.isfile),
+                                (args.app, "qova's program folder", os.path.isdir),
+                                (args.r, "the folder of R's stand-in", os.path.isdir),
+                                (args.compare or ".", "the folder to compare with", os.path.isdir)):
+        if not present(path):
+            built = Path(path).resolve().is_relative_to(build.resolve())
+            parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
+                           f"{': build it first (cmake --build build/release)' if built else ''}\n")
+    if args.json:
+        require_new_output(args.json)
+    work = Path(args.work or tempfile.mkdtemp(prefix="bench_qova_")).resolve()
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
           f" {'status':>6s} {'models':>8s}")
@@ -198,6 +238,7 @@ def main():
         results.append(r)
     if args.json:
         Path(args.json).write_text(json.dumps(results, indent=1) + "\n")
+    print(f"inputs, models and logs: {work}")
 
 
 if __name__ == "__main__":

@@ -30,7 +30,8 @@ Tupex4 on each: the model is the same, and so should the cost be.
 
 Every run's processor time (user and system, of the whole process) is printed, once
 per program given with --tupex (default build/release/Tupex4), so that a baseline build
-and this one can be compared side by side.
+and this one can be compared side by side; a run that fails is shown as "failed" with
+the end of its log, and the script then ends with status 1.
 """
 import argparse
 import math
@@ -39,6 +40,10 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import positive_int, require_file, require_program  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -118,6 +123,7 @@ def write_frame(path, waters):
 
 
 def frame(args, workdir):
+    failures = 0
     print(f"{'case':34s} {'waters':>7s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
     for copies in args.copies:
         lines, positions = copies_of(args.pdb, copies)
@@ -139,10 +145,12 @@ def frame(args, workdir):
                     cpu, peak, failed, tail = run(tupex, options, workdir)
                     figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
                     if failed:
+                        failures += 1
                         print(tail, file=sys.stderr)
                 name = f"{Path(args.pdb).stem} x{copies}" + (f" shell {shell} A" if with_frame else " no frame")
                 print(f"{name:34s} {len(waters) if with_frame else 0:7d}" + "".join(f" {f:>14s}" for f in figures),
                       flush=True)
+    return failures
 
 
 def packed_rotation(vector):
@@ -170,6 +178,7 @@ def packed_operators(count):
 
 
 def operators(args, workdir):
+    failures = 0
     print(f"{'operators':>10s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
     for count in args.count:
         path = workdir / f"operators{count}.txt"
@@ -193,11 +202,14 @@ def operators(args, workdir):
             failed = failed and not ((args.turned or args.packed) and "onto the structure itself" in tail)
             figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
             if failed:
+                failures += 1
                 print(tail, file=sys.stderr)
         print(f"{count:10d}" + "".join(f" {f:>14s}" for f in figures), flush=True)
+    return failures
 
 
 def solvent(args, workdir):
+    failures = 0
     print(f"{'case':34s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
     structure = [line for line in Path(args.pdb).read_text().splitlines()
                  if not line.startswith(("HETATM", "END", "MASTER", "CONECT"))]
@@ -216,9 +228,11 @@ def solvent(args, workdir):
                 cpu, peak, failed, tail = run(tupex, ["-i", path.name, "-o", "model.pdb"], workdir)
                 figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
                 if failed:
+                    failures += 1
                     print(tail, file=sys.stderr)
             name = f"{Path(args.pdb).stem} + {count} waters as {record}"
             print(f"{name:34s}" + "".join(f" {f:>14s}" for f in figures), flush=True)
+    return failures
 
 
 def main():
@@ -226,33 +240,28 @@ def main():
     sub = parser.add_subparsers(dest="case", required=True)
     f = sub.add_parser("frame")
     f.add_argument("--pdb", default=str(DEV / "2ISK.pdb"))
-    f.add_argument("--copies", type=int, nargs="+", default=[1])
+    f.add_argument("--copies", type=positive_int, nargs="+", default=[1])
     f.add_argument("--shell", type=float, nargs="+", default=[11.0])
     o = sub.add_parser("operators")
     o.add_argument("--pdb", default=str(DEV / "1CRN.pdb"))
-    o.add_argument("--count", type=int, nargs="+", default=[8192, 16384, 32768, 65535])
+    o.add_argument("--count", type=positive_int, nargs="+", default=[8192, 16384, 32768, 65535])
     layout = o.add_mutually_exclusive_group()
     layout.add_argument("--turned", action="store_true")
     layout.add_argument("--packed", action="store_true")
     w = sub.add_parser("solvent")
     w.add_argument("--pdb", default=str(DEV / "1AKI.pdb"))
-    w.add_argument("--waters", type=int, nargs="+", default=[12500, 25000, 50000, 100000])
+    w.add_argument("--waters", type=positive_int, nargs="+", default=[12500, 25000, 50000, 100000])
     for p in (f, o, w):
         p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()
     args.tupex = [t.resolve() for t in args.tupex]
     for t in args.tupex:
-        if not t.exists():
-            sys.exit(f"{t} is missing: build it first (cmake --build build/release)")
+        require_program(t)
+    require_file(args.pdb, "the structure")
     with tempfile.TemporaryDirectory(prefix="tupex4_scaling_") as folder:
         workdir = Path(folder)
-        if args.case == "frame":
-            frame(args, workdir)
-        elif args.case == "solvent":
-            solvent(args, workdir)
-        else:
-            operators(args, workdir)
-    return 0
+        failures = {"frame": frame, "solvent": solvent, "operators": operators}[args.case](args, workdir)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -24,6 +24,10 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import refuse, require_new_output, require_program  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
 
@@ -70,11 +74,14 @@ def main():
     parser.add_argument("extra", nargs="*", help="options passed to Tupex4 (after --)")
     args = parser.parse_args()
 
-    if not args.tupex.exists():
-        sys.exit(f"{args.tupex} is missing: build it first (cmake --build build/release)")
+    require_program(args.tupex)
+    if args.json:
+        require_new_output(args.json)
     structures = sorted(args.dir.glob("*.pdb"))
     if not structures:
         sys.exit(f"no *.pdb in {args.dir}")
+    if args.keep and args.keep.is_dir() and os.path.samefile(args.keep, args.dir):
+        refuse(f"--keep {args.keep} is the folder of the structures: the models would take their names")
     out_dir = args.keep or Path(tempfile.mkdtemp(prefix="tupex4_bench_"))
     out_dir.mkdir(parents=True, exist_ok=True)
 

@@ -8,9 +8,14 @@ Writes the ATOM, HETATM and TER records of each structure given (each one N time
 1), copy k moved by `spacing` (default 200 A) times its place on a cubic grid (the second
 copy along x, then y, then z), so that no two copies come near each other. Every copy's
 chains get chain letters of their own (A-Z, a-z, 0-9 in turn, in the order the chains
-first appear), so that residues never clash by name. Other records are left out: the
-union is neither a crystal nor a single entry. A file made of one structure and another
-of its copies shows whether the program packs each molecule as it packs it alone.
+first appear; a blank chain column is told apart by the segment id, columns 73-76, as
+Tupex4 reads it, and each segment gets a letter), so that residues never clash by name.
+Other records are left out: the union is neither a crystal nor a single entry. A file made
+of one structure and another of its copies shows whether the program packs each molecule
+as it packs it alone.
+
+OUT is refused, and nothing written, when it is one of the structures, or an existing
+file that holds records this script does not write (a structure named first by mistake).
 """
 import argparse
 import math
@@ -18,7 +23,12 @@ import string
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import positive_int, refuse, require_new_output  # noqa: E402
+
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
+WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")
 
 
 def grid_offset(k, count, spacing):
@@ -28,42 +38,74 @@ def grid_offset(k, count, spacing):
     return (spacing * (k % side), spacing * (k // side % side), spacing * (k // side // side))
 
 
+def read_lines(path):
+    try:
+        return path.read_text(errors="replace").splitlines()
+    except IsADirectoryError:
+        refuse(f"the structure {path} is a folder, not a file")
+    except OSError as e:
+        refuse(f"cannot read the structure {path}: {e.strerror}")
+
+
+def check_output(out, structures):
+    """Refuses an output that would overwrite an input or a file this script did not write."""
+    require_new_output(out, structures)
+    if out.exists():
+        for number, line in enumerate(read_lines(out), start=1):
+            if line.strip() and line[:6] not in WRITTEN and line.rstrip() != "END":
+                refuse(f"the output {out} exists and holds a record this script does not write "
+                       f"(line {number}: {line[:6].strip()!r}): if it is a structure, name a new file as the "
+                       "output (the first argument); nothing was written")
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out", type=Path)
     parser.add_argument("structures", type=Path, nargs="+")
-    parser.add_argument("--copies", type=int, default=1)
+    parser.add_argument("--copies", type=positive_int, default=1)
     parser.add_argument("--spacing", type=float, default=200.0)
     args = parser.parse_args()
-    if args.copies < 1:
-        sys.exit("far_copies.py: --copies must be at least 1")
+    if not math.isfinite(args.spacing):
+        refuse("--spacing must be a number of Angstroms")
+    check_output(args.out, args.structures)
 
+    texts = {path: read_lines(path) for path in args.structures}
     sources = [path for path in args.structures for _ in range(args.copies)]
     letters = iter(CHAIN_LETTERS)
     lines = []
     for k, path in enumerate(sources):
         dx, dy, dz = grid_offset(k, len(sources), args.spacing)
         chains = {}
-        for line in path.read_text().splitlines():
+        letter = None  # of the atom record before, which a TER record ends
+        for number, line in enumerate(texts[path], start=1):
             record = line[:6]
-            if record not in ("ATOM  ", "HETATM", "TER   ", "TER"):
+            if record not in WRITTEN:
                 continue
-            line = line.ljust(80) if record != "TER" else line
-            if len(line) > 21:
-                chain = line[21]
+            atom = record in ("ATOM  ", "HETATM")
+            line = line.ljust(80) if atom else line
+            if atom:
+                chain = (line[21], line[72:76] if line[21] == " " else "")
                 if chain not in chains:
                     chains[chain] = next(letters, None)
                     if chains[chain] is None:
-                        sys.exit(f"far_copies.py: more than {len(CHAIN_LETTERS)} chains in all")
-                line = line[:21] + chains[chain] + line[22:]
-            if record in ("ATOM  ", "HETATM"):
-                x, y, z = (float(line[c:c + 8]) + d for c, d in ((30, dx), (38, dy), (46, dz)))
+                        refuse(f"more than {len(CHAIN_LETTERS)} chains in all")
+                letter = chains[chain]
+            if len(line) > 21 and letter is not None:
+                line = line[:21] + letter + line[22:]
+            if atom:
+                try:
+                    x, y, z = (float(line[c:c + 8]) + d for c, d in ((30, dx), (38, dy), (46, dz)))
+                except ValueError:
+                    refuse(f"{path}, line {number}: the coordinates are not numbers")
                 moved = f"{x:8.3f}{y:8.3f}{z:8.3f}"
-                if len(moved) != 24 or any(math.isnan(v) for v in (x, y, z)):
-                    sys.exit(f"far_copies.py: {path}: a moved coordinate does not fit its columns")
+                if len(moved) != 24 or not all(math.isfinite(v) for v in (x, y, z)):
+                    refuse(f"{path}, line {number}: a moved coordinate does not fit its columns")
                 line = line[:30] + moved + line[54:]
             lines.append(line.rstrip())
-    args.out.write_text("\n".join(lines + ["END"]) + "\n")
+    try:
+        args.out.write_text("\n".join(lines + ["END"]) + "\n")
+    except OSError as e:
+        refuse(f"cannot write the output {args.out}: {e.strerror}")
 
 
 if __name__ == "__main__":

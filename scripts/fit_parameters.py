@@ -31,8 +31,12 @@ within the range too.
 Every accepted step is printed with both halves' chi1 and chi1+2 before and after; at the
 end the script prints the per-type table of the starting and the fitted file on the whole
 set and writes the fitted parameter file (--out), each changed key with a one-line
-comment. Evaluations are cached by parameter-file content (--cache), so a rerun repeats
-nothing. Runs are single structures, each pinned to one processor of --cpus.
+comment. Evaluations are cached (--cache, default the user's own cache folder
+$XDG_CACHE_HOME/tupex4/fit_parameters or ~/.cache/tupex4/fit_parameters) under what
+decides them: the parameter file's content, the Tupex4 program's and the rotamer
+library's content, and each structure's content, so a rerun repeats nothing while a
+rebuilt program, another library or a changed structure is run anew. Runs are single
+structures, each pinned to one processor of --cpus.
 
 Selectors for --params, comma-separated: a residue type ("SER": all its values), a type
 and key ("SER/cLogCoeff"), a global key ("qq_Boost"), "global" (all global keys) or
@@ -56,6 +60,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
+from script_arguments import processors, require_file, require_new_output, require_program  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -395,11 +400,31 @@ def balanced_split(structures, seed, trials=20000):
 
 # ---- evaluation ----
 
-class Evaluator:
-    """Packs and scores every structure with a parameter file; results cached by file content."""
+def default_cache():
+    """The user's own cache folder of evaluations: no other user's results are read."""
+    base = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
+    return Path(base) / "tupex4" / "fit_parameters"
 
-    def __init__(self, tupex, structures, cache, cpus):
+
+def content_digest(*paths):
+    """A digest of the files' contents, in order."""
+    digest = hashlib.sha256()
+    for path in paths:
+        with open(path, "rb") as stream:
+            while chunk := stream.read(1 << 20):
+                digest.update(chunk)
+        digest.update(b"\0")
+    return digest.hexdigest()
+
+
+class Evaluator:
+    """Packs and scores every structure with a parameter file; each result is cached under
+    the parameter text, the program's and the library's contents and the structure's content."""
+
+    def __init__(self, tupex, library, structures, cache, cpus):
         self.tupex, self.cache = tupex, cache
+        self.program = content_digest(tupex, library)
+        self.structure_digests = {p: content_digest(p)[:20] for p in structures}
         # Largest first, so that the longest runs do not end a batch alone.
         self.structures = sorted(structures, key=lambda p: -p.stat().st_size)
         free = queue.Queue()
@@ -410,10 +435,13 @@ class Evaluator:
         self.runs = 0
 
     def folder(self, text):
-        return self.cache / hashlib.sha256(text.encode()).hexdigest()[:20]
+        return self.cache / hashlib.sha256((self.program + "\0" + text).encode()).hexdigest()[:20]
+
+    def result_file(self, folder, pdb):
+        return folder / f"{pdb.stem}_{self.structure_digests[pdb]}.json"
 
     def run(self, folder, pdb):
-        done = folder / (pdb.stem + ".json")
+        done = self.result_file(folder, pdb)
         if done.exists():
             return json.loads(done.read_text())
         work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
@@ -514,29 +542,34 @@ def choose(current, candidates, start, limit):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--start", type=Path, default=ROOT / "data" / "Tupex4.ini", help="parameter file to start from")
     parser.add_argument("--out", type=Path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
-    parser.add_argument("--cpus", default="0-5", help="processors, one run on each (e.g. 0-5 or 1,3,5)")
+    parser.add_argument("--cpus", type=processors, default="0-5", help="processors, one run on each (e.g. 0-5 or 1,3,5)")
     parser.add_argument("--seed", type=int, default=33, help="seed of the split into halves")
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--stop-after", type=float, help="minutes after which no new value is tried")
-    parser.add_argument("--cache", type=Path, default=Path(tempfile.gettempdir()) / "tupex4_fit_cache")
+    parser.add_argument("--cache", type=Path, default=default_cache(), help="folder of cached evaluations")
     parser.add_argument("--max-type-loss", type=float, default=1.0)
     args = parser.parse_args()
 
     began = time.monotonic()
-    if not args.tupex.exists():
-        sys.exit(f"{args.tupex} is missing: build it first (cmake --build build/release)")
+    require_program(args.tupex)
     library = args.tupex.parent / "bbDepRotLib.bin"
+    require_program(library)
+    require_file(args.start, "the starting parameter file")
+    require_new_output(args.out, [args.start])
+    try:
+        args.cache.mkdir(parents=True, exist_ok=True)
+    except OSError as e:
+        sys.exit(f"fit_parameters.py: the cache folder {args.cache} cannot be made: {e.strerror}")
     structures = sorted(args.dir.glob("*.pdb"))
     if len(structures) < 2:
         sys.exit(f"too few *.pdb in {args.dir}")
-    cpus = sorted({c for part in args.cpus.split(",") for c in (
-        range(int(part.split("-")[0]), int(part.split("-")[1]) + 1) if "-" in part else [int(part)])})
+    cpus = args.cpus
     params = select(all_params(), args.params)
 
     half_a, half_b, info = balanced_split(structures, args.seed)
@@ -549,7 +582,7 @@ def main():
     def runnable(text):  # the run copies name the library by its absolute path
         return set_value(text, lib_param, library)
 
-    evaluator = Evaluator(args.tupex, structures, args.cache, cpus)
+    evaluator = Evaluator(args.tupex, library, structures, args.cache, cpus)
 
     def score_of(texts):
         return [Score(r, half_a, half_b) for r in evaluator.evaluate([runnable(t) for t in texts])]

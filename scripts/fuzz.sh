@@ -6,14 +6,20 @@
 # the input that showed it in build/fuzz/findings.
 # Usage: scripts/fuzz.sh [seconds per target, default 10] [target names ...]
 set -euo pipefail
+source "$(dirname "$0")/usage.sh"
+answer_options "$@"
 cd "$(dirname "$0")/.."
 
 seconds=${1:-10}
+[[ $seconds =~ ^[0-9]+$ ]] && ((10#$seconds > 0)) || refuse_call "the seconds per target, $seconds, are not a whole number above 0"
 shift $(($# > 0 ? 1 : 0))
+known=()
+for dir in fuzz/corpus/*/; do known+=("$(basename "$dir")"); done
 targets=("$@")
-if ((${#targets[@]} == 0)); then
-    for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
-fi
+for target in "${targets[@]}"; do
+    [[ -d fuzz/corpus/$target ]] || refuse_call "no fuzz target $target; the targets are ${known[*]}"
+done
+((${#targets[@]} > 0)) || targets=("${known[@]}")
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DTUPEX_FUZZ=ON -DTUPEX_TESTS=OFF

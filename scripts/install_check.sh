@@ -14,9 +14,13 @@
 # Everything it makes lies in one temporary folder, removed at the end.
 # Usage: scripts/install_check.sh [build folder, default build/release]
 set -euo pipefail
+source "$(dirname "$0")/usage.sh"
+answer_options "$@"
+(($# <= 1)) || refuse_call "one build folder at most, not $#"
+build=$(realpath -m "${1:-$(dirname "$0")/../build/release}")
+[[ -f $build/tupex4.pc ]] || refuse_call "$build is no configured and built folder of this tree (it holds no tupex4.pc)"
 cd "$(dirname "$0")/.."
 
-build=${1:-build/release}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 structure=$(realpath ../shared/data/bench/dev/1CRN.pdb)

@@ -4,9 +4,13 @@
 # ThreadSanitizer too; any report of a data race stops the run with a failure.
 # Usage: scripts/tsan_check.sh [input PDB file, default ../shared/data/bench/dev/1CRN.pdb]
 set -euo pipefail
+source "$(dirname "$0")/usage.sh"
+answer_options "$@"
+(($# <= 1)) || refuse_call "one input PDB file at most, not $#"
+input=$(realpath -m "${1:-$(dirname "$0")/../../shared/data/bench/dev/1CRN.pdb}")
+[[ -f $input ]] || refuse_call "the input PDB file $input is not a file"
 cd "$(dirname "$0")/.."
 
-input=${1:-../shared/data/bench/dev/1CRN.pdb}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -5,10 +5,10 @@
 // many chains the protein holds.
 #pragma once
 
-#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "PointCells.h"
 #include "Residue.h"
 
 namespace Chemistry {
@@ -18,7 +18,7 @@ public:
     // The atom a residue is filed by; a residue that joins it bonds with the other one.
     enum class BondingAtom { N, C };
 
-    explicit ChainEnds(BondingAtom atom) : atom_(atom) {}
+    explicit ChainEnds(BondingAtom atom);
 
     // Files a residue by the current positions of its bonding atoms (every conformation's),
     // which must not move while it is filed.
@@ -31,26 +31,9 @@ public:
     void Collect(Residue const& joining, std::vector<Residue*>& out) const;
 
 private:
-    struct Cell {
-        std::int64_t x, y, z;
-        bool operator==(Cell const&) const = default;
-    };
-    struct CellHash {
-        std::size_t operator()(Cell const& cell) const;
-    };
-    // Where a residue is filed: its cells, and whether an atom lies beyond the grid.
-    struct Filing {
-        std::vector<Cell> cells;
-        bool outside = false;
-    };
-
-    // The cell of a finite point within the grid's reach; false for any other point.
-    static bool CellOf(orv::Math::Vector3D const& point, Cell& cell);
-
     BondingAtom atom_;
-    std::unordered_map<Cell, std::vector<Residue*>, CellHash> cells_;
-    std::unordered_map<Residue*, Filing> filed_;
-    std::vector<Residue*> outside_;  // residues with an atom too far out for the grid
+    orv::PointCells<Residue*> cells_;
+    std::unordered_map<Residue*, std::vector<orv::GridCell>> filed_;  // each residue's cells
 };
 
 }  // namespace Chemistry

@@ -1,13 +1,13 @@
 #include "HeteroResidues.h"
 
 #include "InputWarning.h"
+#include "PointCells.h"
 #include "Text.h"
 #include "aaResType.h"
 #include "TextStream.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -22,51 +22,31 @@ constexpr double kLongestBond = 1.5;
 // The atom name of a record without its blanks.
 std::string_view BareName(pdbData::ATOM const& record) { return orv::WithoutOuterBlanks(record.name); }
 
-bool Usable(double value) { return std::isfinite(value); }
+// A peptide-bond atom's place and the residue it belongs to.
+struct BondAtom {
+    double x, y, z;
+    std::uint32_t owner;
+};
 
-// Points in cells of the longest bond's size, so that a bond partner lies in one of the
-// 27 cells around a point.
-class PointCells {
+// Bond atoms in cells of the longest bond's size, so that a bond partner lies in one of
+// the 27 cells around a point.
+class BondAtoms {
 public:
-    struct Entry {
-        double x, y, z;
-        std::uint32_t owner;
-    };
+    void Add(double x, double y, double z, std::uint32_t owner) { cells_.Add(x, y, z, BondAtom{x, y, z, owner}); }
 
-    void Add(double x, double y, double z, std::uint32_t owner) {
-        if (!Usable(x) || !Usable(y) || !Usable(z)) return;
-        cells_[Cell(x, y, z)].push_back({x, y, z, owner});
-    }
-
-    // Whether a point of another owner lies at a bond's length from (x, y, z).
+    // Whether an atom of another owner lies at a bond's length from (x, y, z).
     bool Bonded(double x, double y, double z, std::uint32_t owner) const {
-        if (!Usable(x) || !Usable(y) || !Usable(z)) return false;
-        auto const centre = Cell(x, y, z);
-        for (long dx = -1; dx <= 1; ++dx)
-            for (long dy = -1; dy <= 1; ++dy)
-                for (long dz = -1; dz <= 1; ++dz) {
-                    auto const found = cells_.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
-                    if (found == cells_.end()) continue;
-                    for (Entry const& e : found->second) {
-                        if (e.owner == owner) continue;
-                        double const squared = (e.x - x) * (e.x - x) + (e.y - y) * (e.y - y) + (e.z - z) * (e.z - z);
-                        if (squared >= kShortestBond * kShortestBond && squared <= kLongestBond * kLongestBond)
-                            return true;
-                    }
-                }
-        return false;
+        bool bonded = false;
+        cells_.ForEachNear(x, y, z, [&](BondAtom const& e) {
+            if (bonded || e.owner == owner) return;
+            double const squared = (e.x - x) * (e.x - x) + (e.y - y) * (e.y - y) + (e.z - z) * (e.z - z);
+            bonded = squared >= kShortestBond * kShortestBond && squared <= kLongestBond * kLongestBond;
+        });
+        return bonded;
     }
 
 private:
-    using Key = std::array<long, 3>;
-    // Cell numbers stop at +-2^50, far inside `long`: points beyond share the outermost
-    // cells, where two points a bond's length apart still lie in neighbouring ones.
-    static long Along(double v) {
-        constexpr double kMostCells = 1125899906842624.0;  // 2^50
-        return static_cast<long>(std::clamp(std::floor(v / kLongestBond), -kMostCells, kMostCells));
-    }
-    static Key Cell(double x, double y, double z) { return {Along(x), Along(y), Along(z)}; }
-    std::map<Key, std::vector<Entry>> cells_;
+    orv::PointCells<BondAtom> cells_{kLongestBond};
 };
 
 }  // namespace
@@ -147,7 +127,7 @@ std::vector<pdbData::ATOM> ChainedHeteroResidues::Resolve(pdbData& pdb, char con
     }
     if (candidates.empty()) return {};
 
-    PointCells nitrogens, carbons;
+    BondAtoms nitrogens, carbons;
     for (pdbData::ATOM const* record : pdb.records) {
         std::string_view const name = BareName(*record);
         if (name == "N") nitrogens.Add(record->x, record->y, record->z, record->res_pos.HashCode());

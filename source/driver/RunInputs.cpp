@@ -8,13 +8,13 @@
 #include "FrameAtoms.h"
 #include "NumberText.h"
 #include "Paths.h"
+#include "PointCells.h"
 #include "StopWatch.h"
 #include "SymmetryClashes.h"
 #include "TextLines.h"
 #include "aaResType.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <array>
 #include <cctype>
@@ -519,39 +519,6 @@ void ComputeStructureSymmetry(std::string const& path, Chemistry::pdbData const&
 
 namespace {
 
-// Points filed by index in cubic cells of one edge, so that every point within an edge of
-// a place lies in one of the 27 cells around it.
-class PointCells {
-public:
-    explicit PointCells(double edge) : edge_(edge) {}
-
-    void Add(crystal_movements::Vector const& point, std::size_t index) { cells_[Cell(point)].push_back(index); }
-
-    // Calls visit(index) for every point filed in the cells around `place`, cell by cell
-    // and in the order the points were added.
-    template <class Visit>
-    void ForEachNear(crystal_movements::Vector const& place, Visit const& visit) const {
-        std::array<long long, 3> const centre = Cell(place);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy)
-                for (long long dz = -1; dz <= 1; ++dz) {
-                    auto const found = cells_.find({centre[0] + dx, centre[1] + dy, centre[2] + dz});
-                    if (found == cells_.end()) continue;
-                    for (std::size_t const index : found->second) visit(index);
-                }
-    }
-
-private:
-    std::array<long long, 3> Cell(crystal_movements::Vector const& point) const {
-        std::array<long long, 3> index{};
-        for (int k = 0; k < 3; ++k) index[k] = static_cast<long long>(std::floor(point[k] / edge_));
-        return index;
-    }
-
-    double edge_;
-    std::map<std::array<long long, 3>, std::vector<std::size_t>> cells_;
-};
-
 // Copies of a structure in a crystal lie apart: no C-alpha atom of a copy comes within
 // this distance of one of the structure's own.
 constexpr double kClosestCopies = 2.0;
@@ -571,13 +538,16 @@ void CheckCopiesApart(std::string const& source, Chemistry::pdbData const& input
         if (std::strcmp(record->name, " CA ") == 0 && UsablePosition(record->x, record->y, record->z))
             alphas.push_back({crystal_movements::Vector{{record->x, record->y, record->z}}, record->res_pos});
     if (alphas.empty()) return;
-    PointCells cells(kClosestCopies);
-    for (std::size_t i = 0; i < alphas.size(); ++i) cells.Add(alphas[i].position, i);
+    orv::PointCells<std::size_t> cells(kClosestCopies);
+    for (std::size_t i = 0; i < alphas.size(); ++i) {
+        crystal_movements::Vector const& at = alphas[i].position;
+        cells.Add(at[0], at[1], at[2], i);
+    }
     for (Chemistry::CrystalSymmetryOperator const& op : operators) {
         crystal_movements::Movement const movement = crystal_movements::FromPackedAngles(op.angles, op.translation);
         for (Alpha const& alpha : alphas) {
             crystal_movements::Vector const image = movement.Apply(alpha.position);
-            cells.ForEachNear(image, [&](std::size_t const other) {
+            cells.ForEachNear(image[0], image[1], image[2], [&](std::size_t const other) {
                 double const distance = (image - alphas[other].position).Length();
                 if (!(distance < kClosestCopies)) return;
                 std::ostringstream numbers;
@@ -615,12 +585,15 @@ void CheckFrameApart(std::string const& frame_path, Chemistry::pdbData const& fr
             backbone.push_back({crystal_movements::Vector{{atom->position.x, atom->position.y, atom->position.z}},
                                 residue->pdbPos, name});
     }
-    PointCells cells(kSameAtom);
-    for (std::size_t i = 0; i < backbone.size(); ++i) cells.Add(backbone[i].position, i);
+    orv::PointCells<std::size_t> cells(kSameAtom);
+    for (std::size_t i = 0; i < backbone.size(); ++i) {
+        crystal_movements::Vector const& at = backbone[i].position;
+        cells.Add(at[0], at[1], at[2], i);
+    }
     // The nearest backbone atom within kSameAtom of a point, or none.
     auto const nearest = [&](crystal_movements::Vector const& point) -> std::optional<std::pair<std::size_t, double>> {
         std::optional<std::pair<std::size_t, double>> found;
-        cells.ForEachNear(point, [&](std::size_t const i) {
+        cells.ForEachNear(point[0], point[1], point[2], [&](std::size_t const i) {
             double const distance = (point - backbone[i].position).Length();
             if (distance < kSameAtom && (!found || distance < found->second)) found = {i, distance};
         });

@@ -1,7 +1,10 @@
 """The fitting script's steps stay within the ranges Tupex4 accepts, read from the shipped
 parameter file: every key the search steps has its range there, a step past a range's end
 is cut back to it, and a per-type value keeps its product with its multiplier in range."""
+import os
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 sys.dont_write_bytecode = True
@@ -41,6 +44,46 @@ cases = [
 ]
 for what, got, wanted in cases:
     expect(what, got, wanted)
+
+# A cached evaluation is found again only for the same parameter text, program, library and
+# structure contents: a rebuilt program or a changed structure of the same name runs anew.
+with tempfile.TemporaryDirectory() as scratch:
+    scratch = Path(scratch)
+    files = {name: scratch / name for name in ("Tupex4", "other_Tupex4", "bbDepRotLib.bin", "other_lib.bin",
+                                               "dev/1CRN.pdb", "changed/1CRN.pdb")}
+    for path in files.values():
+        path.parent.mkdir(exist_ok=True)
+        path.write_text(str(path))
+
+    def place(program, library, structure, text="[RotLib]\n"):
+        evaluator = fit.Evaluator(files[program], files[library], [files[structure]], scratch / "cache", [0])
+        evaluator.pool.shutdown()
+        return evaluator.result_file(evaluator.folder(text), files[structure])
+
+    first = place("Tupex4", "bbDepRotLib.bin", "dev/1CRN.pdb")
+    expect("the same inputs find the same result", place("Tupex4", "bbDepRotLib.bin", "dev/1CRN.pdb"), first)
+    for what, other in [
+        ("another program", place("other_Tupex4", "bbDepRotLib.bin", "dev/1CRN.pdb")),
+        ("another library", place("Tupex4", "other_lib.bin", "dev/1CRN.pdb")),
+        ("another structure of the same name", place("Tupex4", "bbDepRotLib.bin", "changed/1CRN.pdb")),
+        ("another parameter text", place("Tupex4", "bbDepRotLib.bin", "dev/1CRN.pdb", "[RotLib]\n\n")),
+    ]:
+        expect(f"{what} finds the first result", other == first, False)
+
+# The default cache is the user's own, never one folder of the shared temporary folder.
+for environment, wanted in [({"XDG_CACHE_HOME": "/home/u/cache"}, "/home/u/cache/tupex4/fit_parameters"),
+                            ({"XDG_CACHE_HOME": "", "HOME": "/home/u"}, "/home/u/.cache/tupex4/fit_parameters")]:
+    saved = dict(os.environ)
+    os.environ.update(environment)
+    expect(f"default cache with {environment}", str(fit.default_cache()), wanted)
+    os.environ.clear()
+    os.environ.update(saved)
+
+# --help gives the rules and the selectors of --params.
+shown = subprocess.run([sys.executable, str(fit.ROOT / "scripts" / "fit_parameters.py"), "--help"],
+                       capture_output=True, text=True)
+for text in ("2-fold cross-validation", "Selectors for --params", '"types" (all per-type values)'):
+    expect(f"--help shows {text!r}", (shown.returncode, text in shown.stdout), (0, True))
 
 for line in failures:
     print(line)

@@ -1,0 +1,134 @@
+"""The scripts the README names, called as a newcomer calls them: --help and wrong arguments
+answered by their usage or a one-sentence refusal without a traceback, and nothing built or
+written; far_copies.py never writes over one of its inputs and gives every chain or
+segment of every copy a letter of its own.
+
+Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+SCRIPTS = ROOT / "scripts"
+DEV = Path(sys.argv[1])
+failures = []
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        failures.append(f"{what}: {got!r}, expected {wanted!r}")
+
+
+scratch = Path(tempfile.mkdtemp(prefix="scripts_test_"))
+try:
+    # A stand-in cmake first on the path: a script that starts a build leaves its mark.
+    stand_ins = scratch / "bin"
+    stand_ins.mkdir()
+    marks = scratch / "started"
+    (stand_ins / "cmake").write_text(f"#!/bin/sh\necho cmake >> '{marks}'\nexit 1\n")
+    (stand_ins / "cmake").chmod(stat.S_IRWXU)
+    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}")
+
+    def run(command, cwd=scratch):
+        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd, env=environment)
+        return done.returncode, done.stdout + done.stderr
+
+    # --- the shell scripts: usage on --help and on a wrong argument, no build started ---
+    shell_rows = [
+        # script, arguments, status, words in the output
+        ("scripts/fuzz.sh", ["--help"], 0, "Usage: scripts/fuzz.sh"),
+        ("scripts/fuzz.sh", ["-n"], 2, "unknown option -n"),
+        ("scripts/fuzz.sh", ["ten"], 2, "the seconds per target, ten, are not a whole number above 0"),
+        ("scripts/fuzz.sh", ["10", "pdb_fle"], 2, "no fuzz target pdb_fle; the targets are"),
+        ("scripts/tsan_check.sh", ["--help"], 0, "Usage: scripts/tsan_check.sh"),
+        ("scripts/tsan_check.sh", ["missing.pdb"], 2, "missing.pdb is not a file"),
+        ("scripts/install_check.sh", ["--help"], 0, "Usage: scripts/install_check.sh"),
+        ("scripts/install_check.sh", ["-h"], 0, "Usage: scripts/install_check.sh"),
+        ("scripts/install_check.sh", [str(scratch)], 2, "(it holds no tupex4.pc)"),
+        ("test.sh", ["--help"], 0, "Usage: ./test.sh"),
+        ("example.sh", ["extra"], 2, "no arguments are taken, not extra"),
+    ]
+    for script, arguments, status, words in shell_rows:
+        code, output = run([str(ROOT / script), *arguments])
+        expect(f"{script} {' '.join(arguments)}", (code, words in output, "Usage:" in output, marks.exists()),
+               (status, True, True, False))
+
+    # --- bench_qova.py: a case it does not know is refused, naming the valid ones ---
+    for cases in ["nonsense_3", "singel_925", "single_129", "grow", "grow_116,unfixed_9", ""]:
+        code, output = run([sys.executable, str(SCRIPTS / "bench_qova.py"), "--cases", cases,
+                            "--work", str(scratch / "bench")])
+        expect(f"bench_qova.py --cases {cases!r}",
+               (code, "the cases are grow_N" in output, "Traceback" in output, (scratch / "bench").exists()),
+               (2, True, False, False))
+
+    # --- the Python scripts: a wrong argument refused in a sentence before any run ---
+    crambin_folder = scratch / "structures"
+    crambin_folder.mkdir()
+    shutil.copyfile(DEV / "1CRN.pdb", crambin_folder / "1CRN.pdb")
+    (scratch / "start.ini").write_text((ROOT / "data" / "Tupex4.ini").read_text())
+    python_rows = [
+        # script, arguments, status, words in the output
+        ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], 1, "the structure missing.pdb is missing"),
+        ("bench_scaling.py", ["operators", "--count", "0"], 2, "'0' is not a whole number above 0"),
+        ("bench_chain_breaks.py", ["--tupex", "missing/Tupex4"], 1, "missing/Tupex4 is missing: build it first"),
+        ("bench_chain_breaks.py", ["--copies", "1,two"], 2, "'two' is not a whole number above 0"),
+        ("bench_tupex4.py", ["--dir", "structures", "--keep", "./structures"], 1, "is the folder of the structures"),
+        ("fit_parameters.py", ["--cpus", "first"], 2, "'first' is no list of processors"),
+        ("fit_parameters.py", ["--start", "start.ini", "--out", "./start.ini", "--cache", "cache"], 1,
+         "the output start.ini is also the input start.ini"),
+    ]
+    for script, arguments, status, words in python_rows:
+        code, output = run([sys.executable, str(SCRIPTS / script), *arguments])
+        expect(f"{script} {' '.join(arguments)}", (code, words in output, "Traceback" in output), (status, True, False))
+    expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
+           ["1CRN.pdb"])
+
+    # --- far_copies.py ---
+    crambin = scratch / "1CRN.pdb"
+    shutil.copyfile(DEV / "1CRN.pdb", crambin)
+    original = crambin.read_bytes()
+    far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
+    refusals = [
+        # arguments, words of the refusal
+        (["1CRN.pdb", "1CRN.pdb", "--copies", "2"], "the output 1CRN.pdb is also the input 1CRN.pdb"),
+        (["./1CRN.pdb", "1CRN.pdb"], "is also the input"),
+        ([str(crambin), "1CRN.pdb"], "is also the input"),
+        # OUT forgotten: the first structure would be written over
+        (["1CRN.pdb", str(DEV / "1AJJ.pdb")], "exists and holds a record this script does not write (line 1"),
+        (["no_folder/out.pdb", "1CRN.pdb"], "the folder of the output no_folder/out.pdb does not exist"),
+        ([".", "1CRN.pdb"], "the output . is a folder"),
+        (["out.pdb", "missing.pdb"], "cannot read the structure missing.pdb: No such file or directory"),
+    ]
+    for arguments, words in refusals:
+        code, output = run(far_copies + arguments)
+        expect(f"far_copies.py {' '.join(arguments)}",
+               (code, words in output, "Traceback" in output, output.count("\n"), (scratch / "out.pdb").exists()),
+               (1, True, False, 1, False))
+    expect("the input after the refusals", crambin.read_bytes(), original)
+
+    # Chains told apart by segment ids alone: each segment of each copy gets its own letter.
+    segments = scratch / "segments.pdb"
+    lines = []
+    for line in (DEV / "1BC8.pdb").read_text().splitlines():
+        if line.startswith(("ATOM  ", "HETATM", "TER")) and len(line) > 21:
+            line = line.ljust(80)
+            line = line[:21] + " " + line[22:72] + f"PRO{line[21]}" + line[76:]
+        lines.append(line)
+    segments.write_text("\n".join(lines) + "\n")
+    code, output = run(far_copies + ["out.pdb", "segments.pdb", "--copies", "2"])
+    letters = [(l[21], l[72:76]) for l in (scratch / "out.pdb").read_text().splitlines() if l.startswith("ATOM")]
+    expect("far_copies.py on segment chains", (code, list(dict.fromkeys(letters))),
+           (0, [("A", "PROA"), ("B", "PROB"), ("C", "PROC"), ("D", "PROA"), ("E", "PROB"), ("F", "PROC")]))
+    # Its own earlier output is written over on a rerun.
+    code, output = run(far_copies + ["out.pdb", "1CRN.pdb"])
+    expect("far_copies.py over its own output", (code, output), (0, ""))
+finally:
+    shutil.rmtree(scratch)
+
+for line in failures:
+    print(line)
+sys.exit(1 if failures else 0)
