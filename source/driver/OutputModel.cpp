@@ -246,9 +246,11 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
             output.AddATOM(record);
         }
     }
-    // Every residue of the workspace comes from the input, so each is in its order.
-    ORV_ASSERT(written_residues == ResiduesWithRotamers(space), "Tupex4_Exe",
-               "A residue of the workspace is not in the input's order of residues");
+    // Every residue of the workspace comes from the input, so each is in its order; a
+    // model without one is not written.
+    if (written_residues != ResiduesWithRotamers(space))
+        ORV_RAISE("Tupex4_Exe", "The model would leave out residues of the workspace that are not among the "
+                                "residues of the input, so it is not written");
     output.WritePDB(file, 0);
     return static_cast<unsigned>(output.records.size());
 }
