@@ -5,7 +5,6 @@ Usage:
   scripts/bench_scaling.py frame [--pdb FILE] [--copies N ...] [--shell A ...] [--tupex PROGRAM ...]
   scripts/bench_scaling.py operators [--pdb FILE] [--count N ...] [--turned | --packed] [--tupex PROGRAM ...]
   scripts/bench_scaling.py solvent [--pdb FILE] [--waters N ...] [--tupex PROGRAM ...]
-  scripts/bench_scaling.py apart [--pdb FILE] [--copies N ...] [--tupex PROGRAM ...]
 
 frame: builds a shell of waters around the structure (oxygens on a 3.1 A grid, farther
 than 2.8 A from every atom of the structure and within --shell A of one), optionally
@@ -28,11 +27,6 @@ solvent: appends N waters (HOH, one oxygen each, 3.1 A apart, away from the stru
 numbered 1 to 9999 in chains W, X, Y, ...) to the structure, once written as ATOM
 records, as simulation packages write solvent, and once as HETATM records, and runs
 Tupex4 on each: the model is the same, and so should the cost be.
-
-apart: glycines all apart from each other: every other residue of each chain of the
-structure, its backbone alone named GLY, in N copies 100 A apart along x (copy c
-numbered from 250 c on in the structure's chains), so that no two residues are bonded:
-the cost of many residues that touch few others should grow as their number does.
 
 Every run's processor time (user and system, of the whole process) is printed, once
 per program given with --tupex (default build/release/Tupex4), so that a baseline build
@@ -227,36 +221,6 @@ def solvent(args, workdir):
             print(f"{name:34s}" + "".join(f" {f:>14s}" for f in figures), flush=True)
 
 
-def apart(args, workdir):
-    print(f"{'case':34s} {'residues':>8s}" + "".join(f" {t.parent.parent.parent.name[:14]:>14s}" for t in args.tupex))
-    backbone = [line for line in atom_lines(args.pdb)
-                if line.startswith("ATOM") and line[12:16] in (" N  ", " CA ", " C  ", " O  ")]
-    place, counts = {}, {}  # each residue's place in its chain
-    for line in backbone:
-        if line[21:27] not in place:
-            place[line[21:27]] = counts.get(line[21], 0)
-            counts[line[21]] = place[line[21:27]] + 1
-    kept = [line for line in backbone if place[line[21:27]] % 2 == 0]
-    for copies in args.copies:
-        out, residues = [], 0
-        for c in range(copies):
-            for line in kept:
-                residues += line[12:16] == " CA "
-                number = int(line[22:26]) + 250 * c
-                x = float(line[30:38]) + c * 100.0
-                out.append(f"{line[:17]}GLY {line[21]}{number:4d}{line[26:30]}{x:8.3f}{line[38:]}")
-        path = workdir / f"apart{copies}.pdb"
-        path.write_text("\n".join(out) + "\nEND\n")
-        figures = []
-        for tupex in args.tupex:
-            cpu, peak, failed, tail = run(tupex, ["-i", path.name, "-o", "model.pdb"], workdir)
-            figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
-            if failed:
-                print(tail, file=sys.stderr)
-        name = f"{Path(args.pdb).stem} x{copies} every other residue"
-        print(f"{name:34s} {residues:8d}" + "".join(f" {f:>14s}" for f in figures), flush=True)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     sub = parser.add_subparsers(dest="case", required=True)
@@ -273,10 +237,7 @@ def main():
     w = sub.add_parser("solvent")
     w.add_argument("--pdb", default=str(DEV / "1AKI.pdb"))
     w.add_argument("--waters", type=int, nargs="+", default=[12500, 25000, 50000, 100000])
-    a = sub.add_parser("apart")
-    a.add_argument("--pdb", default=str(DEV / "2ISK.pdb"))
-    a.add_argument("--copies", type=int, nargs="+", default=[4, 8, 16, 32])
-    for p in (f, o, w, a):
+    for p in (f, o, w):
         p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()
     args.tupex = [t.resolve() for t in args.tupex]
@@ -289,8 +250,6 @@ def main():
             frame(args, workdir)
         elif args.case == "solvent":
             solvent(args, workdir)
-        elif args.case == "apart":
-            apart(args, workdir)
         else:
             operators(args, workdir)
     return 0
