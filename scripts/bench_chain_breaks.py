@@ -3,12 +3,15 @@
 
 Usage:
   scripts/bench_chain_breaks.py [--tupex PROGRAM]... [--copies 1,2,4,8,16] [--whole]
-                                [--keep FOLDER]
+                                [--glycines] [--keep FOLDER]
 
 Writes "pockets" made of copies of 2ISK (../shared/data/bench/dev): each copy moved
 200 A along x and numbered 300 on from the one before, every other residue of each
 chain left out, so that no residue bonds to another and each one is a chain of its own
-(876 residues a copy). With --whole the copies keep every residue instead. Runs each
+(876 residues a copy). With --whole the copies keep every residue instead; with
+--glycines each residue keeps only N, CA, C and O and is named GLY, so that what is
+left is the cost of many residues that touch few others (the pair energies of
+side chains aside). Runs each
 program given (default build/release/Tupex4) on each file and prints per file and
 program the residues, the processor time (user and system) of the run and of its
 "Loading_PDB_file" and "Adding_residues" phases, and the peak memory; growth compares
@@ -48,16 +51,19 @@ def residues_of(path):
     return grouped
 
 
-def write_copies(residues, copies, pocket, path):
+def write_copies(residues, copies, pocket, glycines, path):
     with open(path, "w") as out:
         for copy in range(copies):
             for index, residue in enumerate(residues):
                 if pocket and index % 2 == 1:
                     continue
                 for line in residue:
+                    if glycines and line[12:16] not in (" N  ", " CA ", " C  ", " O  "):
+                        continue
+                    name = "GLY" if glycines else line[17:20]
                     number = int(line[22:26]) + copy * NUMBERING
                     x = float(line[30:38]) + copy * SHIFT
-                    out.write(f"{line[:22]}{number:4d}{line[26:30]}{x:8.3f}{line[38:]}\n")
+                    out.write(f"{line[:17]}{name}{line[20:22]}{number:4d}{line[26:30]}{x:8.3f}{line[38:]}\n")
         out.write("END\n")
     return sum(1 for index in range(len(residues)) if not pocket or index % 2 == 0) * copies
 
@@ -78,6 +84,7 @@ def main():
     parser.add_argument("--tupex", action="append", help="program to run (may be given several times)")
     parser.add_argument("--copies", type=positive_ints, default="1,2,4,8,16")
     parser.add_argument("--whole", action="store_true", help="keep every residue of the copies")
+    parser.add_argument("--glycines", action="store_true", help="keep only the backbone, named GLY")
     parser.add_argument("--keep", help="folder for the inputs, models and logs")
     args = parser.parse_args()
     programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
@@ -97,9 +104,9 @@ def main():
         for index, program in enumerate(programs):
             previous = None
             for copies in counts:
-                stem = f"copies{copies}{'' if args.whole else '_pocket'}"
+                stem = f"copies{copies}{'' if args.whole else '_pocket'}{'_glycines' if args.glycines else ''}"
                 pdb = folder / f"{stem}.pdb"
-                count = write_copies(residues, copies, not args.whole, pdb)
+                count = write_copies(residues, copies, not args.whole, args.glycines, pdb)
                 result = run(program, pdb, folder / f"{stem}.p{index}.model.pdb", folder / f"{stem}.p{index}.log")
                 growth = ""
                 if previous is not None and previous[0] * 2 == copies and previous[1] > 0:

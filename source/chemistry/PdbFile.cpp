@@ -269,18 +269,25 @@ void pdbData::WritePDB(std::FILE* f, char chain) const {
     crystal_info.Write(f);
     if (storage.empty()) return;
     char line[512];
+    // The chain column as written: the given chain, or the one the record was read with.
+    auto const put = [&] {
+        line[21] = chain != 0 ? chain : WrittenChain(line[21]);
+        std::fputs(line, f);
+    };
     ATOM const* previous = nullptr;
     for (ATOM const& record : storage) {
-        if (previous != nullptr && (previous->res_pos.chainID != record.res_pos.chainID ||
-                                    std::strcmp(previous->segment, record.segment) != 0))
-            std::fputs("TER\n", f);
+        if (previous != nullptr && ChainEndsBetween(*previous, record)) {
+            previous->WriteChainEnd(line);
+            put();
+        }
         record.Write(line);
-        if (chain != 0) line[21] = chain;
-        else line[21] = WrittenChain(line[21]);
-        std::fputs(line, f);
+        put();
         previous = &record;
     }
-    std::fputs("TER\n", f);
+    previous->WriteChainEnd(line);
+    put();
+    // Blank to column 80, as the PDB writes it (some readers take the first six columns).
+    std::fprintf(f, "%-80s\n", "END");
 }
 
 void pdbData::WritePDB(char const* path, char chain) const {

@@ -271,6 +271,24 @@ int pdbData::ATOM::Write(char* buffer) const {
     return static_cast<int>(81 + extra);
 }
 
+int pdbData::ATOM::WriteChainEnd(char* buffer) const {
+    std::memcpy(buffer, "TER   ", 6);
+    orv::Numbers::PutInteger(buffer + 6, 5, SerialAfter(serial));
+    std::memset(buffer + 11, ' ', 6);
+    PutPosition(buffer + 12, *this);
+    std::memset(buffer + 12, ' ', 5);  // no atom name and no alternate location
+    std::memset(buffer + 27, ' ', 53);   // blank to column 80, as the PDB writes it
+    buffer[80] = '\n';
+    buffer[81] = '\0';
+    return 81;
+}
+
+std::int32_t pdbData::SerialAfter(std::int32_t serial) { return serial >= 1 && serial < 99999 ? serial + 1 : 1; }
+
+bool pdbData::ChainEndsBetween(ATOM const& previous, ATOM const& next) {
+    return previous.res_pos.chainID != next.res_pos.chainID || std::strcmp(previous.segment, next.segment) != 0;
+}
+
 namespace {
 
 // The cell's six numbers: lengths in columns 7-15, 16-24, 25-33 with three decimals,

@@ -105,7 +105,18 @@ public:
         int Write(char* buffer) const override;
         // Columns 13-27 only: name, location, residue name, chain, number, insertion code.
         int WritePosition(char* buffer) const;
+        // The TER line that ends the chain this record closes, line end included: the
+        // serial number after this record's, then its residue name, chain, number and
+        // insertion code in the columns of its atom line (18-27); returns its length.
+        int WriteChainEnd(char* buffer) const;
     };
+
+    // The serial number that follows `serial`: the next one, and 1 after 99999 (or after
+    // a number outside 1-99999), so that the five columns always hold one readers take.
+    static std::int32_t SerialAfter(std::int32_t serial);
+    // Whether a chain ends between two records written one after the other: where the
+    // chain or the segment changes.
+    static bool ChainEndsBetween(ATOM const& previous, ATOM const& next);
 
     struct CRYST1 {
         double a = 0, b = 0, c = 0, alpha = 0, beta = 0, gamma = 0;
@@ -221,10 +232,10 @@ public:
     // and the first one's line; empty for a file without any.
     std::string AllAtomLinesMalformed() const;
 
-    // Crystal lines, then the records with a TER line at every change of chain or
-    // segment and at the end; a non-zero chain replaces the chain column of every atom
-    // line, else a chain made of a segment is written with the blank chain column it
-    // was read with.
+    // Crystal lines, then the records with a TER line (ATOM::WriteChainEnd) at every
+    // change of chain or segment and after the last record, then END; a non-zero chain
+    // replaces the chain column of every atom and TER line, else a chain made of a
+    // segment is written with the blank chain column it was read with.
     void WritePDB(std::FILE* f, char chain) const;
     void WritePDB(char const* path, char chain) const;
 

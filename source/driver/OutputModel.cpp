@@ -4,11 +4,14 @@
 #include "DisulfideClosure.h"
 #include "Elements.h"
 #include "NumberText.h"
+#include "RecordAtomName.h"
+#include "ResidueBackbones.h"
 #include "UndefinedNumbers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,16 +115,18 @@ std::map<TUPEX::IRotamer const*, orv::Math::Vector3D> ClosedSulfurs(std::vector<
     return sulfurs;
 }
 
+unsigned ResiduesWithRotamers(TUPEX::IConformationalSpace const* space) {
+    unsigned count = 0;
+    for (TUPEX::IResidue const* residue = space->TheFirstResidue(); residue != nullptr; residue = residue->Next(true))
+        count += residue->CountRotamers() > 0 ? 1 : 0;
+    return count;
+}
+
 TUPEX::IRotamer const* OptimalRotamer(TUPEX::IResidue const* residue) {
     for (unsigned short i = 0; i < residue->CountRotamers(); ++i)
         if (residue->Rotamer(i)->isOptimal()) return residue->Rotamer(i);
     return nullptr;
 }
-
-// The serial number of the atom written after `written` others: 1, 2, ... 99999, then
-// from 1 again, so that the five columns of the field always hold a number that readers
-// take (larger models count on from 1, as common writers do).
-std::int32_t SerialNumber(std::size_t written) { return static_cast<std::int32_t>(written % 99999 + 1); }
 
 // Every histidine variant is written under its standard name.
 char const* ResidueName(TUPEX::ResidueType type) {
@@ -130,10 +135,45 @@ char const* ResidueName(TUPEX::ResidueType type) {
     return chemistry_type.Name();
 }
 
+// The occupancy and temperature factor of an atom the model places.
+constexpr float kPlacedOccupancy = 1.0f;
+constexpr float kPlacedTemperatureFactor = 0.0f;
+
+// The input's record of an atom the model keeps as the input gives it: a record of the
+// residue under the atom's name at the very place the atom is written; null for an atom
+// the model places.
+pdbData::ATOM const* KeptRecord(pdbData const& input, pdbData::ResidueID const& position,
+                                pdbData::ATOM const& written) {
+    auto const chain = input.chains.find(position.chainID);
+    if (chain == input.chains.end()) return nullptr;
+    auto const residue = chain->second.residues.find(position.HashCode());
+    if (residue == chain->second.residues.end()) return nullptr;
+    Chemistry::AtomId const name(written.name);
+    for (auto const& [altLoc, location] : residue->second.locations)
+        for (pdbData::ATOM const* record : location.atoms)
+            if (record->x == written.x && record->y == written.y && record->z == written.z &&
+                Chemistry::AtomId(Chemistry::HeldAtomName(*record).data()) == name)
+                return record;
+    return nullptr;
+}
+
+// The input's own C-terminal oxygen of a residue, where the input gives one at a place a
+// model can hold.
+std::optional<orv::Math::Vector3D> InputTerminalOxygen(Chemistry::Protein const& protein,
+                                                       pdbData::ResidueID const& position) {
+    Chemistry::Residue const* residue = protein.FindResidue(position);
+    if (residue == nullptr) return std::nullopt;
+    Chemistry::ResidueRotamer const* location = residue_backbones::ModelledLocation(*residue);
+    if (location == nullptr || location->backbone.OXT == nullptr) return std::nullopt;
+    orv::Math::Vector3D const& oxygen = location->backbone.OXT->position;
+    if (!residue_backbones::UsablePosition(oxygen.x, oxygen.y, oxygen.z)) return std::nullopt;
+    return oxygen;
+}
+
 }  // namespace
 
 unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, pdbData const& input,
-                    bool omitHydrogens) {
+                    Chemistry::Protein const& protein, bool omitHydrogens) {
     input.crystal_info.Write(file);
     std::vector<Bond> const bonds = Bonds(space);
     WriteSSBONDs(file, bonds, input);
@@ -143,9 +183,13 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
     // another), and written with the chain columns the input gave them.
     pdbData output;
     output.segmentChains = input.segmentChains;
-    for (TUPEX::IResidue const* residue = space->TheFirstResidue(); residue != nullptr;
-         residue = residue->Next(true)) {
-        if (residue->CountRotamers() == 0) continue;
+    unsigned written_residues = 0;
+    // The residues in the order the input gives them (that of their first atoms), so that
+    // a reader that takes the sequence from the order of the lines reads the input's.
+    for (pdbData::ResidueID const& id : input.InputResIdSeq) {
+        TUPEX::IResidue const* residue = space->Residue(id.HashCode());
+        if (residue == nullptr || residue->CountRotamers() == 0) continue;
+        ++written_residues;
         TUPEX::IRotamer const* rotamer = OptimalRotamer(residue);
         if (rotamer == nullptr)
             ORV_RAISE("TupexEx", "There are no rotamers marked as optimal in the residue "
@@ -155,16 +199,23 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
         std::string const segment = input.SegmentOf(position);
         char const* name = ResidueName(rotamer->AcidType());
         auto const sulfur = sulfurs.find(rotamer);
+        // The C-terminal oxygen is written where the input has it, as the rest of the
+        // backbone is; capping places one only where the input gives it.
+        std::optional<orv::Math::Vector3D> const oxygen = InputTerminalOxygen(protein, id);
         for (TUPEX::AtomInfo atom : Atoms(rotamer)) {
             if (sulfur != sulfurs.end() && IsAtom(atom, " SG ")) {
                 atom.x = sulfur->second.x;
                 atom.y = sulfur->second.y;
                 atom.z = sulfur->second.z;
             }
+            if (oxygen && IsAtom(atom, " OXT")) {
+                atom.x = oxygen->x;
+                atom.y = oxygen->y;
+                atom.z = oxygen->z;
+            }
             if (omitHydrogens && atom.element == 1) continue;
             pdbData::ATOM record;
             record.isHetatm = false;
-            record.serial = SerialNumber(output.records.size());
             std::memcpy(record.name, atom.name, 4);
             record.name[4] = '\0';
             std::memcpy(record.resName, name, 3);
@@ -174,16 +225,32 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
             record.x = static_cast<float>(atom.x);
             record.y = static_cast<float>(atom.y);
             record.z = static_cast<float>(atom.z);
-            record.occupancy = 1.0f;
-            record.tempFactor = orv::MakeNaN<float>();
             char const* symbol = Chemistry::ElementInfo::FromTag(atom.element)->symbol;
             std::strncpy(record.element, symbol, 2);
             record.element[2] = '\0';
             std::snprintf(record.segment, sizeof record.segment, "%s", segment.c_str());
             record.extraText[0] = '\0';
+            // An atom kept from the input keeps its occupancy and temperature factor.
+            pdbData::ATOM const* kept = KeptRecord(input, id, record);
+            record.occupancy = kept != nullptr && !orv::isNaN(kept->occupancy) ? kept->occupancy : kPlacedOccupancy;
+            record.tempFactor =
+                kept != nullptr && !orv::isNaN(kept->tempFactor) ? kept->tempFactor : kPlacedTemperatureFactor;
+            // Serial numbers count on over the TER lines, which take one each.
+            if (output.storage.empty()) {
+                record.serial = 1;
+            } else {
+                pdbData::ATOM const& previous = output.storage.back();
+                record.serial = pdbData::SerialAfter(previous.serial);
+                if (pdbData::ChainEndsBetween(previous, record)) record.serial = pdbData::SerialAfter(record.serial);
+            }
             output.AddATOM(record);
         }
     }
+    // Every residue of the workspace comes from the input, so each is in its order; a
+    // model without one is not written.
+    if (written_residues != ResiduesWithRotamers(space))
+        ORV_RAISE("Tupex4_Exe", "The model would leave out residues of the workspace that are not among the "
+                                "residues of the input, so it is not written");
     output.WritePDB(file, 0);
     return static_cast<unsigned>(output.records.size());
 }

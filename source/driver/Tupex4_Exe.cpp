@@ -140,7 +140,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
     Tupex4::RunOptimisationRounds(space, protein, settings.rounds);
 
     watch.Restart();
-    Tupex4::WriteModel(files.Model()->Stream(), space, input, settings.omitHydrogens);
+    Tupex4::WriteModel(files.Model()->Stream(), space, input, protein, settings.omitHydrogens);
     files.CommitAll();
     PrintStopWatch(watch, "Saving_to_PDB_file");
 

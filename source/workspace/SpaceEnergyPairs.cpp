@@ -6,6 +6,7 @@
 
 #include "FlexibleSC.h"
 #include "OrderedPairJobs.h"
+#include "OverlappingBoxes.h"
 #include "Residue.h"
 #include "SymmetryClashes.h"
 
@@ -164,10 +165,9 @@ std::vector<std::vector<std::uint32_t>> EarlierPartners(TRotameric* const* objec
 // that no longer touch are dropped.
 void UpdateDirectPairs(TRotameric* const* objects, std::uint32_t n,
                        std::vector<std::vector<std::uint32_t>> const& partners) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> touching;
-    for (std::uint32_t i = 0; i < n; ++i)
-        for (std::uint32_t j = 0; j < i; ++j)
-            if (!BoxesDisjoint(objects[i]->rBox.active, objects[j]->rBox.active)) touching.emplace_back(i, j);
+    std::vector<Box const*> boxes(n);
+    for (std::uint32_t i = 0; i < n; ++i) boxes[i] = &objects[i]->rBox.active;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> const touching = orv::kDOPs::OverlappingPairs(boxes);
 
     struct DirectPair {
         TRotameric* A;

@@ -71,18 +71,24 @@ TEST_F(Files, ChainFilterAndTerLines) {
     EXPECT_EQ(pdbData(path.c_str(), "AB").records.size(), 3u);
     EXPECT_EQ(pdbData(path.c_str(), "").records.size(), 4u);
 
+    // A TER line names the chain it ends (its serial the one after its last atom's), and
+    // END comes last, as readers expect them.
+    auto const kinds = [](std::string const& written) {
+        std::vector<std::string> kinds;
+        std::istringstream lines(written);
+        for (std::string line; std::getline(lines, line);)
+            kinds.push_back(line.starts_with("ATOM") ? line.substr(21, 1) : line.substr(0, 27));
+        return kinds;
+    };
     pdbData const pdb(path.c_str(), "AB");
-    std::string const written = WrittenBack(pdb);
-    std::vector<std::string> kinds;
-    std::istringstream lines(written);
-    for (std::string line; std::getline(lines, line);) kinds.push_back(line == "TER" ? "TER" : line.substr(21, 1));
-    EXPECT_EQ(kinds, (std::vector<std::string>{"A", "TER", "B", "TER", "A", "TER"}));
-
-    std::string const renamed = WrittenBack(pdb, 'X');
-    kinds.clear();
-    std::istringstream renamedLines(renamed);
-    for (std::string line; std::getline(renamedLines, line);) kinds.push_back(line == "TER" ? "TER" : line.substr(21, 1));
-    EXPECT_EQ(kinds, (std::vector<std::string>{"X", "TER", "X", "TER", "X", "TER"}));
+    std::string const end(80, ' ');
+    EXPECT_EQ(kinds(WrittenBack(pdb)),
+              (std::vector<std::string>{"A", "TER       2      GLY A   1 ", "B", "TER       3      GLY B   1 ", "A",
+                                        "TER       4      GLY A   2 ", "END" + end.substr(3, 24)}));
+    EXPECT_EQ(WrittenBack(pdb).substr(WrittenBack(pdb).size() - 81), "END" + end.substr(3) + "\n");
+    EXPECT_EQ(kinds(WrittenBack(pdb, 'X')),
+              (std::vector<std::string>{"X", "TER       2      GLY X   1 ", "X", "TER       3      GLY X   1 ", "X",
+                                        "TER       4      GLY X   2 ", "END" + end.substr(3, 24)}));
 }
 
 TEST_F(Files, AlternateLocationsShareOnePosition) {

@@ -120,7 +120,7 @@ TEST_P(RealPdbFile, ReadLinkedWrittenAndReadBack) {
     std::vector<std::string> written;
     std::vector<std::size_t> terAfter;  // number of atom lines before each TER line
     for (std::string const& line : Lines(copy)) {
-        if (line == "TER") terAfter.push_back(written.size());
+        if (line.starts_with("TER")) terAfter.push_back(written.size());
         else if (line.rfind("ATOM", 0) == 0) written.push_back(line);
     }
     ASSERT_EQ(written.size(), original.size());

@@ -78,20 +78,32 @@ void ExpectConsecutiveSerials(std::vector<AtomLine> const& atoms) {
     for (std::size_t i = 0; i < atoms.size(); ++i) ASSERT_EQ(atoms[i].serial, static_cast<int>(i + 1));
 }
 
-// Rewrites the ATOM lines of a structure, giving each residue a new chain and number.
-template <typename Renumber>
-std::string Renumbered(std::string const& path, Renumber renumber) {
+// Rewrites the ATOM lines of a structure, giving each residue the chain, number and
+// insertion code (columns 22-27) that `position` gives for its number.
+std::string Renumbered(std::string const& path, std::function<std::string(int)> const& position) {
     std::istringstream in(ReadText(path));
     std::string out;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("ATOM  ", 0) != 0) continue;
-        auto [chain, number] = renumber(std::stoi(line.substr(22, 4)));
-        char field[16];
-        std::snprintf(field, sizeof field, "%c%4d", chain, number);
-        line.replace(21, 5, field);
+        line.replace(21, 6, position(std::stoi(line.substr(22, 4))));
         out += line + "\n";
     }
     return out;
+}
+
+// Columns 22-27 of an atom line: chain, number and insertion code.
+std::string Position(char chain, int number, char insertion = ' ') {
+    char field[16];
+    std::snprintf(field, sizeof field, "%c%4d%c", chain, number, insertion);
+    return field;
+}
+
+// The residues (columns 22-27) of a PDB text's ATOM lines in the order of their first atoms.
+std::vector<std::string> ResiduesInFileOrder(std::string const& text) {
+    std::vector<std::string> order;
+    for (std::string const& line : Lines(text, "ATOM  "))
+        if (std::find(order.begin(), order.end(), line.substr(21, 6)) == order.end()) order.push_back(line.substr(21, 6));
+    return order;
 }
 
 // The ATOM and HETATM lines of copies first .. first + count - 1 of a structure: copy k
@@ -259,29 +271,53 @@ TEST(EndToEnd, TwoRoundsRefineOnceAndHydrogensCanBeLeftOut) {
     ExpectReadableWithInputBackbone(input, model, true);
 }
 
-TEST(EndToEnd, ResiduesFollowChainThenNumberWithNegativeNumbersLast) {
+std::string Sequence(std::string const& text);
+
+// Crambin with its residues numbered otherwise, in an order other than that of chain
+// letters, numbers and insertion codes.
+struct InputOrder {
+    char const* name;
+    std::function<std::string(int)> position;  // columns 22-27 for crambin's residue number
+};
+
+class ModelOrder : public ::testing::TestWithParam<InputOrder> {};
+
+// The model keeps the input's order of residues, so that a reader that takes the sequence
+// from the order of the lines reads the input's protein, and the input's own sequence
+// (-s) gives back the same residues (residues were sorted by chain letter, then number as
+// unsigned, then insertion code).
+TEST_P(ModelOrder, IsTheInputsOrder) {
     ScratchFolder folder;
-    // Crambin's first half becomes chain B, its second half chain A numbered -3 to 19.
-    std::string const input = folder.Write("chains.pdb", Renumbered(DevStructure("1CRN.pdb"), [](int n) {
-        return n <= 23 ? std::pair{'B', n} : std::pair{'A', n - 27};
-    }));
+    std::string const input = folder.Write("input.pdb", Renumbered(DevStructure("1CRN.pdb"), GetParam().position));
     std::string const model = folder / "model.pdb";
-    auto const run = RunProgram({"-i", input, "-o", model, "-t"}, folder / "");
+    auto run = RunProgram({"-i", input, "-o", model, "-t"}, folder / "");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("is being treated as"), std::string::npos) << "-t caps no terminus";
-    std::vector<std::string> expected;
-    char text[16];
-    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, -3, -2, -1}) {
-        std::snprintf(text, sizeof text, "A%4d", n);
-        expected.push_back(text);
-    }
-    for (int n = 1; n <= 23; ++n) {
-        std::snprintf(text, sizeof text, "B%4d", n);
-        expected.push_back(text);
-    }
-    EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))), expected);
+    EXPECT_EQ(ResiduesInFileOrder(ReadText(model)), ResiduesInFileOrder(ReadText(input)));
     ExpectReadableWithInputBackbone(input, model);
+
+    std::string const sequence = folder.Write("seq.txt", Sequence(ReadText(input)) + "\n");
+    run = RunProgram({"-i", input, "-o", model, "-s", sequence}, folder / "");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Sequence(ReadText(model)), Sequence(ReadText(input)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ModelOrder,
+    ::testing::Values(
+        // Chains given I before E, as some complexes are.
+        InputOrder{"ChainsOutOfLetterOrder", [](int n) { return Position(n <= 23 ? 'I' : 'E', n); }},
+        // An expression tag numbered from -4 (written as 0 .. 41, then -4 .. -1).
+        InputOrder{"NumberedFromMinusFour", [](int n) { return Position('A', n - 5); }},
+        // Chymotrypsin-family numbering: 1H 1G ... 1A 1 2 ... (written 1 1A ... 1H 2 ...).
+        InputOrder{"DescendingInsertionCodes",
+                   [](int n) {
+                       return n <= 8 ? Position('A', 1, static_cast<char>('I' - n)) : Position('A', n == 9 ? 1 : n - 8);
+                   }},
+        // Crambin's first half as chain B, its second half as chain A numbered -3 to 19.
+        InputOrder{"ChainsOutOfLetterOrderWithNegativeNumbers",
+                   [](int n) { return n <= 23 ? Position('B', n) : Position('A', n - 27); }}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, HistidinesAreWrittenAsHIS) {
     ScratchFolder folder;
@@ -449,12 +485,14 @@ std::string WithoutChainColumn(std::string line) {
     return line;
 }
 
-// A model with each atom line edited and the chain columns of its SSBOND lines blank.
+// A model with each atom line edited and the chain columns of its SSBOND and TER lines
+// blank.
 std::string WithBlankBondChains(std::string const& model, std::string (*edit)(std::string)) {
     std::istringstream in(EachAtomLine(model, edit));
     std::string out;
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("SSBOND")) line[15] = line[29] = ' ';
+        if (line.starts_with("TER   ")) line[21] = ' ';
         out += line + "\n";
     }
     return out;
@@ -581,7 +619,7 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
          true,
          {"rewritten.pdb (a blank chain column, from line 340) is read as chain A\n",
           "rewritten.pdb (a blank chain column, from line 1099) is read as chain B\n"},
-         [](std::string const& t) { return EachAtomLine(t, SegmentIds); }},
+         WithSegmentIds},
         // Chains with residue numbers in common, some with insertion codes (the segments'
         // chains were written into one chain of the model, which stopped on an internal
         // check once every side chain was packed).

@@ -273,7 +273,7 @@ void ExpectModelAloneIn(Scene const& scene, std::string const& name) {
     std::istringstream model(ReadText(scene / name));
     std::size_t atoms = 0;
     for (std::string line; std::getline(model, line);) {
-        bool const record = line.starts_with("ATOM  ") || line.starts_with("TER") || line == "END" ||
+        bool const record = line.starts_with("ATOM  ") || line.starts_with("TER   ") || line.starts_with("END   ") ||
                             line.starts_with("SSBOND") || line.starts_with("CRYST1") || line.starts_with("SCALE");
         EXPECT_TRUE(record) << name << " holds \"" << line << "\"";
         atoms += line.starts_with("ATOM  ") ? 1 : 0;
@@ -350,15 +350,16 @@ std::string LargeBackbone() {
     return text;
 }
 
-// The serial numbers run 1 to 99999 and then from 1 again; gemmi and Biopython both read
-// every atom.
+// The serial numbers of atom and TER lines run 1 to 99999 and then from 1 again; gemmi
+// and Biopython both read every atom.
 void ExpectReadableSerials(Scene const& scene, Snapshot const&, Snapshot const&) {
     std::istringstream model(ReadText(scene / "model.pdb"));
     std::size_t atoms = 0;
+    std::size_t serials = 0;
     for (std::string line; std::getline(model, line);)
-        if (line.starts_with("ATOM  ")) {
-            EXPECT_EQ(std::stoul(line.substr(6, 5)), atoms % 99999 + 1) << line;
-            ++atoms;
+        if (line.starts_with("ATOM  ") || line.starts_with("TER   ")) {
+            EXPECT_EQ(std::stoul(line.substr(6, 5)), serials++ % 99999 + 1) << line;
+            atoms += line.starts_with("ATOM  ") ? 1 : 0;
         }
     EXPECT_GT(atoms, 100000u);
     std::string const command =

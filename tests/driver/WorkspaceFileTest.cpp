@@ -24,9 +24,10 @@ std::vector<int> OptimalIndices(TUPEX::IConformationalSpace const* space) {
     return indices;
 }
 
-std::string Model(TUPEX::IConformationalSpace const* space, Chemistry::pdbData const& input, std::string const& path) {
+std::string Model(TUPEX::IConformationalSpace const* space, Chemistry::pdbData const& input,
+                  Chemistry::Protein const& protein, std::string const& path) {
     std::FILE* file = std::fopen(path.c_str(), "w");
-    Tupex4::WriteModel(file, space, input, false);
+    Tupex4::WriteModel(file, space, input, protein, false);
     std::fclose(file);
     return ReadText(path);
 }
@@ -46,7 +47,7 @@ TEST(SavedWorkspace, ARestoredWorkspaceGivesTheSameSolutionAndEnergy) {
     ASSERT_TRUE(space->SaveWorkspace(saved.c_str()));
     float const energy = space->DeriveOptimum(nullptr, nullptr);
     std::vector<int> const solution = OptimalIndices(space);
-    std::string const model = Model(space, input, folder / "first.pdb");
+    std::string const model = Model(space, input, protein, folder / "first.pdb");
     TUPEX::DeleteConformationalSpace(space);
 
     TUPEX::IConformationalSpace* restored = TUPEX::RestoreWorkspace(saved.c_str());
@@ -54,7 +55,7 @@ TEST(SavedWorkspace, ARestoredWorkspaceGivesTheSameSolutionAndEnergy) {
     EXPECT_EQ(restored->CountObjects(TUPEX::RESIDUE), 46u);
     EXPECT_EQ(restored->DeriveOptimum(nullptr, nullptr), energy);
     EXPECT_EQ(OptimalIndices(restored), solution);
-    EXPECT_EQ(Model(restored, input, folder / "second.pdb"), model);
+    EXPECT_EQ(Model(restored, input, protein, folder / "second.pdb"), model);
     TUPEX::DeleteConformationalSpace(restored);
 }
 

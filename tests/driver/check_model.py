@@ -1,21 +1,55 @@
 #!/usr/bin/env python3
-"""Reads a Tupex4 model with gemmi and compares it with the input structure.
+"""Reads a Tupex4 model with gemmi and Biopython and compares it with the input structure.
 
 Usage: check_model.py INPUT.pdb MODEL.pdb [--no-hydrogens]
 
-Fails (status 1, with the reason) when gemmi cannot read the model, when the model
-has no residue, when a backbone atom (N, CA, C, O) of an input residue that the model
-holds is missing or has moved, or, with --no-hydrogens, when the model has hydrogens.
-Input atoms with alternate locations are taken at their first location.
+Fails (status 1, with the reason) when gemmi cannot read the model, when Biopython's
+strict parser refuses it or its permissive parser warns about it, when the model has
+no residue, when its residues are not in the order the input gives them, when a
+backbone atom (N, CA, C, O) of an input residue that the model holds is missing, has
+moved or has another occupancy or temperature factor than in the input (its OXT
+likewise, where the model holds one), when an atom the model places has other values
+than 1.00 and 0.00, or, with --no-hydrogens, when the model has hydrogens. Input atoms with
+alternate locations are taken at their first location.
 """
 import sys
+import warnings
 
 try:
     import gemmi
 except ImportError:
     sys.exit("gemmi is missing: install the Debian package python3-gemmi (scripts/setup.sh does)")
 
+try:
+    from Bio.PDB import PDBParser
+except ImportError:
+    sys.exit("Biopython is missing: install the Debian package python3-biopython (scripts/setup.sh does)")
+
 BACKBONE = ("N", "CA", "C", "O")
+
+
+def read_by_biopython(path):
+    """None when both parsers read the file without a word, else what they said."""
+    try:
+        PDBParser(PERMISSIVE=0).get_structure("model", path)
+    except Exception as error:  # the strict parser raises on what it cannot take
+        return f"Biopython's strict parser refuses the model: {error}"
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        PDBParser(PERMISSIVE=1).get_structure("model", path)
+    if caught:
+        return f"Biopython warns {len(caught)} times, first: {caught[0].message}"
+    return None
+
+
+def residues_in_file_order(path):
+    """Chain, number, insertion code and segment id of each residue, in the order of its first atom line."""
+    order = {}
+    with open(path, errors="replace") as text:
+        for line in text:
+            if line.startswith(("ATOM  ", "HETATM")):
+                order.setdefault((line[21:27], line[72:76].strip()), len(order))
+    return list(order)
 
 
 def first_locations(residue):
@@ -45,22 +79,46 @@ def main():
                 sys.exit(f"hydrogens in {chain.name} {residue.seqid}")
     if not predicted:
         sys.exit("the model holds no residue")
+    complaint = read_by_biopython(sys.argv[2])
+    if complaint:
+        sys.exit(complaint)
+    written = residues_in_file_order(sys.argv[2])
+    kept = set(written)
+    given = [residue for residue in residues_in_file_order(sys.argv[1]) if residue in kept]
+    if written != given:
+        first = next((i for i, (a, b) in enumerate(zip(written, given)) if a != b), min(len(written), len(given)) - 1)
+        sys.exit(f"residue {first + 1} of the model is {written[first]}, where the input gives {given[first]}")
     compared = 0
+    kept = set()
+    compared_residues = set()
     for chain in reference[0]:
         for residue in chain:
             atoms = predicted.get(key(chain, residue))
-            if atoms is None:
+            # Two residues at one position (one per alternate location): the first is modelled.
+            if atoms is None or key(chain, residue) in compared_residues:
                 continue
+            compared_residues.add(key(chain, residue))
             given = first_locations(residue)
-            for name in BACKBONE:
-                if name not in given:
+            for name in BACKBONE + ("OXT",):
+                if name not in given or (name == "OXT" and name not in atoms):
                     continue
                 if name not in atoms:
                     sys.exit(f"{name} of {chain.name} {residue.seqid} is missing from the model")
-                a, b = given[name].pos, atoms[name].pos
-                if (round(a.x, 3), round(a.y, 3), round(a.z, 3)) != (round(b.x, 3), round(b.y, 3), round(b.z, 3)):
-                    sys.exit(f"{name} of {chain.name} {residue.seqid} moved from {a} to {b}")
+                a, b = given[name], atoms[name]
+                if (round(a.pos.x, 3), round(a.pos.y, 3), round(a.pos.z, 3)) != (
+                        round(b.pos.x, 3), round(b.pos.y, 3), round(b.pos.z, 3)):
+                    sys.exit(f"{name} of {chain.name} {residue.seqid} moved from {a.pos} to {b.pos}")
+                if (round(a.occ, 2), round(a.b_iso, 2)) != (round(b.occ, 2), round(b.b_iso, 2)):
+                    sys.exit(f"{name} of {chain.name} {residue.seqid} has occupancy {b.occ:.2f} and temperature "
+                             f"factor {b.b_iso:.2f}, where the input gives {a.occ:.2f} and {a.b_iso:.2f}")
+                kept.add((key(chain, residue), name))
                 compared += 1
+    for chain in model[0]:
+        for residue in chain:
+            for atom in residue:
+                if (key(chain, residue), atom.name) not in kept and (round(atom.occ, 2), round(atom.b_iso, 2)) != (1, 0):
+                    sys.exit(f"{atom.name} of {chain.name} {residue.seqid}, placed by the model, has occupancy "
+                             f"{atom.occ:.2f} and temperature factor {atom.b_iso:.2f}, not 1.00 and 0.00")
     if compared == 0:
         sys.exit("no backbone atom of the input is in the model")
     print(f"{len(predicted)} residues read, {compared} backbone atoms as in the input")
