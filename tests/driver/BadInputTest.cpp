@@ -77,11 +77,47 @@ std::string Repeat(std::string const& piece, std::size_t times) {
 
 constexpr char kNoBackbone[] = "has a complete backbone";
 
+
 // An atom line moved along x.
 std::string MovedAlongX(std::string line, double distance) {
     char x[16];
     std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + distance);
     return line.replace(30, 8, x);
+}
+
+// ASCII text as UTF-16 (little-endian, after its byte-order mark), as some editors and
+// shells save a file.
+std::string AsUtf16(std::string const& ascii) {
+    std::string text = "\xFF\xFE";
+    for (char const c : ascii) text += std::string{c, '\0'};
+    return text;
+}
+
+// The first bytes of gzip data (its two signature bytes, the method and the flags), then
+// bytes of no text: a file as the PDB serves its entries.
+std::string GzipCompressed() { return std::string("\x1F\x8B\x08\x00", 4) + Binary(3000); }
+
+// Crambin as a docking tool writes a receptor: no chain column, a partial charge in
+// columns 71-76 and the tool's atom type in 78-79.
+std::string CrambinAsDockingReceptor() {
+    return CrambinLines(IsAtom, [](std::string l) {
+        char charge[8];
+        std::snprintf(charge, sizeof charge, "%6.3f", (ResidueNumber(l) % 7 - 3) * 0.137);
+        return l.replace(21, 1, " ").substr(0, 66) + "    " + charge + " " + l.substr(77, 1) + (l[77] == 'O' ? "A" : " ");
+    });
+}
+
+// Crambin's serine 6 carrying a phosphate as simulation packages patch it (P, O1P, O2P,
+// O3P beside OG).
+std::string CrambinWithPatchedPhosphoserine() {
+    return CrambinLines(Any, [](std::string l) {
+        if (!InResidue(l, 6) || l.substr(12, 4) != " OG ") return l;
+        std::string lines = l;
+        char const* const names[] = {" P  ", " O1P", " O2P", " O3P"};
+        for (int i = 0; i < 4; ++i)
+            lines += "\n" + MovedAlongX(l, 1.5 + 0.3 * i).replace(12, 4, names[i]).replace(76, 2, i == 0 ? " P" : " O");
+        return lines;
+    });
 }
 
 // Crambin's atoms twice at one place, the second copy as chain B.
@@ -403,6 +439,59 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find("will be ignored"), std::string::npos) << printed;
              EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
          }},
+        // Text that is not plain text is named as what it is, whichever input it is given as.
+        {"StructureInUtf16", [] { return AsUtf16(Crambin()); }, nullptr, nullptr, 1,
+         "\nError: The PDB file \"input.pdb\" is UTF-16 text (it begins with the byte-order mark of UTF-16), and "
+         "structures are read as plain text: save it as ASCII or UTF-8\n"},
+        {"StructureGzipCompressed", GzipCompressed, nullptr, nullptr, 1,
+         "\nError: The PDB file \"input.pdb\" is gzip-compressed (it begins with the two bytes that mark gzip data), "
+         "and structures are read as plain text: decompress it first (gunzip)\n"},
+        {"FrameGzipCompressed", nullptr, "-f", GzipCompressed, 1,
+         "\nError: The PDB file \"option.txt\" is gzip-compressed (it begins with the two bytes that mark gzip data)"},
+        {"ParametersInUtf16", nullptr, "-p", [] { return AsUtf16(kParameters); }, 1,
+         "\nError: The parameter file \"option.txt\" gives no parameters (it is UTF-16 text (it begins with the "
+         "byte-order mark of UTF-16), and a parameter file is read as plain text: save it as ASCII or UTF-8)\n"},
+        {"SequenceInUtf16", nullptr, "-s", [] { return AsUtf16("TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"); }, 1,
+         "\nError: The sequence file \"option.txt\" is UTF-16 text (it begins with the byte-order mark of UTF-16), and "
+         "Tupex4 reads plain text: save it as ASCII or UTF-8\n"},
+        {"SymmetryOperatorsGzipCompressed", nullptr, "-%", GzipCompressed, 1,
+         "\nError: The symmetry-operator file \"option.txt\" is gzip-compressed"},
+        // A byte-order mark before the first line is skipped in every text.
+        {"SequenceAfterAByteOrderMark", nullptr, "-s", [] { return "\xEF\xBB\xBFTTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0,
+         "\nSequence file has been loaded\n---------------\n\"TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\""},
+        {"SymmetryOperatorsAfterAByteOrderMark", nullptr, "-%", [] { return "\xEF\xBB\xBFx 180 90 90 0 9.3 0\n"; }, 0,
+         "\n1 spatial symetric closure operators have been involved\n", Output::NewFile, {},
+         [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(printed.find("is invalid and will be skipped"), std::string::npos) << printed;
+         }},
+        // A file filled with zeros, as a crash leaves one, is refused at its first byte in the
+        // memory a line takes: it was read whole as one line first.
+        {"StructureFilledWithZeros", [] { return std::string(64ul << 20, '\0'); }, nullptr, nullptr, 1,
+         "\nError: Line 1 of the PDB file \"input.pdb\" holds a NUL byte in column 1: a PDB file is text\n",
+         Output::NewFile, {}, nullptr, 40000ul * 1024ul},
+        // A receptor as docking tools write it: the partial charges across columns 71-76 are
+        // no segment ids (each was read as a chain of its own, and the file was refused).
+        {"DockingReceptorWithPartialCharges", CrambinAsDockingReceptor, nullptr, nullptr, 0, "Saving_to_PDB_file",
+         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(printed.find("Segment"), std::string::npos) << printed;
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+         }},
+        // The phosphate of a serine as simulation packages patch it: its atom names, which
+        // the model cannot hold, were refused as no atom names.
+        {"PatchedPhosphoserine", CrambinWithPatchedPhosphoserine, nullptr, nullptr, 0, "Saving_to_PDB_file",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             std::string const text = ReadText(model);
+             EXPECT_EQ(text.find("O1P"), std::string::npos);
+             EXPECT_NE(text.find(" OG  SER A   6"), std::string::npos);
+             EXPECT_EQ(ResidueOrder(AtomLines(text)).size(), 46u);
+         }},
+        // An amino acid written as HETATM records needs its number as its ATOM records
+        // would: it was left out without a word.
+        {"AminoAcidAsHetatmWithoutItsNumber",
+         [] { return ChangeResidue10([](std::string l) { return "HETATM" + l.substr(6).replace(16, 4, "    "); }); },
+         nullptr, nullptr, 1,
+         "\nError: Line 332 of the PDB file \"input.pdb\" cannot be read: the residue number in columns 23-26, '    ', "
+         "is not a decimal number from -999 to 9999"},
         // Models without ENDMDL lines: the second MODEL line ends the first model, whose
         // atoms alone are read (no warning for each atom the second model moves).
         {"SecondModelWithoutEndmdl",
@@ -555,7 +644,7 @@ std::vector<Case> const& Cases() {
         {"SequenceGarbage", nullptr, "-s", [] { return "1234 !!\n-- ++\n"; }, 1,
          "\" holds '1' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
         {"SequenceBinary", nullptr, "-s", [] { return Binary(5000); }, 1,
-         "\" holds the byte 0x00 on line 1, column 1, which is not a one-letter code"},
+         "\nError: Line 1 of the sequence file \"option.txt\" holds a NUL byte in column 1: a sequence file is text\n"},
         {"SequenceOneLongLine", nullptr, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(30000, ' ') + "\n"; }, 0,
          "Sequence file has been loaded"},
@@ -607,8 +696,8 @@ std::vector<Case> const& Cases() {
          "\nError: The parameter file \"option.txt\" gives no parameters (it has none of the sections of a parameter "
          "file)\n"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
-         "\nError: The parameter file \"option.txt\" gives no parameters (it has none of the sections of a parameter "
-         "file)\n"},
+         "\nError: The parameter file \"option.txt\" gives no parameters (it holds a NUL byte on line 1, column 1: a "
+         "parameter file is text)\n"},
         {"ParametersArePdb", nullptr, "-p", Crambin, 1,
          "\nError: The parameter file \"option.txt\" gives no parameters (it is a PDB file)\n"},
         {"ParametersLongLines", nullptr, "-p",
@@ -617,7 +706,9 @@ std::vector<Case> const& Cases() {
         {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 1, "No symmetry operator could be read"},
         {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 1,
          "The following movement on line 1 of option.txt is invalid and will be skipped"},
-        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 1, "No symmetry operator could be read"},
+        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 1,
+         "\nError: Line 1 of the symmetry-operator file \"option.txt\" holds a NUL byte in column 1: a "
+         "symmetry-operator file is text\n"},
         {"SymmetryOperatorsLongLine", nullptr, "-%", [] { return " 0 0 180 0 0 100" + std::string(2000, '7') + "\n"; }, 1,
          "No symmetry operator could be read"},
         {"SymmetryOperatorIdentity", nullptr, "-%", [] { return "x  0 0 180  0 0 100\nx  0 0 0  0 0 0\n"; }, 1,
@@ -656,10 +747,11 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find('\x1b'), std::string::npos);
              EXPECT_LT(printed.size(), 20000u);
          }},
+        // A NUL byte makes a file no text, as in every other input.
         {"SymmetryOperatorLineWithANulByte", nullptr, "-%",
-         [] { return std::string("x 180 90 90 0 9.3 0\0 0\n", 23) + "x 0 0 0 0 0 50\n"; }, 0,
-         "The following movement on line 1 of option.txt is invalid and will be skipped (it holds a NUL byte):\n"
-         "x 180 90 90 0 9.3 0? 0\n"},
+         [] { return std::string("x 180 90 90 0 9.3 0\0 0\n", 23) + "x 0 0 0 0 0 50\n"; }, 1,
+         "\nError: Line 1 of the symmetry-operator file \"option.txt\" holds a NUL byte in column 20: a "
+         "symmetry-operator file is text\n"},
         // A lone CR ends a line as LF and CRLF do: two operators, not one.
         {"SymmetryOperatorsWithCarriageReturnsOnly", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\rx 0 0 0 0 0 50\r"; },
          0, "\n2 spatial symetric closure operators have been involved\n"},

@@ -225,6 +225,12 @@ TEST(QovaInputRoutes, AlignmentArgument)
         {"alignment saved as UTF-16", "zinc_finger",
          [](Layout& l) { write_file(l.in + "1zaaB.pir", as_utf16(read_file(l.in + "1zaaB.pir"))); }, kZinc,
          qova::kRunFailed, {"cannot open the alignment file <in>1zaaB.pir: " + kUtf16}, ""},
+        {"alignment gzip-compressed", "zinc_finger",
+         [](Layout& l) { write_file(l.in + "1zaaB.pir", std::string("\x1F\x8B\x08\x00", 4) + "\x03\xED\x9D"); },
+         kZinc, qova::kRunFailed,
+         {"cannot open the alignment file <in>1zaaB.pir: it is gzip-compressed (it begins with the two bytes that mark "
+          "gzip data), and qova reads plain text: decompress it first (gunzip)"},
+         ""},
     };
     run_rows(rows);
 }
