@@ -195,14 +195,21 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& 
     if (std::string const field = line.Columns(kSegmentColumn, kSegmentColumn + 3); IsSegmentId(field))
         CopyField(field, segment, sizeof segment);
 
-    bool supplementary = ReadOptionalNumber(line.Columns(55, 60), occupancy);
-    if (supplementary) supplementary = ReadOptionalNumber(line.Columns(61, 66), tempFactor);
+    bool const occupancy_read = ReadOptionalNumber(line.Columns(55, 60), occupancy);
+    bool const supplementary = occupancy_read && ReadOptionalNumber(line.Columns(61, 66), tempFactor);
     if (supplementary) {
         CopyField(line.Columns(77, 78), element, sizeof element);
         CopyField(line.Columns(79, 80), charge, sizeof charge);
     } else {
         occupancy = tempFactor = orv::MakeNaN<float>();
-        Warn(origin, "The following PDB ATOM record is malformed in the supplementry section:\n", raw);
+        // A line left out for its coordinates has had its warning.
+        if (valid) {
+            std::string shown = raw;
+            if (shown.empty() || shown.back() != '\n') shown += '\n';
+            shown += occupancy_read ? "Its temperature factor (columns 61-66)" : "Its occupancy (columns 55-60)";
+            shown += " is not a number: the atom is kept, without an occupancy and a temperature factor";
+            Warn(origin, "The following PDB ATOM record is malformed in the supplementry section:\n", shown.c_str());
+        }
     }
     if (line.length >= kExtraTextColumn)
         CopyField(line.Columns(kExtraTextColumn, kExtraTextColumn + MAX_EXTRA_TEXT_LENGTH - 2),

@@ -371,11 +371,20 @@ std::vector<Case> const& Cases() {
          Output::NewFile, {}, [](std::string const& printed, std::string const&) {
              EXPECT_NE(printed.find("Residue \"A  10 \" will be ignored"), std::string::npos);
          }},
+        // A line left out for its coordinates gets one warning, not a second for its occupancy.
+        {"LettersInTheCoordinatesAndTheOccupancy",
+         [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CA " ? WithCoordinate(l, " CA ", "  abc.de").replace(54, 6, "  x.xx") : l; }); },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed and will be ignored:\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(printed.find("supplementry"), std::string::npos) << printed;
+         }},
         {"LettersInTheOccupancyColumns",
          [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CA " ? l.replace(54, 6, "  x.xx") : l; }); },
          nullptr, nullptr, 0,
          "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed in the supplementry "
-         "section:\nATOM     61  CA  ARG A  10       8.496   4.609   8.837  x.xx  3.38           C  \n\n"},
+         "section:\nATOM     61  CA  ARG A  10       8.496   4.609   8.837  x.xx  3.38           C  \nIts occupancy (columns "
+         "55-60) is not a number: the atom is kept, without an occupancy and a temperature factor\n"},
         {"LettersInTheFrameCoordinates", nullptr, "-f",
          [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
                      "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n"; },
@@ -397,7 +406,9 @@ std::vector<Case> const& Cases() {
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 10) ? l + "\n" + l : l; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"UnknownResidueAmongKnownOnes", [] { return ChangeResidue10([](std::string l) { return l.replace(17, 3, "XYZ"); }); },
-         nullptr, nullptr, 0, "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created"},
+         nullptr, nullptr, 0,
+         "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created (file \"input.pdb\", line "
+         "332: XYZ is none of the 20 amino acids): the residue is left out of the model"},
         {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string const& l) {
              return IsAtom(l) ? std::string(l).replace(17, 3, "XYZ") : l;
          }); },
@@ -405,7 +416,14 @@ std::vector<Case> const& Cases() {
          "\nError: No residue of input.pdb is of a known amino-acid type: the 46 with a complete backbone are of none "
          "of the 20 amino acids\n"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
-         nullptr, nullptr, 0, "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete\n"},
+         nullptr, nullptr, 0,
+         "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete (file \"input.pdb\": it has "
+         "no O atom)\n"},
+        {"ResidueWithABackboneBondTooLong",
+         [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " C  " ? MovedAlongX(l, 3.0) : l; }); },
+         nullptr, nullptr, 0,
+         "\nWarning: Residue \"A  10 \" will be ignored because its backbone atoms are not at bonding distances (file "
+         "\"input.pdb\": CA-C is "},
         {"UnknownSpaceGroupWithCrystalSymmetry",
          [] { return CrambinLines(Any, [](std::string const& l) {
              return l.starts_with("CRYST1") ? std::string(l).replace(55, 10, "Q 9 9 9   ") : l;
