@@ -193,4 +193,21 @@ std::vector<pdbData::ATOM> ChainedHeteroResidues::Resolve(pdbData& pdb, char con
     return read;
 }
 
+void ChainedHeteroResidues::MoveChain(char from, char to) {
+    std::map<std::uint32_t, Residue> residues;
+    for (auto& [key, residue] : residues_) {
+        if (residue.position.chainID == from) {
+            residue.position.chainID = to;
+            for (pdbData::ATOM& record : residue.records) record.res_pos.chainID = to;
+        }
+        residues.emplace(residue.position.HashCode(), std::move(residue));
+    }
+    residues_ = std::move(residues);
+    for (std::uint32_t& key : waiting_) {
+        pdbData::ResidueID id(key);
+        if (id.chainID == from) id.chainID = to;
+        key = id.HashCode();
+    }
+}
+
 }  // namespace Chemistry

@@ -264,6 +264,7 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     if (!readHetatm) {
         runs.End();
         for (ATOM const& record : chained.Resolve(*this, source)) File(&storage.emplace_back(record));
+        runs.ReportSegments();
         runs.ReportLeftOut();
     }
     Validate();

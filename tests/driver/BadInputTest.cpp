@@ -120,6 +120,13 @@ std::string CrambinWithPatchedPhosphoserine() {
     });
 }
 
+// Crambin twice, 60 A apart: as chain A, then with a blank chain column and the segment
+// id PROA.
+std::string CrambinAsChainAThenSegment() {
+    std::string const segment = CrambinLines(IsAtom, [](std::string l) { return l.replace(21, 1, " ").replace(72, 4, "PROA"); });
+    return CrambinLines(IsAtom, [](std::string l) { return MovedAlongX(l, 60.0); }) + "TER\n" + segment;
+}
+
 // Crambin's atoms twice at one place, the second copy as chain B.
 std::string CrambinTwiceAtOnePlace() {
     std::string const atoms = CrambinLines(IsAtom);
@@ -603,15 +610,17 @@ std::vector<Case> const& Cases() {
          "\nError: Line 329 of the PDB file \"input.pdb\" cannot be read: residue     1  (THR) comes again after other "
          "residues, with its atom ' N  ', which line 1 gave already (residues are told apart by chain, number and "
          "insertion code, and by segment id where the chain column is blank)\n"},
+        // The segment's chain gives way to a chain column met later (the file was refused there).
         {"SegmentReadAsAChainTheFileNamesLater",
          [] {
              return CrambinLines(IsAtom, [](std::string l) {
                  return ResidueNumber(l) <= 23 ? l.replace(21, 1, " ").replace(72, 4, "SA  ") : l;
              });
          },
-         nullptr, nullptr, 1,
-         "\nError: Line 170 of the PDB file \"input.pdb\" cannot be read: its chain A is the chain that segment SA was "
-         "read as before, where the chain column is blank (write the chain in column 22 of every atom line, or of none)"},
+         nullptr, nullptr, 0, "\nSegment SA of input.pdb (a blank chain column, from line 1) is read as chain B\n",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+         }},
         // The warning names the file and the line, as every warning about a line does.
         {"AtomRedefinedElsewhere",
          [] {
@@ -651,6 +660,13 @@ std::vector<Case> const& Cases() {
          "\nSegment CRNA of input.pdb (a blank chain column, from line 1) is read as chain A\n", Output::NewFile, {},
          [](std::string const&, std::string const& model) {
              EXPECT_EQ(ResidueNames(ReadText(model)).size(), 46u);
+         }},
+        // A segment takes the same chain whether a lettered chain comes before or after it
+        // (before it, the segment was read as chain A and the file refused at chain A).
+        {"SegmentAfterAChainOfItsLetter", CrambinAsChainAThenSegment, nullptr, nullptr, 0,
+         "\nSegment PROA of input.pdb (a blank chain column, from line 329) is read as chain B\n", Output::NewFile, {},
+         [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 92u);
          }},
         {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
