@@ -510,6 +510,26 @@ std::vector<Case> const& Cases() {
              EXPECT_NE(text.find(" OG  SER A   6"), std::string::npos);
              EXPECT_EQ(ResidueOrder(AtomLines(text)).size(), 46u);
          }},
+        // The PDB's homoserine, named as a force field names a histidine, holds no
+        // histidine's atoms (its OD): it was modelled as histidine without a word.
+        {"HomoserineNamedLikeAHistidine",
+         [] {
+             return CrambinLines([](std::string const& l) { return !InResidue(l, 10) || l.substr(12, 4) == " N  " ||
+                                                                   l.substr(12, 4) == " CA " || l.substr(12, 4) == " C  " ||
+                                                                   l.substr(12, 4) == " O  " || l.substr(12, 4) == " CB " ||
+                                                                   l.substr(12, 4) == " CG " || l.substr(12, 4) == " CD "; },
+                                 [](std::string l) {
+                                     if (!InResidue(l, 10)) return l;
+                                     l = "HETATM" + l.substr(6).replace(11, 3, "HSE");
+                                     return l.substr(12, 4) == " CD " ? l.replace(12, 4, " OD ").replace(76, 2, " O") : l;
+                                 });
+         },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 332: residue A  10  (HSE) is a modified amino acid in its chain, which is "
+         "not modelled: it is left out of the model",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 45u);
+         }},
         // An amino acid written as HETATM records needs its number as its ATOM records
         // would: it was left out without a word.
         {"AminoAcidAsHetatmWithoutItsNumber",
