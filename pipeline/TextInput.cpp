@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace qova {
 
@@ -29,6 +30,22 @@ std::optional<orv::ForeignEncoding> foreign_encoding(std::istream& in)
     in.clear();
     in.seekg(0);
     return encoding;
+}
+
+// The line and column, from 1, of the first NUL byte of the stream, which no text holds;
+// nothing when there is none. The reading stops there: a file filled with zeros (as a
+// crash leaves one) is not read whole.
+std::optional<std::pair<std::size_t, std::size_t>> first_nul(std::istream& in)
+{
+    constexpr std::size_t kNoLine = 0;
+    std::string line;
+    std::size_t number = 0;
+    for (orv::LineRead read; orv::ReadTextLine(in, line, kNoLine, read);) {
+        ++number;
+        if (read.nul_column != 0)
+            return std::pair{number, read.nul_column};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -53,8 +70,12 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
         // A file written with CRLF line breaks reads as one written with LF, and so does
         // one whose lines a lone CR ends (as old Mac programs write them), or some lines of
         // which end one way and some another.
-        while (orv::ReadTextLine(in, line))
+        constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+        for (orv::LineRead read; orv::ReadTextLine(in, line, kWhole, read);) {
+            if (read.nul_column != 0)
+                return std::nullopt;
             lines.push_back(line);
+        }
     } catch (const std::ios_base::failure&) {
         return std::nullopt;
     }
@@ -82,6 +103,10 @@ std::string why_unreadable(const std::string& path)
     if (std::ifstream in(path, std::ios::binary); in)
         if (auto const encoding = foreign_encoding(in))
             return "it is " + encoding->what + ", and qova reads plain text: " + encoding->advice;
+    if (std::ifstream in(path, std::ios::binary); in)
+        if (const auto nul = first_nul(in))
+            return "it holds a NUL byte on line " + std::to_string(nul->first) + ", column " +
+                   std::to_string(nul->second) + ", and qova reads plain text";
     return "it cannot be read";
 }
 

@@ -465,9 +465,11 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
          {"the template file <in>1az5A.atm of 1az5A is empty, and the alignment pairs 95 of its residues with the "
           "target"},
          ""},
+        // A NUL byte makes a file no text: named where it stands (a file filled with zeros
+        // was read whole first, and said to hold no ATOM record).
         {"a binary template", "hiv_protease", template_file("1az5A.atm", binary), kHiv, qova::kRunFailed,
-         {"the template file <in>1az5A.atm of 1az5A holds no ATOM record, and the alignment pairs 95 of its "
-          "residues with the target"},
+         {"cannot open the template file <in>1az5A.atm: it holds a NUL byte on line 3, column 55, and qova reads "
+          "plain text"},
          ""},
         {"a template of text without atoms", "hiv_protease", template_file("1az5A.atm", "garbage\nmore garbage\n"),
          kHiv, qova::kRunFailed,
