@@ -1,6 +1,8 @@
 #include "TextInput.h"
 
 #include "NumberText.h"
+#include "TextEncoding.h"
+#include "TextLines.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,23 +13,39 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 namespace qova {
 
 namespace {
 
-// Whether the stream begins with the byte-order mark of UTF-16 (either byte order), as
-// text saved by some editors and shells does: read as bytes its lines hold NUL
-// characters and no record reads as one.
-bool begins_as_utf16(std::istream& in)
+// The encoding a file is in when its first bytes say that it is no plain text (UTF-16,
+// as some editors and shells save text, or gzip): read as bytes its lines would hold NUL
+// characters and no record would read as one.
+std::optional<orv::ForeignEncoding> foreign_encoding(std::istream& in)
 {
-    char mark[2] = {};
-    in.read(mark, 2);
-    const bool utf16 = in.gcount() == 2 && ((mark[0] == '\xFF' && mark[1] == '\xFE') ||
-                                            (mark[0] == '\xFE' && mark[1] == '\xFF'));
+    char start[2] = {};
+    in.read(start, 2);
+    auto encoding = orv::ForeignEncodingOf(std::string_view(start, static_cast<std::size_t>(in.gcount())));
     in.clear();
     in.seekg(0);
-    return utf16;
+    return encoding;
+}
+
+// The line and column, from 1, of the first NUL byte of the stream, which no text holds;
+// nothing when there is none. The reading stops there: a file filled with zeros (as a
+// crash leaves one) is not read whole.
+std::optional<std::pair<std::size_t, std::size_t>> first_nul(std::istream& in)
+{
+    constexpr std::size_t kNoLine = 0;
+    std::string line;
+    std::size_t number = 0;
+    for (orv::LineRead read; orv::ReadTextLine(in, line, kNoLine, read);) {
+        ++number;
+        if (read.nul_column != 0)
+            return std::pair{number, read.nul_column};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -40,7 +58,7 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in || begins_as_utf16(in))
+    if (!in || foreign_encoding(in))
         return std::nullopt;
     // Memory that runs out while a line is read ends the run as such (the stream passes the
     // allocation failure on), instead of the lines read so far passing for the whole file;
@@ -49,18 +67,14 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     std::vector<std::string> lines;
     std::string line;
     try {
-        while (std::getline(in, line)) {
-            // A file written with CRLF line breaks reads as one written with LF, and so
-            // does one whose lines a lone CR ends (as old Mac programs write them), or some
-            // lines of which end one way and some another.
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            std::size_t from = 0;
-            for (std::size_t end = line.find('\r'); end != std::string::npos; end = line.find('\r', from)) {
-                lines.push_back(line.substr(from, end - from));
-                from = end + 1;
-            }
-            lines.push_back(from == 0 ? line : line.substr(from));
+        // A file written with CRLF line breaks reads as one written with LF, and so does
+        // one whose lines a lone CR ends (as old Mac programs write them), or some lines of
+        // which end one way and some another.
+        constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+        for (orv::LineRead read; orv::ReadTextLine(in, line, kWhole, read);) {
+            if (read.nul_column != 0)
+                return std::nullopt;
+            lines.push_back(line);
         }
     } catch (const std::ios_base::failure&) {
         return std::nullopt;
@@ -68,9 +82,8 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path)
     // Editors that save UTF-8 may put a byte-order mark before the first line: it is no
     // part of the text, and left there it would hide the first record (a template's first
     // atom, an alignment's ">P1;" line).
-    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (!lines.empty() && starts_with(lines.front(), kByteOrderMark))
-        lines.front().erase(0, kByteOrderMark.size());
+    if (!lines.empty())
+        lines.front().erase(0, orv::ByteOrderMarkLength(lines.front()));
     return lines;
 }
 
@@ -87,9 +100,13 @@ std::string why_unreadable(const std::string& path)
     if (descriptor < 0)
         return std::strerror(errno);
     close(descriptor);
-    if (std::ifstream in(path, std::ios::binary); in && begins_as_utf16(in))
-        return "it is UTF-16 text (it begins with the byte-order mark of UTF-16), and qova reads plain text: save "
-               "it as ASCII or UTF-8";
+    if (std::ifstream in(path, std::ios::binary); in)
+        if (auto const encoding = foreign_encoding(in))
+            return "it is " + encoding->what + ", and qova reads plain text: " + encoding->advice;
+    if (std::ifstream in(path, std::ios::binary); in)
+        if (const auto nul = first_nul(in))
+            return "it holds a NUL byte on line " + std::to_string(nul->first) + ", column " +
+                   std::to_string(nul->second) + ", and qova reads plain text";
     return "it cannot be read";
 }
 

@@ -13,7 +13,8 @@ namespace qova {
 
 // The lines of a text file, without a UTF-8 byte-order mark before the first, or
 // nothing when it is missing, cannot be opened, is not a regular file (a folder,
-// FIFO or device) or is UTF-16 text.
+// FIFO or device), is UTF-16 text or gzip-compressed, or holds a NUL byte (the reading
+// stops at the first one).
 std::optional<std::vector<std::string>> read_lines(const std::string& path);
 
 // Why read_lines gives nothing for the path, in the system's words where it has them

@@ -1,7 +1,9 @@
 #include "HeteroResidues.h"
 
+#include "Elements.h"
 #include "InputWarning.h"
 #include "PointCells.h"
+#include "RecordAtomName.h"
 #include "Text.h"
 #include "aaResType.h"
 #include "TextStream.h"
@@ -48,6 +50,23 @@ public:
 private:
     orv::PointCells<BondAtom> cells_{kLongestBond};
 };
+
+// Whether an atom can be one of the amino acid's: one of the backbone, a hydrogen, or a
+// side-chain atom of an element its side chain holds. A residue named like an amino acid
+// (HSE, as a force field names a histidine) that holds a side-chain atom of another
+// element (the PDB's homoserine HSE: its OD) is another residue.
+bool AtomOfTheAminoAcid(pdbData::ATOM const& record, ResidueType const& type) {
+    static char const* const kSideChainElements[ResidueType::NumberOfTypes] = {
+        "CN", "CNO", "CO", "CS", "CNO", "CO", "CN", "C", "C", "CN",
+        "CS", "C",   "C",  "CO", "CO",  "CN", "CO", "C", "C", ""};
+    std::string_view const name = BareName(record);
+    for (std::string_view const backbone : {"N", "CA", "C", "O", "OXT", "OT1", "OT2", "OC1", "OC2", "O1", "O2"})
+        if (name == backbone) return true;
+    ElementInfo const* const element = RecordElement(record);
+    if (element->tag == 0 || element->tag == ElementInfo::H->tag) return true;
+    std::string_view const symbol(element->symbol);
+    return symbol.size() == 1 && std::strchr(kSideChainElements[type.Code], symbol[0]) != nullptr;
+}
 
 }  // namespace
 
@@ -97,6 +116,10 @@ void ChainedHeteroResidues::Note(pdbData::ATOM const& record, std::string const&
     if (!last_chain_.empty() && chain == last_chain_ && !residue.after_chain) {
         residue.after_chain = true;
         waiting_.push_back(entry->first);
+    }
+    if (residue.amino_acid && !AtomOfTheAminoAcid(record, ResidueType(record.resName, false))) {
+        residue.amino_acid = false;
+        residue.records.clear();
     }
     if (residue.amino_acid) {
         residue.records.push_back(record);
@@ -171,6 +194,23 @@ std::vector<pdbData::ATOM> ChainedHeteroResidues::Resolve(pdbData& pdb, char con
     }
     pdb.InputResIdSeq = std::move(order);
     return read;
+}
+
+void ChainedHeteroResidues::MoveChain(char from, char to) {
+    std::map<std::uint32_t, Residue> residues;
+    for (auto& [key, residue] : residues_) {
+        if (residue.position.chainID == from) {
+            residue.position.chainID = to;
+            for (pdbData::ATOM& record : residue.records) record.res_pos.chainID = to;
+        }
+        residues.emplace(residue.position.HashCode(), std::move(residue));
+    }
+    residues_ = std::move(residues);
+    for (std::uint32_t& key : waiting_) {
+        pdbData::ResidueID id(key);
+        if (id.chainID == from) id.chainID = to;
+        key = id.HashCode();
+    }
 }
 
 }  // namespace Chemistry

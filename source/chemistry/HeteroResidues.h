@@ -55,6 +55,9 @@ public:
     // returned (as ATOM records, in file order) for the reader to file, and either is
     // inserted into `pdb.InputResIdSeq` at its place in the file.
     std::vector<pdbData::ATOM> Resolve(pdbData& pdb, char const* path) const;
+    // The residues noted under chain `from` are filed under chain `to` instead (a
+    // segment's chain that the reader moved).
+    void MoveChain(char from, char to);
 
 private:
     struct Point {

@@ -7,6 +7,7 @@
 #include "NumberText.h"
 #include "Paths.h"
 #include "ResidueRuns.h"
+#include "TextEncoding.h"
 #include "TextLines.h"
 #include "Text.h"
 #include "aaResType.h"
@@ -161,19 +162,24 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         chained.Note(record, chain, InputResIdSeq.size());
     };
     std::string text;
-    for (bool ended = false; orv::ReadTextLine(f.get(), text, &ended);) {
+    // Records are read from a line's first characters, with a line feed for its end: a
+    // longer line keeps only its beginning (an atom line's warning names what is left).
+    for (orv::LineRead read; orv::ReadTextLine(f.get(), text, sizeof line - 1, read);) {
         ++number;
-        // The text after a NUL byte would be lost unseen: a file that holds one is no text.
-        if (std::size_t const nul = text.find('\0'); nul != std::string::npos)
+        if (number == 1)
+            if (auto const encoding = orv::ForeignEncodingOf(text))
+                ORV_RAISE("pdbIO", "The PDB file \"" << path << "\" is " << encoding->what
+                                                     << ", and structures are read as plain text: " << encoding->advice);
+        // The text after a NUL byte would be lost unseen: a file that holds one is no text
+        // (and one filled with zeros is refused at its first byte, not read whole).
+        if (read.nul_column != 0)
             ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" holds a NUL byte in column "
-                                       << nul + 1 << ": a PDB file is text");
-        // Records are read from the line's first characters, with a line feed for its end
-        // (a longer line keeps only its beginning).
+                                       << read.nul_column << ": a PDB file is text");
+        // A byte-order mark that an editor put before the first line is no part of it.
+        std::size_t const mark = number == 1 ? orv::ByteOrderMarkLength(text) : 0;
         std::memset(line, 0, sizeof line);
-        std::memcpy(line, text.data(), std::min(text.size(), sizeof line - 1));
-        if (ended && text.size() < sizeof line - 1) line[text.size()] = '\n';
-        // A byte-order mark that an editor put before the first line.
-        if (number == 1 && StartsWith(line, "\xEF\xBB\xBF")) std::memmove(line, line + 3, sizeof line - 3);
+        std::memcpy(line, text.data() + mark, text.size() - mark);
+        if (read.ended && read.length < sizeof line - 1) line[text.size() - mark] = '\n';
         bool const atom_line = StartsWith(line, "ATOM") || StartsWith(line, "HETATM");
         // An mmCIF file has atom lines too, whose columns mean something else.
         if (!atoms_seen && (StartsWith(line, "data_") || StartsWith(line, "_atom_site.")))
@@ -234,9 +240,14 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             ATOM record;
             record.isHetatm = true;
             std::string unread;
-            if (record.Read(line, &unread, LineOrigin{source, number}) && unread.empty() &&
-                ChainSelected(chainFilter, record.res_pos.chainID))
-                NoteHeteroRecord(record);
+            if (!record.Read(line, &unread, LineOrigin{source, number}) ||
+                !ChainSelected(chainFilter, record.res_pos.chainID))
+                continue;
+            // One of the 20 amino acids needs its number, as its ATOM records would; a
+            // ligand's number plays no part.
+            if (!unread.empty() && ResidueType(record.resName, false).Code != ResidueType::Unknown)
+                ORV_RAISE("pdbIO", "Line " << number << " of the PDB file \"" << path << "\" cannot be read: " << unread);
+            if (unread.empty()) NoteHeteroRecord(record);
         } else if (StartsWith(line, "TER")) {
             runs.End();
             chained.ChainEnded();
@@ -253,6 +264,7 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     if (!readHetatm) {
         runs.End();
         for (ATOM const& record : chained.Resolve(*this, source)) File(&storage.emplace_back(record));
+        runs.ReportSegments();
         runs.ReportLeftOut();
     }
     Validate();
@@ -329,19 +341,15 @@ int LoadPDBs(std::map<std::string, orv::rc_ptr<pdbData>>& out, char const* patte
 int LoadPdbChainsFilter(char const* path, std::map<std::string, std::string>& out) {
     FileHandle const f(orv::OpenFileOrDie("rt", path));
     int taken = 0;
-    // A line longer than 1023 characters is taken in pieces, each as a line.
-    auto const take = [&](std::string const& piece) {
-        char const* const line = piece.c_str();
-        char word[kLineBuffer];
-        int consumed = 0;
-        if (std::sscanf(line, "%1023s%n", word, &consumed) != 1) return;
-        orv::ToLower(word);
-        out[word] = line + consumed;
+    std::string line;
+    while (orv::ReadTextLine(f.get(), line)) {
+        std::size_t const start = line.find_first_not_of(" \t\v\f");
+        if (start == std::string::npos) continue;
+        std::size_t const end = std::min(line.find_first_of(" \t\v\f", start), line.size());
+        std::string word = line.substr(start, end - start);
+        orv::ToLower(word.data());
+        out[word] = line.substr(end);
         ++taken;
-    };
-    std::string text;
-    while (orv::ReadTextLine(f.get(), text)) {
-        for (std::size_t start = 0; start < text.size(); start += kLineBuffer - 1) take(text.substr(start, kLineBuffer - 1));
     }
     return taken;
 }

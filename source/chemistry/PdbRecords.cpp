@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "UndefinedNumbers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -82,6 +83,15 @@ void CopyField(std::string const& field, char* destination, std::size_t capacity
     std::size_t const n = std::min(field.size(), capacity - 1);
     std::memcpy(destination, field.data(), n);
     destination[n] = '\0';
+}
+
+// Whether columns 73-76 hold a segment id, as simulation packages write one there:
+// letters and digits (blanks around them). What docking tools write across them (a
+// partial charge in columns 71-76, ".520") is none.
+bool IsSegmentId(std::string const& field) {
+    return std::all_of(field.begin(), field.end(), [](char c) {
+        return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
 }
 
 // "\nWarning: <origin>: <warning>" and the line as read.
@@ -182,16 +192,24 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& 
     std::memset(extraText, 0, sizeof extraText);
     if (line.length <= kShortLine + 1) return valid;
 
-    CopyField(line.Columns(kSegmentColumn, kSegmentColumn + 3), segment, sizeof segment);
+    if (std::string const field = line.Columns(kSegmentColumn, kSegmentColumn + 3); IsSegmentId(field))
+        CopyField(field, segment, sizeof segment);
 
-    bool supplementary = ReadOptionalNumber(line.Columns(55, 60), occupancy);
-    if (supplementary) supplementary = ReadOptionalNumber(line.Columns(61, 66), tempFactor);
+    bool const occupancy_read = ReadOptionalNumber(line.Columns(55, 60), occupancy);
+    bool const supplementary = occupancy_read && ReadOptionalNumber(line.Columns(61, 66), tempFactor);
     if (supplementary) {
         CopyField(line.Columns(77, 78), element, sizeof element);
         CopyField(line.Columns(79, 80), charge, sizeof charge);
     } else {
         occupancy = tempFactor = orv::MakeNaN<float>();
-        Warn(origin, "The following PDB ATOM record is malformed in the supplementry section:\n", raw);
+        // A line left out for its coordinates has had its warning.
+        if (valid) {
+            std::string shown = raw;
+            if (shown.empty() || shown.back() != '\n') shown += '\n';
+            shown += occupancy_read ? "Its temperature factor (columns 61-66)" : "Its occupancy (columns 55-60)";
+            shown += " is not a number: the atom is kept, without an occupancy and a temperature factor";
+            Warn(origin, "The following PDB ATOM record is malformed in the supplementry section:\n", shown.c_str());
+        }
     }
     if (line.length >= kExtraTextColumn)
         CopyField(line.Columns(kExtraTextColumn, kExtraTextColumn + MAX_EXTRA_TEXT_LENGTH - 2),

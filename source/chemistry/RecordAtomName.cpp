@@ -51,6 +51,11 @@ std::array<char, 5> HeldAtomName(pdbData::ATOM const& record) {
     return held;
 }
 
+bool IsOneWordName(pdbData::ATOM const& record) {
+    std::string_view const written = orv::WithoutOuterBlanks(std::string_view(record.name));
+    return !written.empty() && written.find(' ') == std::string_view::npos;
+}
+
 ElementInfo const* RecordElement(pdbData::ATOM const& record) {
     if (ElementInfo const* element = ColumnElement(record)) return element;
     return RetrieveElementFromAtomName(HeldAtomName(record).data(), false);

@@ -22,6 +22,12 @@ struct ElementInfo;
 // amino acid's name beginning with H.
 std::array<char, 5> HeldAtomName(pdbData::ATOM const& record);
 
+// Whether the record's columns 13-16 hold one word, which the PDB's atom names all are:
+// a blank field, or letters parted by a blank, is no atom name. A word that the model
+// cannot hold as a name ([ O1P], the phosphate of a serine as simulation packages patch
+// it) names an atom that no amino acid has.
+bool IsOneWordName(pdbData::ATOM const& record);
+
 // The element of a record's atom: the one its element column names, else the one the
 // held name stands for by the atom-name rule (the undefined element when none).
 ElementInfo const* RecordElement(pdbData::ATOM const& record);

@@ -98,10 +98,10 @@ std::uint16_t ResidueRotamer::Init(pdbData::RESIDUE::AltLocation const& location
         try {
             name = HeldAtomName(*record).data();
         } catch (char const*) {
-            // A residue that is no amino acid is not modelled: an atom of it whose name
-            // the model cannot hold (a nucleotide's [ O1P]) is left out, while such a name
-            // in an amino acid stops the build.
-            if (known) throw;
+            // An atom whose name the model cannot hold (a nucleotide's [ O1P], a patched
+            // serine's phosphate) is of no amino acid and is left out, while a field that
+            // names no atom at all in an amino acid stops the build.
+            if (known && !IsOneWordName(*record)) throw;
             continue;
         }
         if (filter != nullptr && !filter->AtomIsEligable(name, nullptr)) continue;

@@ -69,41 +69,65 @@ void ResidueRuns::End() {
     if (!run_.empty()) FileRun();
 }
 
-char ResidueRuns::SegmentChain(std::string const& segment, std::size_t line) {
-    for (auto const& [chain, id] : pdb_.segmentChains)
-        if (id == segment) return chain;
+char ResidueRuns::FreeChain(std::string const& segment, std::size_t line) const {
     auto const free = [this](char c) {
         return columns_.count(c) == 0 && pdb_.chains.count(c) == 0 && pdb_.segmentChains.count(c) == 0;
     };
-    char chain = 0;
-    if (!segment.empty() && IsAlphanumeric(segment.back()) && free(segment.back())) {
-        chain = segment.back();
-    } else {
-        for (char const c : std::string_view(kChainCharacters))
-            if (free(c)) {
-                chain = c;
-                break;
-            }
-    }
-    if (chain == 0)
-        ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain column is "
-                                 << "blank and its segment " << segment << " would be one chain more than the "
-                                 << sizeof kChainCharacters - 1 << " letters and digits a chain is named by");
+    if (!segment.empty() && IsAlphanumeric(segment.back()) && free(segment.back())) return segment.back();
+    for (char const c : std::string_view(kChainCharacters))
+        if (free(c)) return c;
+    ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain column is "
+                             << "blank and its segment " << segment << " would be one chain more than the "
+                             << sizeof kChainCharacters - 1 << " letters and digits a chain is named by");
+}
+
+char ResidueRuns::SegmentChain(std::string const& segment, std::size_t line) {
+    for (auto const& [chain, id] : pdb_.segmentChains)
+        if (id == segment) return chain;
+    char const chain = FreeChain(segment, line);
     pdb_.segmentChains[chain] = segment;
-    orv::get_printf_ptr()("\nSegment %s of %s (a blank chain column, from line %zu) is read as chain %c\n",
-                          segment.c_str(), path_, line, chain);
+    segment_lines_[segment] = line;
     return chain;
+}
+
+void ResidueRuns::MoveSegment(char from, std::size_t line) {
+    std::string const segment = pdb_.segmentChains.at(from);
+    pdb_.segmentChains.erase(from);
+    // The chain column that claims `from` is among the columns read: the segment takes
+    // another character, as it would have had the column come first.
+    char const to = FreeChain(segment, line);
+    pdb_.segmentChains[to] = segment;
+    auto chain = pdb_.chains.extract(from);
+    chain.key() = to;
+    pdbData::CHAIN& moved = chain.mapped();
+    moved.chainID = to;
+    std::map<std::uint32_t, pdbData::RESIDUE> residues;
+    for (auto& [key, residue] : moved.residues) {
+        residue.Position.chainID = to;
+        for (auto& [altLoc, location] : residue.locations)
+            for (pdbData::ATOM* atom : location.atoms) atom->res_pos.chainID = to;
+        residues.emplace(residue.Position.HashCode(), std::move(residue));
+    }
+    moved.residues = std::move(residues);
+    pdb_.chains.insert(std::move(chain));
+    for (pdbData::ResidueID& id : pdb_.InputResIdSeq)
+        if (id.chainID == from) id.chainID = to;
+    chained_.MoveChain(from, to);
+}
+
+void ResidueRuns::ReportSegments() const {
+    for (auto const& [chain, segment] : pdb_.segmentChains)
+        orv::get_printf_ptr()("\nSegment %s of %s (a blank chain column, from line %zu) is read as chain %c\n",
+                              segment.c_str(), path_, segment_lines_.at(segment), chain);
 }
 
 char ResidueRuns::ChainOf(pdbData::ATOM const& record) {
     char const column = record.res_pos.chainID;
     std::size_t const line = record.origin.line;
     if (column == ' ' && !IsBlank(record.segment)) return SegmentChain(Trimmed(record.segment), line);
-    if (auto const segment = pdb_.segmentChains.find(column); segment != pdb_.segmentChains.end() && !record.isHetatm)
-        ORV_RAISE(kUnit, "Line " << line << " of the PDB file \"" << path_ << "\" cannot be read: its chain " << column
-                                 << " is the chain that segment " << segment->second
-                                 << " was read as before, where the chain column is blank (write the chain in column "
-                                 << "22 of every atom line, or of none)");
+    // A chain column that claims the chain a segment was given before: the segment moves to
+    // another (a ligand's never does: it is read only where it proves one of its chain).
+    if (pdb_.segmentChains.count(column) != 0 && !record.isHetatm) MoveSegment(column, line);
     return column;
 }
 

@@ -12,8 +12,10 @@
 // - Where the chain column is blank, the segment id (columns 73-76) tells chains apart,
 //   as simulation packages write them: each segment is filed as a chain of its own
 //   (pdbData::segmentChains), under the last letter or digit of its id when no chain
-//   column of the file read so far holds it, else under the first letter or digit that
-//   none holds; a note names it once.
+//   column of the file holds it, else under the first letter or digit that none holds; a
+//   note names it once the file is read. A chain column met after a segment took its
+//   character moves the segment to another, so that the order of the chains in the file
+//   makes no difference.
 // - A run that brings back a residue read before with an atom that residue holds already
 //   under the same alternate location is a second residue that cannot be told apart from
 //   the first, and so is a run of another name under a taken position and alternate
@@ -56,13 +58,16 @@ public:
     void End();
 
     // The chain a record's residue is filed under: its chain column, or for a blank one
-    // the chain of its segment (given here when new). Raises an error text for a chain
-    // column that holds the chain given to a segment before, but for a HETATM record,
-    // whose residue is read only where it proves one of that chain (a ligand never is).
+    // the chain of its segment (given here when new). A chain column that holds the chain
+    // given to a segment before moves the segment to another chain, but for a HETATM
+    // record, whose residue is read only where it proves one of that chain (a ligand
+    // never is).
     char ChainOf(pdbData::ATOM const& record);
 
     // One warning per residue name of the runs dropped, naming the first of them.
     void ReportLeftOut() const;
+    // One note per segment read as a chain, naming the chain.
+    void ReportSegments() const;
 
 private:
     struct LeftOut {
@@ -75,6 +80,11 @@ private:
     bool SameResidue(pdbData::ATOM const& record, UnreadNumber const& unread) const;
     void FileRun();
     char SegmentChain(std::string const& segment, std::size_t line);
+    // The character a segment's chain takes: the last of its id when free, else the first
+    // free one; raises an error text naming the line when none is left.
+    char FreeChain(std::string const& segment, std::size_t line) const;
+    // Files the residues of the segment given chain `from` under a free chain instead.
+    void MoveSegment(char from, std::size_t line);
 
     pdbData& pdb_;
     char const* path_;
@@ -84,6 +94,7 @@ private:
     std::set<char> columns_;  // the chain characters the chain columns read so far hold
     std::vector<LeftOut> left_out_;
     std::map<std::string, std::size_t> left_out_names_;  // index into left_out_
+    std::map<std::string, std::size_t> segment_lines_;    // the first line of each segment read as a chain
 };
 
 }  // namespace Chemistry

@@ -41,6 +41,18 @@ void Note(char const* text, pdbData::ResidueID const& id, char const* tail) {
     Out().flush();
 }
 
+// The first record of the residue at `id` in the structure it was read from; null when
+// the structure does not hold it.
+pdbData::ATOM const* FirstRecord(pdbData const* structure, pdbData::ResidueID const& id) {
+    if (structure == nullptr) return nullptr;
+    auto const chain = structure->chains.find(id.chainID);
+    if (chain == structure->chains.end()) return nullptr;
+    auto const residue = chain->second.residues.find(id.HashCode());
+    if (residue == chain->second.residues.end() || residue->second.locations.empty()) return nullptr;
+    std::vector<pdbData::ATOM*> const& atoms = residue->second.locations.begin()->second.atoms;
+    return atoms.empty() ? nullptr : atoms.front();
+}
+
 }  // namespace
 
 TUPEX::IFrameAtoms* LoadFrame(pdbData const& frame, TUPEX::IConformationalSpace* space, unsigned int id) {
@@ -117,7 +129,7 @@ unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operator
 }
 
 void CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
-                           std::string const& library) {
+                           std::string const& library, pdbData const* structure) {
     for (Chemistry::Residue* residue : protein.Residues->All) {
         TUPEX::IResidue* R = space->Residue(residue->pdbPos.HashCode());
         if (R == nullptr) continue;
@@ -125,8 +137,11 @@ void CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformati
         // its backbone is.
         Chemistry::ResidueType const type = residue_backbones::ModelledType(*residue);
         if (type.Code < 0 || type.Code >= Chemistry::ResidueType::NumberOfTypes) {
-            Note("\nUnable to derive aminoacid type for residue \"", residue->pdbPos,
-                 "\". Rotamers were not created");
+            std::string tail = "\". Rotamers were not created";
+            if (pdbData::ATOM const* record = FirstRecord(structure, residue->pdbPos))
+                tail += " (" + record->origin.Text() + ": " + std::string(record->resName) +
+                        " is none of the 20 amino acids): the residue is left out of the model";
+            Note("\nUnable to derive aminoacid type for residue \"", residue->pdbPos, tail.c_str());
             continue;
         }
         unsigned short const rCount = R->CreateDefaultRotamers(type, -1.0f, -1.0f);

@@ -32,9 +32,10 @@ unsigned LoadCrystalSymmetry(Chemistry::CrystalSymmetryOperators const& operator
 
 // The library rotamers of every residue's own type, that of its first alternate location.
 // A residue whose type the rotamer library (the file `library`) gives no rotamers of stops
-// the run with an error text naming both.
+// the run with an error text naming both. A residue of no known type is named in a note,
+// with its file and line where `structure`, the file read, is given.
 void CreateDefaultRotamers(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space,
-                           std::string const& library);
+                           std::string const& library, Chemistry::pdbData const* structure = nullptr);
 
 // The rotamers the letters of the sequence file `path` ask for, residue by residue in
 // file order.

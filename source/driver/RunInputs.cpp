@@ -10,7 +10,9 @@
 #include "Paths.h"
 #include "PointCells.h"
 #include "StopWatch.h"
+#include "RecordAtomName.h"
 #include "SymmetryClashes.h"
+#include "TextEncoding.h"
 #include "TextLines.h"
 #include "aaResType.h"
 
@@ -90,6 +92,45 @@ std::string WholeText(std::string const& path) {
     return text;
 }
 
+// The lines of a text input (the sequence or the symmetry operators), read once (it may
+// be a FIFO) in the memory one line takes: the first without an editor's byte-order mark.
+// A file in UTF-16 or a gzip-compressed one, and a NUL byte (a file that is no text, or
+// one filled with zeros), are refused naming the file, as `kind` names it.
+class InputLines {
+public:
+    InputLines(std::string const& path, char const* kind)
+        : path_(path), kind_(kind), file_(orv::OpenFileOrDie("rb", path.c_str())) {}
+    ~InputLines() { std::fclose(file_); }
+    InputLines(InputLines const&) = delete;
+    InputLines& operator=(InputLines const&) = delete;
+
+    // The next line, without its line end; false when none is left.
+    bool Next(std::string& line) {
+        constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+        orv::LineRead read;
+        if (!orv::ReadTextLine(file_, line, kWhole, read)) return false;
+        ++number_;
+        if (number_ == 1) {
+            if (auto const encoding = orv::ForeignEncodingOf(line))
+                ORV_RAISE(kUnit, "The " << kind_ << " \"" << path_ << "\" is " << encoding->what
+                                        << ", and Tupex4 reads plain text: " << encoding->advice);
+            line.erase(0, orv::ByteOrderMarkLength(line));
+        }
+        if (read.nul_column != 0)
+            ORV_RAISE(kUnit, "Line " << number_ << " of the " << kind_ << " \"" << path_ << "\" holds a NUL byte in column "
+                                     << read.nul_column << ": a " << kind_ << " is text");
+        return true;
+    }
+    // The number of the line read last, from 1.
+    std::size_t Number() const { return number_; }
+
+private:
+    std::string const& path_;
+    char const* kind_;
+    std::FILE* file_;
+    std::size_t number_ = 0;
+};
+
 // The number (from 1) and the text, without its line end, of the first line of a PDB file
 // that `matches`; {0, ""} when none does. Only a regular file is read again (a FIFO that
 // gave the structure has nothing more to give): nothing for any other.
@@ -110,7 +151,7 @@ std::optional<std::pair<std::size_t, std::string>> FirstLineWhere(std::string co
 }  // namespace
 
 std::string ReadSequence(std::string const& path) {
-    std::istringstream file(WholeText(path));
+    InputLines file(path, "sequence file");
     std::string letters;
     std::size_t header_line = 0;   // the line of the FASTA header, 0 when none was seen
     std::size_t first_letter_line = 0;
@@ -126,8 +167,8 @@ std::string ReadSequence(std::string const& path) {
             ORV_RAISE(kUnit, "The sequence file \"" << path << "\" holds " << foreign
                                                      << ", which is not a one-letter code of the 20 amino acids");
     };
-    for (std::string line; orv::ReadTextLine(file, line);) {
-        ++number;
+    for (std::string line; file.Next(line);) {
+        number = file.Number();
         if (!line.empty() && line.front() == '>') {
             if (header_line != 0 || first_letter_line != 0) {
                 refuse_foreign();
@@ -297,7 +338,7 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
 }
 
 void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOperators& operators) {
-    std::istringstream file(WholeText(path));
+    InputLines file(path, "symmetry-operator file");
     struct Taken {
         crystal_movements::Movement movement;
         std::size_t line;
@@ -314,21 +355,17 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
         orv::get_printf_ptr()("%s", text.c_str());
     };
     std::size_t number = 0;
-    for (std::string line; orv::ReadTextLine(file, line);) {
-        ++number;
+    for (std::string line; file.Next(line);) {
+        number = file.Number();
         // Lines of fewer than five characters before the line end, and blank lines, hold no
         // operator.
         if (line.size() + 1 < 6 || line.find_first_not_of(" \t\v\f") == std::string::npos) continue;
         Chemistry::CrystalSymmetryOperator op{};
         std::string reason;
-        if (line.find('\0') != std::string::npos) {
-            reason = "it holds a NUL byte";
-        } else {
-            try {
-                op.Read(line.c_str());
-            } catch (char const* text) {
-                reason = orv::ErrorReason(text);
-            }
+        try {
+            op.Read(line.c_str());
+        } catch (char const* text) {
+            reason = orv::ErrorReason(text);
         }
         if (!reason.empty()) {
             ++unreadable;
@@ -416,6 +453,8 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
         // older names [ O1P] are none the model could hold) are left out, whatever
         // their names.
         if (Chemistry::ResidueType(record->resName, false).Code == Chemistry::ResidueType::Unknown) continue;
+        // A word the model cannot hold as a name is left out with the atom it names.
+        if (Chemistry::IsOneWordName(*record)) continue;
         try {
             Chemistry::AtomId const name(record->name);
         } catch (char const*) {

@@ -12,20 +12,18 @@
 
 namespace Chemistry {
 
-// Reads operators line by line (LF, CRLF or a lone CR end a line; lines longer than 499
-// characters with their line end are taken in pieces, each as a line). Lines shorter
-// than 6 characters with the line end, lines without `include` (when given) and lines
-// with `exclude` (when given) are skipped; a line that does not parse is reported and
-// skipped. Returns the number of lines accepted.
+// Reads operators line by line (LF, CRLF or a lone CR end a line; a line of any length is
+// read whole, as one line). Lines shorter than 6 characters with the line end, lines
+// without `include` (when given) and lines with `exclude` (when given) are skipped; a
+// line that does not parse is reported and skipped. Returns the number of lines accepted.
 template <typename OperatorSet>
 int ReadCrystalSymmetryOperators(OperatorSet& operators, std::FILE* sym_file, char const* include,
                                  char const* exclude) {
     ORV_ASSERT_AS(sym_file != nullptr, "sym_file != NULL", "CrystalSymOps", "Invalid argument");
-    constexpr std::size_t kPiece = 499;
     int accepted = 0;
-    auto const take = [&](std::string const& piece) {
-        char const* const line = piece.c_str();
-        if (piece.size() < 6) return;
+    auto const take = [&](std::string const& text) {
+        char const* const line = text.c_str();
+        if (text.size() < 6) return;
         if (include != nullptr && std::strstr(line, include) == nullptr) return;
         if (exclude != nullptr && std::strstr(line, exclude) != nullptr) return;
         CrystalSymmetryOperator op{};
@@ -42,7 +40,7 @@ int ReadCrystalSymmetryOperators(OperatorSet& operators, std::FILE* sym_file, ch
     std::string text;
     for (bool ended = false; orv::ReadTextLine(sym_file, text, &ended);) {
         if (ended) text += '\n';
-        for (std::size_t start = 0; start < text.size(); start += kPiece) take(text.substr(start, kPiece));
+        take(text);
     }
     return accepted;
 }

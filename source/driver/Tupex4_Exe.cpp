@@ -92,7 +92,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
 
     watch.Restart();
     // The inputs were checked to give residues to model (Tupex4::CheckServingResidues).
-    residue_backbones::AddResidueBackbones(protein, space, capping);
+    residue_backbones::AddResidueBackbones(protein, space, capping, settings.input.c_str());
     PrintStopWatch(watch, "Adding_residues");
 
     if (!settings.frame.empty()) {
@@ -105,7 +105,7 @@ RunEnd Predict(RunSettings const& settings, Tupex4::RunInputs const& inputs, std
         Tupex4::CreateSequenceRotamers(inputs.sequence, settings.sequence, input, protein, space);
     } else {
         watch.Restart();
-        Tupex4::CreateDefaultRotamers(protein, space, files.Library());
+        Tupex4::CreateDefaultRotamers(protein, space, files.Library(), &inputs.input);
         PrintStopWatch(watch, "Creating_Default_Rotamers");
     }
 

@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include "CmnDef.h"
+#include "TextEncoding.h"
 #include "TextLines.h"
 
 #include <algorithm>
@@ -22,20 +23,6 @@ std::string orv::trim(std::string const& text, std::string const& characters) {
     if (first == std::string::npos) return {};
     std::size_t const last = text.find_last_not_of(characters);
     return text.substr(first, last - first + 1);
-}
-
-void orv::SkipByteOrderMark(std::istream& stream) {
-    static constexpr char kMark[] = "\xEF\xBB\xBF";
-    std::streampos const start = stream.tellg();
-    char read[3] = {};
-    if (stream.read(read, 3) && std::equal(read, read + 3, kMark)) return;
-    stream.clear();
-    if (start != std::streampos(-1)) {
-        stream.seekg(start);
-    } else {
-        // A stream that cannot seek gets back what was read.
-        for (std::streamsize i = stream.gcount(); i > 0; --i) stream.unget();
-    }
 }
 
 ConfigFile::ConfigFile(std::istream& stream) { Init(stream); }

@@ -65,8 +65,4 @@ namespace orv {
 // The text without its leading and trailing characters that belong to `characters`.
 std::string trim(std::string const& text, std::string const& characters);
 
-// Reads past a UTF-8 byte-order mark at the stream's current place, if one stands there;
-// anything else is left to be read.
-void SkipByteOrderMark(std::istream& stream);
-
 }  // namespace orv

@@ -89,7 +89,7 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
     // backbone and type, capped where the file shows a chain end. A file that cannot be
     // taken whole is refused before anything is added, so that the workspace stays as it
     // was: one residue per position, and no more than a workspace holds.
-    std::vector<residue_backbones::Position> const positions = residue_backbones::UsablePositions(model, true);
+    std::vector<residue_backbones::Position> const positions = residue_backbones::UsablePositions(model, true, path);
     ORV_REQUIRE(rMap.size() + wMap.size() + positions.size() <= kMostRotamerics, kSpaceUnit,
                "LoadResidues of \"" << path << "\": the file gives " << positions.size()
                                     << " residues and the workspace \"" << name << "\" holds "

@@ -1,6 +1,6 @@
 #include "ParameterFileCheck.h"
 
-#include "ConfigFile.h"
+#include "TextEncoding.h"
 #include "TextLines.h"
 
 #include <array>
@@ -50,10 +50,20 @@ std::string ParameterFileProblem(char const* path) {
     if (!file) return std::strerror(errno != 0 ? errno : EACCES);
     bool empty = true;
     bool atomRecords = false;
-    // An editor's byte-order mark is no part of the first line, as the INI reader reads it.
-    orv::SkipByteOrderMark(file);
     std::string line;
-    while (orv::ReadTextLine(file, line)) {
+    constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+    std::size_t number = 0;
+    for (orv::LineRead read; orv::ReadTextLine(file, line, kWhole, read);) {
+        if (++number == 1) {
+            if (auto const encoding = orv::ForeignEncodingOf(line))
+                return "it is " + encoding->what + ", and a parameter file is read as plain text: " + encoding->advice;
+            // An editor's byte-order mark is no part of the first line, as the INI reader reads it.
+            line.erase(0, orv::ByteOrderMarkLength(line));
+        }
+        // A file filled with zeros is refused at its first byte, not read whole.
+        if (read.nul_column != 0)
+            return "it holds a NUL byte on line " + std::to_string(number) + ", column " +
+                   std::to_string(read.nul_column) + ": a parameter file is text";
         empty = false;
         if (isParameterSection(SectionName(line))) return {};
         atomRecords = atomRecords || isAtomRecord(line);

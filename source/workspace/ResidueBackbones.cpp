@@ -1,9 +1,12 @@
 #include "ResidueBackbones.h"
 
 #include "CmnDef.h"
+#include "NumberText.h"
 
 #include <cmath>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace residue_backbones {
@@ -40,9 +43,41 @@ bool HasAtom(Chemistry::ResidueRotamer const& location, Chemistry::AtomId const&
     return location.atomResolver->resolve(name) != nullptr;
 }
 
-void ReportIgnored(pdbData::ResidueID const& id, char const* reason) {
+// What of a residue's backbone keeps it from the model: the atoms it lacks, else the
+// first atom without a usable position, else the first bond out of its length.
+std::string BackboneFault(Chemistry::Residue const& residue) {
+    Chemistry::ResidueRotamer const* location = ModelledLocation(residue);
+    Chemistry::BackbonePointers const* bb = location != nullptr ? &location->backbone : nullptr;
+    std::pair<Chemistry::Atom const*, char const*> const atoms[] = {
+        {bb != nullptr ? bb->N : nullptr, "N"}, {bb != nullptr ? bb->CA : nullptr, "CA"},
+        {bb != nullptr ? bb->C : nullptr, "C"}, {bb != nullptr ? bb->O : nullptr, "O"}};
+    std::vector<std::string> missing;
+    for (auto const& [atom, name] : atoms)
+        if (atom == nullptr) missing.emplace_back(name);
+    if (!missing.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+        return "it has no " + names + " atom" + (missing.size() > 1 ? "s" : "");
+    }
+    for (auto const& [atom, name] : atoms)
+        if (!UsablePosition(atom->position.x, atom->position.y, atom->position.z))
+            return std::string("its ") + name + " atom has no usable coordinates";
+    for (int i = 0; i < 3; ++i) {
+        double const distance = Distance(atoms[i].first, atoms[i + 1].first);
+        if (!(0.9 < distance && distance < 2.2))
+            return std::string(atoms[i].second) + "-" + atoms[i + 1].second + " is " +
+                   orv::Numbers::Fixed(distance, 2) + " A, where a bond is 0.9 to 2.2 A";
+    }
+    return {};
+}
+
+// The warning's words, then the residue's file and what of its backbone is at fault.
+void ReportIgnored(Chemistry::Residue const& residue, char const* reason, char const* path) {
     orv::Color::Scope colour(159);
-    Out() << "\nWarning: Residue \"" << id << "\" will be ignored " << reason << "\n";
+    Out() << "\nWarning: Residue \"" << residue.pdbPos << "\" will be ignored " << reason << " (";
+    if (path != nullptr) Out() << "file \"" << path << "\": ";
+    Out() << BackboneFault(residue) << ")\n";
     Out().flush();
 }
 
@@ -86,17 +121,17 @@ char const* LeftOutBecause(Backbone backbone) {
     return "";
 }
 
-std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping) {
+std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping, char const* path) {
     std::vector<Position> positions;
     for (Chemistry::Residue* residue : protein.Residues->All) {
         pdbData::ResidueID const id = residue->pdbPos;
         Backbone const backbone = BackboneOf(*residue);
         if (backbone == Backbone::Incomplete) {
-            ReportIgnored(id, "beacause it's backbone is incomplete");
+            ReportIgnored(*residue, "beacause it's backbone is incomplete", path);
             continue;
         }
         if (backbone == Backbone::NotBonded) {
-            ReportIgnored(id, "because its backbone atoms are not at bonding distances");
+            ReportIgnored(*residue, "because its backbone atoms are not at bonding distances", path);
             continue;
         }
         Chemistry::ResidueRotamer const* location = ModelledLocation(*residue);
@@ -128,8 +163,9 @@ std::vector<TUPEX::IResidue*> AddPositions(std::vector<Position> const& position
     return added;
 }
 
-unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping) {
-    return static_cast<unsigned>(AddPositions(UsablePositions(protein, capping), space, capping).size());
+unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping,
+                             char const* path) {
+    return static_cast<unsigned>(AddPositions(UsablePositions(protein, capping, path), space, capping).size());
 }
 
 }  // namespace residue_backbones

@@ -43,8 +43,9 @@ struct Position {
 // a printed warning; waters and nucleotides written as ATOM records are not kept by the
 // PDB reader, which names them). Chain ends: an OXT atom, or H2
 // or 2H or residue 1 at a chain start; with `capping` each is named in a note, as capping
-// will be switched on there.
-std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping);
+// will be switched on there. The warnings name the file `path` the residues were read
+// from (when given) and the atom missing or the bond out of its length.
+std::vector<Position> UsablePositions(Chemistry::Protein const& protein, bool capping, char const* path = nullptr);
 
 // Adds the positions in their order; with `capping`, switches capping on at the chain
 // ends. Returns the residues added, in that order.
@@ -52,6 +53,7 @@ std::vector<TUPEX::IResidue*> AddPositions(std::vector<Position> const& position
                                            TUPEX::IConformationalSpace* space, bool capping);
 
 // Adds the usable positions of the protein; returns their number.
-unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping);
+unsigned AddResidueBackbones(Chemistry::Protein const& protein, TUPEX::IConformationalSpace* space, bool capping,
+                             char const* path = nullptr);
 
 }  // namespace residue_backbones

@@ -149,9 +149,8 @@ std::size_t Distance(std::string const& a, std::string const& b) {
     return row[b.size()];
 }
 
-// " (did you mean X?)" with the known name nearest to the unknown one, when one is near.
-std::string Suggestion(std::string const& name, std::vector<std::string> const& known, char const* open,
-                       char const* close) {
+// The known name nearest to the unknown one, when one is near; null otherwise.
+std::string const* NearestName(std::string const& name, std::vector<std::string> const& known) {
     std::string const* nearest = nullptr;
     std::size_t best = std::max<std::size_t>(1, name.size() / 3) + 1;
     for (std::string const& candidate : known) {
@@ -161,7 +160,32 @@ std::string Suggestion(std::string const& name, std::vector<std::string> const& 
             nearest = &candidate;
         }
     }
+    return nearest;
+}
+
+// " (did you mean X?)" with the known name nearest to the unknown one, when one is near.
+std::string Suggestion(std::string const& name, std::vector<std::string> const& known, char const* open,
+                       char const* close) {
+    std::string const* nearest = NearestName(name, known);
     return nearest == nullptr ? std::string() : " (did you mean " + std::string(open) + *nearest + close + "?)";
+}
+
+// " (did you mean X of [S]?)" with the key of another section than `section` nearest to
+// the unknown one and that section, when one is near (the first section that has it).
+std::string SuggestionElsewhere(std::string const& key, std::string const& section,
+                                std::vector<std::string> const& sections) {
+    std::vector<std::string> keys;
+    std::vector<std::string> homes;
+    for (std::string const& other : sections) {
+        if (other == section) continue;
+        for (std::string const& known : KnownKeys(other)) {
+            keys.push_back(known);
+            homes.push_back(other.starts_with("Extra_") ? "the Extra_ sections" : "[" + other + "]");
+        }
+    }
+    std::string const* nearest = NearestName(key, keys);
+    if (nearest == nullptr) return {};
+    return " (did you mean " + *nearest + " of " + homes[static_cast<std::size_t>(nearest - keys.data())] + "?)";
 }
 
 // The sections a key of another section belongs in, as "[HydrogenBonds]" or "[Params_ALL]
@@ -320,8 +344,10 @@ std::vector<std::string> TupexParams::UnknownNames(ConfigFile const& cfg) {
             std::string const home = SectionOf(place.key, sections);
             warnings.push_back(where + "unknown key " + orv::Numbers::Shown(place.key) + " in [" + orv::Numbers::Shown(place.section) +
                                "] is ignored" +
-                               (home.empty() ? Suggestion(place.key, keys, "", "")
-                                             : " (" + place.key + " belongs in " + home + ")"));
+                               (!home.empty() ? " (" + place.key + " belongs in " + home + ")"
+                                : NearestName(place.key, keys) != nullptr
+                                    ? Suggestion(place.key, keys, "", "")
+                                    : SuggestionElsewhere(place.key, place.section, sections)));
         }
     }
     // A text that is no parameter file would give a warning per line.

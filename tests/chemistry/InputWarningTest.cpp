@@ -19,7 +19,9 @@ std::string const kBadOccupancy =
 // a print function of a client's own receives them instead, and nothing reaches stderr.
 TEST(InputWarning, FollowsARoutedConsole) {
     std::string const expected =
-        "\nWarning: input: The following PDB ATOM record is malformed in the supplementry section:\n" + kBadOccupancy + "\n";
+        "\nWarning: input: The following PDB ATOM record is malformed in the supplementry section:\n" + kBadOccupancy +
+        "\nIts occupancy (columns 55-60) is not a number: the atom is kept, without an occupancy and a temperature "
+        "factor\n";
     {
         testing::internal::CaptureStderr();
         Chemistry::pdbData::ATOM record;

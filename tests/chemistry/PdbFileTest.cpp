@@ -189,9 +189,12 @@ TEST_F(Files, ManyFilesWithChainFilters) {
     Write("3EMP.pdb", kCell);
     Write("4BAD.pdb", Atoms({{" CA ", "ALA", 'A', 1, 0, 0, 0}}) + "SCALE9\n");
     // LF, CR LF and a lone CR each end a line.
-    std::string const filterFile = Write("filters.txt", "1abc.pdb B\r\n\n2XYZ.PDB  A\r4bad.pdb\n");
+    // A long line is one line (its 1024th character on was taken as a line of its own).
+    std::string const filterFile =
+        Write("filters.txt", "1abc.pdb B\r\n\n2XYZ.PDB  A\r4bad.pdb\n5lng.pdb " + std::string(1100, 'C') + "\n");
     std::map<std::string, std::string> filters;
-    EXPECT_EQ(Chemistry::LoadPdbChainsFilter(filterFile.c_str(), filters), 3);
+    EXPECT_EQ(Chemistry::LoadPdbChainsFilter(filterFile.c_str(), filters), 4);
+    EXPECT_EQ(filters.at("5lng.pdb"), " " + std::string(1100, 'C'));
     EXPECT_EQ(filters.at("1abc.pdb"), " B");
     EXPECT_EQ(filters.at("2xyz.pdb"), "  A");
 

@@ -126,7 +126,8 @@ TEST(AtomRecord, MalformedAndSupplementaryWarnings) {
         EXPECT_STREQ(supplementary.element, "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "\nWarning: input: The following PDB ATOM record is malformed in the supplementry section:\n" + text +
-                      "\n");
+                      "Its temperature factor (columns 61-66) is not a number: the atom is kept, without an "
+                      "occupancy and a temperature factor\n");
     }
 }
 

@@ -77,11 +77,54 @@ std::string Repeat(std::string const& piece, std::size_t times) {
 
 constexpr char kNoBackbone[] = "has a complete backbone";
 
+
 // An atom line moved along x.
 std::string MovedAlongX(std::string line, double distance) {
     char x[16];
     std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + distance);
     return line.replace(30, 8, x);
+}
+
+// ASCII text as UTF-16 (little-endian, after its byte-order mark), as some editors and
+// shells save a file.
+std::string AsUtf16(std::string const& ascii) {
+    std::string text = "\xFF\xFE";
+    for (char const c : ascii) text += std::string{c, '\0'};
+    return text;
+}
+
+// The first bytes of gzip data (its two signature bytes, the method and the flags), then
+// bytes of no text: a file as the PDB serves its entries.
+std::string GzipCompressed() { return std::string("\x1F\x8B\x08\x00", 4) + Binary(3000); }
+
+// Crambin as a docking tool writes a receptor: no chain column, a partial charge in
+// columns 71-76 and the tool's atom type in 78-79.
+std::string CrambinAsDockingReceptor() {
+    return CrambinLines(IsAtom, [](std::string l) {
+        char charge[8];
+        std::snprintf(charge, sizeof charge, "%6.3f", (ResidueNumber(l) % 7 - 3) * 0.137);
+        return l.replace(21, 1, " ").substr(0, 66) + "    " + charge + " " + l.substr(77, 1) + (l[77] == 'O' ? "A" : " ");
+    });
+}
+
+// Crambin's serine 6 carrying a phosphate as simulation packages patch it (P, O1P, O2P,
+// O3P beside OG).
+std::string CrambinWithPatchedPhosphoserine() {
+    return CrambinLines(Any, [](std::string l) {
+        if (!InResidue(l, 6) || l.substr(12, 4) != " OG ") return l;
+        std::string lines = l;
+        char const* const names[] = {" P  ", " O1P", " O2P", " O3P"};
+        for (int i = 0; i < 4; ++i)
+            lines += "\n" + MovedAlongX(l, 1.5 + 0.3 * i).replace(12, 4, names[i]).replace(76, 2, i == 0 ? " P" : " O");
+        return lines;
+    });
+}
+
+// Crambin twice, 60 A apart: as chain A, then with a blank chain column and the segment
+// id PROA.
+std::string CrambinAsChainAThenSegment() {
+    std::string const segment = CrambinLines(IsAtom, [](std::string l) { return l.replace(21, 1, " ").replace(72, 4, "PROA"); });
+    return CrambinLines(IsAtom, [](std::string l) { return MovedAlongX(l, 60.0); }) + "TER\n" + segment;
 }
 
 // Crambin's atoms twice at one place, the second copy as chain B.
@@ -335,11 +378,20 @@ std::vector<Case> const& Cases() {
          Output::NewFile, {}, [](std::string const& printed, std::string const&) {
              EXPECT_NE(printed.find("Residue \"A  10 \" will be ignored"), std::string::npos);
          }},
+        // A line left out for its coordinates gets one warning, not a second for its occupancy.
+        {"LettersInTheCoordinatesAndTheOccupancy",
+         [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CA " ? WithCoordinate(l, " CA ", "  abc.de").replace(54, 6, "  x.xx") : l; }); },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed and will be ignored:\n",
+         Output::NewFile, {}, [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(printed.find("supplementry"), std::string::npos) << printed;
+         }},
         {"LettersInTheOccupancyColumns",
          [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CA " ? l.replace(54, 6, "  x.xx") : l; }); },
          nullptr, nullptr, 0,
          "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed in the supplementry "
-         "section:\nATOM     61  CA  ARG A  10       8.496   4.609   8.837  x.xx  3.38           C  \n\n"},
+         "section:\nATOM     61  CA  ARG A  10       8.496   4.609   8.837  x.xx  3.38           C  \nIts occupancy (columns "
+         "55-60) is not a number: the atom is kept, without an occupancy and a temperature factor\n"},
         {"LettersInTheFrameCoordinates", nullptr, "-f",
          [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
                      "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n"; },
@@ -361,7 +413,9 @@ std::vector<Case> const& Cases() {
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 10) ? l + "\n" + l : l; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"UnknownResidueAmongKnownOnes", [] { return ChangeResidue10([](std::string l) { return l.replace(17, 3, "XYZ"); }); },
-         nullptr, nullptr, 0, "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created"},
+         nullptr, nullptr, 0,
+         "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created (file \"input.pdb\", line "
+         "332: XYZ is none of the 20 amino acids): the residue is left out of the model"},
         {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string const& l) {
              return IsAtom(l) ? std::string(l).replace(17, 3, "XYZ") : l;
          }); },
@@ -369,7 +423,14 @@ std::vector<Case> const& Cases() {
          "\nError: No residue of input.pdb is of a known amino-acid type: the 46 with a complete backbone are of none "
          "of the 20 amino acids\n"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
-         nullptr, nullptr, 0, "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete\n"},
+         nullptr, nullptr, 0,
+         "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete (file \"input.pdb\": it has "
+         "no O atom)\n"},
+        {"ResidueWithABackboneBondTooLong",
+         [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " C  " ? MovedAlongX(l, 3.0) : l; }); },
+         nullptr, nullptr, 0,
+         "\nWarning: Residue \"A  10 \" will be ignored because its backbone atoms are not at bonding distances (file "
+         "\"input.pdb\": CA-C is "},
         {"UnknownSpaceGroupWithCrystalSymmetry",
          [] { return CrambinLines(Any, [](std::string const& l) {
              return l.starts_with("CRYST1") ? std::string(l).replace(55, 10, "Q 9 9 9   ") : l;
@@ -403,6 +464,79 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find("will be ignored"), std::string::npos) << printed;
              EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
          }},
+        // Text that is not plain text is named as what it is, whichever input it is given as.
+        {"StructureInUtf16", [] { return AsUtf16(Crambin()); }, nullptr, nullptr, 1,
+         "\nError: The PDB file \"input.pdb\" is UTF-16 text (it begins with the byte-order mark of UTF-16), and "
+         "structures are read as plain text: save it as ASCII or UTF-8\n"},
+        {"StructureGzipCompressed", GzipCompressed, nullptr, nullptr, 1,
+         "\nError: The PDB file \"input.pdb\" is gzip-compressed (it begins with the two bytes that mark gzip data), "
+         "and structures are read as plain text: decompress it first (gunzip)\n"},
+        {"FrameGzipCompressed", nullptr, "-f", GzipCompressed, 1,
+         "\nError: The PDB file \"option.txt\" is gzip-compressed (it begins with the two bytes that mark gzip data)"},
+        {"ParametersInUtf16", nullptr, "-p", [] { return AsUtf16(kParameters); }, 1,
+         "\nError: The parameter file \"option.txt\" gives no parameters (it is UTF-16 text (it begins with the "
+         "byte-order mark of UTF-16), and a parameter file is read as plain text: save it as ASCII or UTF-8)\n"},
+        {"SequenceInUtf16", nullptr, "-s", [] { return AsUtf16("TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"); }, 1,
+         "\nError: The sequence file \"option.txt\" is UTF-16 text (it begins with the byte-order mark of UTF-16), and "
+         "Tupex4 reads plain text: save it as ASCII or UTF-8\n"},
+        {"SymmetryOperatorsGzipCompressed", nullptr, "-%", GzipCompressed, 1,
+         "\nError: The symmetry-operator file \"option.txt\" is gzip-compressed"},
+        // A byte-order mark before the first line is skipped in every text.
+        {"SequenceAfterAByteOrderMark", nullptr, "-s", [] { return "\xEF\xBB\xBFTTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0,
+         "\nSequence file has been loaded\n---------------\n\"TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\""},
+        {"SymmetryOperatorsAfterAByteOrderMark", nullptr, "-%", [] { return "\xEF\xBB\xBFx 180 90 90 0 9.3 0\n"; }, 0,
+         "\n1 spatial symetric closure operators have been involved\n", Output::NewFile, {},
+         [](std::string const& printed, std::string const&) {
+             EXPECT_EQ(printed.find("is invalid and will be skipped"), std::string::npos) << printed;
+         }},
+        // A file filled with zeros, as a crash leaves one, is refused at its first byte in the
+        // memory a line takes: it was read whole as one line first.
+        {"StructureFilledWithZeros", [] { return std::string(64ul << 20, '\0'); }, nullptr, nullptr, 1,
+         "\nError: Line 1 of the PDB file \"input.pdb\" holds a NUL byte in column 1: a PDB file is text\n",
+         Output::NewFile, {}, nullptr, 40000ul * 1024ul},
+        // A receptor as docking tools write it: the partial charges across columns 71-76 are
+        // no segment ids (each was read as a chain of its own, and the file was refused).
+        {"DockingReceptorWithPartialCharges", CrambinAsDockingReceptor, nullptr, nullptr, 0, "Saving_to_PDB_file",
+         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
+             EXPECT_EQ(printed.find("Segment"), std::string::npos) << printed;
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+         }},
+        // The phosphate of a serine as simulation packages patch it: its atom names, which
+        // the model cannot hold, were refused as no atom names.
+        {"PatchedPhosphoserine", CrambinWithPatchedPhosphoserine, nullptr, nullptr, 0, "Saving_to_PDB_file",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             std::string const text = ReadText(model);
+             EXPECT_EQ(text.find("O1P"), std::string::npos);
+             EXPECT_NE(text.find(" OG  SER A   6"), std::string::npos);
+             EXPECT_EQ(ResidueOrder(AtomLines(text)).size(), 46u);
+         }},
+        // The PDB's homoserine, named as a force field names a histidine, holds no
+        // histidine's atoms (its OD): it was modelled as histidine without a word.
+        {"HomoserineNamedLikeAHistidine",
+         [] {
+             return CrambinLines([](std::string const& l) { return !InResidue(l, 10) || l.substr(12, 4) == " N  " ||
+                                                                   l.substr(12, 4) == " CA " || l.substr(12, 4) == " C  " ||
+                                                                   l.substr(12, 4) == " O  " || l.substr(12, 4) == " CB " ||
+                                                                   l.substr(12, 4) == " CG " || l.substr(12, 4) == " CD "; },
+                                 [](std::string l) {
+                                     if (!InResidue(l, 10)) return l;
+                                     l = "HETATM" + l.substr(6).replace(11, 3, "HSE");
+                                     return l.substr(12, 4) == " CD " ? l.replace(12, 4, " OD ").replace(76, 2, " O") : l;
+                                 });
+         },
+         nullptr, nullptr, 0,
+         "\nWarning: file \"input.pdb\", line 332: residue A  10  (HSE) is a modified amino acid in its chain, which is "
+         "not modelled: it is left out of the model",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 45u);
+         }},
+        // An amino acid written as HETATM records needs its number as its ATOM records
+        // would: it was left out without a word.
+        {"AminoAcidAsHetatmWithoutItsNumber",
+         [] { return ChangeResidue10([](std::string l) { return "HETATM" + l.substr(6).replace(16, 4, "    "); }); },
+         nullptr, nullptr, 1,
+         "\nError: Line 332 of the PDB file \"input.pdb\" cannot be read: the residue number in columns 23-26, '    ', "
+         "is not a decimal number from -999 to 9999"},
         // Models without ENDMDL lines: the second MODEL line ends the first model, whose
         // atoms alone are read (no warning for each atom the second model moves).
         {"SecondModelWithoutEndmdl",
@@ -496,15 +630,17 @@ std::vector<Case> const& Cases() {
          "\nError: Line 329 of the PDB file \"input.pdb\" cannot be read: residue     1  (THR) comes again after other "
          "residues, with its atom ' N  ', which line 1 gave already (residues are told apart by chain, number and "
          "insertion code, and by segment id where the chain column is blank)\n"},
+        // The segment's chain gives way to a chain column met later (the file was refused there).
         {"SegmentReadAsAChainTheFileNamesLater",
          [] {
              return CrambinLines(IsAtom, [](std::string l) {
                  return ResidueNumber(l) <= 23 ? l.replace(21, 1, " ").replace(72, 4, "SA  ") : l;
              });
          },
-         nullptr, nullptr, 1,
-         "\nError: Line 170 of the PDB file \"input.pdb\" cannot be read: its chain A is the chain that segment SA was "
-         "read as before, where the chain column is blank (write the chain in column 22 of every atom line, or of none)"},
+         nullptr, nullptr, 0, "\nSegment SA of input.pdb (a blank chain column, from line 1) is read as chain B\n",
+         Output::NewFile, {}, [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+         }},
         // The warning names the file and the line, as every warning about a line does.
         {"AtomRedefinedElsewhere",
          [] {
@@ -545,6 +681,13 @@ std::vector<Case> const& Cases() {
          [](std::string const&, std::string const& model) {
              EXPECT_EQ(ResidueNames(ReadText(model)).size(), 46u);
          }},
+        // A segment takes the same chain whether a lettered chain comes before or after it
+        // (before it, the segment was read as chain A and the file refused at chain A).
+        {"SegmentAfterAChainOfItsLetter", CrambinAsChainAThenSegment, nullptr, nullptr, 0,
+         "\nSegment PROA of input.pdb (a blank chain column, from line 329) is read as chain B\n", Output::NewFile, {},
+         [](std::string const&, std::string const& model) {
+             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 92u);
+         }},
         {"WatersAsAtomRecordsWithASequence", [] { return CrambinLines(IsAtom) + kAtomWaters; }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 0, "Sequence file has been loaded"},
         {"SeveralModels", [] { return ReadText(DevStructure("2CE2.pdb")); }, nullptr, nullptr, 0, "Saving_to_PDB_file"},
@@ -555,7 +698,7 @@ std::vector<Case> const& Cases() {
         {"SequenceGarbage", nullptr, "-s", [] { return "1234 !!\n-- ++\n"; }, 1,
          "\" holds '1' on line 1, column 1, which is not a one-letter code of the 20 amino acids"},
         {"SequenceBinary", nullptr, "-s", [] { return Binary(5000); }, 1,
-         "\" holds the byte 0x00 on line 1, column 1, which is not a one-letter code"},
+         "\nError: Line 1 of the sequence file \"option.txt\" holds a NUL byte in column 1: a sequence file is text\n"},
         {"SequenceOneLongLine", nullptr, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN" + std::string(30000, ' ') + "\n"; }, 0,
          "Sequence file has been loaded"},
@@ -607,8 +750,8 @@ std::vector<Case> const& Cases() {
          "\nError: The parameter file \"option.txt\" gives no parameters (it has none of the sections of a parameter "
          "file)\n"},
         {"ParametersBinary", nullptr, "-p", [] { return Binary(5000); }, 1,
-         "\nError: The parameter file \"option.txt\" gives no parameters (it has none of the sections of a parameter "
-         "file)\n"},
+         "\nError: The parameter file \"option.txt\" gives no parameters (it holds a NUL byte on line 1, column 1: a "
+         "parameter file is text)\n"},
         {"ParametersArePdb", nullptr, "-p", Crambin, 1,
          "\nError: The parameter file \"option.txt\" gives no parameters (it is a PDB file)\n"},
         {"ParametersLongLines", nullptr, "-p",
@@ -617,7 +760,9 @@ std::vector<Case> const& Cases() {
         {"SymmetryOperatorsEmpty", nullptr, "-%", [] { return ""; }, 1, "No symmetry operator could be read"},
         {"SymmetryOperatorsGarbage", nullptr, "-%", [] { return "rotate by ninety degrees\n"; }, 1,
          "The following movement on line 1 of option.txt is invalid and will be skipped"},
-        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 1, "No symmetry operator could be read"},
+        {"SymmetryOperatorsBinary", nullptr, "-%", [] { return Binary(5000); }, 1,
+         "\nError: Line 1 of the symmetry-operator file \"option.txt\" holds a NUL byte in column 1: a "
+         "symmetry-operator file is text\n"},
         {"SymmetryOperatorsLongLine", nullptr, "-%", [] { return " 0 0 180 0 0 100" + std::string(2000, '7') + "\n"; }, 1,
          "No symmetry operator could be read"},
         {"SymmetryOperatorIdentity", nullptr, "-%", [] { return "x  0 0 180  0 0 100\nx  0 0 0  0 0 0\n"; }, 1,
@@ -656,10 +801,11 @@ std::vector<Case> const& Cases() {
              EXPECT_EQ(printed.find('\x1b'), std::string::npos);
              EXPECT_LT(printed.size(), 20000u);
          }},
+        // A NUL byte makes a file no text, as in every other input.
         {"SymmetryOperatorLineWithANulByte", nullptr, "-%",
-         [] { return std::string("x 180 90 90 0 9.3 0\0 0\n", 23) + "x 0 0 0 0 0 50\n"; }, 0,
-         "The following movement on line 1 of option.txt is invalid and will be skipped (it holds a NUL byte):\n"
-         "x 180 90 90 0 9.3 0? 0\n"},
+         [] { return std::string("x 180 90 90 0 9.3 0\0 0\n", 23) + "x 0 0 0 0 0 50\n"; }, 1,
+         "\nError: Line 1 of the symmetry-operator file \"option.txt\" holds a NUL byte in column 20: a "
+         "symmetry-operator file is text\n"},
         // A lone CR ends a line as LF and CRLF do: two operators, not one.
         {"SymmetryOperatorsWithCarriageReturnsOnly", nullptr, "-%", [] { return "x 180 90 90 0 9.3 0\rx 0 0 0 0 0 50\r"; },
          0, "\n2 spatial symetric closure operators have been involved\n"},

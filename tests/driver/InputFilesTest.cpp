@@ -301,6 +301,21 @@ TEST(SymmetryOperatorFile, ShortLinesAreSkippedBadOnesReportedAndEqualOnesKeptOn
               std::string::npos);
 }
 
+// A long line is one line: its 500th character on was read as a line of its own, here a
+// second operator.
+TEST(SymmetryOperatorFile, ALongLineIsReadAsOneLine) {
+    ScratchFolder folder;
+    std::string const path = folder.Write("ops.txt", " 0 0 90 1 2 3" + std::string(486, ' ') + "#0 0 180 4 5 6\n");
+    std::FILE* file = std::fopen(path.c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    Chemistry::CrystalSymmetryOperators operators;
+    ConsoleCapture console;
+    EXPECT_EQ(Chemistry::ReadCrystalSymmetryOperators(operators, file, nullptr, nullptr), 1);
+    std::fclose(file);
+    ASSERT_EQ(operators.size(), 1u);
+    EXPECT_EQ(operators.begin()->translation[0], 1.0);
+}
+
 TEST(SymmetryOperatorFile, IncludeAndExcludeTextsChooseTheLines) {
     ScratchFolder folder;
     std::string const path = folder.Write("ops.txt", "#0 0 90 1 2 3\n 0 0 90 4 5 6\n#0 0 90 7 8 9 ortho = 0\n");

@@ -174,6 +174,11 @@ std::vector<Row> const& Rows() {
          "\nWarning! Parameter file \"{file}\" line {next}: unknown key qq_Boost in [Params_ALL] is ignored (qq_Boost "
          "belongs in [HydrogenBonds])\n",
          {}, true},
+        // A misspelt key whose nearest name is of another section is named with that section.
+        {"MisspeltKeyOfAnotherSection", "OptDistance = 2.3", "OptDistance = 2.3\nLogCoef = 3", 0,
+         "\nWarning! Parameter file \"{file}\" line {next}: unknown key LogCoef in [HydrogenBonds] is ignored (did you "
+         "mean LogCoeff of [Params_ALL]?)\n",
+         {}, true},
         // An editor's UTF-8 byte-order mark before the first line is no part of it.
         {"ByteOrderMark", "# Parameters of Tupex4, the side-chain packing program.",
          "\xEF\xBB\xBF# Parameters of Tupex4, the side-chain packing program.", 0, "Saving_to_PDB_file", {}, true},

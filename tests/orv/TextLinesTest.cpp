@@ -72,6 +72,43 @@ TEST(ReadTextLine, EveryLineEndEndsOneLine) {
     }
 }
 
+// With a bound, a line keeps its first characters and the rest is read past; a NUL byte
+// stops the reading where it stands, whatever follows it (a file of zeros is not read
+// whole as one line).
+TEST(ReadTextLine, ABoundedLineKeepsItsBeginningAndStopsAtANulByte) {
+    struct Case {
+        char const* name;
+        std::string text;
+        std::string line;  // the first line kept
+        orv::LineRead read;
+    };
+    Case const cases[] = {
+        {"short line", "abc\nd", "abc", {true, 3, 0}},
+        {"long line", "abcdefgh\r\nd", "abcd", {true, 8, 0}},
+        {"NUL byte", std::string("ab\0cd\nz", 8), "ab", {false, 2, 3}},
+        {"NUL byte past the bound", std::string("abcdefg\0", 8), "abcd", {false, 7, 8}},
+        {"zeros", std::string(100000, '\0'), "", {false, 0, 1}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        std::string const path = folder.Write("text.txt", c.text);
+        std::FILE* const file = std::fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::istringstream stream(c.text);
+        for (bool const from_file : {true, false}) {
+            std::string line;
+            orv::LineRead read;
+            ASSERT_TRUE(from_file ? orv::ReadTextLine(file, line, 4, read) : orv::ReadTextLine(stream, line, 4, read));
+            EXPECT_EQ(line, c.line);
+            EXPECT_EQ(read.ended, c.read.ended);
+            EXPECT_EQ(read.length, c.read.length);
+            EXPECT_EQ(read.nul_column, c.read.nul_column);
+        }
+        std::fclose(file);
+    }
+}
+
 // A stream goes on where the last line ended, as with std::getline.
 TEST(ReadTextLine, StreamReadsOnAfterTheLine) {
     std::istringstream stream("first\rsecond line\r\nthird");

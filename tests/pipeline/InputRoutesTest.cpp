@@ -225,6 +225,12 @@ TEST(QovaInputRoutes, AlignmentArgument)
         {"alignment saved as UTF-16", "zinc_finger",
          [](Layout& l) { write_file(l.in + "1zaaB.pir", as_utf16(read_file(l.in + "1zaaB.pir"))); }, kZinc,
          qova::kRunFailed, {"cannot open the alignment file <in>1zaaB.pir: " + kUtf16}, ""},
+        {"alignment gzip-compressed", "zinc_finger",
+         [](Layout& l) { write_file(l.in + "1zaaB.pir", std::string("\x1F\x8B\x08\x00", 4) + "\x03\xED\x9D"); },
+         kZinc, qova::kRunFailed,
+         {"cannot open the alignment file <in>1zaaB.pir: it is gzip-compressed (it begins with the two bytes that mark "
+          "gzip data), and qova reads plain text: decompress it first (gunzip)"},
+         ""},
     };
     run_rows(rows);
 }
@@ -472,9 +478,11 @@ TEST(QovaInputRoutes, TemplatesMatchTheAlignment)
          {"the template file <in>1az5A.atm of 1az5A is empty, and the alignment pairs 95 of its residues with the "
           "target"},
          ""},
+        // A NUL byte makes a file no text: named where it stands (a file filled with zeros
+        // was read whole first, and said to hold no ATOM record).
         {"a binary template", "hiv_protease", template_file("1az5A.atm", binary), kHiv, qova::kRunFailed,
-         {"the template file <in>1az5A.atm of 1az5A holds no ATOM record, and the alignment pairs 95 of its "
-          "residues with the target"},
+         {"cannot open the template file <in>1az5A.atm: it holds a NUL byte on line 3, column 55, and qova reads "
+          "plain text"},
          ""},
         {"a template of text without atoms", "hiv_protease", template_file("1az5A.atm", "garbage\nmore garbage\n"),
          kHiv, qova::kRunFailed,

@@ -39,7 +39,8 @@ TEST(LoadResidues, ResidueWithoutAlphaCarbonIsSkippedWithTwoWarnings) {
     TUPEX::IResidue* loaded[3] = {};
     StreamCapture const stream;
     EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, loaded), 2u);
-    EXPECT_NE(stream.text().find("\nWarning: Residue \"A   1 \" will be ignored beacause it's backbone is incomplete\n"),
+    EXPECT_NE(stream.text().find("\nWarning: Residue \"A   1 \" will be ignored beacause it's backbone is incomplete (file \"" + pdb +
+                                  "\": it has no CA atom)\n"),
               std::string::npos)
         << stream.text();
     EXPECT_NE(stream.text().find("\nWarning! Residue A   1  could not be initialized\n"), std::string::npos);
