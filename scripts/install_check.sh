@@ -6,7 +6,8 @@
 # empty and damaged inputs, workspaces deleted twice, fork() while a thread computes,
 # many workspaces under a small limit of open files), one whose process the library must
 # leave as it is (its random sequence, its umask while another thread creates files, its
-# signals under a file-size limit and with a FIFO whose reader has gone), and two plugins
+# signals under a file-size limit, with a FIFO or its own std::cout whose reader has gone,
+# and those another process sends while the library writes), and two plugins
 # that each link the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside, the install component of the interface alone, and the

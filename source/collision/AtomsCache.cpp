@@ -115,9 +115,13 @@ kDOPsAtomCache::Member kDOPsAtomCache::Insert(CachedAtomShape const& shape, std:
 }
 
 kDOPsAtomCache::Member kDOPsAtomCache::add_atom(AtomId const& name, Atom const& atom) {
+    // A cached atom stands for the given one only with its very type: hydrogens and
+    // oxygens compare by place and directions alone, and a chain end's capping changes its
+    // O's charge in place.
     auto const [first, last] = atoms_.entries.equal_range(name);
     for (auto entry = first; entry != last; ++entry)
-        if (entry->second.payload->isEqual(atom, 0.001)) return &entry->second;
+        if (entry->second.payload->type == atom.type && entry->second.payload->isEqual(atom, 0.001))
+            return &entry->second;
 
     std::unique_ptr<Atom> clone(atom.Clone());
     CachedAtomShape shape;

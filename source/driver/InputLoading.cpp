@@ -24,7 +24,7 @@ namespace {
 
 using Chemistry::pdbData;
 
-std::ostream& Out() { return *orv::get_cout_ptr(); }
+std::ostream& Out() { return orv::ConsoleOut(); }
 
 // The text a record gives for its element: the element column, or the atom name where
 // that column is blank.

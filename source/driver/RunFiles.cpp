@@ -163,8 +163,6 @@ bool RunFiles::NoFileWrittenTwice() const {
         for (std::size_t j = i + 1; j < written_.size(); ++j) {
             orv::OutputFile const& one = *written_[i].file;
             orv::OutputFile const& other = *written_[j].file;
-            // Two writes through one descriptor follow each other, as the shell's would.
-            if (one.ThroughDescriptor() && other.ThroughDescriptor()) continue;
             if (!orv::SameWrittenFile(one.Path(), other.Path())) continue;
             std::ostringstream text;
             text << "\nError: The files " << Quoted(one.Path()) << " written for -" << written_[i].option << " and "
@@ -177,6 +175,14 @@ bool RunFiles::NoFileWrittenTwice() const {
 }
 
 bool RunFiles::WritableChecked() const {
+    // The companion of a graph written through a descriptor would be a file beside a
+    // descriptor, which cannot be.
+    if (graph_ != nullptr && graph_->ThroughDescriptor() && !classes_->Problem().empty()) {
+        PrintError("\nError: The interaction graph " + Quoted(graph_->Path()) +
+                   " is written through an open descriptor, and its companion, the same path with \".rd\" (" +
+                   Quoted(classes_->Path()) + "), cannot be made beside a descriptor; name a file with -g\n");
+        return false;
+    }
     for (Written const& written : written_) {
         if (written.file->Problem().empty()) continue;
         PrintError("\nError: Can't open output file for writing " + Quoted(written.file->Path()) + " (" +
@@ -200,17 +206,29 @@ void RunFiles::AbandonAll() {
     for (Written& written : written_) written.file->Abandon();
 }
 
-void KeepWrittenStandardStreamsApart(RunSettings const& settings) {
-    bool on_output = false;
-    bool on_error = false;
-    for (std::string const* path : {&settings.output, &settings.graph, &settings.workspace}) {
+bool KeepWrittenStandardStreamsApart(RunSettings const& settings) {
+    std::string on_output;
+    std::string on_error;
+    bool one_file = false;  // both streams lead to the file written onto them (`2>&1`)
+    for (auto const& [option, path] : {std::pair{'o', &settings.output}, std::pair{'g', &settings.graph},
+                                       std::pair{'w', &settings.workspace}}) {
         if (path->empty()) continue;
-        orv::OutputFile const file(*path);
-        on_output = on_output || file.WritesOnto(STDOUT_FILENO);
-        on_error = on_error || file.WritesOnto(STDERR_FILENO);
+        std::string const named = Quoted(*path) + " written for -" + option;
+        bool const output = orv::PathWritesOnto(*path, STDOUT_FILENO);
+        bool const error = orv::PathWritesOnto(*path, STDERR_FILENO);
+        one_file = one_file || (output && error);
+        if (on_output.empty() && output) on_output = named;
+        if (on_error.empty() && error) on_error = named;
     }
-    if (on_output && !on_error) orv::SetConsoleStreams(orv::ConsoleStreams::AllToError);
-    if (on_error && !on_output) orv::SetConsoleStreams(orv::ConsoleStreams::AllToOutput);
+    if (!on_output.empty() && !on_error.empty() && !one_file) {
+        PrintError("\nError: The files " + on_output + " and " + on_error +
+                   " take standard output and standard error, which leaves the run's messages nowhere to go; "
+                   "write one of them into a file of its own\n");
+        return false;
+    }
+    if (!on_output.empty() && on_error.empty()) orv::SetConsoleStreams(orv::ConsoleStreams::AllToError);
+    if (!on_error.empty() && on_output.empty()) orv::SetConsoleStreams(orv::ConsoleStreams::AllToOutput);
+    return true;
 }
 
 }  // namespace Tupex4

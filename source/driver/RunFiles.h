@@ -81,7 +81,9 @@ private:
 // standard output by -o /dev/fd/1, by a link to it or by the name of the file that
 // `> file` opened) to that file alone: every message of the run goes to the other stream.
 // When both streams lead to that one file (`2>&1`), or no file reaches them, the messages
-// stay where they go. Called before the run prints anything else.
-void KeepWrittenStandardStreamsApart(RunSettings const& settings);
+// stay where they go. When files of the run take both streams, each its own, the messages
+// have nowhere to go: false then, after saying so (on standard error). Called before the
+// run prints anything else.
+bool KeepWrittenStandardStreamsApart(RunSettings const& settings);
 
 }  // namespace Tupex4

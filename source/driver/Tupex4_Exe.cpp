@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     RunSettings settings;
     if (Tupex4::ReadCommandLine(argc, argv, settings) == Tupex4::CommandLineVerdict::Refused) return kRefused;
     // A model sent to standard output is the only thing there: the log goes to standard error.
-    Tupex4::KeepWrittenStandardStreamsApart(settings);
+    if (!Tupex4::KeepWrittenStandardStreamsApart(settings)) return kRefused;
     if (settings.input.empty()) {
         Print(159, "\nMissing input file in the command line!");
         Tupex4::PrintUsage();

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <string>
+
+#include <stdio_ext.h>
 
 #include "Paths.h"
 #include "UndefinedNumbers.h"
@@ -36,6 +39,44 @@ char const* StoreErrorText(std::string_view text) {
 
 std::atomic<ConsoleStreams> console_streams{ConsoleStreams::Split};
 
+// Whether writing `count` bytes of `text` onto the stream makes stdio write to the file
+// now: an unbuffered stream (or one without a buffer yet) always does, a line-buffered one
+// at a line break, and a fully buffered one when the text does not fit in what its buffer
+// has left. Only such writes can raise SIGPIPE or SIGXFSZ; the caller holds the stream.
+bool ReachesFile(std::FILE* file, char const* text, std::size_t count) {
+    std::size_t const size = __fbufsize(file);
+    if (size <= 1) return true;
+    if (__flbf(file) != 0 && std::memchr(text, '\n', count) != nullptr) return true;
+    return count >= size - std::min(size, __fpending(file));
+}
+
+// The console of a library's client may be a pipe whose reader has gone: the message is
+// lost then, and the client lives. The write signals are held only around the writes
+// that reach the file.
+std::size_t Write(std::FILE* file, char const* text, std::size_t count) {
+    flockfile(file);
+    std::size_t written = 0;
+    {
+        std::optional<WriteSignalsHeld> signals;
+        if (ReachesFile(file, text, count)) signals.emplace();
+        written = std::fwrite(text, 1, count, file);
+    }
+    funlockfile(file);
+    return written;
+}
+
+int Flush(std::FILE* file) {
+    flockfile(file);
+    int result = 0;
+    {
+        std::optional<WriteSignalsHeld> signals;
+        if (__fpending(file) != 0) signals.emplace();
+        result = std::fflush(file);
+    }
+    funlockfile(file);
+    return result;
+}
+
 // Errors and warnings go to the standard error stream, everything else (the log) to
 // standard output, unless the program sends everything to one of them. Standard output is
 // flushed first, so that both streams read in order where they end up in one file.
@@ -46,7 +87,7 @@ std::FILE* ConsoleFile() {
     case ConsoleStreams::Split: break;
     }
     if (!IsProblemColor(Color::Current())) return stdout;
-    std::fflush(stdout);
+    Flush(stdout);
     return stderr;
 }
 
@@ -58,21 +99,17 @@ std::atomic<bool> open_line_out{false};
 std::atomic<bool> open_line_err{false};
 
 void EndOpenLines() {
-    WriteSignalsHeld const signals;
-    if (open_line_err.exchange(false)) std::fputc('\n', stderr);
-    if (open_line_out.exchange(false)) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (open_line_err.exchange(false)) Write(stderr, "\n", 1);
+    if (open_line_out.exchange(false)) Write(stdout, "\n", 1);
+    Flush(stdout);
 }
 
 std::size_t WriteToConsole(char const* text, std::size_t count) {
     static bool const ended_at_exit = std::atexit(EndOpenLines) == 0;
     (void)ended_at_exit;
-    // The console of a library's client may be a pipe whose reader has gone: the message
-    // is lost then, and the client lives.
-    WriteSignalsHeld const signals;
     std::FILE* const file = ConsoleFile();
-    if (file == stdout && open_line_err.exchange(false)) std::fputc('\n', stderr);
-    std::size_t const written = std::fwrite(text, 1, count, file);
+    if (file == stdout && open_line_err.exchange(false)) Write(stderr, "\n", 1);
+    std::size_t const written = Write(file, text, count);
     if (count != 0) (file == stdout ? open_line_out : open_line_err) = text[count - 1] != '\n';
     return written;
 }
@@ -112,10 +149,7 @@ protected:
     std::streamsize xsputn(char const* text, std::streamsize count) override {
         return static_cast<std::streamsize>(WriteToConsole(text, static_cast<std::size_t>(count)));
     }
-    int sync() override {
-        WriteSignalsHeld const signals;
-        return std::fflush(stdout) == 0 && std::fflush(stderr) == 0 ? 0 : -1;
-    }
+    int sync() override { return Flush(stdout) == 0 && Flush(stderr) == 0 ? 0 : -1; }
 };
 
 std::ostream& ConsoleStream() {
@@ -135,39 +169,74 @@ ConsoleChannel& Console() {
     return channel;
 }
 
-// The stream of a console that has a print function and no stream of its own: what is
-// written to it goes to the print function in force, a line at a time, so that the print
-// function receives every message.
-class PrintFunctionBuffer final : public std::streambuf {
+// A stream buffer that collects what is written to it and hands it on a line at a time,
+// and what is left at a flush.
+class LineBuffer : public std::streambuf {
+public:
+    void PassPending() {
+        if (pending_.empty()) return;
+        std::string text;
+        text.swap(pending_);
+        Pass(text);
+    }
+
 protected:
+    virtual void Pass(std::string const& text) = 0;
+
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
         char const character = traits_type::to_char_type(c);
         pending_ += character;
-        if (character == '\n') Pass();
+        if (character == '\n') PassPending();
         return c;
     }
     std::streamsize xsputn(char const* text, std::streamsize count) override {
         if (count <= 0) return 0;
         pending_.append(text, static_cast<std::size_t>(count));
-        if (text[count - 1] == '\n') Pass();
+        if (text[count - 1] == '\n') PassPending();
         return count;
     }
     int sync() override {
-        Pass();
+        PassPending();
         return 0;
     }
 
 private:
-    void Pass() {
-        if (pending_.empty()) return;
-        std::string text;
-        text.swap(pending_);
-        Console().print("%s", text.c_str());
-    }
-
     std::string pending_;
 };
+
+// The stream of a console that has a print function and no stream of its own: what is
+// written to it goes to the print function in force, so that the print function receives
+// every message.
+class PrintFunctionBuffer final : public LineBuffer {
+protected:
+    void Pass(std::string const& text) override { Console().print("%s", text.c_str()); }
+};
+
+std::ostream& PrintFunctionStream() {
+    // Lives to the end of the process, so that messages written during exit find it too.
+    static std::ostream* const stream = new std::ostream(new PrintFunctionBuffer);
+    return *stream;
+}
+
+// What the library writes onto a client's own console stream: each line written and
+// flushed with the write signals held, so that a stream on a pipe whose reader has gone
+// (std::cout of a client run as `client | head -1`) loses the line and sets its own error
+// flags, as a write onto the library's console would, and the client lives.
+class ClientStreamBuffer final : public LineBuffer {
+protected:
+    void Pass(std::string const& text) override {
+        std::ostream& stream = *Console().stream;
+        WriteSignalsHeld const signals;
+        stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+        stream.flush();
+    }
+};
+
+ClientStreamBuffer& ClientStream() {
+    static ClientStreamBuffer* const buffer = new ClientStreamBuffer;
+    return *buffer;
+}
 
 // The colour stack starts holding 40 with 40 in force; at exit the start-up entry is popped.
 struct ColorStack {
@@ -249,9 +318,18 @@ PrintFunction get_printf_ptr() { return Console().print; }
 std::ostream* get_cout_ptr() { return Console().stream; }
 void set_printf_ptr(PrintFunction function) { Console().print = function; }
 void set_cout_ptr(std::ostream* stream) {
+    // A line begun on the stream in force ends there.
+    ClientStream().PassPending();
+    Console().stream = stream != nullptr ? stream : &PrintFunctionStream();
+}
+
+std::ostream& ConsoleOut() {
+    std::ostream* const stream = Console().stream;
+    if (stream == &ConsoleStream() || stream == &PrintFunctionStream()) return *stream;
     // Lives to the end of the process, so that messages written during exit find it too.
-    static std::ostream* const to_print_function = new std::ostream(new PrintFunctionBuffer);
-    Console().stream = stream != nullptr ? stream : to_print_function;
+    static std::ostream* const guarded = new std::ostream(&ClientStream());
+    guarded->clear();
+    return *guarded;
 }
 
 int void_print_func(char const*, ...) { return 0; }

@@ -67,6 +67,11 @@ void set_printf_ptr(PrintFunction function);
 // in force, a line at a time.
 void set_cout_ptr(std::ostream* stream);
 
+// The stream the library writes its messages to: the console stream in force, reached so
+// that a write onto a client's own stream that fails (a pipe whose reader has gone) never
+// ends the client. Text written to a client's stream reaches it a line at a time.
+std::ostream& ConsoleOut();
+
 // A printf-compatible function that prints nothing: mutes a phase.
 int void_print_func(char const* format, ...);
 

@@ -92,6 +92,16 @@ int WritableDescriptorOn(struct stat const& info, int spelt) {
     return *std::min_element(reaching.begin(), reaching.end());
 }
 
+// Whether the descriptor is open on the very file that the standard (or other) descriptor
+// `number` is open on; a standard descriptor closed at the start is open on nothing.
+bool OnTheFileOf(int descriptor, int number) {
+    if (descriptor < 0 || (number >= 0 && number < 3 && closed_at_start[number])) return false;
+    struct stat written {};
+    struct stat open {};
+    return fstat(descriptor, &written) == 0 && fstat(number, &open) == 0 && written.st_dev == open.st_dev &&
+           written.st_ino == open.st_ino;
+}
+
 // Whether the folder is one of the kernel's (/proc, /sys and their kind): its files are
 // switches and views of the running system, never a place for data.
 bool KernelFiles(std::string const& path) {
@@ -299,12 +309,10 @@ void OutputFile::Decide() {
                           !S_ISDIR(info.st_mode);
         return Refuse(std::strerror(file ? ENOTDIR : EISDIR));
     }
-    if (stat(path_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        descriptor_ = WritableDescriptorOn(info, SpeltDescriptor(path_));
-        if (descriptor_ >= 0) {
-            route_ = Route::Descriptor;
-            return;
-        }
+    descriptor_ = DescriptorReached(path_);
+    if (descriptor_ >= 0) {
+        route_ = Route::Descriptor;
+        return;
     }
     target_ = FollowLinks(path_);
     name_ = Name(target_);
@@ -379,14 +387,15 @@ void OutputFile::DecideRegular(struct stat const& target, bool exists) {
 
 bool OutputFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
 
-bool OutputFile::WritesOnto(int number) const {
-    if (route_ != Route::Descriptor) return false;
-    if (number >= 0 && number < 3 && closed_at_start[number]) return false;
-    struct stat written {};
-    struct stat open {};
-    return fstat(descriptor_, &written) == 0 && fstat(number, &open) == 0 && written.st_dev == open.st_dev &&
-           written.st_ino == open.st_ino;
+bool OutputFile::WritesOnto(int number) const { return route_ == Route::Descriptor && OnTheFileOf(descriptor_, number); }
+
+int DescriptorReached(std::string const& path) {
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+    return WritableDescriptorOn(info, SpeltDescriptor(path));
 }
+
+bool PathWritesOnto(std::string const& path, int number) { return OnTheFileOf(DescriptorReached(path), number); }
 
 std::FILE* OutputFile::Stream() {
     if (stream_ == nullptr) {

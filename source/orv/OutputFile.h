@@ -126,6 +126,16 @@ private:
     int staged_slot_ = -1;   // where a signal's handler finds that name
 };
 
+// The open descriptor, open for writing, that a path reaches however it is spelt
+// (/dev/fd/N, a link to it, /proc/thread-self/fd/N, or the very file the descriptor is
+// open on), as OutputFile writes through it; -1 when it reaches none. Of several, the one
+// the path spells out, else standard output, standard error, the lowest. Decided by
+// looking alone: nothing is opened or made.
+int DescriptorReached(std::string const& path);
+// Whether a file written under the path lands on the very file that descriptor `number`
+// is open on (OutputFile::WritesOnto of the file the path would be), decided as above.
+bool PathWritesOnto(std::string const& path, int number);
+
 // Lets the signals that end a program (interrupt, termination, hang-up, quit, broken
 // pipe, processor-time limit) remove the replacements staged at that moment before the
 // program ends as the signal would have ended it; a signal ignored when this is called

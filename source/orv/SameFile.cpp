@@ -67,7 +67,7 @@ bool SameWrittenFile(std::string const& one, std::string const& other) {
     bool const first_exists = stat(one.c_str(), &first) == 0;
     bool const second_exists = stat(other.c_str(), &second) == 0;
     if (first_exists && second_exists)
-        return S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     if (first_exists || second_exists) return false;
     // Both made absolute with their links followed: a dangling link and the path it
     // leads to are one file once written.

@@ -1,9 +1,10 @@
 // Whether two paths name the very same file: the same device and inode, so that links
 // and other spellings of one path count as that file. A path that names nothing is no
-// file, and so never the same as another. For two files a run writes, the same regular
-// file, or the same place of a file yet to be made (reached through links, dangling ones
-// included), is one file: the later write would destroy the earlier; writing twice to a
-// FIFO or device loses nothing.
+// file, and so never the same as another. For two files a run writes, the same file of
+// any kind (a regular file, a FIFO, a pipe or device reached through a descriptor), or the
+// same place of a file yet to be made (reached through links, dangling ones included), is
+// one file: the later write would destroy the earlier, or run on after it where its
+// reader takes it for one.
 #pragma once
 
 #include <optional>

@@ -47,9 +47,9 @@ void CreateFittedRotamers(CResidue& residue, Chemistry::Residue const& source) {
             continue;
         }
         orv::Color::Scope const colour(163);
-        *orv::get_cout_ptr() << "\nWarning! Residue " << source.pdbPos << " is " << sc->type.Name()
-                             << " in alternate location '" << altLoc << "' and " << modelled->type.Name()
-                             << " in its first: only its " << modelled->type.Name() << " locations are fitted\n";
+        orv::ConsoleOut() << "\nWarning! Residue " << source.pdbPos << " is " << sc->type.Name()
+                          << " in alternate location '" << altLoc << "' and " << modelled->type.Name()
+                          << " in its first: only its " << modelled->type.Name() << " locations are fitted\n";
     }
 }
 
@@ -108,7 +108,7 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
     for (residue_backbones::Position const& position : positions)
         loaded.insert(CResidue::PositionId(position.id.HashCode()));
 
-    std::ostream& out = *orv::get_cout_ptr();
+    std::ostream& out = orv::ConsoleOut();
     unsigned int count = 0;
     for (Chemistry::pdbData::ResidueID const& position : pdb.InputResIdSeq) {
         std::uint32_t const id = CResidue::PositionId(position.HashCode());

@@ -15,7 +15,7 @@ namespace {
 
 using Chemistry::pdbData;
 
-std::ostream& Out() { return *orv::get_cout_ptr(); }
+std::ostream& Out() { return orv::ConsoleOut(); }
 
 double Distance(Chemistry::Atom const* a, Chemistry::Atom const* b) {
     double const dx = a->position.x - b->position.x;

@@ -56,7 +56,7 @@ double SquaredDistance(Chemistry::Atom const* a, Chemistry::Atom const* b) {
 
 void PrintIncompleteWarning(Chemistry::ResidueRotamer const* sc) {
     orv::Color::Scope const colour(163);
-    std::ostream& out = *orv::get_cout_ptr();
+    std::ostream& out = orv::ConsoleOut();
     out << "\nWarning! Unable to find a best-fit rotamer for incomplite sidechain at ";
     if (sc->owner != nullptr) out << sc->owner->pdbPos;
     out << "\n";

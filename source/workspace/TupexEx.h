@@ -46,7 +46,13 @@
 // - SetupConsoleOutput takes a printf-style function `int (*)(char const*, ...)` (null
 //   keeps the current one) and a `std::ostream*` (null: the messages the library writes
 //   to a stream, such as LoadResidues' warnings, go to the print function too, a line at
-//   a time), each passed as void*.
+//   a time), each passed as void*. While the library calls the print function, the
+//   message's colour is in force (orv::Color::Current(), CmnDef.h): orv::kErrorColor for
+//   errors and orv::kWarningColor for warnings (orv::IsProblemColor tells both), so a
+//   client can show them apart from progress and timing lines. A client's own stream
+//   gets the library's text a line at a time, each line written and flushed at once; a
+//   stream on a pipe whose reader has gone loses it (its error flags say so), and the
+//   client lives.
 // - The caller owns every array it passes and sizes it for the largest result; functions
 //   that fill an array return the number of entries written, and GetAtoms,
 //   GetExternalBonds, GetObjects and GetSSBONDs given a null array (both arrays, for

@@ -285,6 +285,24 @@ void ExpectModelAloneIn(Scene const& scene, std::string const& name) {
     EXPECT_EQ(ReadText(scene / "read"), "gemmi " + count + "\nbiopython " + count + "\n");
 }
 
+// Lays out the two files that standard output (m.pdb) and standard error (w.ws) append to.
+std::vector<std::string> OnTheTwoStandardStreams(Scene& scene, std::vector<std::string> more) {
+    scene.Write("m.pdb", "");
+    scene.Write("w.ws", "");
+    scene.output = "m.pdb";
+    scene.errors = "w.ws";
+    return Plain(scene, std::move(more));
+}
+
+// The run wrote nothing onto standard output and only its refusal, naming both files,
+// onto standard error.
+void ExpectOnlyTheRefusal(Scene const& scene, char const* output, char const* errors, char const* files) {
+    EXPECT_EQ(ReadText(scene / output), "");
+    EXPECT_EQ(ReadText(scene / errors), std::string("\nError: The files ") + files +
+                                            " take standard output and standard error, which leaves the run's "
+                                            "messages nowhere to go; write one of them into a file of its own\n");
+}
+
 // A path of nested folders, each name 200 characters long, about `length` long in all.
 std::string DeepName(std::size_t length) {
     std::string relative;
@@ -785,10 +803,48 @@ std::vector<Row> const& Rows() {
              s.log = "g.log";
              return Plain(s, {"-g", "/dev/fd/1"});
          },
-         1, "\nError: Can't open output file for writing \"/dev/fd/1.rd\" (", {"g.log"},
+         1,
+         "\nError: The interaction graph \"/dev/fd/1\" is written through an open descriptor, and its companion, the "
+         "same path with \".rd\" (\"/dev/fd/1.rd\"), cannot be made beside a descriptor; name a file with -g\n",
+         {"g.log"},
          [](Scene const& s, Snapshot const&, Snapshot const&) {
              EXPECT_EQ(ReadText(s / "g.log").rfind("earlier\n", 0), 0u);
          }},
+        // Files of the run on both standard streams leave its messages nowhere to go, and two
+        // files written onto one file, pipe or FIFO, however reached, would run together.
+        {"ModelAndWorkspaceOnTheTwoStandardStreams", Needs::Anyone,
+         [](Scene& s) { return OnTheTwoStandardStreams(s, {"-o", "/dev/fd/1", "-w", "/dev/fd/2"}); }, 1, "",
+         {"w.ws"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectOnlyTheRefusal(s, "m.pdb", "w.ws", "\"/dev/fd/1\" written for -o and \"/dev/fd/2\" written for -w");
+         }},
+        {"WorkspaceAndModelOnTheTwoStandardStreams", Needs::Anyone,
+         [](Scene& s) { return OnTheTwoStandardStreams(s, {"-o", "/dev/fd/2", "-w", "/dev/fd/1"}); }, 1, "",
+         {"w.ws"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) {
+             ExpectOnlyTheRefusal(s, "m.pdb", "w.ws", "\"/dev/fd/1\" written for -w and \"/dev/fd/2\" written for -o");
+         }},
+        {"ModelAndWorkspaceThroughOneDescriptor", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("m.pdb", "");
+             s.output = "m.pdb";
+             return Plain(s, {"-o", "/dev/fd/1", "-w", "/dev/fd/1"});
+         },
+         1, "are one file; writing it twice would destroy the first", {}},
+        {"WorkspaceIntoTheFileOfStandardOutput", Needs::Anyone,
+         [](Scene& s) {
+             s.Write("x", "earlier\n");
+             s.output = "x";
+             return Plain(s, {"-o", "/dev/fd/1", "-w", "x"});
+         },
+         1, "are one file; writing it twice would destroy the first", {}},
+        {"ModelAndWorkspaceIntoOneFifoByTwoNames", Needs::Anyone,
+         [](Scene& s) {
+             if (mkfifo((s / "fifo").c_str(), 0644) != 0) s.skip = "no FIFO can be made here";
+             s.Link("fifo", "other");
+             return Plain(s, {"-o", "fifo", "-w", "other"});
+         },
+         1, "are one file; writing it twice would destroy the first", {}},
 
         {"ModelToStandardOutputWhoseReaderIsGone", Needs::Anyone,
          [](Scene& s) {

@@ -3,7 +3,10 @@
 // the client set, also for the files another thread creates while the library writes its
 // own; its signal actions and mask stay too, and a write the system refuses (a file-size
 // limit, a FIFO whose reader has gone) fails the call with the system's reason ("File too
-// large", "Broken pipe"), leaves no file behind, and the client lives. Rows whose fault
+// large", "Broken pipe"), leaves no file behind, and the client lives, also where the
+// library writes onto the client's own std::cout; a signal another process sends while
+// the library writes stays the client's (its handler runs, a thread of its own takes it
+// by sigwait). Rows whose fault
 // would end the process run in a child process; a child ended by a signal fails its row.
 // Its random sequence (rand, srand) is its own: unseeded it is the one srand(1) gives, as
 // in a program without the library, and a seed it sets gives its sequence around any call.
@@ -12,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -94,6 +99,60 @@ bool EveryWriteFails(TUPEX::IConformationalSpace& space, fs::path const& target,
     bool const graphFailed = std::ferror(graph) != 0 && std::ferror(classes) != 0;
     for (std::FILE* const file : {stream, graph, classes}) std::fclose(file);
     return !saved && !exported && !streamed && graphFailed;
+}
+
+// The structure without its C-alpha atoms: LoadResidues warns about every residue.
+std::string WithoutCAlphas(std::string const& input, fs::path const& folder) {
+    fs::create_directories(folder);
+    std::FILE* const in = std::fopen(input.c_str(), "r");
+    fs::path const path = folder / "no_ca.pdb";
+    std::FILE* const out = std::fopen(path.c_str(), "w");
+    char line[256];
+    while (in != nullptr && out != nullptr && std::fgets(line, sizeof line, in) != nullptr)
+        if (std::strncmp(line, "ATOM", 4) != 0 || std::strncmp(line + 12, " CA ", 4) != 0) std::fputs(line, out);
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr) std::fclose(out);
+    return path;
+}
+
+std::atomic<int> handled[NSIG];
+
+void Count(int signal_number) { ++handled[signal_number]; }
+
+// A process that, once the client's write into the pipe waits for its reader (the pipe is
+// full), sends the client each of the signals, and then reads the pipe to its end.
+pid_t SenderAndLateReader(int reading, int writing, std::vector<int> const& signals) {
+    pid_t const client = getpid();
+    pid_t const helper = fork();
+    if (helper != 0) return helper;
+    close(writing);
+    int const capacity = fcntl(reading, F_GETPIPE_SZ);
+    for (int waited = 0, queued = 0; waited < 3000; ++waited) {
+        if (ioctl(reading, FIONREAD, &queued) == 0 && queued >= capacity) break;
+        usleep(10000);
+    }
+    for (int const signal_number : signals) kill(client, signal_number);
+    usleep(300000);
+    char buffer[65536];
+    while (read(reading, buffer, sizeof buffer) > 0) {
+    }
+    _exit(0);
+}
+
+// WriteWorkspace of a packed structure into a pipe that its reader drains only after the
+// signals came; whether the whole image was written.
+bool WrittenWhileSignalled(std::string const& parameters, std::string const& input, std::vector<int> const& signals) {
+    Workspace const w(Packed(parameters, input));
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    pid_t const helper = SenderAndLateReader(channel[0], channel[1], signals);
+    close(channel[0]);
+    std::FILE* const stream = fdopen(channel[1], "w");
+    bool const written = w.space->WriteWorkspace(stream);
+    std::fclose(stream);
+    int status = 0;
+    waitpid(helper, &status, 0);
+    return written;
 }
 
 }  // namespace
@@ -215,6 +274,59 @@ int main(int argc, char** argv) {
                  close(writer);
                  return failed && Occurrences(printed, "(Broken pipe)") == 3 &&
                         Names(folder) == std::set<std::string>{"fifo"} && SignalsUntouched();
+             });
+         }},
+        {"LoadResidues onto std::cout", "standard output a pipe whose reader has gone",
+         [&] {
+             return InChild(300, [&] {
+                 std::string const broken = WithoutCAlphas(input, scratch / "stream");
+                 int gone[2];
+                 if (pipe(gone) != 0) return false;
+                 close(gone[0]);
+                 dup2(gone[1], STDOUT_FILENO);
+                 close(gone[1]);
+                 TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(&Collect), &std::cout);
+                 Workspace const w(TUPEX::CreateConformationalSpace(parameters.c_str(), "stream"));
+                 unsigned const loaded = w.space->LoadResidues(broken.c_str(), false, nullptr);
+                 // The warnings were lost with the stream; the client goes on.
+                 return loaded == 0 && std::cout.bad() && SignalsUntouched();
+             });
+         }},
+        {"WriteWorkspace into a pipe", "SIGPIPE and SIGXFSZ sent by another process while it writes",
+         [&] {
+             return InChild(300, [&] {
+                 struct sigaction action {};
+                 action.sa_handler = Count;
+                 action.sa_flags = SA_RESTART;
+                 sigemptyset(&action.sa_mask);
+                 for (int const signal_number : {SIGPIPE, SIGXFSZ}) sigaction(signal_number, &action, nullptr);
+                 bool const written = WrittenWhileSignalled(parameters, input, {SIGPIPE, SIGXFSZ});
+                 sigset_t blocked, pending;
+                 pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+                 sigpending(&pending);
+                 // Each handler ran once, and the mask is the client's again.
+                 return written && handled[SIGPIPE] == 1 && handled[SIGXFSZ] == 1 &&
+                        sigismember(&blocked, SIGPIPE) == 0 && sigismember(&pending, SIGPIPE) == 0;
+             });
+         }},
+        {"WriteWorkspace into a pipe", "another process's SIGPIPE, which a client's thread then sigwaits for",
+         [&] {
+             return InChild(300, [&] {
+                 sigset_t waited;
+                 sigemptyset(&waited);
+                 sigaddset(&waited, SIGPIPE);
+                 pthread_sigmask(SIG_BLOCK, &waited, nullptr);
+                 bool const written = WrittenWhileSignalled(parameters, input, {SIGPIPE});
+                 // The signal waits for the client's thread that takes it.
+                 std::atomic<int> received{0};
+                 std::thread waiter([&] {
+                     timespec const patience{10, 0};
+                     if (sigtimedwait(&waited, nullptr, &patience) == SIGPIPE) ++received;
+                 });
+                 waiter.join();
+                 sigset_t blocked;
+                 pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+                 return written && received == 1 && sigismember(&blocked, SIGPIPE) == 1;
              });
          }},
     };
