@@ -38,6 +38,16 @@ cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$scratch/client"
 "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/1CRN.workspace"
+# A misspelt parameter file in a folder that holds the library the built-in parameters
+# name: the client learns from the library's warning that the file was not read, and stops.
+mkdir "$scratch/misspelt"
+ln -s "$scratch/prefix/bin/bbDepRotLib.bin" "$scratch/misspelt/bbDepRotLib.bin"
+if (cd "$scratch/misspelt" && "$scratch/client/interface_client" Tupex4.inx "$structure" ws) \
+        > "$scratch/misspelt/out" 2> "$scratch/misspelt/err"; then
+    fail "the example client went on without its parameter file: $(cat "$scratch/misspelt/out")"
+fi
+grep -q 'Parameter file "Tupex4.inx" was not read (No such file or directory)' "$scratch/misspelt/err" ||
+    fail "the example client did not say that its parameter file was not read: $(cat "$scratch/misspelt/err")"
 # The same client in a locale whose decimal point is a comma, as a German user's
 # setlocale(LC_ALL, "") gives it: its energies must be those of the C locale. The locale
 # is made here from a small definition, so that no installed locale is needed.

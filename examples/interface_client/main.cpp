@@ -1,17 +1,33 @@
 // A whole side-chain prediction through the Tupex4 programming interface alone: load a
 // structure with its side chains fitted to rotamers, add the library rotamers, compute
 // the interaction graph and the optimum, read the chosen rotamers' atoms, save the
-// workspace and restore it.
+// workspace and restore it. The library's warnings and errors are shown on standard
+// error; a parameter file that the library could not read as it stands stops the client.
 // Usage: interface_client <parameter file> <input PDB file> <workspace file to write>
 #include "TupexEx.h"
 
 #include <clocale>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-int Quiet(char const*, ...) { return 0; }
+// How many warnings and errors the library has printed.
+int problems = 0;
+
+// The print function: the library prints its warnings and errors in their colours
+// (orv::kWarningColor, orv::kErrorColor), which it has in force while it calls the
+// function; they go to standard error, its other messages (progress, timing) nowhere.
+int ProblemsOnly(char const* format, ...) {
+    if (!orv::IsProblemColor(orv::Color::Current())) return 0;
+    ++problems;
+    std::va_list arguments;
+    va_start(arguments, format);
+    int const written = std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    return written;
+}
 
 // The rotamer of the last solution, or null.
 TUPEX::IRotamer* Optimal(TUPEX::IResidue* residue) {
@@ -34,7 +50,17 @@ struct Workspace {
 };
 
 int Predict(char const* parameterFile, char const* input, char const* workspaceFile) {
+    int const problemsBefore = problems;
     Workspace const packed{TUPEX::CreateConformationalSpace(parameterFile, input)};
+    // A parameter file that cannot be read, or that holds no parameters (a misspelt name,
+    // a PDB file named by mistake), leaves the workspace on the library's built-in
+    // parameters, and the library says so in a warning; a file with keys it does not know
+    // gets warnings too. Either way the workspace is not what the file asks for.
+    if (problems != problemsBefore) {
+        std::fprintf(stderr, "Stopped: the parameter file %s was not taken as it stands (see the warning above)\n",
+                     parameterFile);
+        return 1;
+    }
     TUPEX::IConformationalSpace& space = *packed.space;
     space.LoadResidues(input, true, nullptr);
     std::vector<TUPEX::IResidue*> const residues = Residues(space);
@@ -80,9 +106,8 @@ int main(int argc, char** argv) {
     // The user's locale, as a program for people sets it: the numbers the library reads
     // and writes are the same in every locale.
     std::setlocale(LC_ALL, "");
-    // The workspace's own messages go nowhere: a print function that prints nothing and
-    // no stream.
-    TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(&Quiet), nullptr);
+    // No stream: what the library writes to one goes to the print function too.
+    TUPEX::SetupConsoleOutput(reinterpret_cast<void*>(&ProblemsOnly), nullptr);
     try {
         return Predict(argv[1], argv[2], argv[3]);
     } catch (char const* text) {

@@ -3,6 +3,7 @@
 #include "Attachments.h"
 #include "CmnDef.h"
 #include "ExecutablePath.h"
+#include "ParameterFileCheck.h"
 #include "ProgramTexts.h"
 
 #include <cerrno>
@@ -76,21 +77,32 @@ std::string Search() {
     return {};
 }
 
+// The file found or named, unless it gives no parameters at all (a PDB file named by
+// mistake): refused as a whole then, as the workspace would fall back on its built-in ones.
+std::string GivingParameters(std::string const& path) {
+    std::string const problem = TUPEX::ParameterFileProblem(path.c_str());
+    if (problem.empty()) return path;
+    PrintError("\nError: The parameter file \"" + path + "\" gives no parameters (" + problem + ")\n");
+    return {};
+}
+
 }  // namespace
 
 std::string LocateParameterFile(std::string const& given) {
     if (!given.empty()) {
         std::string const problem = Unusable(given);
-        if (problem.empty()) return given;
+        if (problem.empty()) return GivingParameters(given);
         orv::Color::Scope colour(159);
         orv::get_printf_ptr()("\nError: Can't locate configuration file \"%s\" (%s)\n", given.c_str(), problem.c_str());
         return {};
     }
     std::string const found = Search();
     if (found.empty()) return {};
-    orv::Color::Scope colour(158);
-    orv::get_printf_ptr()("\nUsing parameters from %s\n", found.c_str());
-    return found;
+    {
+        orv::Color::Scope colour(158);
+        orv::get_printf_ptr()("\nUsing parameters from %s\n", found.c_str());
+    }
+    return GivingParameters(found);
 }
 
 }  // namespace Tupex4

@@ -10,7 +10,9 @@ namespace Tupex4 {
 // The parameter file to use; empty, after printing "Can't locate configuration file" with
 // the places searched when none is found, or why a file found there cannot be used. A file named with -p is used as given when it is a readable file
 // that is not empty, else the message names it and the reason; the search reports the
-// file it found.
+// file it found. A file that holds none of a parameter file's sections is refused too
+// ("gives no parameters"): the run never goes on with the built-in parameters. For every
+// program that takes a parameter file as Tupex4 does.
 std::string LocateParameterFile(std::string const& given);
 
 }  // namespace Tupex4

@@ -14,7 +14,6 @@
 #include "OutputFile.h"
 #include "OptimisationRounds.h"
 #include "OutputModel.h"
-#include "ParameterFileCheck.h"
 #include "ParameterFileSearch.h"
 #include "Paths.h"
 #include "Protein.h"
@@ -179,13 +178,7 @@ int main(int argc, char** argv) {
     }
     std::string const parameters = Tupex4::LocateParameterFile(settings.parameters);
     if (parameters.empty()) return kRefused;
-    // Every value of the parameter file is checked before anything is loaded; a file
-    // without any of its sections (a PDB file named by mistake) is refused as a whole.
-    if (std::string const problem = TUPEX::ParameterFileProblem(parameters.c_str()); !problem.empty()) {
-        Print(159,
-              ("\nError: The parameter file \"" + parameters + "\" gives no parameters (" + problem + ")\n").c_str());
-        return kRefused;
-    }
+    // Every value of the parameter file is checked before anything is loaded.
     TupexParams parameter_set;
     ConfigFile parameter_file(parameters);
     try {

@@ -52,7 +52,9 @@
 //   client can show them apart from progress and timing lines. A client's own stream
 //   gets the library's text a line at a time, each line written and flushed at once; a
 //   stream on a pipe whose reader has gone loses it (its error flags say so), and the
-//   client lives.
+//   client lives. A stream with a buffer of its own (an std::ofstream, std::cout after
+//   sync_with_stdio(false)) keeps a line it could not write and tries it again when the
+//   client flushes or closes the stream, as it does the client's own text.
 // - The caller owns every array it passes and sizes it for the largest result; functions
 //   that fill an array return the number of entries written, and GetAtoms,
 //   GetExternalBonds, GetObjects and GetSSBONDs given a null array (both arrays, for
@@ -102,8 +104,10 @@
 //   refused file changes nothing. RestoreWorkspace refuses a workspace file (its
 //   energies are of the built-in radii) while any radius in force is not the built-in one. A
 //   parameter file that cannot be read, or that has none of a parameter file's sections
-//   (for example a PDB file), prints a warning naming it and the reason, and the
-//   workspace keeps the built-in parameters. Otherwise every value of the file is
+//   (for example a PDB file), prints a warning naming it and the reason ("Parameter file
+//   "<path>" was not read (<reason>): the built-in parameters are used"), and the
+//   workspace keeps the built-in parameters: a client learns it from that warning (in the
+//   warning colour, see SetupConsoleOutput) and should stop, as examples/interface_client does. Otherwise every value of the file is
 //   checked first: CreateConformationalSpace raises, for a value that is not a number
 //   within its key's range or not a switch word, or a missing Interpolation switch, an
 //   error text naming the file, the line, the key, the value and what is accepted; an

@@ -90,6 +90,11 @@ if not models_differ:
     faults.append("the model and the crystal agree everywhere: the structure shows nothing")
 elif totals[0] == totals[1]:
     faults.append("the two TOTAL lines are equal where the models differ: " + totals[0])
+# A parameter file that is not there is refused as Tupex4 -p refuses it, before any scoring.
+missing = parameters + ".missing"
+refused = subprocess.run([probe, structure, missing], capture_output=True, text=True)
+if refused.returncode != 1 or f"Can't locate configuration file \"{missing}\"" not in refused.stderr:
+    faults.append(f"a missing parameter file gave status {refused.returncode}: {refused.stderr[-300:]}")
 for fault in faults:
     print(fault)
 sys.exit(1 if faults else 0)

@@ -10,6 +10,7 @@
 // Usage: energy_probe IN.pdb PARAMETERS.ini   (the workspace's console output goes to
 // standard output too; the lines of this program begin with TOTAL, RES, PAIR or HBOND)
 #include "InputLoading.h"
+#include "ParameterFileSearch.h"
 #include "ResidueBackbones.h"
 #include "Residue.h"
 #include "Rotameric.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,12 +116,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: energy_probe IN.pdb PARAMETERS.ini\n");
         return 1;
     }
+    // A parameter file that is missing or gives no parameters is refused, as Tupex4 -p
+    // refuses it: the probe never scores with the built-in parameters.
+    std::string const parameters = Tupex4::LocateParameterFile(argv[2]);
+    if (parameters.empty()) return 1;
     try {
         Chemistry::pdbData input;
         Chemistry::Protein protein;
         input.ReadPDB(argv[1], nullptr, false);
         protein.Add(input, nullptr);
-        auto* space = static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(argv[2], "probe"));
+        auto* space = static_cast<CConformationalSpace*>(TUPEX::CreateConformationalSpace(parameters.c_str(), "probe"));
         residue_backbones::AddResidueBackbones(protein, space, true);
         Tupex4::CreateDefaultRotamers(protein, space, space->cfg.FilePath);
 
