@@ -179,7 +179,7 @@ TEST(VertexSetTest, WritesTheUndirectedGraphOfItsMembers) {
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "graph G\n{\n2 -- 1;\n}");
-    EXPECT_FALSE(set.WriteToFile("/nonexistent-dir/x.gv"));
+    EXPECT_FALSE(set.WriteToFile((folder / "missing/x.gv").c_str()));
 }
 
 // Tree nodes keep a few arcs inline, grow their child lists and find their one

@@ -155,7 +155,8 @@ TEST_F(MemoryTracker, ExitWithEverythingFreedWritesNoReport) {
 }
 
 TEST_F(MemoryTracker, ReportNameKeepsFirst1023Characters) {
-    std::string const name = "/nonexistent/" + std::string(2000, 'n');
+    ScratchFolder const folder;
+    std::string const name = folder / ("missing/" + std::string(2000, 'n'));
     std::string const printed = orv_test::RunInChildProcess([&] {
         orv::SetUnfreedMemFile(name.c_str());
         orv::AddMemoryTrack(Address(0x60), 1, "a", 1);

@@ -207,7 +207,8 @@ TEST(QovaRepair, CellLookUpMakesTheMovesOfTheAllPairsScan)
 
 TEST(QovaRepair, MissingModel)
 {
+    ScratchDir dir;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(check_domain().check_domains("/nonexistent", "m.pdb"), 0);
+    EXPECT_EQ(check_domain().check_domains(dir / "missing", "m.pdb"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot open the model file\n");
 }

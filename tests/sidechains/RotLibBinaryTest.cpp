@@ -11,6 +11,7 @@
 
 #include "RotLib.h"
 #include "RotLibTestSupport.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -107,9 +108,10 @@ TEST(BinaryRotamerLibrary, RefusesWrongHeaders) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(error.find("Assertion of"), std::string::npos);
     }
-    std::string const missing = CaughtErrorText([] { OpenBinary("/nonexistent/bbDepRotLib.bin"); });
-    EXPECT_NE(missing.find("Failed to read binary rotamer lirary from \"/nonexistent/bbDepRotLib.bin\" (No such file "
-                           "or directory)"),
+    ScratchFolder const folder;
+    std::string const absent = folder / "missing/bbDepRotLib.bin";
+    std::string const missing = CaughtErrorText([&] { OpenBinary(absent.c_str()); });
+    EXPECT_NE(missing.find("Failed to read binary rotamer lirary from \"" + absent + "\" (No such file or directory)"),
               std::string::npos);
     EXPECT_EQ(RotamerLibrary::BinaryFileProblem(good.path()), "");
 }
@@ -213,7 +215,8 @@ TEST(BinaryRotamerLibrary, BinIsReadFromTheFileOnce) {
 
 TEST(BinaryRotamerLibrary, WriterRefusesAnUnwritablePath) {
     auto const text = SmallLibrary();
-    std::string const error = CaughtErrorText([&] { text->WriteAsBinary("/nonexistent/out.bin"); });
+    ScratchFolder const folder;
+    std::string const error = CaughtErrorText([&] { text->WriteAsBinary((folder / "missing/out.bin").c_str()); });
     EXPECT_NE(error.find("Failed to open file to save rotamer lirary"), std::string::npos);
     EXPECT_NE(error.find("fRotLib != NULL"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 
 #include "RotLib.h"
 #include "RotLibTestSupport.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -169,10 +170,10 @@ TEST(TextRotamerLibrary, HeaderValuesAtTheEndOfTheFile) {
 }
 
 TEST(TextRotamerLibrary, MissingFileNamesThePathAndTheReason) {
-    std::string const error =
-        CaughtErrorText([] { RotamerLibrary::FromTextFile("/nonexistent/rotamers.txt"); });
-    EXPECT_NE(error.find("Failed to read text rotamer lirary from \"/nonexistent/rotamers.txt\" (No such file or "
-                         "directory)"),
+    ScratchFolder const folder;
+    std::string const missing = folder / "missing/rotamers.txt";
+    std::string const error = CaughtErrorText([&] { RotamerLibrary::FromTextFile(missing.c_str()); });
+    EXPECT_NE(error.find("Failed to read text rotamer lirary from \"" + missing + "\" (No such file or directory)"),
               std::string::npos)
         << error;
     EXPECT_EQ(error.find("Assertion of"), std::string::npos) << error;

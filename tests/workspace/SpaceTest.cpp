@@ -211,9 +211,10 @@ TEST(SpaceParameters, ResetRotamerLibrary) {
     EXPECT_TRUE(space->ResetRotamerLibrary(TUPEX_ROTLIB_BINARY, false));
     EXPECT_FALSE(space->cfg.Interpolation);
     EXPECT_EQ(space->rotLib, library);
+    ScratchFolder folder;
     {
         ConsoleCapture console;
-        EXPECT_FALSE(space->ResetRotamerLibrary("/no/such/library.bin", true));
+        EXPECT_FALSE(space->ResetRotamerLibrary((folder / "missing/library.bin").c_str(), true));
         EXPECT_NE(console.text().find("Failed to read binary rotamer lirary from"), std::string::npos);
     }
     EXPECT_EQ(space->rotLib, library);
@@ -221,7 +222,6 @@ TEST(SpaceParameters, ResetRotamerLibrary) {
     EXPECT_FALSE(space->cfg.Interpolation);
 
     // A library cut short is refused when it is named, and the workspace keeps its own.
-    ScratchFolder folder;
     std::ifstream whole(TUPEX_ROTLIB_BINARY, std::ios::binary);
     std::string const bytes{std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()};
     std::string const cut = folder.Write("cut.bin", bytes.substr(0, 500000));
@@ -272,32 +272,35 @@ TEST(SpaceConstruction, ReportsAndFailures) {
         EXPECT_EQ(space->cfg.TypeParams[0].cLogCoeff, 1.0);
     }
     ScratchFolder folder;
+    std::string const absent_library = folder / "missing/library.bin";
     std::string const broken =
-        folder.Write("broken.ini", "[RotLib]\nInterpolation = ON\nFilePath = /no/such/library.bin\n");
+        folder.Write("broken.ini", "[RotLib]\nInterpolation = ON\nFilePath = " + absent_library + "\n");
     std::string const text = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(broken.c_str(), "x"); });
-    EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"/no/such/library.bin\""), std::string::npos)
+    EXPECT_NE(text.find("Failed to read binary rotamer lirary from \"" + absent_library + "\""), std::string::npos)
         << text;
     // A parameter file that is not read leaves the built-in library path; its reason is
     // part of the error when that library does not open either.
+    std::string const absent_parameters = folder / "missing/Tupex4.ini";
     struct Unread {
         char const* path;
-        char const* reason;
+        std::string reason;
     } const unread[] = {
         {nullptr, "no parameter file was given"},
-        {"/no/such/Tupex4.ini", "the parameter file \"/no/such/Tupex4.ini\" was not read (No such file or directory)"},
+        {absent_parameters.c_str(),
+         "the parameter file \"" + absent_parameters + "\" was not read (No such file or directory)"},
     };
     for (Unread const& u : unread) {
         std::string const error = CaughtErrorText([&] { TUPEX::CreateConformationalSpace(u.path, "x"); });
         EXPECT_NE(error.find("Failed to read binary rotamer lirary from \"bbDepRotLib.bin\""), std::string::npos)
             << error;
-        EXPECT_NE(error.find(std::string("\nThe built-in rotamer library path was used because ") + u.reason),
+        EXPECT_NE(error.find("\nThe built-in rotamer library path was used because " + u.reason),
                   std::string::npos)
             << error;
     }
     // A refused value raises its reason, naming the file, line, key and value, before the
     // library is read; an unknown key is named in a warning.
-    std::string const cold = folder.Write("cold.ini", "[RotLib]\nInterpolation = ON\nFilePath = /no/such/library.bin\n"
-                                                      "[Extra_SER]\ncfrmRT = -1\n");
+    std::string const cold = folder.Write("cold.ini", "[RotLib]\nInterpolation = ON\nFilePath = " + absent_library +
+                                                      "\n[Extra_SER]\ncfrmRT = -1\n");
     EXPECT_EQ(CaughtErrorText([&] { TUPEX::CreateConformationalSpace(cold.c_str(), "x"); }),
               "\n\nError: parameter file \"" + cold +
                   "\", line 5, [Extra_SER] cfrmRT: '-1' is out of range: the value must be from 0.01 to 100\n");

@@ -400,13 +400,13 @@ TEST(TupexParams, FailedWritesAreReported) {
     EXPECT_FALSE(TupexParams().Save(full));
     std::fclose(full);
 
-    EXPECT_NE(CaughtErrorText([] {
-                  TupexParams().Save("/nonexistent/dir/p.ini");
+    ScratchFolder folder;
+    EXPECT_NE(CaughtErrorText([&] {
+                  TupexParams().Save((folder / "missing/p.ini").c_str());
               }).find("Can not open file"),
               std::string::npos);
 
     // A file that cannot grow past a few bytes: the partial file is removed.
-    ScratchFolder folder;
     std::string const path = folder / "short.ini";
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
