@@ -134,15 +134,7 @@ std::string pdbData::SegmentOf(ResidueID const& position) const {
     return atoms.empty() ? std::string() : std::string(atoms.front()->segment);
 }
 
-std::string pdbData::AllAtomLinesMalformed() const {
-    if (!records.empty() || malformedAtomLines == 0) return {};
-    std::string const first = std::to_string(firstMalformedAtomLine);
-    if (malformedAtomLines == 1) return "its only atom line, line " + first + ", is malformed (a warning above names it)";
-    return "every one of its " + std::to_string(malformedAtomLines) + " atom lines is malformed, the first on line " +
-           first + " (each is named in a warning above)";
-}
-
-void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
+pdbData::ReadReport pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm) {
     FileHandle const f(std::fopen(path, "r"));
     if (f == nullptr) ORV_RAISE("pdbIO", "Unable to open file \"" << path << "\" (" << std::strerror(errno) << ")");
     char line[kLineBuffer];
@@ -150,10 +142,15 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
     bool atoms_seen = false;
     std::size_t end_line = 0;  // the line of an END record, 0 before one
     std::string fault;
+    // The atom lines left out with a warning as malformed, and the first one's line.
+    std::size_t malformed_lines = 0;
+    std::size_t first_malformed_line = 0;
     // The path as the records' origins name it, kept as long as the records are.
     char const* const source = sources_.emplace_back(path).c_str();
     ChainedHeteroResidues chained;
-    ResidueRuns runs(*this, source, chained);
+    ResidueRuns runs(*this, source, chained, [this](ATOM const& record) {
+        if (File(&storage.emplace_back(record))) InputResIdSeq.push_back(record.res_pos);
+    });
     // A record of a hetero residue, noted under the chain it is filed under.
     auto const NoteHeteroRecord = [&](ATOM& record) {
         runs.End();
@@ -206,7 +203,7 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
             record.isHetatm = line[0] == 'H';
             fault.clear();
             if (!record.Read(line, &fault, LineOrigin{source, number})) {
-                if (malformedAtomLines++ == 0) firstMalformedAtomLine = number;
+                if (malformed_lines++ == 0) first_malformed_line = number;
                 continue;
             }
             if (!ChainSelected(chainFilter, record.res_pos.chainID)) continue;
@@ -268,6 +265,16 @@ void pdbData::ReadPDB(char const* path, char const* chainFilter, bool readHetatm
         runs.ReportLeftOut();
     }
     Validate();
+    ReadReport report;
+    if (records.empty() && malformed_lines != 0) {
+        std::string const first = std::to_string(first_malformed_line);
+        report.allAtomLinesMalformed =
+            malformed_lines == 1 ? "its only atom line, line " + first + ", is malformed (a warning above names it)"
+                                 : "every one of its " + std::to_string(malformed_lines) +
+                                       " atom lines is malformed, the first on line " + first +
+                                       " (each is named in a warning above)";
+    }
+    return report;
 }
 
 void pdbData::Validate() const {

@@ -41,8 +41,8 @@ bool AminoAcid(std::vector<pdbData::ATOM> const& run) {
 
 }  // namespace
 
-ResidueRuns::ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained)
-    : pdb_(pdb), path_(path), chained_(chained) {}
+ResidueRuns::ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained, FileRecord file)
+    : pdb_(pdb), path_(path), chained_(chained), file_(std::move(file)), segment_chains_(pdb.segmentChains) {}
 
 ResidueRuns::~ResidueRuns() {
     try {
@@ -50,6 +50,7 @@ ResidueRuns::~ResidueRuns() {
     } catch (char const*) {
         // The error that ended the reading is the one reported.
     }
+    pdb_.segmentChains = std::move(segment_chains_);
 }
 
 bool ResidueRuns::SameResidue(pdbData::ATOM const& record, UnreadNumber const& unread) const {
@@ -71,7 +72,7 @@ void ResidueRuns::End() {
 
 char ResidueRuns::FreeChain(std::string const& segment, std::size_t line) const {
     auto const free = [this](char c) {
-        return columns_.count(c) == 0 && pdb_.chains.count(c) == 0 && pdb_.segmentChains.count(c) == 0;
+        return columns_.count(c) == 0 && pdb_.chains.count(c) == 0 && segment_chains_.count(c) == 0;
     };
     if (!segment.empty() && IsAlphanumeric(segment.back()) && free(segment.back())) return segment.back();
     for (char const c : std::string_view(kChainCharacters))
@@ -82,21 +83,21 @@ char ResidueRuns::FreeChain(std::string const& segment, std::size_t line) const 
 }
 
 char ResidueRuns::SegmentChain(std::string const& segment, std::size_t line) {
-    for (auto const& [chain, id] : pdb_.segmentChains)
+    for (auto const& [chain, id] : segment_chains_)
         if (id == segment) return chain;
     char const chain = FreeChain(segment, line);
-    pdb_.segmentChains[chain] = segment;
+    segment_chains_[chain] = segment;
     segment_lines_[segment] = line;
     return chain;
 }
 
 void ResidueRuns::MoveSegment(char from, std::size_t line) {
-    std::string const segment = pdb_.segmentChains.at(from);
-    pdb_.segmentChains.erase(from);
+    std::string const segment = segment_chains_.at(from);
+    segment_chains_.erase(from);
     // The chain column that claims `from` is among the columns read: the segment takes
     // another character, as it would have had the column come first.
     char const to = FreeChain(segment, line);
-    pdb_.segmentChains[to] = segment;
+    segment_chains_[to] = segment;
     auto chain = pdb_.chains.extract(from);
     chain.key() = to;
     pdbData::CHAIN& moved = chain.mapped();
@@ -116,7 +117,7 @@ void ResidueRuns::MoveSegment(char from, std::size_t line) {
 }
 
 void ResidueRuns::ReportSegments() const {
-    for (auto const& [chain, segment] : pdb_.segmentChains)
+    for (auto const& [chain, segment] : segment_chains_)
         orv::get_printf_ptr()("\nSegment %s of %s (a blank chain column, from line %zu) is read as chain %c\n",
                               segment.c_str(), path_, segment_lines_.at(segment), chain);
 }
@@ -127,7 +128,7 @@ char ResidueRuns::ChainOf(pdbData::ATOM const& record) {
     if (column == ' ' && !IsBlank(record.segment)) return SegmentChain(Trimmed(record.segment), line);
     // A chain column that claims the chain a segment was given before: the segment moves to
     // another (a ligand's never does: it is read only where it proves one of its chain).
-    if (pdb_.segmentChains.count(column) != 0 && !record.isHetatm) MoveSegment(column, line);
+    if (segment_chains_.count(column) != 0 && !record.isHetatm) MoveSegment(column, line);
     return column;
 }
 
@@ -185,7 +186,7 @@ void ResidueRuns::FileRun() {
                                      << "with its atom '" << record.name << "', which line " << held->second
                                      << " gave already (residues are told apart by chain, number and insertion code, "
                                      << "and by segment id where the chain column is blank)");
-        if (pdb_.File(&pdb_.storage.emplace_back(record))) pdb_.InputResIdSeq.push_back(record.res_pos);
+        file_(record);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "pdbIO.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,11 +36,18 @@ namespace Chemistry {
 
 class ResidueRuns {
 public:
-    // Files into `pdb`; `path` is the file read, as messages name it. `chained` learns
-    // of every run filed (AtomRecord) or dropped (ChainEnded), in file order.
-    ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained);
+    // Files a record of a residue into the data read, listing the residue in
+    // `InputResIdSeq` when the record opened it.
+    using FileRecord = std::function<void(pdbData::ATOM const&)>;
+
+    // Files into `pdb` through `file`; `path` is the file read, as messages name it.
+    // `chained` learns of every run filed (AtomRecord) or dropped (ChainEnded), in file
+    // order. The chains made of segments are kept here while the file is read, from
+    // those `pdb` holds already.
+    ResidueRuns(pdbData& pdb, char const* path, ChainedHeteroResidues& chained, FileRecord file);
     // A reading that an error ended keeps the records read before the error: the run
-    // read so far is filed, as far as it can be.
+    // read so far is filed, as far as it can be. The chains made of segments are handed
+    // to `pdb` (pdbData::segmentChains), whether or not the reading ended in an error.
     ~ResidueRuns();
     ResidueRuns(ResidueRuns const&) = delete;
     ResidueRuns& operator=(ResidueRuns const&) = delete;
@@ -89,6 +97,8 @@ private:
     pdbData& pdb_;
     char const* path_;
     ChainedHeteroResidues& chained_;
+    FileRecord file_;
+    std::map<char, std::string> segment_chains_;  // the segment ids under the chains made of them
     std::vector<pdbData::ATOM> run_;
     UnreadNumber run_number_;  // of the run's records
     std::set<char> columns_;  // the chain characters the chain columns read so far hold

@@ -187,13 +187,17 @@ public:
     // its chains apart, and each segment is filed as a chain of its own under a chain
     // character that no chain column of the file holds.
     std::map<char, std::string> segmentChains;
-    // The atom lines left out with a warning as malformed (coordinates that are not
-    // numbers, a line cut short), and the first one's line number.
-    std::size_t malformedAtomLines = 0;
-    std::size_t firstMalformedAtomLine = 0;
 
-    // Empty; with a path, the file is read (only the chains named in the filter, all
-    // for a null or empty filter; HETATM lines on request).
+    // What a reading tells of the file beside the records it files.
+    struct ReadReport {
+        // For a file that gave no record though it holds atom lines, all malformed (each
+        // left out with a warning: coordinates that are not numbers, a line cut short):
+        // how many and the first one's line; empty for any other file.
+        std::string allAtomLinesMalformed;
+    };
+
+    // Empty; with a path, the file is read (ReadPDB, without its report: only the chains
+    // named in the filter, all for a null or empty filter; HETATM lines on request).
     explicit pdbData(char const* path = nullptr, char const* chainFilter = nullptr,
                      bool readHetatm = false);
     pdbData(pdbData const&) = delete;
@@ -214,8 +218,9 @@ public:
     // a position and alternate location already taken, or that brings back a residue
     // read before with an atom it holds already; with HETATM lines (a frame's atoms) such
     // a record is kept in `records` but not grouped. The warnings about malformed lines
-    // name the file and the line too.
-    void ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
+    // name the file and the line too, and the report returned tells of a file whose atom
+    // lines are all malformed.
+    ReadReport ReadPDB(char const* path, char const* chainFilter, bool readHetatm);
     // Appends a copy of a record (without its origin) and files it; true when it opened
     // a new residue.
     bool AddATOM(ATOM const& record);
@@ -228,9 +233,6 @@ public:
     // The segment id of the residue at `position` as its first record gives it; empty
     // for none.
     std::string SegmentOf(ResidueID const& position) const;
-    // For a file that gave no record though it holds atom lines, all malformed: how many
-    // and the first one's line; empty for a file without any.
-    std::string AllAtomLinesMalformed() const;
 
     // Crystal lines, then the records with a TER line (ATOM::WriteChainEnd) at every
     // change of chain or segment and after the last record, then END; a non-zero chain
@@ -240,8 +242,6 @@ public:
     void WritePDB(char const* path, char chain) const;
 
 private:
-    friend class ResidueRuns;
-
     // Lists a stored record and files it; true when it opened a new residue.
     bool File(ATOM* record);
 

@@ -427,9 +427,10 @@ void ReadSymmetryOperators(std::string const& path, Chemistry::CrystalSymmetryOp
     if (operators.empty()) ORV_RAISE(kUnit, "No symmetry operator could be read from " << path);
 }
 
-void CheckFrame(std::string const& path, Chemistry::pdbData const& frame) {
+void CheckFrame(std::string const& path, Chemistry::pdbData const& frame,
+                Chemistry::pdbData::ReadReport const& reading) {
     std::size_t const atoms = frame.records.size();
-    if (std::string const malformed = frame.AllAtomLinesMalformed(); !malformed.empty())
+    if (std::string const& malformed = reading.allAtomLinesMalformed; !malformed.empty())
         ORV_RAISE(kUnit, "The frame file " << path << " holds no atom that can be read: " << malformed);
     if (atoms == 0) ORV_RAISE(kUnit, "The frame file " << path << " holds no atom");
     if (atoms > kMostFrameAtoms)
@@ -469,11 +470,12 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
     }
 }
 
-void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs) {
+void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
+                          Chemistry::pdbData::ReadReport const& reading) {
     using residue_backbones::Backbone;
     Chemistry::pdbData const& input = inputs.input;
     if (input.records.empty()) {
-        std::string const malformed = input.AllAtomLinesMalformed();
+        std::string const& malformed = reading.allAtomLinesMalformed;
         ORV_RAISE(kUnit, "No residue of " << settings.input << " has a complete backbone: "
                                           << (malformed.empty() ? "it holds no ATOM record (HETATM records are not read)"
                                                                 : malformed));
@@ -665,11 +667,10 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
         ReadSymmetryOperators(settings.symmetry, inputs.operators);
     if (!settings.sequence.empty()) inputs.sequence = ReadSequence(settings.sequence);
     if (!settings.frame.empty()) {
-        inputs.frame.ReadPDB(settings.frame.c_str(), nullptr, true);
-        CheckFrame(settings.frame, inputs.frame);
+        CheckFrame(settings.frame, inputs.frame, inputs.frame.ReadPDB(settings.frame.c_str(), nullptr, true));
     }
     orv::Utilities::StopWatchC watch;
-    inputs.input.ReadPDB(settings.input.c_str(), nullptr, false);
+    Chemistry::pdbData::ReadReport const reading = inputs.input.ReadPDB(settings.input.c_str(), nullptr, false);
     // One letter per residue of the structure, in file order; letters beyond them are
     // dropped with a warning once the residues are loaded.
     std::size_t const residues = inputs.input.InputResIdSeq.size();
@@ -680,7 +681,7 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
                                                   << "\" (one letter per residue)");
     CheckAtomNames(settings.input, inputs.input);
     inputs.protein.Add(inputs.input, nullptr);
-    CheckServingResidues(settings, inputs);
+    CheckServingResidues(settings, inputs, reading);
     if (!settings.frame.empty()) CheckFrameApart(settings.frame, inputs.frame, settings.input, inputs.protein);
     if (settings.SymmetryFromInput())
         ComputeStructureSymmetry(settings.input, inputs.input, inputs.operators);

@@ -70,8 +70,9 @@ std::optional<std::pair<std::size_t, std::size_t>> FirstRepeatedMovement(
 using residue_backbones::UsablePosition;
 
 // Checks a frame before it is loaded: at least one atom, at most as many as a workspace frame holds, every
-// coordinate usable.
-void CheckFrame(std::string const& path, Chemistry::pdbData const& frame);
+// coordinate usable; `reading` is what its reading reported (a file of malformed atom lines only).
+void CheckFrame(std::string const& path, Chemistry::pdbData const& frame,
+                Chemistry::pdbData::ReadReport const& reading);
 
 // Atoms closer than this lie on one another: no two atoms of a structure come as close.
 inline constexpr double kSameAtom = 0.5;
@@ -92,8 +93,10 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
 // has a complete backbone (a C-alpha trace, a file without ATOM records), or, without a
 // sequence file, none of those that have one is of a known amino-acid type. With a
 // sequence file every residue must be modelled, as its letters follow the residues in
-// order: the first residue left out is named with the reason.
-void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs);
+// order: the first residue left out is named with the reason. `reading` is what the reading
+// of the structure reported (a file of malformed atom lines only).
+void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
+                          Chemistry::pdbData::ReadReport const& reading);
 
 // The largest errors of the crystal's symmetry movements that -# takes: the departure of a
 // rotation from orthogonality, and of its packed angles from the rotation.

@@ -74,9 +74,9 @@ unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotame
         NoResidueLoaded(std::string("\"") + path + "\" is not a regular file");
         return 0;
     }
-    Chemistry::pdbData const pdb(path, nullptr, false);
+    Chemistry::pdbData pdb;
+    std::string const malformed = pdb.ReadPDB(path, nullptr, false).allAtomLinesMalformed;
     if (pdb.InputResIdSeq.empty()) {
-        std::string const malformed = pdb.AllAtomLinesMalformed();
         NoResidueLoaded(std::string("No residue could be read from \"") + path + "\": " +
                         (malformed.empty() ? "it holds no ATOM record of an amino acid (HETATM records are not read)"
                                            : malformed));
