@@ -36,7 +36,8 @@ $XDG_CACHE_HOME/tupex4/fit_parameters or ~/.cache/tupex4/fit_parameters) under w
 decides them: the parameter file's content, the Tupex4 program's and the rotamer
 library's content, and each structure's content, so a rerun repeats nothing while a
 rebuilt program, another library or a changed structure is run anew. Runs are single
-structures, each pinned to one processor of --cpus.
+structures, each pinned to one processor of --cpus (default the processors this process
+may use, at most six).
 
 Selectors for --params, comma-separated: a residue type ("SER": all its values), a type
 and key ("SER/cLogCoeff"), a global key ("qq_Boost"), "global" (all global keys) or
@@ -547,7 +548,9 @@ def main():
     parser.add_argument("--out", type=Path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
-    parser.add_argument("--cpus", type=processors, default="0-5", help="processors, one run on each (e.g. 0-5 or 1,3,5)")
+    parser.add_argument("--cpus", type=processors, default=sorted(os.sched_getaffinity(0))[:6],
+                        help="processors, one run on each (e.g. 0-5 or 1,3,5); default the processors this "
+                             "process may use, at most six")
     parser.add_argument("--seed", type=int, default=33, help="seed of the split into halves")
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=int, default=3)

@@ -56,7 +56,8 @@ with tempfile.TemporaryDirectory() as scratch:
         path.write_text(str(path))
 
     def place(program, library, structure, text="[RotLib]\n"):
-        evaluator = fit.Evaluator(files[program], files[library], [files[structure]], scratch / "cache", [0])
+        evaluator = fit.Evaluator(files[program], files[library], [files[structure]], scratch / "cache",
+                                  [min(os.sched_getaffinity(0))])
         evaluator.pool.shutdown()
         return evaluator.result_file(evaluator.folder(text), files[structure])
 

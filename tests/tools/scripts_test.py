@@ -33,9 +33,15 @@ try:
     (stand_ins / "cmake").chmod(stat.S_IRWXU)
     environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}")
 
-    def run(command, cwd=scratch):
-        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd, env=environment)
+    def run(command, cwd=scratch, processors=None):
+        """Runs the command, on the given processors when named."""
+        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd, env=environment,
+                              preexec_fn=processors and (lambda: os.sched_setaffinity(0, processors)))
         return done.returncode, done.stdout + done.stderr
+
+    # A script's defaults hold on any machine: the Python scripts run on one processor, the
+    # last this process may use, as on a machine or container of one processor.
+    one_processor = {max(os.sched_getaffinity(0))}
 
     # --- the shell scripts: usage on --help and on a wrong argument, no build started ---
     shell_rows = [
@@ -82,7 +88,7 @@ try:
          "the output start.ini is also the input start.ini"),
     ]
     for script, arguments, status, words in python_rows:
-        code, output = run([sys.executable, str(SCRIPTS / script), *arguments])
+        code, output = run([sys.executable, str(SCRIPTS / script), *arguments], processors=one_processor)
         expect(f"{script} {' '.join(arguments)}", (code, words in output, "Traceback" in output), (status, True, False))
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
