@@ -29,7 +29,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import positive_ints, refuse, require_program  # noqa: E402
+from script_arguments import check_outputs, make_folder, positive_ints, require_program  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -90,14 +90,14 @@ def main():
     programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
     for program in programs:
         require_program(program)
-    if args.keep and Path(args.keep).exists() and not Path(args.keep).is_dir():
-        refuse(f"--keep {args.keep} is no folder")
+    check_outputs([*[("--tupex", program) for program in programs], ("the structure", SOURCE)],
+                  [("--keep", args.keep, "folder")])
     counts = args.copies
     residues = residues_of(SOURCE)
 
     with tempfile.TemporaryDirectory() as scratch:
         folder = Path(args.keep or scratch)
-        folder.mkdir(parents=True, exist_ok=True)
+        make_folder(folder, "--keep")
         print(f"{'program':<40} {'copies':>6} {'residues':>8} {'loading_s':>9} {'adding_s':>9} {'cpu_s':>8} "
               f"{'growth':>6} {'peak_MB':>8} status")
         failed = False

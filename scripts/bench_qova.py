@@ -39,7 +39,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import require_new_output  # noqa: E402
+from script_arguments import check_outputs, make_folder, write_output  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -213,9 +213,11 @@ def main():
             built = Path(path).resolve().is_relative_to(build.resolve())
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
-    if args.json:
-        require_new_output(args.json)
+    check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare),
+                   ("the development structures", DEV)],
+                  [("--work", args.work, "folder"), ("--json", args.json, "file")])
     work = Path(args.work or tempfile.mkdtemp(prefix="bench_qova_")).resolve()
+    make_folder(work, "--work")
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
           f" {'status':>6s} {'models':>8s}")
@@ -237,7 +239,7 @@ def main():
               f" {r['status']:6d} {same:>8s}", flush=True)
         results.append(r)
     if args.json:
-        Path(args.json).write_text(json.dumps(results, indent=1) + "\n")
+        write_output(args.json, json.dumps(results, indent=1) + "\n", "--json")
     print(f"inputs, models and logs: {work}")
 
 

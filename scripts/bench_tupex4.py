@@ -26,10 +26,11 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import refuse, require_new_output, require_program  # noqa: E402
+from script_arguments import check_outputs, make_folder, refuse, require_program, write_output  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
+SCORER = SHARED / "tools" / "score_sidechains.py"
 
 
 def run_one(tupex, pdb, out_dir, extra):
@@ -47,7 +48,7 @@ def run_one(tupex, pdb, out_dir, extra):
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
         return result
-    scored = subprocess.run([sys.executable, str(SHARED / "tools" / "score_sidechains.py"), str(pdb), str(model),
+    scored = subprocess.run([sys.executable, str(SCORER), str(pdb), str(model),
                              "--json"], capture_output=True, text=True)
     if scored.returncode != 0:
         result["failed"] = True
@@ -75,15 +76,15 @@ def main():
     args = parser.parse_args()
 
     require_program(args.tupex)
-    if args.json:
-        require_new_output(args.json)
     structures = sorted(args.dir.glob("*.pdb"))
     if not structures:
-        sys.exit(f"no *.pdb in {args.dir}")
-    if args.keep and args.keep.is_dir() and os.path.samefile(args.keep, args.dir):
-        refuse(f"--keep {args.keep} is the folder of the structures: the models would take their names")
+        refuse(f"no *.pdb in {args.dir}")
+    check_outputs([("--tupex", args.tupex), ("the scoring script", SCORER), ("--dir", args.dir),
+                   *[("the structure", pdb) for pdb in structures],
+                   *[("the Tupex4 option", word) for word in args.extra if Path(word).exists()]],
+                  [("--json", args.json, "file"), ("--keep", args.keep, "folder")])
     out_dir = args.keep or Path(tempfile.mkdtemp(prefix="tupex4_bench_"))
-    out_dir.mkdir(parents=True, exist_ok=True)
+    make_folder(out_dir, "--keep")
 
     with ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
         results = list(pool.map(lambda p: run_one(args.tupex, p, out_dir, args.extra), structures))
@@ -127,7 +128,7 @@ def main():
         print(f"largest structure: {largest['name']} ({largest['residues']} residues) wall "
               f"{largest['wall_s']:.2f} s, processor {largest['cpu_s']:.2f} s, {largest['peak_mb']:.0f} MB")
     if args.json:
-        args.json.write_text(json.dumps(results, indent=1))
+        write_output(args.json, json.dumps(results, indent=1), "--json")
     if not args.keep:
         print(f"models and logs: {out_dir}")
     return 1 if failures else 0

@@ -25,7 +25,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import positive_int, refuse, require_new_output  # noqa: E402
+from script_arguments import check_outputs, positive_int, refuse, write_output  # noqa: E402
 
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")
@@ -49,7 +49,7 @@ def read_lines(path):
 
 def check_output(out, structures):
     """Refuses an output that would overwrite an input or a file this script did not write."""
-    require_new_output(out, structures)
+    check_outputs([("the structure", path) for path in structures], [("the output", out, "file")])
     if out.exists():
         for number, line in enumerate(read_lines(out), start=1):
             if line.strip() and line[:6] not in WRITTEN and line.rstrip() != "END":
@@ -102,10 +102,7 @@ def main():
                     refuse(f"{path}, line {number}: a moved coordinate does not fit its columns")
                 line = line[:30] + moved + line[54:]
             lines.append(line.rstrip())
-    try:
-        args.out.write_text("\n".join(lines + ["END"]) + "\n")
-    except OSError as e:
-        refuse(f"cannot write the output {args.out}: {e.strerror}")
+    write_output(args.out, "\n".join(lines + ["END"]) + "\n", "the output")
 
 
 if __name__ == "__main__":

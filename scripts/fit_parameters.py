@@ -61,7 +61,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
-from script_arguments import processors, require_file, require_new_output, require_program  # noqa: E402
+from script_arguments import (check_outputs, make_folder, processors, refuse, require_file,  # noqa: E402
+                              require_program, write_output)
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -297,7 +298,7 @@ def select(params, selectors):
             if hit and p not in chosen:
                 chosen.append(p)
         if not any(sel == p.name or sel in (p.section[len("Extra_"):], "global", "types") for p in params):
-            sys.exit(f"--params: nothing matches {sel!r}")
+            refuse(f"--params: nothing matches {sel!r}")
     return chosen
 
 
@@ -564,16 +565,16 @@ def main():
     library = args.tupex.parent / "bbDepRotLib.bin"
     require_program(library)
     require_file(args.start, "the starting parameter file")
-    require_new_output(args.out, [args.start])
-    try:
-        args.cache.mkdir(parents=True, exist_ok=True)
-    except OSError as e:
-        sys.exit(f"fit_parameters.py: the cache folder {args.cache} cannot be made: {e.strerror}")
     structures = sorted(args.dir.glob("*.pdb"))
     if len(structures) < 2:
-        sys.exit(f"too few *.pdb in {args.dir}")
+        refuse(f"too few *.pdb in {args.dir}")
+    check_outputs([("--start", args.start), ("--tupex", args.tupex), ("the rotamer library", library),
+                   ("the scoring script", bench_tupex4.SCORER), ("--dir", args.dir),
+                   *[("the structure", pdb) for pdb in structures]],
+                  [("--out", args.out, "file"), ("--cache", args.cache, "folder")])
     cpus = args.cpus
     params = select(all_params(), args.params)
+    make_folder(args.cache, "--cache")
 
     half_a, half_b, info = balanced_split(structures, args.seed)
     for label, half in (("A", half_a), ("B", half_b)):
@@ -639,7 +640,7 @@ def main():
         gain_b = sum(obj(s.b) - obj(c.b) for q, _, _, c, s in accepted if q is p)
         final = set_value(final, p, now, f"# Fitted from {format_value(p, was)}: chi1 + chi1+2 "
                                          f"{gain_a:+.2f} on one half of the development set, {gain_b:+.2f} on the other.")
-    args.out.write_text(final)
+    write_output(args.out, final, "--out")
 
     print()
     print(f"accepted steps: {len(accepted)}; Tupex4 runs: {evaluator.runs}; "

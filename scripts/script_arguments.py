@@ -1,6 +1,7 @@
 """What the Python scripts check of their arguments before they build, run or write
 anything, and how they refuse a call they cannot serve: one sentence naming the script and
-the argument, without a traceback."""
+the argument, status 2, without a traceback. Every output a script takes (a file or a
+folder it fills) is checked here against every file and folder the script reads."""
 import argparse
 import os
 import sys
@@ -8,8 +9,9 @@ from pathlib import Path
 
 
 def refuse(text):
-    """Ends the script with status 1 and a sentence on standard error."""
-    sys.exit(f"{Path(sys.argv[0]).name}: {text}")
+    """Ends the script with status 2 and a sentence on standard error."""
+    print(f"{Path(sys.argv[0]).name}: {text}", file=sys.stderr)
+    sys.exit(2)
 
 
 def positive_int(text):
@@ -51,13 +53,80 @@ def require_file(path, what):
         refuse(f"{what} {path} is {'a folder' if Path(path).is_dir() else 'missing'}")
 
 
-def require_new_output(path, inputs=()):
-    """Refuses an output file that cannot be written where it is named, or that is one of the inputs."""
-    path = Path(path)
-    if path.is_dir():
-        refuse(f"the output {path} is a folder: name a file in it")
-    if not path.parent.is_dir():
-        refuse(f"the folder of the output {path} does not exist")
-    for given in inputs:
-        if path.exists() and Path(given).exists() and os.path.samefile(path, given):
-            refuse(f"the output {path} is also the input {given}: name another file; nothing was written")
+def _same(a, b):
+    """Whether two paths reach one file or folder: the same real path, or the same device
+    and inode (a hard link, a bind mount)."""
+    if os.path.realpath(a) == os.path.realpath(b):
+        return True
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
+def _writable_folder(path):
+    """The nearest existing folder at or above path, and whether files can be made in it."""
+    folder = Path(os.path.realpath(path))
+    while not folder.exists():
+        folder = folder.parent
+    return folder, os.access(folder, os.W_OK | os.X_OK)
+
+
+def check_outputs(inputs, outputs):
+    """Refuses outputs that cannot be written as asked or that would write over an input.
+
+    inputs: (what, path) pairs, every file and folder the script reads (None: not given);
+    outputs: (what, path, kind) triples, kind "file" (written whole) or "folder" (made
+    when missing and filled with the script's files); an output given as None is left out.
+    Refused: an output of the wrong kind (a folder named as a file, a file as a folder),
+    a file in a folder that does not exist (and is no folder output) or cannot be written, an output that is an
+    input however spelt (links, hard links, ./ and ..), a folder that is or holds an
+    input, and two outputs that are one path."""
+    inputs = [(what, path) for what, path in inputs if path is not None]
+    outputs = [(what, Path(path), kind) for what, path, kind in outputs if path is not None]
+    made = [path for _, path, kind in outputs if kind == "folder"]
+    for what, path, kind in outputs:
+        if kind == "file":
+            if path.is_dir():
+                refuse(f"{what} {path} is a folder: name a file in it")
+            # A file in a folder output: the script makes that folder before it writes the file.
+            in_made_folder = any(_same(path.parent, folder) for folder in made)
+            if not in_made_folder and not path.parent.is_dir():
+                refuse(f"the folder of {what} {path} does not exist")
+            if not in_made_folder and ((path.exists() and not os.access(path, os.W_OK))
+                                       or not os.access(path.parent, os.W_OK | os.X_OK)):
+                refuse(f"{what} {path} cannot be written (Permission denied)")
+        else:
+            if path.exists() and not path.is_dir():
+                refuse(f"{what} {path} is no folder: name a folder, or a new one")
+            folder, writable = _writable_folder(path)
+            if not writable:
+                refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written "
+                       "(Permission denied)")
+        real = Path(os.path.realpath(path))
+        for read, given in inputs:
+            if _same(path, given):
+                refuse(f"{what} {path} is also {read} {given}: name another {kind}; nothing was written")
+            if kind == "folder" and Path(os.path.realpath(given)).is_relative_to(real):
+                refuse(f"{what} {path} holds {read} {given}: name a {kind} that holds none of the inputs; "
+                       "nothing was written")
+    for k, (what, path, _) in enumerate(outputs):
+        for other, other_path, _ in outputs[k + 1:]:
+            if _same(path, other_path):
+                refuse(f"{what} {path} and {other} {other_path} are one path: name two; nothing was written")
+
+
+def make_folder(path, what):
+    """Makes an output folder (and the folders above it) unless it exists."""
+    try:
+        Path(path).mkdir(parents=True, exist_ok=True)
+    except OSError as e:
+        refuse(f"{what} {path} cannot be made: {e.strerror}")
+
+
+def write_output(path, text, what):
+    """Writes an output file whole, or ends the script naming it and the system's reason."""
+    try:
+        Path(path).write_text(text)
+    except OSError as e:
+        refuse(f"{what} {path} cannot be written: {e.strerror}")

@@ -1,9 +1,10 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
-written; far_copies.py never writes over one of its inputs and gives every chain or
-segment of every copy a letter of its own.
+written; no output of a Python script is, or is a folder that holds, one of its inputs,
+however spelt; far_copies.py gives every chain or segment of every copy a letter of its
+own. The Python scripts run on one processor, whichever this process may use.
 
-Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
+Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER [TUPEX4]"""
 import os
 import shutil
 import stat
@@ -15,6 +16,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
 DEV = Path(sys.argv[1])
+TUPEX4 = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
 
 
@@ -78,14 +80,11 @@ try:
     (scratch / "start.ini").write_text((ROOT / "data" / "Tupex4.ini").read_text())
     python_rows = [
         # script, arguments, status, words in the output
-        ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], 1, "the structure missing.pdb is missing"),
+        ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], 2, "the structure missing.pdb is missing"),
         ("bench_scaling.py", ["operators", "--count", "0"], 2, "'0' is not a whole number above 0"),
-        ("bench_chain_breaks.py", ["--tupex", "missing/Tupex4"], 1, "missing/Tupex4 is missing: build it first"),
+        ("bench_chain_breaks.py", ["--tupex", "missing/Tupex4"], 2, "missing/Tupex4 is missing: build it first"),
         ("bench_chain_breaks.py", ["--copies", "1,two"], 2, "'two' is not a whole number above 0"),
-        ("bench_tupex4.py", ["--dir", "structures", "--keep", "./structures"], 1, "is the folder of the structures"),
         ("fit_parameters.py", ["--cpus", "first"], 2, "'first' is no list of processors"),
-        ("fit_parameters.py", ["--start", "start.ini", "--out", "./start.ini", "--cache", "cache"], 1,
-         "the output start.ini is also the input start.ini"),
     ]
     for script, arguments, status, words in python_rows:
         code, output = run([sys.executable, str(SCRIPTS / script), *arguments], processors=one_processor)
@@ -93,18 +92,100 @@ try:
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
 
+    # --- every output of the Python scripts: one that is or holds an input, or of the wrong
+    # kind, is refused in a sentence before anything runs; the inputs stay as they were ---
+    (crambin_folder / "1AKI.pdb").write_bytes((DEV / "1AKI.pdb").read_bytes())
+    (stand_ins / "Tupex4").write_text(f"#!/bin/sh\necho Tupex4 >> '{marks}'\nexit 1\n")
+    (stand_ins / "Tupex4").chmod(stat.S_IRWXU)
+    (stand_ins / "bbDepRotLib.bin").write_text("library")
+    (scratch / "notes.txt").write_text("notes\n")
+    (scratch / "params.ini").write_text("[RotLib]\n")
+    for folder in ("app", "r", "earlier"):
+        (scratch / folder).mkdir()
+    (scratch / "linked.pdb").symlink_to(crambin_folder / "1CRN.pdb")
+    (scratch / "linked_structures").symlink_to(crambin_folder)
+    os.link(crambin_folder / "1CRN.pdb", scratch / "hard.pdb")
+    inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
+                                                     scratch / "notes.txt", scratch / "params.ini"]}
+    bench = ["bench_tupex4.py", "--dir", "structures", "--tupex", "bin/Tupex4"]
+    fit = ["fit_parameters.py", "--start", "start.ini", "--dir", "structures", "--tupex", "bin/Tupex4"]
+    breaks = ["bench_chain_breaks.py", "--tupex", "bin/Tupex4"]
+    qova = ["bench_qova.py", "--qova", "bin/Tupex4", "--app", "app", "--r", "r", "--cases", "grow_116"]
+    output_rows = [
+        # call, words of the refusal
+        (bench + ["--json", "structures/1CRN.pdb"], "--json structures/1CRN.pdb is also the structure"),
+        (bench + ["--json", "./structures/../structures/1AKI.pdb"], "is also the structure"),
+        (bench + ["--json", str(crambin_folder / "1CRN.pdb")], "is also the structure"),
+        (bench + ["--json", "linked.pdb"], "--json linked.pdb is also the structure"),
+        (bench + ["--json", "hard.pdb"], "--json hard.pdb is also the structure"),
+        (bench + ["--json", "bin/Tupex4"], "--json bin/Tupex4 is also --tupex bin/Tupex4"),
+        (bench + ["--json", "params.ini", "--", "-p", "params.ini"], "is also the Tupex4 option params.ini"),
+        (bench + ["--keep", "./structures"], "--keep structures is also --dir structures"),
+        (bench + ["--keep", "linked_structures"], "--keep linked_structures is also --dir structures"),
+        (bench + ["--keep", "."], "--keep . holds --tupex bin/Tupex4"),
+        (bench + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
+        (bench + ["--json", "structures"], "--json structures is a folder"),
+        (bench + ["--json", "no_folder/figures.json"], "the folder of --json no_folder/figures.json does not exist"),
+        (bench + ["--json", "fresh", "--keep", "fresh"], "--json fresh and --keep fresh are one path"),
+        (fit + ["--out", "structures/1CRN.pdb"], "--out structures/1CRN.pdb is also the structure"),
+        (fit + ["--out", "./start.ini"], "--out start.ini is also --start start.ini"),
+        (fit + ["--out", "bin/bbDepRotLib.bin"], "is also the rotamer library bin/bbDepRotLib.bin"),
+        (fit + ["--cache", "structures"], "--cache structures is also --dir structures"),
+        (fit + ["--cache", "."], "--cache . holds"),
+        (fit + ["--cache", "notes.txt"], "--cache notes.txt is no folder"),
+        (fit + ["--out", "fresh", "--cache", "fresh"], "--out fresh and --cache fresh are one path"),
+        (breaks + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
+        (breaks + ["--keep", "bin"], "--keep bin holds --tupex"),
+        (qova + ["--work", "app"], "--work app is also --app app"),
+        (qova + ["--work", "."], "--work . holds"),
+        (qova + ["--work", "earlier", "--compare", "earlier"], "--work earlier is also --compare earlier"),
+        (qova + ["--json", "bin/Tupex4"], "--json bin/Tupex4 is also --qova bin/Tupex4"),
+        (qova + ["--work", "notes.txt"], "--work notes.txt is no folder"),
+    ]
+    for arguments, words in output_rows:
+        code, output = run([sys.executable, str(SCRIPTS / arguments[0]), *arguments[1:]],
+                           processors=one_processor)
+        expect(" ".join(arguments), (code, words in output, "Traceback" in output, output.count("\n"),
+                                     marks.exists(), (scratch / "fresh").exists()), (2, True, False, 1, False, False))
+    expect("the inputs after the refusals", {path: path.read_bytes() for path in inputs}, inputs)
+    expect("files beside the structures after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
+           ["1AKI.pdb", "1CRN.pdb"])
+
+    # Calls that work: outputs in a folder made for them, beside the inputs' own, and a
+    # cache that a second fit finds filled.
+    if TUPEX4:
+        crambins = scratch / "crambins"
+        crambins.mkdir()
+        for name in ("1CRN.pdb", "2CRN.pdb"):
+            shutil.copyfile(DEV / "1CRN.pdb", crambins / name)
+        code, output = run([sys.executable, str(SCRIPTS / "bench_tupex4.py"), "--dir", "crambins", "--tupex", TUPEX4,
+                            "--keep", "made/models", "--json", "made/models/figures.json"], processors=one_processor)
+        expect("bench_tupex4.py into a new folder", (code, sorted(p.name for p in (scratch / "made/models").iterdir())),
+               (0, ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb", "figures.json"]))
+        fit_runs = [run([sys.executable, str(SCRIPTS / "fit_parameters.py"), "--dir", "crambins", "--tupex", TUPEX4,
+                         "--rounds", "0", "--cache", "crambins/cache", "--out", "crambins/fitted.ini"],
+                        processors=one_processor) for _ in range(2)]
+        expect("fit_parameters.py twice with one cache",
+               [(code, "fitted parameter file: crambins/fitted.ini" in output, f"Tupex4 runs: {runs};" in output)
+                for (code, output), runs in zip(fit_runs, (2, 0))], [(0, True, True)] * 2)
+    else:
+        print("calls that run Tupex4: skipped, as no Tupex4 was given")
+
     # --- far_copies.py ---
     crambin = scratch / "1CRN.pdb"
     shutil.copyfile(DEV / "1CRN.pdb", crambin)
+    (scratch / "hard.pdb").unlink()
+    os.link(crambin, scratch / "hard.pdb")
     original = crambin.read_bytes()
     far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
     refusals = [
         # arguments, words of the refusal
-        (["1CRN.pdb", "1CRN.pdb", "--copies", "2"], "the output 1CRN.pdb is also the input 1CRN.pdb"),
-        (["./1CRN.pdb", "1CRN.pdb"], "is also the input"),
-        ([str(crambin), "1CRN.pdb"], "is also the input"),
+        (["1CRN.pdb", "1CRN.pdb", "--copies", "2"], "the output 1CRN.pdb is also the structure 1CRN.pdb"),
+        (["./1CRN.pdb", "1CRN.pdb"], "is also the structure 1CRN.pdb"),
+        ([str(crambin), "1CRN.pdb"], "is also the structure 1CRN.pdb"),
         # OUT forgotten: the first structure would be written over
         (["1CRN.pdb", str(DEV / "1AJJ.pdb")], "exists and holds a record this script does not write (line 1"),
+        (["hard.pdb", "1CRN.pdb"], "the output hard.pdb is also the structure 1CRN.pdb"),
         (["no_folder/out.pdb", "1CRN.pdb"], "the folder of the output no_folder/out.pdb does not exist"),
         ([".", "1CRN.pdb"], "the output . is a folder"),
         (["out.pdb", "missing.pdb"], "cannot read the structure missing.pdb: No such file or directory"),
@@ -113,7 +194,7 @@ try:
         code, output = run(far_copies + arguments)
         expect(f"far_copies.py {' '.join(arguments)}",
                (code, words in output, "Traceback" in output, output.count("\n"), (scratch / "out.pdb").exists()),
-               (1, True, False, 1, False))
+               (2, True, False, 1, False))
     expect("the input after the refusals", crambin.read_bytes(), original)
 
     # Chains told apart by segment ids alone: each segment of each copy gets its own letter.
