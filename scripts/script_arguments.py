@@ -5,6 +5,7 @@ folder it fills) is checked here against every file and folder the script reads.
 import argparse
 import os
 import sys
+import tempfile
 from pathlib import Path
 
 
@@ -125,8 +126,31 @@ def make_folder(path, what):
 
 
 def write_output(path, text, what):
-    """Writes an output file whole, or ends the script naming it and the system's reason."""
+    """Writes an output file whole, or ends the script naming it and the system's reason
+    and leaving no partial file: a regular file (also one a link leads to, which stays) or
+    a new one is replaced by a complete copy written beside it, with the earlier file's
+    mode and owner; a FIFO or device is written directly."""
+    target = Path(os.path.realpath(path))
     try:
-        Path(path).write_text(text)
+        if target.exists() and not target.is_file():
+            target.write_text(text)
+            return
+        handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", dir=target.parent)
+        try:
+            with os.fdopen(handle, "w") as stream:
+                stream.write(text)
+            if target.exists():
+                earlier = target.stat()
+                os.chmod(temporary, earlier.st_mode & 0o7777)
+                if os.geteuid() == 0:
+                    os.chown(temporary, earlier.st_uid, earlier.st_gid)
+            else:
+                mask = os.umask(0)
+                os.umask(mask)
+                os.chmod(temporary, 0o666 & ~mask)
+            os.replace(temporary, target)
+        except BaseException:
+            os.unlink(temporary)
+            raise
     except OSError as e:
         refuse(f"{what} {path} cannot be written: {e.strerror}")

@@ -6,6 +6,7 @@ own. The Python scripts run on one processor, whichever this process may use.
 
 Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER [TUPEX4]"""
 import os
+import resource
 import shutil
 import stat
 import subprocess
@@ -213,6 +214,16 @@ try:
     # Its own earlier output is written over on a rerun.
     code, output = run(far_copies + ["out.pdb", "1CRN.pdb"])
     expect("far_copies.py over its own output", (code, output), (0, ""))
+    # An output that cannot be written whole (a file-size limit) is named with the system's
+    # reason, and neither a part of it nor a temporary file is left; the earlier one stays.
+    earlier = (scratch / "out.pdb").read_bytes()
+    files = sorted(p.name for p in scratch.iterdir())
+    done = subprocess.run(far_copies + ["out.pdb", "1CRN.pdb", "--copies", "2"], capture_output=True, text=True,
+                          cwd=scratch, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+    expect("far_copies.py beyond a file-size limit",
+           (done.returncode, done.stderr, (scratch / "out.pdb").read_bytes() == earlier,
+            sorted(p.name for p in scratch.iterdir())),
+           (2, "far_copies.py: the output out.pdb cannot be written: File too large\n", True, files))
 finally:
     shutil.rmtree(scratch)
 
