@@ -80,22 +80,23 @@ def check_outputs(inputs, outputs):
     outputs: (what, path, kind) triples, kind "file" (written whole) or "folder" (made
     when missing and filled with the script's files); an output given as None is left out.
     Refused: an output of the wrong kind (a folder named as a file, a file as a folder),
-    a file in a folder that does not exist (and is no folder output) or cannot be written, an output that is an
-    input however spelt (links, hard links, ./ and ..), a folder that is or holds an
-    input, and two outputs that are one path."""
+    a file in a folder that does not exist (and is no folder output) or cannot be written,
+    an output that is an input however spelt (links, hard links, ./ and ..), a folder that
+    is or holds an input, and two outputs that are one path."""
     inputs = [(what, path) for what, path in inputs if path is not None]
     outputs = [(what, Path(path), kind) for what, path, kind in outputs if path is not None]
     made = [path for _, path, kind in outputs if kind == "folder"]
     for what, path, kind in outputs:
+        real = Path(os.path.realpath(path))  # where a link leads, also one that leads nowhere yet
         if kind == "file":
             if path.is_dir():
                 refuse(f"{what} {path} is a folder: name a file in it")
             # A file in a folder output: the script makes that folder before it writes the file.
-            in_made_folder = any(_same(path.parent, folder) for folder in made)
-            if not in_made_folder and not path.parent.is_dir():
+            in_made_folder = any(_same(real.parent, folder) for folder in made)
+            if not in_made_folder and not real.parent.is_dir():
                 refuse(f"the folder of {what} {path} does not exist")
             if not in_made_folder and ((path.exists() and not os.access(path, os.W_OK))
-                                       or not os.access(path.parent, os.W_OK | os.X_OK)):
+                                       or not os.access(real.parent, os.W_OK | os.X_OK)):
                 refuse(f"{what} {path} cannot be written (Permission denied)")
         else:
             if path.exists() and not path.is_dir():
@@ -104,7 +105,6 @@ def check_outputs(inputs, outputs):
             if not writable:
                 refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written "
                        "(Permission denied)")
-        real = Path(os.path.realpath(path))
         for read, given in inputs:
             if _same(path, given):
                 refuse(f"{what} {path} is also {read} {given}: name another {kind}; nothing was written")

@@ -105,6 +105,7 @@ try:
         (scratch / folder).mkdir()
     (scratch / "linked.pdb").symlink_to(crambin_folder / "1CRN.pdb")
     (scratch / "linked_structures").symlink_to(crambin_folder)
+    (scratch / "dangling.json").symlink_to(scratch / "no_folder" / "figures.json")
     os.link(crambin_folder / "1CRN.pdb", scratch / "hard.pdb")
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
                                                      scratch / "notes.txt", scratch / "params.ini"]}
@@ -127,6 +128,7 @@ try:
         (bench + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
         (bench + ["--json", "structures"], "--json structures is a folder"),
         (bench + ["--json", "no_folder/figures.json"], "the folder of --json no_folder/figures.json does not exist"),
+        (bench + ["--json", "dangling.json"], "the folder of --json dangling.json does not exist"),
         (bench + ["--json", "fresh", "--keep", "fresh"], "--json fresh and --keep fresh are one path"),
         (fit + ["--out", "structures/1CRN.pdb"], "--out structures/1CRN.pdb is also the structure"),
         (fit + ["--out", "./start.ini"], "--out start.ini is also --start start.ini"),
