@@ -68,6 +68,13 @@ def write_copies(residues, copies, pocket, glycines, path):
     return sum(1 for index in range(len(residues)) if not pocket or index % 2 == 0) * copies
 
 
+def written(copies, index, whole, glycines):
+    """The names of the files written for a count of copies and the program of that index: the
+    structure, the program's model and its log."""
+    stem = f"copies{copies}{'' if whole else '_pocket'}{'_glycines' if glycines else ''}"
+    return f"{stem}.pdb", f"{stem}.p{index}.model.pdb", f"{stem}.p{index}.log"
+
+
 def run(tupex, pdb, model, log):
     with open(log, "wb") as sink:
         proc = subprocess.Popen([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink, stderr=subprocess.STDOUT)
@@ -91,7 +98,9 @@ def main():
     for program in programs:
         require_program(program)
     check_outputs([*[("--tupex", program) for program in programs], ("the structure", SOURCE)],
-                  [("--keep", args.keep, "folder")])
+                  [("--keep", args.keep, "folder",
+                    [name for index in range(len(programs)) for copies in args.copies
+                     for name in written(copies, index, args.whole, args.glycines)])])
     counts = args.copies
     residues = residues_of(SOURCE)
 
@@ -104,10 +113,9 @@ def main():
         for index, program in enumerate(programs):
             previous = None
             for copies in counts:
-                stem = f"copies{copies}{'' if args.whole else '_pocket'}{'_glycines' if args.glycines else ''}"
-                pdb = folder / f"{stem}.pdb"
+                pdb, model, log = (folder / name for name in written(copies, index, args.whole, args.glycines))
                 count = write_copies(residues, copies, not args.whole, args.glycines, pdb)
-                result = run(program, pdb, folder / f"{stem}.p{index}.model.pdb", folder / f"{stem}.p{index}.log")
+                result = run(program, pdb, model, log)
                 growth = ""
                 if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
                     growth = f"{result['cpu'] / previous[1]:.1f}"

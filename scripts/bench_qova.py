@@ -102,6 +102,25 @@ def template_text(residues, rng, noise, moved_in_8):
     return "\n".join(lines) + "\nEND\n"
 
 
+def pieces_of(residues):
+    """The shifts of the structures joined into a target, in order."""
+    return sorted({shift for _, atoms in residues for _, shift in atoms})
+
+
+def template_ids(residues, templates):
+    """The names of a case's templates: one per joined piece when templates is 0."""
+    if templates == 0:
+        return [f"dm{t:02d}A" for t in range(len(pieces_of(residues)))]
+    return [f"tm{t:02d}A" for t in range(templates)]
+
+
+def case_files(name, residues, templates):
+    """The names, relative to the work folder, of what a case writes: its templates, its
+    alignment, qova's log, and its output folder (ending in "/"), emptied before each run."""
+    return [*(f"{name}/{tid}.atm" for tid in template_ids(residues, templates)), f"{name}/case.pir",
+            f"{name}/qova.log", f"{name}/out/"]
+
+
 def make_case(folder, residues, templates, noise, moved_in_8, seed):
     folder.mkdir(parents=True, exist_ok=True)
     seq = "".join(THREE_TO_ONE[name] for name, _ in residues)
@@ -109,19 +128,17 @@ def make_case(folder, residues, templates, noise, moved_in_8, seed):
     rng = random.Random(seed)
     pir = []
     if templates == 0:  # one template per joined piece, each covering its own stretch: one domain each
-        pieces = sorted({shift for _, atoms in residues for _, shift in atoms})
-        for t, shift in enumerate(pieces):
-            tid = f"dm{t:02d}A"
+        for tid, shift in zip(template_ids(residues, 0), pieces_of(residues)):
             mine = [(name, atoms) for name, atoms in residues if atoms[0][1] == shift]
             (folder / f"{tid}.atm").write_text(template_text(mine, rng, noise, moved_in_8))
             row = "".join(THREE_TO_ONE[name] if atoms[0][1] == shift else "-" for name, atoms in residues)
             pir += [f"C;query_length:{n} template:{tid} alignment:bench", f">P1;{tid}",
                     f"structureX:{tid}:1: :{len(mine)}: :bench::-1.00:-1.00", row + "*", ""]
-    for t in range(templates):
-        tid = f"tm{t:02d}A"
-        (folder / f"{tid}.atm").write_text(template_text(residues, rng, noise, moved_in_8))
-        pir += [f"C;query_length:{n} template:{tid} alignment:bench", f">P1;{tid}",
-                f"structureX:{tid}:1: :{n}: :bench::-1.00:-1.00", seq + "*", ""]
+    else:
+        for tid in template_ids(residues, templates):
+            (folder / f"{tid}.atm").write_text(template_text(residues, rng, noise, moved_in_8))
+            pir += [f"C;query_length:{n} template:{tid} alignment:bench", f">P1;{tid}",
+                    f"structureX:{tid}:1: :{n}: :bench::-1.00:-1.00", seq + "*", ""]
     pir += [f"C;query_length:{n} target:targ", ">P1;targ", f"sequence:targ:1: :{n}: :bench::-1.00:-1.00",
             seq + "*", ""]
     (folder / "case.pir").write_text("\n".join(pir) + "\n")
@@ -213,15 +230,22 @@ def main():
             built = Path(path).resolve().is_relative_to(build.resolve())
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
+    made = cases(args.cases.split(","))
     check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare),
                    ("the development structures", DEV)],
-                  [("--work", args.work, "folder"), ("--json", args.json, "file")])
+                  [("--work", args.work, "folder",
+                    [file for name, (residues, templates, *_) in made.items()
+                     for file in case_files(name, residues, templates)]),
+                   ("--json", args.json, "file")],
+                  # The earlier run's models of a case are read with every folder below them.
+                  whole=[("the folder of --compare's models", Path(args.compare) / name / "out")
+                         for name in made if args.compare])
     work = Path(args.work or tempfile.mkdtemp(prefix="bench_qova_")).resolve()
     make_folder(work, "--work")
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
           f" {'status':>6s} {'models':>8s}")
-    for name, (residues, templates, noise, moved_in_8) in cases(args.cases.split(",")).items():
+    for name, (residues, templates, noise, moved_in_8) in made.items():
         folder = work / name
         n = make_case(folder, residues, templates, noise, moved_in_8, seed=56)
         r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), folder)

@@ -33,9 +33,13 @@ SHARED = ROOT.parent / "shared"
 SCORER = SHARED / "tools" / "score_sidechains.py"
 
 
+def written(pdb):
+    """The names of the files run_one writes for a structure: its model and its log."""
+    return pdb.name, pdb.stem + ".log"
+
+
 def run_one(tupex, pdb, out_dir, extra):
-    model = out_dir / pdb.name
-    log = out_dir / (pdb.stem + ".log")
+    model, log = (out_dir / name for name in written(pdb))
     start = time.monotonic()
     with open(log, "wb") as sink:
         proc = subprocess.Popen([str(tupex), "-i", str(pdb), "-o", str(model), *extra],
@@ -82,7 +86,8 @@ def main():
     check_outputs([("--tupex", args.tupex), ("the scoring script", SCORER), ("--dir", args.dir),
                    *[("the structure", pdb) for pdb in structures],
                    *[("the Tupex4 option", word) for word in args.extra if Path(word).exists()]],
-                  [("--json", args.json, "file"), ("--keep", args.keep, "folder")])
+                  [("--json", args.json, "file"),
+                   ("--keep", args.keep, "folder", [name for pdb in structures for name in written(pdb)])])
     out_dir = args.keep or Path(tempfile.mkdtemp(prefix="tupex4_bench_"))
     make_folder(out_dir, "--keep")
 

@@ -571,7 +571,10 @@ def main():
     check_outputs([("--start", args.start), ("--tupex", args.tupex), ("the rotamer library", library),
                    ("the scoring script", bench_tupex4.SCORER), ("--dir", args.dir),
                    *[("the structure", pdb) for pdb in structures]],
-                  [("--out", args.out, "file"), ("--cache", args.cache, "folder")])
+                  # Each folder of the cache is named by a digest of the program and of the parameter text
+                  # it holds, so that text is only ever rewritten with itself (a --start taken from it
+                  # included) and the results beside it are the script's own: only the cache is checked.
+                  [("--out", args.out, "file"), ("--cache", args.cache, "folder", [])])
     cpus = args.cpus
     params = select(all_params(), args.params)
     make_folder(args.cache, "--cache")

@@ -73,20 +73,33 @@ def _writable_folder(path):
     return folder, os.access(folder, os.W_OK | os.X_OK)
 
 
-def check_outputs(inputs, outputs):
-    """Refuses outputs that cannot be written as asked or that would write over an input.
+def _within(path, folder):
+    """Whether path is folder or lies below it, both taken where their links lead."""
+    return Path(os.path.realpath(path)).is_relative_to(os.path.realpath(folder))
+
+
+def check_outputs(inputs, outputs, whole=()):
+    """Refuses outputs that cannot be written as asked or that would write over an input or
+    be taken for one.
 
     inputs: (what, path) pairs, every file and folder the script reads (None: not given);
-    outputs: (what, path, kind) triples, kind "file" (written whole) or "folder" (made
-    when missing and filled with the script's files); an output given as None is left out.
+    whole: (what, path) pairs, input folders the script reads whole, every level below;
+    outputs: (what, path, "file") for a file written whole, (what, path, "folder", names)
+    for a folder made when missing and filled with the script's files: names are those
+    files relative to the folder, and a name ending in "/" a sub-folder the script empties
+    and fills with its own; an output given as None is left out.
     Refused: an output of the wrong kind (a folder named as a file, a file as a folder),
     a file in a folder that does not exist (and is no folder output) or cannot be written,
-    an output that is an input however spelt (links, hard links, ./ and ..), a folder that
-    is or holds an input, and two outputs that are one path."""
-    inputs = [(what, path) for what, path in inputs if path is not None]
-    outputs = [(what, Path(path), kind) for what, path, kind in outputs if path is not None]
-    made = [path for _, path, kind in outputs if kind == "folder"]
-    for what, path, kind in outputs:
+    an output that is an input however spelt (links, hard links, ./ and ..), a folder in a
+    folder read whole, a folder where one of the names the script writes is an input or a
+    sub-folder it empties holds one, and two outputs that are one path. Any other content of
+    a folder output is left alone, so an input elsewhere in it is safe."""
+    inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
+    whole = [(what, path) for what, path in whole if path is not None]
+    outputs = [(entry[0], Path(entry[1]), entry[2], entry[3] if entry[2] == "folder" else ())
+               for entry in outputs if entry[1] is not None]
+    made = [path for _, path, kind, _ in outputs if kind == "folder"]
+    for what, path, kind, names in outputs:
         real = Path(os.path.realpath(path))  # where a link leads, also one that leads nowhere yet
         if kind == "file":
             if path.is_dir():
@@ -108,11 +121,22 @@ def check_outputs(inputs, outputs):
         for read, given in inputs:
             if _same(path, given):
                 refuse(f"{what} {path} is also {read} {given}: name another {kind}; nothing was written")
-            if kind == "folder" and Path(os.path.realpath(given)).is_relative_to(real):
-                refuse(f"{what} {path} holds {read} {given}: name a {kind} that holds none of the inputs; "
-                       "nothing was written")
-    for k, (what, path, _) in enumerate(outputs):
-        for other, other_path, _ in outputs[k + 1:]:
+        if kind == "folder":
+            for read, given in whole:
+                if _within(path, given):
+                    refuse(f"{what} {path} lies in {read} {given}, read with every folder below it: "
+                           "name a folder outside it; nothing was written")
+            for name in names:
+                written = path / name
+                for read, given in inputs:
+                    if name.endswith("/") and _within(given, written):
+                        refuse(f"{what} {path} would have {written} emptied and refilled, and {read} {given} "
+                               "is there: name another folder; nothing was written")
+                    if _same(written, given):
+                        refuse(f"{what} {path} would have {written} written, which is {read} {given}: "
+                               "name another folder; nothing was written")
+    for k, (what, path, _, _) in enumerate(outputs):
+        for other, other_path, _, _ in outputs[k + 1:]:
             if _same(path, other_path):
                 refuse(f"{what} {path} and {other} {other_path} are one path: name two; nothing was written")
 

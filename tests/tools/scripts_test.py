@@ -1,8 +1,9 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
-written; no output of a Python script is, or is a folder that holds, one of its inputs,
-however spelt; far_copies.py gives every chain or segment of every copy a letter of its
-own. The Python scripts run on one processor, whichever this process may use.
+written; no output of a Python script is one of its inputs however spelt, and no file it
+writes into a folder output is one, while a folder output that holds inputs elsewhere in it
+is served; far_copies.py gives every chain or segment of every copy a letter of its own.
+The Python scripts run on one processor, whichever this process may use.
 
 Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER [TUPEX4]"""
 import os
@@ -93,8 +94,9 @@ try:
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
 
-    # --- every output of the Python scripts: one that is or holds an input, or of the wrong
-    # kind, is refused in a sentence before anything runs; the inputs stay as they were ---
+    # --- every output of the Python scripts: one that is an input, a folder where a file the
+    # script writes is an input or that lies in a folder read whole, or one of the wrong kind,
+    # is refused in a sentence before anything runs; the inputs stay as they were ---
     (crambin_folder / "1AKI.pdb").write_bytes((DEV / "1AKI.pdb").read_bytes())
     (stand_ins / "Tupex4").write_text(f"#!/bin/sh\necho Tupex4 >> '{marks}'\nexit 1\n")
     (stand_ins / "Tupex4").chmod(stat.S_IRWXU)
@@ -107,6 +109,13 @@ try:
     (scratch / "linked_structures").symlink_to(crambin_folder)
     (scratch / "dangling.json").symlink_to(scratch / "no_folder" / "figures.json")
     os.link(crambin_folder / "1CRN.pdb", scratch / "hard.pdb")
+    # Folders where a model bench_tupex4.py writes would land on a structure, by a link and
+    # by a hard link, and an earlier run of bench_qova.py with its models' folder.
+    (scratch / "mirror").mkdir()
+    (scratch / "mirror" / "1CRN.pdb").symlink_to(crambin_folder / "1CRN.pdb")
+    (scratch / "copies").mkdir()
+    os.link(crambin_folder / "1AKI.pdb", scratch / "copies" / "1AKI.pdb")
+    (scratch / "earlier" / "grow_116" / "out").mkdir(parents=True)
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
                                                      scratch / "notes.txt", scratch / "params.ini"]}
     bench = ["bench_tupex4.py", "--dir", "structures", "--tupex", "bin/Tupex4"]
@@ -124,7 +133,10 @@ try:
         (bench + ["--json", "params.ini", "--", "-p", "params.ini"], "is also the Tupex4 option params.ini"),
         (bench + ["--keep", "./structures"], "--keep structures is also --dir structures"),
         (bench + ["--keep", "linked_structures"], "--keep linked_structures is also --dir structures"),
-        (bench + ["--keep", "."], "--keep . holds --tupex bin/Tupex4"),
+        (bench + ["--keep", "mirror"],
+         "--keep mirror would have mirror/1CRN.pdb written, which is the structure structures/1CRN.pdb"),
+        (bench + ["--keep", "copies"],
+         "--keep copies would have copies/1AKI.pdb written, which is the structure structures/1AKI.pdb"),
         (bench + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
         (bench + ["--json", "structures"], "--json structures is a folder"),
         (bench + ["--json", "no_folder/figures.json"], "the folder of --json no_folder/figures.json does not exist"),
@@ -134,14 +146,16 @@ try:
         (fit + ["--out", "./start.ini"], "--out start.ini is also --start start.ini"),
         (fit + ["--out", "bin/bbDepRotLib.bin"], "is also the rotamer library bin/bbDepRotLib.bin"),
         (fit + ["--cache", "structures"], "--cache structures is also --dir structures"),
-        (fit + ["--cache", "."], "--cache . holds"),
         (fit + ["--cache", "notes.txt"], "--cache notes.txt is no folder"),
         (fit + ["--out", "fresh", "--cache", "fresh"], "--out fresh and --cache fresh are one path"),
         (breaks + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
-        (breaks + ["--keep", "bin"], "--keep bin holds --tupex"),
         (qova + ["--work", "app"], "--work app is also --app app"),
-        (qova + ["--work", "."], "--work . holds"),
         (qova + ["--work", "earlier", "--compare", "earlier"], "--work earlier is also --compare earlier"),
+        (qova + ["--work", "earlier", "--compare", "earlier/grow_116/out"],
+         "--work earlier would have earlier/grow_116/out emptied and refilled, and --compare "
+         "earlier/grow_116/out is there"),
+        (qova + ["--work", "earlier/grow_116/out/again", "--compare", "earlier"],
+         "--work earlier/grow_116/out/again lies in the folder of --compare's models earlier/grow_116/out"),
         (qova + ["--json", "bin/Tupex4"], "--json bin/Tupex4 is also --qova bin/Tupex4"),
         (qova + ["--work", "notes.txt"], "--work notes.txt is no folder"),
     ]
@@ -153,6 +167,28 @@ try:
     expect("the inputs after the refusals", {path: path.read_bytes() for path in inputs}, inputs)
     expect("files beside the structures after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1AKI.pdb", "1CRN.pdb"])
+    expect("the earlier run's folders after the refusals",
+           sorted(str(p.relative_to(scratch)) for p in (scratch / "earlier").rglob("*")),
+           ["earlier/grow_116", "earlier/grow_116/out"])
+
+    # A folder output that holds inputs elsewhere in it (the current folder with the program,
+    # the structures and qova's folders below it, the program's folder) is filled beside them:
+    # each call gets past the checks and starts the stand-in, which fails, so the scripts that
+    # count failed runs end with status 1.
+    started_rows = [
+        # call, status
+        (bench + ["--keep", "."], 1),
+        (fit + ["--cache", "."], 1),
+        (breaks + ["--keep", "bin", "--copies", "1"], 1),
+        (qova + ["--work", "."], 0),
+    ]
+    for arguments, status in started_rows:
+        marks.unlink(missing_ok=True)
+        code, output = run([sys.executable, str(SCRIPTS / arguments[0]), *arguments[1:]],
+                           processors=one_processor)
+        expect(" ".join(arguments), (code, marks.exists(), "nothing was written" in output, "Traceback" in output),
+               (status, True, False, False))
+    expect("the inputs after the calls beside them", {path: path.read_bytes() for path in inputs}, inputs)
 
     # Calls that work: outputs in a folder made for them, beside the inputs' own, and a
     # cache that a second fit finds filled.
@@ -171,6 +207,24 @@ try:
         expect("fit_parameters.py twice with one cache",
                [(code, "fitted parameter file: crambins/fitted.ini" in output, f"Tupex4 runs: {runs};" in output)
                 for (code, output), runs in zip(fit_runs, (2, 0))], [(0, True, True)] * 2)
+        # Started from the parameter file the cache keeps: found there, and kept as it was.
+        kept = next((scratch / "crambins" / "cache").glob("*/Tupex4.ini"))
+        text = kept.read_text()
+        code, output = run([sys.executable, str(SCRIPTS / "fit_parameters.py"), "--dir", "crambins", "--tupex", TUPEX4,
+                            "--rounds", "0", "--cache", "crambins/cache", "--start", str(kept.relative_to(scratch)),
+                            "--out", "crambins/again.ini"], processors=one_processor)
+        expect("fit_parameters.py from a parameter file in its cache",
+               (code, "Tupex4 runs: 0;" in output, kept.read_text() == text), (0, True, True))
+        # The current folder holds the structures: --keep . fills it beside them.
+        home = scratch / "home"
+        (home / "set").mkdir(parents=True)
+        shutil.copyfile(DEV / "1CRN.pdb", home / "set" / "1CRN.pdb")
+        code, output = run([sys.executable, str(SCRIPTS / "bench_tupex4.py"), "--dir", "set", "--tupex", TUPEX4,
+                            "--keep", "."], cwd=home, processors=one_processor)
+        expect("bench_tupex4.py --keep . above its structures",
+               (code, sorted(p.name for p in home.iterdir()),
+                (home / "set" / "1CRN.pdb").read_bytes() == (DEV / "1CRN.pdb").read_bytes()),
+               (0, ["1CRN.log", "1CRN.pdb", "set"], True))
     else:
         print("calls that run Tupex4: skipped, as no Tupex4 was given")
 
