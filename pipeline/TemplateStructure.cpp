@@ -1,6 +1,7 @@
 #include "TemplateStructure.h"
 
 #include "NumberText.h"
+#include "PdbSegmentId.h"
 #include "ResidueTables.h"
 #include "TextInput.h"
 
@@ -182,7 +183,7 @@ TemplateStructure read_template_structure(const std::vector<std::string>& lines)
         const char insertion = columns(line, 27, 27).empty() ? ' ' : line[26];
         const std::string name = without_blanks(columns(line, 18, 20));
         if (read.residues.empty())
-            read.segment = without_blanks(columns(line, 73, 76));
+            read.segment = without_blanks(std::string(orv::SegmentIdColumns(line)));
         if (read.residues.empty() || read.residues.back().number != number ||
             read.residues.back().insertion != insertion) {
             if (!read.residues.empty() && (number < read.residues.back().number || seen.count({number, insertion}))) {

@@ -64,8 +64,9 @@ struct TemplateStructure {
     // HETATM residues read past before the chain ended, waters left aside, in file order.
     std::vector<LeftOutResidue> left_out;
     std::size_t atom_records = 0;  // ATOM records anywhere in the file
-    // The segment id (columns 73-76, without blanks) of the chain's first atom record,
-    // which names the chain where the chain column is blank; empty when there is none.
+    // The segment id (columns 73-76, without blanks, as orv::SegmentIdColumns reads them)
+    // of the chain's first atom record, which names the chain where the chain column is
+    // blank; empty when there is none (a docking charge there is none).
     std::string segment;
 
     // Whether the reading left a second chain of the file aside (after a TER, or where

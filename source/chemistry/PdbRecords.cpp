@@ -3,6 +3,7 @@
 #include "CmnDef.h"
 #include "InputWarning.h"
 #include "NumberText.h"
+#include "PdbSegmentId.h"
 #include "UndefinedNumbers.h"
 
 #include <algorithm>
@@ -83,15 +84,6 @@ void CopyField(std::string const& field, char* destination, std::size_t capacity
     std::size_t const n = std::min(field.size(), capacity - 1);
     std::memcpy(destination, field.data(), n);
     destination[n] = '\0';
-}
-
-// Whether columns 73-76 hold a segment id, as simulation packages write one there:
-// letters and digits (blanks around them). What docking tools write across them (a
-// partial charge in columns 71-76, ".520") is none.
-bool IsSegmentId(std::string const& field) {
-    return std::all_of(field.begin(), field.end(), [](char c) {
-        return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
 }
 
 // "\nWarning: <origin>: <warning>" and the line as read.
@@ -192,8 +184,7 @@ bool pdbData::ATOM::Read(char const* raw, std::string* fault, LineOrigin const& 
     std::memset(extraText, 0, sizeof extraText);
     if (line.length <= kShortLine + 1) return valid;
 
-    if (std::string const field = line.Columns(kSegmentColumn, kSegmentColumn + 3); IsSegmentId(field))
-        CopyField(field, segment, sizeof segment);
+    CopyField(std::string(orv::SegmentIdColumns(line.text)), segment, sizeof segment);
 
     bool const occupancy_read = ReadOptionalNumber(line.Columns(55, 60), occupancy);
     bool const supplementary = occupancy_read && ReadOptionalNumber(line.Columns(61, 66), tempFactor);

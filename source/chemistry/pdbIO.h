@@ -86,7 +86,7 @@ public:
         float occupancy = 0;   // undefined when absent
         float tempFactor = 0;  // undefined when absent
         bool isHetatm = false;
-        char segment[5] = {};  // columns 73-76 where they hold a segment id (letters, digits), else empty
+        char segment[5] = {};  // columns 73-76 where they hold a segment id (orv::SegmentIdColumns), else empty
         char element[3] = {};  // columns 77-78, unchanged
         char charge[3] = {};   // columns 79-80, unchanged
         char extraText[MAX_EXTRA_TEXT_LENGTH] = {};  // from column 81 on

@@ -37,8 +37,12 @@ void ConfigFile::Init(std::istream& stream) {
     std::string line;
     int number = 0;
     orv::SkipByteOrderMark(stream);
-    while (orv::ReadTextLine(stream, line)) {
+    constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+    for (orv::LineRead read; orv::ReadTextLine(stream, line, kWhole, read);) {
         ++number;
+        // No text holds a NUL byte: the reading ends there, and nothing after it is taken
+        // for a key or a value.
+        if (read.nul_column != 0) break;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line[0] == '[') {
             std::size_t const close = line.find(']');

@@ -4,7 +4,8 @@
 // The reader remembers where each value and section stood, every occurrence of a key
 // given more than once included, so that a reader of the values can name the file and
 // the line of one it refuses, does not know or finds repeated. A UTF-8 byte-order mark
-// that an editor put before the first line is not part of that line.
+// that an editor put before the first line is not part of that line; a NUL byte ends the
+// reading (a file that holds one is no text: the parameter file's check refuses it).
 #pragma once
 
 #include "Chameleon.h"

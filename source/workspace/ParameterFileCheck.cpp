@@ -50,6 +50,7 @@ std::string ParameterFileProblem(char const* path) {
     if (!file) return std::strerror(errno != 0 ? errno : EACCES);
     bool empty = true;
     bool atomRecords = false;
+    bool sections = false;
     std::string line;
     constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
     std::size_t number = 0;
@@ -60,14 +61,17 @@ std::string ParameterFileProblem(char const* path) {
             // An editor's byte-order mark is no part of the first line, as the INI reader reads it.
             line.erase(0, orv::ByteOrderMarkLength(line));
         }
-        // A file filled with zeros is refused at its first byte, not read whole.
+        // A NUL byte anywhere refuses the file, before or after its sections: the INI reader
+        // would take the text around it for keys and values. A file filled with zeros is
+        // refused at its first byte, not read whole.
         if (read.nul_column != 0)
             return "it holds a NUL byte on line " + std::to_string(number) + ", column " +
                    std::to_string(read.nul_column) + ": a parameter file is text";
         empty = false;
-        if (isParameterSection(SectionName(line))) return {};
+        sections = sections || isParameterSection(SectionName(line));
         atomRecords = atomRecords || isAtomRecord(line);
     }
+    if (sections) return {};
     if (empty) return "the file is empty";
     if (atomRecords) return "it is a PDB file";
     return "it has none of the sections of a parameter file";

@@ -10,8 +10,9 @@
 // gives no parameters: the system's reason why it cannot be read, "it is a directory",
 // "it is not a regular file" (a FIFO or device, which is not opened), "the file is empty",
 // "it is UTF-16 text ..." or "it is gzip-compressed ..." (with what to do), "it holds a
-// NUL byte on line N, column C ...", "it is a PDB file" or "it has none of the sections of
-// a parameter file".
+// NUL byte on line N, column C ..." (at the first, wherever it stands: the file is read to
+// its end or to that byte), "it is a PDB file" or "it has none of the sections of a
+// parameter file".
 namespace TUPEX {
 
 std::string ParameterFileProblem(char const* path);

@@ -98,13 +98,37 @@ std::string AsUtf16(std::string const& ascii) {
 std::string GzipCompressed() { return std::string("\x1F\x8B\x08\x00", 4) + Binary(3000); }
 
 // Crambin as a docking tool writes a receptor: no chain column, a partial charge in
-// columns 71-76 and the tool's atom type in 78-79.
-std::string CrambinAsDockingReceptor() {
-    return CrambinLines(IsAtom, [](std::string l) {
+// columns 71-76 written by `format` and the tool's atom type in 78-79.
+std::string CrambinWithChargesWritten(char const* format) {
+    return CrambinLines(IsAtom, [format](std::string l) {
         char charge[8];
-        std::snprintf(charge, sizeof charge, "%6.3f", (ResidueNumber(l) % 7 - 3) * 0.137);
+        std::snprintf(charge, sizeof charge, format, (ResidueNumber(l) % 7 - 3) * 0.137);
         return l.replace(21, 1, " ").substr(0, 66) + "    " + charge + " " + l.substr(77, 1) + (l[77] == 'O' ? "A" : " ");
     });
+}
+
+// The charges signed or not ("-0.274", " 0.137"), and as some tools write them, each
+// with its sign ("+0.137") or without the digit before the point ("  .137").
+std::string CrambinAsDockingReceptor() { return CrambinWithChargesWritten("%6.3f"); }
+std::string CrambinAsDockingReceptorWithSignedCharges() { return CrambinWithChargesWritten("%+6.3f"); }
+std::string CrambinAsDockingReceptorWithoutLeadingZeros() {
+    std::string text;
+    std::istringstream in(CrambinWithChargesWritten("%6.3f"));
+    for (std::string l; std::getline(in, l);) {
+        std::size_t const zero = l.find("0.", 70);
+        if (zero != std::string::npos && zero < 76) l.erase(zero, 1).insert(70, " ");  // " 0.137" as "  .137"
+        text += l + "\n";
+    }
+    return text;
+}
+
+// Crambin twice, 40 A apart, as a simulation package writes two chains: the chain column
+// blank, the segment ids `first` and `second` (columns 73-76), each chain numbered from 1.
+std::string CrambinTwiceAsSegments(std::string const& first, std::string const& second) {
+    auto const segment = [](std::string const& id, double shift) {
+        return CrambinLines(IsAtom, [&](std::string l) { return MovedAlongX(l.replace(21, 1, " ").replace(72, 4, id), shift); });
+    };
+    return segment(first, 0) + "TER\n" + segment(second, 40) + "TER\nEND\n";
 }
 
 // Crambin's serine 6 carrying a phosphate as simulation packages patch it (P, O1P, O2P,
@@ -264,6 +288,31 @@ std::vector<std::string> ResidueNames(std::string const& text) {
         if (names.empty() || names.back() != residue) names.push_back(residue);
     }
     return names;
+}
+
+// The model holds crambin's 46 residues and no chain was read from a segment id.
+void ExpectOneChainOfCrambin(std::string const& printed, std::string const& model) {
+    EXPECT_EQ(printed.find("Segment"), std::string::npos) << printed;
+    EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
+}
+
+// The model holds both chains of CrambinTwiceAsSegments, each atom with the blank chain
+// column and the segment id it was read with.
+std::function<void(std::string const&, std::string const&)> ExpectCrambinTwiceWithSegments(std::string first,
+                                                                                            std::string second) {
+    return [first, second](std::string const&, std::string const& model) {
+        std::vector<std::string> const lines = Lines(ReadText(model), "ATOM  ");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 92u);
+        std::size_t firsts = 0, seconds = 0;
+        for (std::string const& line : lines) {
+            EXPECT_EQ(line[21], ' ') << line;
+            firsts += line.substr(72, 4) == first;
+            seconds += line.substr(72, 4) == second;
+        }
+        EXPECT_EQ(firsts, seconds);
+        EXPECT_EQ(firsts + seconds, lines.size());
+    };
 }
 
 // The model holds every residue of crambin but residue A 11, in their order.
@@ -497,10 +546,22 @@ std::vector<Case> const& Cases() {
         // A receptor as docking tools write it: the partial charges across columns 71-76 are
         // no segment ids (each was read as a chain of its own, and the file was refused).
         {"DockingReceptorWithPartialCharges", CrambinAsDockingReceptor, nullptr, nullptr, 0, "Saving_to_PDB_file",
-         Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
-             EXPECT_EQ(printed.find("Segment"), std::string::npos) << printed;
-             EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 46u);
-         }},
+         Output::NewFile, {}, ExpectOneChainOfCrambin},
+        {"DockingReceptorWithSignedPartialCharges", CrambinAsDockingReceptorWithSignedCharges, nullptr, nullptr, 0,
+         "Saving_to_PDB_file", Output::NewFile, {}, ExpectOneChainOfCrambin},
+        {"DockingReceptorWithChargesWithoutLeadingZeros", CrambinAsDockingReceptorWithoutLeadingZeros, nullptr, nullptr,
+         0, "Saving_to_PDB_file", Output::NewFile, {}, ExpectOneChainOfCrambin},
+        // Segment ids of any characters tell chains apart, as simulation tools write them
+        // (only letters and digits did: the second chain came again after the first's
+        // residues, and the file was refused).
+        {"SegmentIdsWithUnderscores", [] { return CrambinTwiceAsSegments("P_A ", "P_B "); }, nullptr, nullptr, 0,
+         "\nSegment P_A of input.pdb (a blank chain column, from line 1) is read as chain A\n\n"
+         "Segment P_B of input.pdb (a blank chain column, from line 329) is read as chain B\n",
+         Output::NewFile, {}, ExpectCrambinTwiceWithSegments("P_A ", "P_B ")},
+        {"SegmentIdsWithSigns", [] { return CrambinTwiceAsSegments("P-1 ", "W+1 "); }, nullptr, nullptr, 0,
+         "\nSegment P-1 of input.pdb (a blank chain column, from line 1) is read as chain 1\n\n"
+         "Segment W+1 of input.pdb (a blank chain column, from line 329) is read as chain A\n",
+         Output::NewFile, {}, ExpectCrambinTwiceWithSegments("P-1 ", "W+1 ")},
         // The phosphate of a serine as simulation packages patch it: its atom names, which
         // the model cannot hold, were refused as no atom names.
         {"PatchedPhosphoserine", CrambinWithPatchedPhosphoserine, nullptr, nullptr, 0, "Saving_to_PDB_file",

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <utility>
@@ -104,8 +105,8 @@ std::vector<Row> const& Rows() {
         {"SwitchWithCommentNamingTheOther", "Interpolation = ON", "Interpolation = ON  # OFF gives the nearest bin",
          0, "Saving_to_PDB_file", {}, true},
         {"SwitchInLowerCase", "Interpolation = ON", "Interpolation = on", 0, "Saving_to_PDB_file", {}, true},
-        // A value is shown as at most 40 characters, control characters (a NUL too) as '?'.
-        {"SwitchWithControlCharacters", "Interpolation = ON", std::string("Interpolation = O\0\x1b[2JN", 23), 1,
+        // A value is shown as at most 40 characters, control characters as '?'.
+        {"SwitchWithControlCharacters", "Interpolation = ON", "Interpolation = O\x01\x1b[2JN", 1,
          "line {line}, [RotLib] Interpolation: 'O??[2JN' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE "
          "or + to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
         {"SwitchOverlong", "Interpolation = ON", "Interpolation = " + std::string(5000, 'X'), 1,
@@ -114,9 +115,9 @@ std::vector<Row> const& Rows() {
         {"SwitchDigit", "Interpolation = ON", "Interpolation = 1", 1,
          "line {line}, [RotLib] Interpolation: '1' is not a switch; Interpolation takes ON, YES, TRUE, ENABLE or + "
          "to switch on, OFF, NO, FALSE, DISABLE or - to switch off\n"},
-        // A NUL byte or an escape sequence in a value is shown, not passed on: the message
-        // goes on to what the key takes.
-        {"SwitchWithANulByte", "Interpolation = ON", std::string("Interpolation = O\0N\x1b[2J", 23), 1,
+        // An escape sequence in a value is shown, not passed on: the message goes on to what
+        // the key takes.
+        {"SwitchWithAnEscapeSequence", "Interpolation = ON", "Interpolation = O\x01N\x1b[2J", 1,
          "[RotLib] Interpolation: 'O?N?[2J' is not a switch; Interpolation takes ON,"},
         {"SwitchTwoWords", "AutoCapByDefault = YES", "AutoCapByDefault = YES NO", 1,
          "[RotLib] AutoCapByDefault: 'YES NO' is not a switch"},
@@ -236,6 +237,50 @@ TEST_P(ParameterFile, EveryValueIsCheckedBeforeLoading) {
     }
     if (row.shipped_model) {
         EXPECT_EQ(ReadText(model), ShippedModel());
+    }
+}
+
+// A NUL byte refuses the parameter file at the first one, wherever it stands, naming its
+// line and column: the file is no text. After the first section it was read through: a
+// key whose first letter was NUL was taken for an unknown one and its default used, and
+// the zeros a crash leaves were blamed on a value.
+TEST(ParameterFileNulByte, RefusesTheFileAtTheFirst) {
+    std::string const shipped = BuildParameters();
+    auto const with_nul = [&](std::string const& text, std::size_t at) {
+        std::string changed = text;
+        changed[at] = '\0';
+        return changed;
+    };
+    std::size_t const boost = shipped.find("\nqq_Boost") + 1;
+    std::string const unended = shipped.substr(0, shipped.size() - 1);
+    std::size_t const half = shipped.size() / 2;
+    struct Case {
+        char const* name;
+        std::string text;
+    };
+    Case const cases[] = {
+        {"in the middle of line 1", with_nul(shipped, 4)},
+        {"the first letter of qq_Boost", with_nul(shipped, boost)},
+        {"in the last line, without a line break", with_nul(unended, unended.size() - 2)},
+        {"the second half zeros", shipped.substr(0, half) + std::string(shipped.size() - half, '\0')},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const at = c.text.find('\0');
+        std::size_t const line_start = c.text.rfind('\n', at) == std::string::npos ? 0 : c.text.rfind('\n', at) + 1;
+        std::size_t const line = 1 + static_cast<std::size_t>(std::count(c.text.begin(), c.text.begin() + at, '\n'));
+        ScratchFolder folder;
+        std::string const parameters = folder.Write("changed.ini", c.text);
+        std::string const model = folder.Write("model.pdb", "an earlier model\n");
+        auto const run = RunProgram({"-i", DevStructure("1CRN.pdb"), "-o", model, "-p", parameters}, folder / "");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("\nError: The parameter file \"" + parameters + "\" gives no parameters (it holds a "
+                                  "NUL byte on line " + std::to_string(line) + ", column " +
+                                  std::to_string(at - line_start + 1) + ": a parameter file is text)\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("Warning!"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadText(model), "an earlier model\n");
     }
 }
 

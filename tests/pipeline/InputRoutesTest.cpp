@@ -1301,14 +1301,15 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
         write_file(l.in + "1az5A.atm", atoms("1hiiA.atm") + "TER\n" + atoms("1az5A.atm") + "END\n");
         l.edit("1hviA.pir", "structureX:1az5A:1: :95: :", "structureX:1az5A:1:B:95:B:");
     };
-    // 1hiiA's file holding the chain twice, TER between, the first with the segment id
-    // given (none when blank), and its structure line naming chain B.
-    auto two_chains = [](const std::string& first_segment) {
-        return [first_segment](Layout& l) {
+    // 1hiiA's file holding the chain twice, TER between, the first with columns 71-76 as
+    // given (a segment id in 73-76, none when blank, or a docking charge), and its
+    // structure line naming chain B.
+    auto two_chains = [](const std::string& first_columns_71_76) {
+        return [first_columns_71_76](Layout& l) {
             std::string first, second;
             for (const auto& line : lines_of(l.in + "1hiiA.atm"))
                 if (line.rfind("ATOM", 0) == 0) {
-                    first += line.substr(0, 72) + (first_segment + "    ").substr(0, 4) + line.substr(76) + "\n";
+                    first += line.substr(0, 70) + first_columns_71_76 + line.substr(76) + "\n";
                     second += line + "\n";
                 }
             write_file(l.in + "1hiiA.atm", first + "TER\n" + second + "END\n");
@@ -1384,13 +1385,21 @@ TEST(QovaInputRoutes, MessagesNameWhatTheInputsHold)
           "is read: <in>1az5A.atm is read up to its line 756, a TER record"},
          ""},
         {"the structure line naming chain B of a file whose first chain is unnamed", "hiv_protease",
-         two_chains(""), kHiv, qova::kRunFailed,
+         two_chains("      "), kHiv, qova::kRunFailed,
+         {"the structure line of the template 1hiiA (line 3) names chain B, but only the first chain of a template "
+          "file is read: <in>1hiiA.atm is read up to its line 756, a TER record; the file's first chain is unnamed "
+          "(no segment id), so taken for chain A: give chain B as a template file of its own"},
+         ""},
+        // A docking charge across columns 71-76 is no segment id, as Tupex4 reads it (it was
+        // taken for the segment 0.52).
+        {"the structure line naming chain B of a file whose first chain has docking charges", "hiv_protease",
+         two_chains("-0.520"), kHiv, qova::kRunFailed,
          {"the structure line of the template 1hiiA (line 3) names chain B, but only the first chain of a template "
           "file is read: <in>1hiiA.atm is read up to its line 756, a TER record; the file's first chain is unnamed "
           "(no segment id), so taken for chain A: give chain B as a template file of its own"},
          ""},
         {"the structure line naming chain B, the file's first chain by its segment id", "hiv_protease",
-         two_chains("B"), kHiv, qova::kRunComplete,
+         two_chains("  B   "), kHiv, qova::kRunComplete,
          {"warning: the structure line of the template 1hiiA (line 3) names chain B, but only the first chain of a "
           "template file is read: <in>1hiiA.atm is read up to its line 756, a TER record, and what follows is left "
           "out"},

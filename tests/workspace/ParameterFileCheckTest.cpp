@@ -31,6 +31,13 @@ TEST(ParameterFileCheck, NamesWhyAFileGivesNoParameters) {
         {folder.Write("notes.txt", "FilePath = bbDepRotLib.bin\n[Unknown]\n"),
          "it has none of the sections of a parameter file"},
         {folder / "", "it is a directory"},
+        // A NUL byte anywhere, after the sections too (the file was read through there).
+        {folder.Write("nul1.ini", std::string("[Rot\0Lib]\nInterpolation = ON\n", 29)),
+         "it holds a NUL byte on line 1, column 5: a parameter file is text"},
+        {folder.Write("nul2.ini", std::string("[RotLib]\nInterpolation = ON\n[HydrogenBonds]\n\0q_Boost = 20\n", 58)),
+         "it holds a NUL byte on line 4, column 1: a parameter file is text"},
+        {folder.Write("nul3.ini", std::string("[RotLib]\nInterpolation = O\0N", 28)),
+         "it holds a NUL byte on line 2, column 18: a parameter file is text"},
     };
     for (Case const& c : cases) EXPECT_EQ(TUPEX::ParameterFileProblem(c.path.c_str()), c.problem) << c.path;
 
