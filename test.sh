@@ -21,7 +21,10 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure
 # The installed tree alone serves an outside program of the programming interface.
 scripts/install_check.sh build/release
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUPEX_SANITIZE=ON
+# The sanitizers' reports need only line tables, and their build is checked at -O1, as
+# the sanitizers advise: it compiles in about half the time of -O2 -g.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUPEX_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

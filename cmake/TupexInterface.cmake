@@ -12,31 +12,25 @@ foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
   endif()
 endforeach()
 
-# The library compiles the subsystems' sources once more, position-independent, so that
-# a client can also put it into a shared object. The programs keep their own build, as
-# position-independent code costs them a little processor time.
-set(TUPEX_INTERFACE_SOURCES)
+# The library is made of the subsystems' own object files, compiled once for the programs,
+# the tests and the library alike: position-independent, so that a client can also put the
+# library into a shared object, and with hidden symbols, so that linked into a shared
+# object the library stays private to it (two plugins that each link it keep a copy of the
+# library each, with its own state, however they are loaded, and either can be unloaded).
+# Hidden symbols cost the programs nothing: they are never looked up at run time.
+set(TUPEX_INTERFACE_OBJECTS)
 foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
-  get_target_property(sources ${sub} SOURCES)
-  get_target_property(folder ${sub} SOURCE_DIR)
-  foreach(source IN LISTS sources)
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}")
-    list(APPEND TUPEX_INTERFACE_SOURCES "${source}")
-  endforeach()
+  set_target_properties(${sub} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  list(APPEND TUPEX_INTERFACE_OBJECTS $<TARGET_OBJECTS:${sub}>)
 endforeach()
-add_library(tupex4_interface STATIC ${TUPEX_INTERFACE_SOURCES})
-foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
-  target_include_directories(tupex4_interface PRIVATE $<TARGET_PROPERTY:${sub},INTERFACE_INCLUDE_DIRECTORIES>)
-endforeach()
-# Its symbols are hidden: linked into a shared object, the library stays private to it,
-# so that two plugins that each link it keep a copy of the library each, with its own
-# state, however they are loaded, and either can be unloaded.
+add_library(tupex4_interface STATIC ${TUPEX_INTERFACE_OBJECTS})
 set_target_properties(tupex4_interface PROPERTIES
   OUTPUT_NAME tupex4
   EXPORT_NAME Tupex4
-  POSITION_INDEPENDENT_CODE ON
-  CXX_VISIBILITY_PRESET hidden
-  VISIBILITY_INLINES_HIDDEN ON)
+  LINKER_LANGUAGE CXX)
 target_include_directories(tupex4_interface INTERFACE $<INSTALL_INTERFACE:include/Tupex4>)
 target_compile_features(tupex4_interface INTERFACE cxx_std_20)
 target_link_libraries(tupex4_interface PUBLIC Threads::Threads)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build/fuzz and runs each one for a bounded time,
-# starting from its seed corpus in fuzz/corpus/<target> (and its dictionary in fuzz/dict).
-# Inputs found during the run go to a temporary folder; the committed seeds stay as they
-# are. A crash, hang, leak or sanitizer report stops the script with a failure and leaves
-# the input that showed it in build/fuzz/findings.
+# as many at once as there are processors, starting from its seed corpus in
+# fuzz/corpus/<target> (and its dictionary in fuzz/dict). Inputs found during the run go
+# to a temporary folder; the committed seeds stay as they are. A crash, hang, leak or
+# sanitizer report in any target makes the script fail once all have run, and leaves the
+# input that showed it in build/fuzz/findings.
 # Usage: scripts/fuzz.sh [seconds per target, default 10] [target names ...]
 set -euo pipefail
 source "$(dirname "$0")/usage.sh"
@@ -26,18 +27,45 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
 cmake --build build/fuzz --target fuzzers -j "$(nproc)"
 
 mkdir -p build/fuzz/findings
-for target in "${targets[@]}"; do
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# One target: its run's output goes to its log; the inputs it finds go to a temporary
+# folder, removed afterwards.
+run_target() {
+    local target=$1 found dict=() status=0
     found=$(mktemp -d)
-    dict=()
     [[ -f fuzz/dict/$target.dict ]] && dict=(-dict="fuzz/dict/$target.dict")
-    echo "== fuzz_$target for ${seconds}s"
-    status=0
     build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" \
-        "${dict[@]}" "$found" "fuzz/corpus/$target" || status=$?
+        "${dict[@]}" "$found" "fuzz/corpus/$target" > "$logs/$target" 2>&1 || status=$?
     rm -rf "$found"
-    if ((status != 0)); then
-        echo "fuzz_$target found a fault; the input is in build/fuzz/findings" >&2
-        exit "$status"
-    fi
+    return "$status"
+}
+
+# Each target runs on one processor: as many run at once as there are processors, each
+# for the full time; their outputs are printed in the targets' order.
+running=()
+failed=()
+finish_oldest() {
+    local target=${running[0]} pid=${pids[0]}
+    running=("${running[@]:1}")
+    pids=("${pids[@]:1}")
+    local status=0
+    wait "$pid" || status=$?
+    echo "== fuzz_$target for ${seconds}s"
+    cat "$logs/$target"
+    ((status == 0)) || failed+=("$target")
+}
+pids=()
+for target in "${targets[@]}"; do
+    ((${#running[@]} < $(nproc))) || finish_oldest
+    run_target "$target" &
+    running+=("$target")
+    pids+=($!)
 done
+while ((${#running[@]} > 0)); do finish_oldest; done
+if ((${#failed[@]})); then
+    echo "found a fault: ${failed[*]/#/fuzz_}; the input is in build/fuzz/findings" >&2
+    exit 1
+fi

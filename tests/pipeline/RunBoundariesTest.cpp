@@ -613,7 +613,9 @@ TEST(QovaRunBoundaries, MemoryRunningOutStopsTheRunSayingSo)
 }
 
 // A signal that ends qova while it writes a file of its own (here the working copy of an
-// alignment with an 8 MB comment line) leaves no temporary file of it.
+// alignment with an 8 MB comment line) leaves no temporary file of it. The copy is
+// written in a few milliseconds, which a busy machine may not give the watching thread:
+// a run that ends before it is seen is tried again.
 TEST(QovaRunBoundaries, SignalWhileWritingLeavesNoTemporaryFile)
 {
     ScratchDir input;
@@ -622,27 +624,29 @@ TEST(QovaRunBoundaries, SignalWhileWritingLeavesNoTemporaryFile)
     const std::size_t first_line_end = alignment.find('\n');
     write_file(input / "single.pir", alignment.substr(0, first_line_end) + " " + std::string(8 << 20, 'x') +
                                          alignment.substr(first_line_end));
+    constexpr int kTries = 20;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        QovaRun run;
-        run.lay_out();
-        const std::string part = run.out / "1yeb__temp/single.pir.part";
-        const pid_t qova = start_qova(
-            {input.path(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
-            run.out / "log.txt");
-        ASSERT_GT(qova, 0);
-
-        int status = 0;
         bool seen = false;
-        while (!(seen = exists(part)) && waitpid(qova, &status, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        if (!seen) {
-            ADD_FAILURE() << "the run ended before it wrote the alignment's copy:\n" << read_file(run.out / "log.txt");
-            continue;
+        for (int attempt = 0; attempt < kTries && !seen; ++attempt) {
+            QovaRun run;
+            run.lay_out();
+            const std::string part = run.out / "1yeb__temp/single.pir.part";
+            const pid_t qova = start_qova(
+                {input.path(), "single.pir", "1yeb_", run.out.path(), run.app.path(), run.R_dir, "0", "d"},
+                run.out / "log.txt");
+            ASSERT_GT(qova, 0);
+
+            int status = 0;
+            while (!(seen = exists(part)) && waitpid(qova, &status, WNOHANG) == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (!seen) continue;
+            kill(qova, signal);
+            waitpid(qova, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
+            EXPECT_FALSE(exists(part)) << "signal " << signal;
         }
-        kill(qova, signal);
-        waitpid(qova, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
-        EXPECT_FALSE(exists(part)) << "signal " << signal;
+        EXPECT_TRUE(seen) << "signal " << signal << ": no run of " << kTries
+                          << " was seen writing the alignment's copy";
     }
 }
 
