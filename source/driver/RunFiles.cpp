@@ -183,7 +183,7 @@ bool RunFiles::NoFileWrittenTwice() const {
 
 bool RunFiles::WritableChecked() const {
     // The companion of a graph written through a descriptor would be a file beside a
-    // descriptor, which cannot be.
+    // descriptor, which cannot be (one on a character device takes the companion itself).
     if (graph_ != nullptr && graph_->ThroughDescriptor() && !classes_->Problem().empty()) {
         PrintError("\nError: The interaction graph " + Quoted(graph_->Path()) +
                    " is written through an open descriptor, and its companion, the same path with \".rd\" (" +

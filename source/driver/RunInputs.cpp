@@ -501,7 +501,8 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
             if (left_out++ >= kMostResiduesNamed) continue;
             std::string const why = residue != nullptr ? residue_backbones::LeftOutBecause(backbone)
                                                        : "it is a modified amino acid that is not modelled";
-            auto group = std::find_if(named.begin(), named.end(), [&why](auto const& kind) { return kind.first == why; });
+            auto group =
+                std::find_if(named.begin(), named.end(), [&why](auto const& kind) { return kind.first == why; });
             if (group == named.end()) group = named.insert(named.end(), {why, {}});
             std::ostringstream text;
             text << id;

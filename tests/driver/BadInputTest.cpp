@@ -746,7 +746,9 @@ std::vector<Case> const& Cases() {
         {"SequenceOfTheModelledResiduesWithTwoResiduesLeftOut",
          [] {
              return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); },
-                                 [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
+                                 [](std::string l) {
+                                     return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l;
+                                 });
          },
          "-s", [] { return "TTCCPSIVANFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
@@ -756,7 +758,10 @@ std::vector<Case> const& Cases() {
          "every residue of the input modelled\n"},
         // Residues 1 to 25 without their O: ten are named, the others counted.
         {"SequenceOnAStructureWithManyResiduesLeftOut",
-         [] { return CrambinLines([](auto const& l) { return !(IsAtom(l) && ResidueNumber(l) <= 25 && l.substr(12, 4) == " O  "); }); },
+         [] {
+             return CrambinLines(
+                 [](auto const& l) { return !(IsAtom(l) && ResidueNumber(l) <= 25 && l.substr(12, 4) == " O  "); });
+         },
          "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "but 25 of them are left out of the model (residues A   1 , A   2 , A   3 , A   4 , A   5 , A   6 , A   7 , "
          "A   8 , A   9 , A  10 , each as its backbone is incomplete; and 15 more): a sequence file needs every residue "

@@ -237,7 +237,8 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
         close(terminal_side);
         close(channel[0]);
         std::string const typed = scene.typed + "\x04";
-        if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) ADD_FAILURE() << "typing";
+        if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+            ADD_FAILURE() << "the terminal took no typing";
         return CollectRun(terminal, child);
     }
     ProgramRun run = CollectRun(channel[0], child);

@@ -196,7 +196,8 @@ TEST(GraphFiles, CompanionFollowsAGraphOntoACharacterDevice) {
     std::string received;
     std::thread reader([&] {
         char chunk[4096];
-        for (ssize_t got; (got = read(terminal, chunk, sizeof chunk)) > 0;) received.append(chunk, static_cast<std::size_t>(got));
+        for (ssize_t got; (got = read(terminal, chunk, sizeof chunk)) > 0;)
+            received.append(chunk, static_cast<std::size_t>(got));
     });
     {
         ConsoleCapture console;
