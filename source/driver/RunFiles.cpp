@@ -1,6 +1,7 @@
 #include "RunFiles.h"
 
 #include "CmnDef.h"
+#include "GraphCompanion.h"
 #include "ProgramFiles.h"
 #include "RotLib.h"
 #include "RotamerLibraryPath.h"
@@ -59,6 +60,12 @@ int OpenDescriptorCount() {
     return count;
 }
 
+// Whether the standard descriptor is open on a character device.
+bool OnCharacterDevice(int number) {
+    struct stat info {};
+    return fstat(number, &info) == 0 && orv::KeepsNothingWritten(info);
+}
+
 }  // namespace
 
 RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, std::string const& filePath)
@@ -79,7 +86,7 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
 
     if (!settings.graph.empty()) {
         graph_ = Add('g', settings.graph);
-        classes_ = Add('g', settings.graph + ".rd");
+        classes_ = Add('g', TUPEX::GraphCompanionPath(settings.graph));
     }
     if (!settings.workspace.empty()) workspace_ = Add('w', settings.workspace);
     if (!settings.output.empty()) model_ = Add('o', settings.output);
@@ -144,7 +151,7 @@ bool RunFiles::LibraryChecked() const {
 bool RunFiles::NoInputWritten() const {
     for (Written const& written : written_)
         for (Read const& file : read_) {
-            if (!written.file->IsSameFileAs(file.path)) continue;
+            if (!written.file->Destroys(file.path)) continue;
             std::string const program = file.checked ? "" : " (" + orv::WrittenPlace(file.path) + ")";
             if (written.option == 'o')
                 PrintError("\nError: The output file " + Quoted(written.file->Path()) + " is the same file as " +
@@ -176,7 +183,7 @@ bool RunFiles::NoFileWrittenTwice() const {
 
 bool RunFiles::WritableChecked() const {
     // The companion of a graph written through a descriptor would be a file beside a
-    // descriptor, which cannot be.
+    // descriptor, which cannot be (one on a character device takes the companion itself).
     if (graph_ != nullptr && graph_->ThroughDescriptor() && !classes_->Problem().empty()) {
         PrintError("\nError: The interaction graph " + Quoted(graph_->Path()) +
                    " is written through an open descriptor, and its companion, the same path with \".rd\" (" +
@@ -221,10 +228,19 @@ bool KeepWrittenStandardStreamsApart(RunSettings const& settings) {
         if (on_error.empty() && error) on_error = named;
     }
     if (!on_output.empty() && !on_error.empty() && !one_file) {
-        PrintError("\nError: The files " + on_output + " and " + on_error +
-                   " take standard output and standard error, which leaves the run's messages nowhere to go; "
-                   "write one of them into a file of its own\n");
-        return false;
+        // A stream on a character device (a terminal, /dev/null) keeps nothing that the
+        // messages could spoil: they go on there, beside the file written onto it.
+        bool const output_shared = OnCharacterDevice(STDOUT_FILENO);
+        bool const error_shared = OnCharacterDevice(STDERR_FILENO);
+        if (!output_shared && !error_shared) {
+            PrintError("\nError: The files " + on_output + " and " + on_error +
+                       " take standard output and standard error, which leaves the run's messages nowhere to go; "
+                       "write one of them into a file of its own\n");
+            return false;
+        }
+        if (output_shared != error_shared)
+            orv::SetConsoleStreams(output_shared ? orv::ConsoleStreams::AllToOutput : orv::ConsoleStreams::AllToError);
+        return true;
     }
     if (!on_output.empty() && on_error.empty()) orv::SetConsoleStreams(orv::ConsoleStreams::AllToError);
     if (!on_error.empty() && on_output.empty()) orv::SetConsoleStreams(orv::ConsoleStreams::AllToOutput);

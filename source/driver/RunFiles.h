@@ -3,15 +3,16 @@
 // Read: the input structure (-i), the parameter file (-p, or the one the search found),
 // the sequence, frame and symmetry files (-s, -f, -%), the rotamer library that the
 // parameter file names, and the program itself with the libraries it runs on.
-// Written: the model (-o), the interaction graph (-g) with its companion (the same path
-// with ".rd") and the workspace file (-w); each is gathered in memory while the run goes
-// on and written out whole at its end.
+// Written: the model (-o), the interaction graph (-g) with its companion (GraphCompanionPath)
+// and the workspace file (-w); each is gathered in memory while the run goes on and
+// written out whole at its end.
 // A run is refused before anything is loaded when a file read is missing or cannot be
 // read, when the rotamer library is no binary library whose size matches its header,
 // when a file written is a file read (however either is reached), when two files
-// written are one file, or when a file written cannot be written the way the end of the
-// run will write it, and when the limit of open files leaves too few descriptors for the
-// files the work and its end open.
+// written are one file (a character device, which keeps nothing, is never one file), or
+// when a file written cannot be written the way the end of the run will write it, and
+// when the limit of open files leaves too few descriptors for the files the work and its
+// end open.
 #pragma once
 
 #include "OutputFile.h"
@@ -82,8 +83,9 @@ private:
 // `> file` opened) to that file alone: every message of the run goes to the other stream.
 // When both streams lead to that one file (`2>&1`), or no file reaches them, the messages
 // stay where they go. When files of the run take both streams, each its own, the messages
-// have nowhere to go: false then, after saying so (on standard error). Called before the
-// run prints anything else.
+// go on where a stream is a character device (a terminal, /dev/null), which keeps nothing
+// they could spoil; where neither is, they have nowhere to go: false then, after saying so
+// (on standard error). Called before the run prints anything else.
 bool KeepWrittenStandardStreamsApart(RunSettings const& settings);
 
 }  // namespace Tupex4

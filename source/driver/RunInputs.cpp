@@ -36,6 +36,10 @@ namespace {
 
 constexpr char kUnit[] = "Tupex4_Exe";
 
+// The residues left out of the model that a refusal of a sequence file names; the rest
+// are counted, so that the refusal stays within the length of an error text.
+constexpr std::size_t kMostResiduesNamed = 10;
+
 // How a character of an input file is shown in a message: itself when printable, else
 // its code.
 std::string Shown(char c) {
@@ -481,27 +485,50 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
                                                                 : malformed));
     }
     if (!settings.sequence.empty()) {
-        // The letters follow the residues of the input file in order; with a residue left
-        // out of the model, every later letter would land on the wrong residue.
+        // The letters follow the residues of the input file in order, one each; with a
+        // residue left out of the model, every later letter would land on the wrong
+        // residue. A short sequence is refused naming the residues left out too, so that
+        // the user meets both faults at once, not the second after mending the first.
+        std::size_t const residues = input.InputResIdSeq.size();
         std::size_t left_out = 0;
-        std::ostringstream first;
+        // The residues named, grouped by why they are left out, in the order first met.
+        std::vector<std::pair<std::string, std::vector<std::string>>> named;
         for (Chemistry::pdbData::ResidueID const& id : input.InputResIdSeq) {
             Chemistry::Residue const* residue = inputs.protein.FindResidue(id);
             // A residue listed without records is a modified amino acid the reader named.
             Backbone const backbone = residue != nullptr ? residue_backbones::BackboneOf(*residue) : Backbone::Incomplete;
             if (backbone == Backbone::Complete) continue;
-            if (left_out++ == 0)
-                first << "the first: residue " << id << ", as "
-                      << (residue != nullptr ? residue_backbones::LeftOutBecause(backbone)
-                                             : "it is a modified amino acid that is not modelled");
+            if (left_out++ >= kMostResiduesNamed) continue;
+            std::string const why = residue != nullptr ? residue_backbones::LeftOutBecause(backbone)
+                                                       : "it is a modified amino acid that is not modelled";
+            auto group =
+                std::find_if(named.begin(), named.end(), [&why](auto const& kind) { return kind.first == why; });
+            if (group == named.end()) group = named.insert(named.end(), {why, {}});
+            std::ostringstream text;
+            text << id;
+            group->second.push_back(text.str());
         }
+        std::ostringstream list;
+        for (auto const& [why, ids] : named) {
+            list << (list.tellp() > 0 ? "; " : "") << (ids.size() == 1 ? "residue " : "residues ");
+            for (std::size_t k = 0; k < ids.size(); ++k) list << (k > 0 ? ", " : "") << ids[k];
+            list << (ids.size() == 1 ? ", as " : ", each as ") << why;
+        }
+        if (left_out > kMostResiduesNamed) list << "; and " << left_out - kMostResiduesNamed << " more";
+        bool const short_sequence = inputs.sequence.size() < residues;
+        if (!short_sequence && left_out == 0) return;
+        std::ostringstream refusal;
+        if (short_sequence)
+            refusal << "The sequence file \"" << settings.sequence << "\" holds " << inputs.sequence.size()
+                    << " letters, fewer than the " << residues << " residues of the structure \"" << settings.input
+                    << "\" (one letter per residue)";
         if (left_out != 0)
-            ORV_RAISE(kUnit, "The sequence file " << settings.sequence << " cannot be laid on the structure: its "
-                                                  << "letters follow the " << input.InputResIdSeq.size()
-                                                  << " residues of the input in order, but " << left_out
-                                                  << " of them are left out of the model (" << first.str()
-                                                  << "): a sequence file needs every residue of the input modelled");
-        return;
+            refusal << (short_sequence ? ", and" : "The sequence file " + settings.sequence)
+                    << " cannot be laid on the structure: its letters follow the " << residues
+                    << " residues of the input in order, but " << left_out << " of them "
+                    << (left_out == 1 ? "is" : "are") << " left out of the model (" << list.str()
+                    << "): a sequence file needs every residue of the input modelled";
+        ORV_RAISE(kUnit, refusal.str());
     }
     std::size_t complete = 0;
     std::size_t residues = 0;
@@ -671,14 +698,6 @@ void ReadRunInputs(RunSettings const& settings, RunInputs& inputs) {
     }
     orv::Utilities::StopWatchC watch;
     Chemistry::pdbData::ReadReport const reading = inputs.input.ReadPDB(settings.input.c_str(), nullptr, false);
-    // One letter per residue of the structure, in file order; letters beyond them are
-    // dropped with a warning once the residues are loaded.
-    std::size_t const residues = inputs.input.InputResIdSeq.size();
-    if (!inputs.sequence.empty() && inputs.sequence.size() < residues)
-        ORV_RAISE(kUnit, "The sequence file \"" << settings.sequence << "\" holds " << inputs.sequence.size()
-                                                  << " letters, fewer than the " << residues
-                                                  << " residues of the structure \"" << settings.input
-                                                  << "\" (one letter per residue)");
     CheckAtomNames(settings.input, inputs.input);
     inputs.protein.Add(inputs.input, nullptr);
     CheckServingResidues(settings, inputs, reading);

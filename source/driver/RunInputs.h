@@ -93,8 +93,10 @@ void CheckAtomNames(std::string const& path, Chemistry::pdbData const& structure
 // has a complete backbone (a C-alpha trace, a file without ATOM records), or, without a
 // sequence file, none of those that have one is of a known amino-acid type. With a
 // sequence file every residue must be modelled, as its letters follow the residues in
-// order: the first residue left out is named with the reason. `reading` is what the reading
-// of the structure reported (a file of malformed atom lines only).
+// order, one each: a sequence with fewer letters than the input has residues, or one
+// residue left out, is refused, naming the residues left out with the reason (the first
+// 10, then their count). `reading` is what the reading of the structure reported (a file
+// of malformed atom lines only).
 void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
                           Chemistry::pdbData::ReadReport const& reading);
 

@@ -385,7 +385,7 @@ void OutputFile::DecideRegular(struct stat const& target, bool exists) {
     route_ = Route::InPlace;
 }
 
-bool OutputFile::IsSameFileAs(std::string const& other) const { return SameFile(path_, other); }
+bool OutputFile::Destroys(std::string const& read) const { return WriteDestroys(path_, read); }
 
 bool OutputFile::WritesOnto(int number) const { return route_ == Route::Descriptor && OnTheFileOf(descriptor_, number); }
 

@@ -47,8 +47,9 @@ public:
     // Why the file could not be written under the path, in the system's words; empty
     // when it can.
     std::string const& Problem() const { return problem_; }
-    // Whether `other` names the very file the path names (same device and inode).
-    bool IsSameFileAs(std::string const& other) const;
+    // Whether writing the file would destroy the file `read` names: the very file the path
+    // names (same device and inode), unless that is a character device (WriteDestroys).
+    bool Destroys(std::string const& read) const;
     // Whether the file is written through an open descriptor of the process.
     bool ThroughDescriptor() const { return route_ == Route::Descriptor; }
     // Whether the file is written through a descriptor onto the very file that `number`

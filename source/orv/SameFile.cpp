@@ -56,9 +56,13 @@ std::optional<FileIdentity> IdentityOf(std::string const& path) {
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-bool SameFile(std::string const& one, std::string const& other) {
-    std::optional<FileIdentity> const first = IdentityOf(one);
-    return first.has_value() && first == IdentityOf(other);
+bool KeepsNothingWritten(struct stat const& info) { return S_ISCHR(info.st_mode); }
+
+bool WriteDestroys(std::string const& written, std::string const& read) {
+    struct stat first {};
+    struct stat second {};
+    return stat(written.c_str(), &first) == 0 && stat(read.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino && !KeepsNothingWritten(first);
 }
 
 bool SameWrittenFile(std::string const& one, std::string const& other) {
@@ -67,7 +71,7 @@ bool SameWrittenFile(std::string const& one, std::string const& other) {
     bool const first_exists = stat(one.c_str(), &first) == 0;
     bool const second_exists = stat(other.c_str(), &second) == 0;
     if (first_exists && second_exists)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino && !KeepsNothingWritten(first);
     if (first_exists || second_exists) return false;
     // Both made absolute with their links followed: a dangling link and the path it
     // leads to are one file once written.

@@ -5,6 +5,7 @@
 
 #include "ClientOutput.h"
 #include "EnergyText.h"
+#include "GraphCompanion.h"
 #include "InterfaceCall.h"
 #include "Rotameric.h"
 #include "StopWatch.h"
@@ -84,7 +85,7 @@ std::unique_ptr<TUPEX::ClientOutput> CConformationalSpace::InteractionGraphFile(
 
 std::unique_ptr<TUPEX::ClientOutput> CConformationalSpace::RotamersInfoFile(std::string const& path,
                                                                            bool allRotamers) const {
-    auto file = std::make_unique<TUPEX::ClientOutput>(readFiles, path + ".rd",
+    auto file = std::make_unique<TUPEX::ClientOutput>(readFiles, TUPEX::GraphCompanionPath(path),
                                                       "\nFailed to write rotamers info to " + path + "\n", false);
     WriteRotamersInfo(file->Stream(), allRotamers);
     return file;

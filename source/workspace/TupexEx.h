@@ -157,7 +157,8 @@
 //   SetRotInfo does: ALA and GLY get their rotamer, a type with chi angles raises an
 //   error text naming the first angle it needs. A null variance means zero spreads.
 // - Files written: SaveWorkspace, ExportParameters and ComputeInteractionGraph (its graph
-//   file and the companion, the same path with ".rd") write their files as the Tupex4
+//   file and the companion, the same path with ".rd", or after the graph onto the
+//   terminal or other character device that takes it) write their files as the Tupex4
 //   program writes its own: a regular file is replaced whole, keeping its mode, owner and
 //   attributes, or left as it was. A path that reaches a file the workspace has read (the
 //   parameter file it was made from, every rotamer library it opened, the structures

@@ -656,7 +656,7 @@ std::vector<Case> const& Cases() {
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
          "amino acid that is not modelled): a sequence file needs every residue of the input modelled\n"},
         // A modified amino acid written as ATOM records is named and left out as a HETATM
         // one is (phosphoserine was modelled as serine without a word; with its phosphate
@@ -672,7 +672,7 @@ std::vector<Case> const& Cases() {
         {"PhosphoserineAsAtomRecordsWithASequence", [] { return PhosphoserineAsAtomRecords(true); }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
          "amino acid that is not modelled)"},
         // Whatever its neighbours: with SER 10 and ASN 12 deleted, the HETATM SEP 11 is
         // still a residue of its chain (every letter after it landed on its neighbour).
@@ -683,7 +683,7 @@ std::vector<Case> const& Cases() {
          },
          "-s", [] { return "TTCCPSIVASFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 44 residues of "
-         "the input in order, but 1 of them are left out of the model (the first: residue A  11 , as it is a modified "
+         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
          "amino acid that is not modelled)"},
         // Two chains told apart neither by chain nor by segment id: the second was read
         // into the first one's residues, each of its atoms dropped with a warning.
@@ -800,8 +800,33 @@ std::vector<Case> const& Cases() {
          [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them are left out of the model (the first: residue A  10 , as its backbone is "
+         "the input in order, but 1 of them is left out of the model (residue A  10 , as its backbone is "
          "incomplete): a sequence file needs every residue of the input modelled\n"},
+        // A sequence of the residues the model holds is short of the residues left out:
+        // the refusal names them too, so that adding letters is not tried first.
+        {"SequenceOfTheModelledResiduesWithTwoResiduesLeftOut",
+         [] {
+             return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); },
+                                 [](std::string l) {
+                                     return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l;
+                                 });
+         },
+         "-s", [] { return "TTCCPSIVANFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
+         "\"input.pdb\" (one letter per residue), and cannot be laid on the structure: its letters follow the 46 "
+         "residues of the input in order, but 2 of them are left out of the model (residue A  10 , as its backbone is "
+         "incomplete; residue A  11 , as it is a modified amino acid that is not modelled): a sequence file needs "
+         "every residue of the input modelled\n"},
+        // Residues 1 to 25 without their O: ten are named, the others counted.
+        {"SequenceOnAStructureWithManyResiduesLeftOut",
+         [] {
+             return CrambinLines(
+                 [](auto const& l) { return !(IsAtom(l) && ResidueNumber(l) <= 25 && l.substr(12, 4) == " O  "); });
+         },
+         "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
+         "but 25 of them are left out of the model (residues A   1 , A   2 , A   3 , A   4 , A   5 , A   6 , A   7 , "
+         "A   8 , A   9 , A  10 , each as its backbone is incomplete; and 15 more): a sequence file needs every residue "
+         "of the input modelled\n"},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
             "\"input.pdb\" (one letter per residue)\n"},

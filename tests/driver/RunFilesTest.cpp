@@ -21,6 +21,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
@@ -110,6 +111,8 @@ struct Scene {
     std::string errors;        // when set, standard error alone appends to this file
     bool as_nobody = false;    // run as the unprivileged user `nobody`
     bool closed_output = false;  // standard output and error closed (`>&- 2>&-`)
+    bool terminal = false;     // standard input, output and error one terminal, which the test reads
+    std::string typed;         // what is typed on that terminal before the end of input (Ctrl-D)
     bool log_reader_gone = false;  // standard output and error a pipe nobody reads any more
     bool output_reader_gone = false;  // standard output alone a pipe nobody reads any more
     rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the run may write (`ulimit -f`)
@@ -173,6 +176,19 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
 
     int channel[2];
     if (pipe(channel) != 0) ADD_FAILURE() << "pipe failed";
+    int terminal = -1;
+    int terminal_side = -1;
+    if (scene.terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) ADD_FAILURE() << "no terminal";
+        terminal_side = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // Lines typed are not echoed, and what the run writes arrives as written.
+        termios settings {};
+        tcgetattr(terminal_side, &settings);
+        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tcsetattr(terminal_side, TCSANOW, &settings);
+    }
     pid_t const child = fork();
     if (child == 0) {
         close(channel[0]);
@@ -188,6 +204,8 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
             close(alone);
         }
         close(channel[1]);
+        if (scene.terminal)
+            for (int number : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(terminal_side, number);
         if (scene.closed_output) {
             close(STDOUT_FILENO);
             close(STDERR_FILENO);
@@ -214,6 +232,15 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
         _exit(126);
     }
     close(channel[1]);
+    if (scene.terminal) {
+        // The terminal's output is read until the run, its last user, closes it.
+        close(terminal_side);
+        close(channel[0]);
+        std::string const typed = scene.typed + "\x04";
+        if (write(terminal, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+            ADD_FAILURE() << "the terminal took no typing";
+        return CollectRun(terminal, child);
+    }
     ProgramRun run = CollectRun(channel[0], child);
     if (!scene.log.empty()) run.output = ReadText(scene / scene.log);
     return run;
@@ -283,6 +310,16 @@ void ExpectModelAloneIn(Scene const& scene, std::string const& name) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string const count = std::to_string(atoms);
     EXPECT_EQ(ReadText(scene / "read"), "gemmi " + count + "\nbiopython " + count + "\n");
+}
+
+// A character device named `name` in the scene's folder that keeps nothing written onto
+// it, as /dev/null: one of the row's own, made with mknod, when run as root; otherwise a
+// link to /dev/null, which a run without root's rights can neither replace nor remove.
+void NullDevice(Scene& scene, std::string const& name) {
+    if (!Root())
+        scene.Link("/dev/null", name);
+    else if (mknod((scene / name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        scene.skip = "no device can be made here";
 }
 
 // Lays out the two files that standard output (m.pdb) and standard error (w.ws) append to.
@@ -845,6 +882,47 @@ std::vector<Row> const& Rows() {
              return Plain(s, {"-o", "fifo", "-w", "other"});
          },
          1, "are one file; writing it twice would destroy the first", {}},
+        // A character device keeps nothing written onto it: files of the run written onto
+        // one, a terminal or one that discards them, spoil nothing of each other, and a
+        // graph's companion follows the graph there instead of being made beside a device.
+        {"GraphAndWorkspaceOntoOneDevice", Needs::Anyone,
+         [](Scene& s) {
+             NullDevice(s, "null");
+             s.Write("null.rd", "the user's own file\n");
+             return Plain(s, {"-o", "model.pdb", "-g", "null", "-w", "null"});
+         },
+         0, "Saving_to_PDB_file", {"model.pdb"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) { ExpectModelAt(s, "model.pdb"); }},
+        {"ModelAndGraphOntoOneDevice", Needs::Anyone,
+         [](Scene& s) {
+             NullDevice(s, "null");
+             return Plain(s, {"-o", "null", "-g", "null"});
+         },
+         0, "Saving_to_PDB_file", {}},
+        {"EveryFileOntoOneTerminal", Needs::Anyone,
+         [](Scene& s) {
+             s.terminal = true;
+             return Plain(s, {"-o", "/dev/stdout", "-g", "/dev/fd/1", "-w", "/dev/stderr"});
+         },
+         0, kFirstAtom, {}},
+        {"SequenceTypedOnTheTerminalThatTakesTheModel", Needs::Anyone,
+         [](Scene& s) {
+             s.terminal = true;
+             s.typed = kFragmentSequence;
+             return Plain(s, {"-s", "/dev/stdin", "-o", "/dev/stdout"});
+         },
+         0, "Sequence file has been loaded\n---------------\n\"TTCCPSIVARSN\"", {}},
+        // The messages share the stream that is a device with the file written there.
+        {"ModelOnStandardOutputWorkspaceOnADeviceOnStandardError", Needs::Anyone,
+         [](Scene& s) {
+             NullDevice(s, "null");
+             s.Write("m.pdb", "");
+             s.output = "m.pdb";
+             s.errors = "null";
+             return Plain(s, {"-o", "/dev/fd/1", "-w", "/dev/fd/2"});
+         },
+         0, "", {"m.pdb", "read"},
+         [](Scene const& s, Snapshot const&, Snapshot const&) { ExpectModelAloneIn(s, "m.pdb"); }},
 
         {"ModelToStandardOutputWhoseReaderIsGone", Needs::Anyone,
          [](Scene& s) {

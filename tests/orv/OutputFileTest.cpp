@@ -67,7 +67,7 @@ TEST(OutputFile, AnOpenDescriptorIsWrittenThroughAndKeepsWhatItsFileHeld) {
     for (std::string const name : {"/dev/fd/", "/proc/self/fd/"}) {
         orv::OutputFile model(name + std::to_string(descriptor));
         EXPECT_EQ(model.Problem(), "");
-        EXPECT_TRUE(model.IsSameFileAs(path));
+        EXPECT_TRUE(model.Destroys(path));
         std::fputs("ATOM\n", model.Stream());
         model.Commit();
     }
@@ -88,7 +88,7 @@ TEST(OutputFile, ALinkKeepsLeadingToTheReplacedFile) {
     std::filesystem::create_symlink("models/target.pdb", folder / "link.pdb");
     std::filesystem::create_symlink("link.pdb", folder / "link2.pdb");
     orv::OutputFile model(folder / "link2.pdb");
-    EXPECT_TRUE(model.IsSameFileAs(folder / "models/target.pdb"));
+    EXPECT_TRUE(model.Destroys(folder / "models/target.pdb"));
     std::fputs("ATOM\n", model.Stream());
     model.Commit();
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pdb"));

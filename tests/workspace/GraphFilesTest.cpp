@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -168,6 +173,42 @@ TEST(GraphFiles, FailedGraphWritesNoCompanion) {
         EXPECT_FALSE(std::filesystem::exists(c.companion));
     }
     EXPECT_TRUE(std::filesystem::is_empty(packed.folder / "gdir"));
+}
+
+// A graph written onto a character device, here a terminal of the test's own, takes its
+// companion onto that device after it: no file is made beside a device.
+TEST(GraphFiles, CompanionFollowsAGraphOntoACharacterDevice) {
+    PackedStructure packed("1CRN.pdb", {}, {0, 1, 2, 3});
+    std::string const path = packed.folder / "graph.txt";
+    packed.Space().ComputeInteractionGraph(path.c_str());
+    int const terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string const device = ptsname(terminal);
+    int const device_side = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(device_side, 0);
+    termios settings {};
+    tcgetattr(device_side, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // what is written arrives as written
+    tcsetattr(device_side, TCSANOW, &settings);
+    // Read until the device is closed by all who write onto it.
+    std::string received;
+    std::thread reader([&] {
+        char chunk[4096];
+        for (ssize_t got; (got = read(terminal, chunk, sizeof chunk)) > 0;)
+            received.append(chunk, static_cast<std::size_t>(got));
+    });
+    {
+        ConsoleCapture console;
+        packed.Space().ComputeInteractionGraph(device.c_str());
+        EXPECT_EQ(console.text().find("Failed"), std::string::npos) << console.text();
+    }
+    close(device_side);
+    reader.join();
+    close(terminal);
+    EXPECT_EQ(received, Slurp(path) + Slurp(path + ".rd"));
+    EXPECT_FALSE(std::filesystem::exists(device + ".rd"));
 }
 
 }  // namespace
