@@ -170,10 +170,10 @@ std::optional<orv::Math::Vector3D> InputTerminalOxygen(Chemistry::Protein const&
     return oxygen;
 }
 
-// A rotamer's atoms as the model writes them. The input's C-terminal oxygen, where it
-// gives one, is written as the rest of the backbone is: in place of the OXT that capping
-// builds, and, for a residue left uncapped, added where capping puts it (after O, and H
-// when there is one).
+// A rotamer's atoms as the model writes them. The input's C-terminal oxygen of a residue
+// at the end of its chain is written as the rest of the backbone is: in place of the OXT
+// that capping builds, and, for a residue left uncapped, added where capping puts it
+// (after O, and H when there is one).
 std::vector<TUPEX::AtomInfo> ModelAtoms(TUPEX::IRotamer const* rotamer,
                                         std::optional<orv::Math::Vector3D> const& oxygen) {
     std::vector<TUPEX::AtomInfo> atoms = Atoms(rotamer);
@@ -227,7 +227,11 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
         std::string const segment = input.SegmentOf(position);
         char const* name = ResidueName(rotamer->AcidType());
         auto const sulfur = sulfurs.find(rotamer);
-        for (TUPEX::AtomInfo atom : ModelAtoms(rotamer, InputTerminalOxygen(protein, id))) {
+        // An OXT that the input gives a residue bonded to the next one is not written, as
+        // capping builds none there.
+        std::optional<orv::Math::Vector3D> const oxygen =
+            residue->Next(false) == nullptr ? InputTerminalOxygen(protein, id) : std::nullopt;
+        for (TUPEX::AtomInfo atom : ModelAtoms(rotamer, oxygen)) {
             if (sulfur != sulfurs.end() && IsAtom(atom, " SG ")) {
                 atom.x = sulfur->second.x;
                 atom.y = sulfur->second.y;

@@ -671,6 +671,16 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
 INSTANTIATE_TEST_SUITE_P(Cases, RewrittenStructureModel, ::testing::ValuesIn(RewrittenStructures()),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// 1CRN with an OXT on GLY 20 too, 1 A from its O, though the residue is bonded to the next.
+std::string OxygenWithinTheChain(std::string const& text) {
+    return EachAtomLine(text, [](std::string line) {
+        if (Number(line) != 20 || AtomName(line) != " O  ") return line;
+        char moved[9];
+        std::snprintf(moved, sizeof moved, "%8.3f", std::stod(line.substr(30, 8)) + 1.0);
+        return line + "\n" + std::string(line).replace(12, 4, " OXT").replace(30, 8, moved);
+    });
+}
+
 // 1CRN's C-terminal oxygen under two alternate locations, the second 0.5 A away.
 std::string TerminalOxygenInTwoLocations(std::string const& text) {
     return EachAtomLine(text, [](std::string line) {
@@ -697,7 +707,8 @@ class UncappedModel : public ::testing::TestWithParam<UncappedRun> {};
 
 // The model keeps the input's backbone as the input gives it, the C-terminal oxygen
 // included, whether the chain ends are capped or not (-t): without capping it writes the
-// input's OXT where capping writes it (it was left out).
+// input's OXT where capping writes it (it was left out), and neither writes one that the
+// input gives a residue bonded to the next.
 TEST_P(UncappedModel, KeepsTheInputsTerminalOxygen) {
     UncappedRun const& c = GetParam();
     ScratchFolder folder;
@@ -738,7 +749,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" OT1", " OT2")); },
                                   {},
                                   false},
-                      UncappedRun{"TerminalOxygenInTwoLocations", "1CRN.pdb", TerminalOxygenInTwoLocations, {}, false}),
+                      UncappedRun{"TerminalOxygenInTwoLocations", "1CRN.pdb", TerminalOxygenInTwoLocations, {}, false},
+                      UncappedRun{"OxygenWithinTheChain", "1CRN.pdb", OxygenWithinTheChain, {}, false}),
     [](auto const& info) { return std::string(info.param.name); });
 
 // Every line of a text ended by `end` (a last line without an end gets one).
