@@ -141,8 +141,9 @@
 //   "<path>" was not read (<reason>): the built-in parameters are used"), and the
 //   workspace keeps the built-in parameters: a client learns it from that warning (in the
 //   warning colour, see SetupConsoleOutput) and should stop, as examples/interface_client
-//   does. A null or empty parameter-file path asks for the built-in parameters, without
-//   a warning (the library they name must then be in the working folder). Otherwise
+//   does. A null or empty parameter-file path gives the built-in parameters too, with the
+//   warning "No parameter file was given: the built-in parameters are used" (the library
+//   they name must then be in the working folder). Otherwise
 //   every value of the file is checked first: CreateConformationalSpace raises, for a
 //   value that is not a number within its key's range or not a switch word, or a missing
 //   Interpolation switch, an error text naming the file, the line, the key, the value and

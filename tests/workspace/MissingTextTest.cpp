@@ -3,6 +3,8 @@
 // function, in the error colour, whatever stream the client set (SaveWorkspace,
 // RestoreWorkspace, ExportParameters(nullptr), ResetRotamerLibrary("") and
 // UseCrystalClosureSymmetry without a space group returned false or null without a word).
+// CreateConformationalSpace without a parameter file takes the built-in parameters and
+// says so in a warning.
 #include "WorkspaceFixture.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,19 @@ TEST(MissingText, FailsTheCallSayingSo) {
     EXPECT_EQ(printed, "");
     EXPECT_FALSE(space->ResetRotamerLibrary("", true));
     EXPECT_EQ(printed, "[159]\nFailed to reset the rotamer library to \nNo path was given: the argument is empty\n");
+
+    // No parameter file asks for the built-in parameters, with a warning, as a parameter
+    // file that is not read does (nothing was said). The library they name lies in the
+    // working folder, if at all.
+    for (char const* text : {static_cast<char const*>(nullptr), ""}) {
+        printed.clear();
+        try {
+            TUPEX::DeleteConformationalSpace(TUPEX::CreateConformationalSpace(text, "built-in"));
+        } catch (char const*) {
+        }
+        EXPECT_EQ(printed.rfind("[163]\nWarning! No parameter file was given: the built-in parameters are used\n", 0), 0u)
+            << printed;
+    }
     orv::set_printf_ptr(previous);
     EXPECT_EQ(stream.text(), "");
 }
