@@ -48,6 +48,22 @@ if (cd "$scratch/misspelt" && "$scratch/client/interface_client" Tupex4.inx "$st
 fi
 grep -q 'Parameter file "Tupex4.inx" was not read (No such file or directory)' "$scratch/misspelt/err" ||
     fail "the example client did not say that its parameter file was not read: $(cat "$scratch/misspelt/err")"
+# A residue left out for its incomplete backbone is a warning in the error colour of a
+# call that succeeds: the client shows it and goes on, as it tells failures by results.
+grep -v '^ATOM  .\{6\} O   ... A  10 ' "$structure" > "$scratch/incomplete.pdb"
+"$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" "$scratch/incomplete.pdb" \
+        "$scratch/incomplete.workspace" > "$scratch/incomplete.out" 2> "$scratch/incomplete.err" ||
+    fail "the example client stopped on a residue left out: $(cat "$scratch/incomplete.err")"
+grep -q 'Residue "A  10 " will be ignored' "$scratch/incomplete.err" ||
+    fail "the example client did not show the residue left out: $(cat "$scratch/incomplete.err")"
+# A structure without a residue to load: the client stops on LoadResidues' result.
+grep -v '^ATOM' "$structure" > "$scratch/no_atoms.pdb"
+if "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" "$scratch/no_atoms.pdb" \
+        "$scratch/no_atoms.workspace" > "$scratch/no_atoms.out" 2> "$scratch/no_atoms.err"; then
+    fail "the example client went on without residues"
+fi
+grep -q "No residue of $scratch/no_atoms.pdb could be loaded" "$scratch/no_atoms.err" ||
+    fail "the example client did not say that no residue was loaded: $(cat "$scratch/no_atoms.err")"
 # The same client in a locale whose decimal point is a comma, as a German user's
 # setlocale(LC_ALL, "") gives it: its energies must be those of the C locale. The locale
 # is made here from a small definition, so that no installed locale is needed.

@@ -3,6 +3,9 @@
 // the interaction graph and the optimum, read the chosen rotamers' atoms, save the
 // workspace and restore it. The library's warnings and errors are shown on standard
 // error; a parameter file that the library could not read as it stands stops the client.
+// A failed call is told by its result (or the error text it raises), not by the colour
+// of what the library printed: some warnings of calls that succeed come in the error
+// colour (a residue LoadResidues leaves out for its incomplete backbone, for one).
 // Usage: interface_client <parameter file> <input PDB file> <workspace file to write>
 #include "TupexEx.h"
 
@@ -62,7 +65,10 @@ int Predict(char const* parameterFile, char const* input, char const* workspaceF
         return 1;
     }
     TUPEX::IConformationalSpace& space = *packed.space;
-    space.LoadResidues(input, true, nullptr);
+    if (space.LoadResidues(input, true, nullptr) == 0) {
+        std::fprintf(stderr, "No residue of %s could be loaded (see the warning above)\n", input);
+        return 1;
+    }
     std::vector<TUPEX::IResidue*> const residues = Residues(space);
     for (TUPEX::IResidue* residue : residues)
         if (residue->CountRotamers() > 0)

@@ -170,6 +170,34 @@ std::optional<orv::Math::Vector3D> InputTerminalOxygen(Chemistry::Protein const&
     return oxygen;
 }
 
+// A rotamer's atoms as the model writes them. The input's C-terminal oxygen of a residue
+// at the end of its chain is written as the rest of the backbone is: in place of the OXT
+// that capping builds, and, for a residue left uncapped, added where capping puts it
+// (after O, and H when there is one).
+std::vector<TUPEX::AtomInfo> ModelAtoms(TUPEX::IRotamer const* rotamer,
+                                        std::optional<orv::Math::Vector3D> const& oxygen) {
+    std::vector<TUPEX::AtomInfo> atoms = Atoms(rotamer);
+    if (!oxygen) return atoms;
+    auto place = atoms.begin();
+    for (auto atom = atoms.begin(); atom != atoms.end(); ++atom) {
+        if (IsAtom(*atom, " OXT")) {
+            atom->x = oxygen->x;
+            atom->y = oxygen->y;
+            atom->z = oxygen->z;
+            return atoms;
+        }
+        if (IsAtom(*atom, " O  ") || IsAtom(*atom, " H  ")) place = atom + 1;
+    }
+    TUPEX::AtomInfo terminal{};
+    terminal.x = oxygen->x;
+    terminal.y = oxygen->y;
+    terminal.z = oxygen->z;
+    terminal.element = Chemistry::ElementInfo::O->tag;
+    std::memcpy(terminal.name, " OXT", 5);
+    atoms.insert(place, terminal);
+    return atoms;
+}
+
 }  // namespace
 
 unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, pdbData const& input,
@@ -199,19 +227,15 @@ unsigned WriteModel(std::FILE* file, TUPEX::IConformationalSpace const* space, p
         std::string const segment = input.SegmentOf(position);
         char const* name = ResidueName(rotamer->AcidType());
         auto const sulfur = sulfurs.find(rotamer);
-        // The C-terminal oxygen is written where the input has it, as the rest of the
-        // backbone is; capping places one only where the input gives it.
-        std::optional<orv::Math::Vector3D> const oxygen = InputTerminalOxygen(protein, id);
-        for (TUPEX::AtomInfo atom : Atoms(rotamer)) {
+        // An OXT that the input gives a residue bonded to the next one is not written, as
+        // capping builds none there.
+        std::optional<orv::Math::Vector3D> const oxygen =
+            residue->Next(false) == nullptr ? InputTerminalOxygen(protein, id) : std::nullopt;
+        for (TUPEX::AtomInfo atom : ModelAtoms(rotamer, oxygen)) {
             if (sulfur != sulfurs.end() && IsAtom(atom, " SG ")) {
                 atom.x = sulfur->second.x;
                 atom.y = sulfur->second.y;
                 atom.z = sulfur->second.z;
-            }
-            if (oxygen && IsAtom(atom, " OXT")) {
-                atom.x = oxygen->x;
-                atom.y = oxygen->y;
-                atom.z = oxygen->z;
             }
             if (omitHydrogens && atom.element == 1) continue;
             pdbData::ATOM record;

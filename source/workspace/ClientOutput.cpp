@@ -1,7 +1,6 @@
 #include "ClientOutput.h"
 
-#include "CmnDef.h"
-#include "InterfaceCall.h"
+#include "CallFailure.h"
 
 #include <utility>
 
@@ -9,13 +8,6 @@ namespace TUPEX {
 
 ClientOutput::ClientOutput(ReadFiles const& read, std::string const& path, std::string failure, bool savingWorkspace)
     : file_(path), failure_(std::move(failure)), refusal_(read.Clash(path, savingWorkspace)) {}
-
-bool ClientOutput::Failed(std::string const& lines, std::string const& reason) {
-    InterfaceCall const call;
-    orv::Color::Scope const colour(orv::kErrorColor);
-    orv::get_printf_ptr()("%s%s\n", lines.c_str(), reason.c_str());
-    return false;
-}
 
 void ClientOutput::Refuse(std::string reason) {
     if (refusal_.empty()) refusal_ = std::move(reason);
@@ -25,14 +17,14 @@ std::string ClientOutput::Prepare() { return refusal_.empty() ? file_.TryStage()
 
 bool ClientOutput::Write() {
     std::string const reason = refusal_.empty() ? file_.TryCommit() : refusal_;
-    return reason.empty() || Failed(failure_, reason);
+    return reason.empty() || PrintFailure(failure_, reason);
 }
 
 bool ClientOutput::WriteBoth(ClientOutput& file, ClientOutput& companion) {
-    if (std::string const reason = file.Prepare(); !reason.empty()) return Failed(file.failure_, reason);
+    if (std::string const reason = file.Prepare(); !reason.empty()) return PrintFailure(file.failure_, reason);
     // The failure lines begin with a line break of their own; one is enough between them.
     if (std::string const reason = companion.Prepare(); !reason.empty())
-        return Failed(file.failure_ + companion.failure_.substr(companion.failure_.starts_with('\n') ? 1 : 0), reason);
+        return PrintFailure(file.failure_ + companion.failure_.substr(companion.failure_.starts_with('\n') ? 1 : 0), reason);
     return file.Write() && companion.Write();
 }
 

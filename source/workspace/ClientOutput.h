@@ -5,8 +5,8 @@
 // interface's lock, and written out once the lock is released, so that a file that keeps
 // the writer waiting (a FIFO that nobody reads) holds up the calling thread alone. A path
 // that reaches a file the workspace has read, or one the program is made of, is refused.
-// A failure is printed through the console print function in the error colour: the
-// call's failure line, then the reason (naming the path and the system's reason).
+// A failure is printed as every failure of such a call is (CallFailure.h): the call's
+// failure line, then the reason (naming the path and the system's reason).
 #pragma once
 
 #include "OutputFile.h"
@@ -44,9 +44,6 @@ private:
     // Why the content cannot be written (the path refused, or a replacement that could
     // not be written out); empty when it is ready to take its place.
     std::string Prepare();
-    // Prints a failure: the lines of the calls that failed, then the reason.
-    static bool Failed(std::string const& lines, std::string const& reason);
-
     orv::OutputFile file_;
     std::string failure_;
     std::string refusal_;

@@ -3,6 +3,7 @@
 // shows, and on request rotamers fitted to the side chains found in the file.
 #include "Space.h"
 
+#include "CallFailure.h"
 #include "CmnDef.h"
 #include "InterfaceCall.h"
 #include "ResidueBackbones.h"
@@ -63,10 +64,7 @@ void NoResidueLoaded(std::string const& reason) {
 
 unsigned int CConformationalSpace::LoadResidues(char const* path, bool fitRotamers, TUPEX::IResidue** residues) try {
     TUPEX::InterfaceCall const call(this);
-    if (path == nullptr || *path == '\0') {
-        NoResidueLoaded("LoadResidues was given no path");
-        return 0;
-    }
+    if (!TUPEX::TextGiven(path, "\nFailed to load residues from ", "path")) return 0;
     // A FIFO, device or folder is refused before it is opened: opening a FIFO that nobody
     // writes would wait for ever, holding the interface's lock.
     struct stat info {};

@@ -3,6 +3,7 @@
 // pipeline has used them, and the movement chain the pipeline walks.
 #include "Space.h"
 
+#include "CallFailure.h"
 #include "CrystalCell.h"
 #include "CrystalMovements.h"
 #include "CrystalSymOps.h"
@@ -10,7 +11,6 @@
 #include "Residue.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -49,9 +49,9 @@ bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, doub
     TUPEX::InterfaceCall const call(this);
     RefuseCrystalChange(*this, !closureMovements.empty());
     ORV_REQUIRE(lengths != nullptr && angles != nullptr, kSpaceUnit, "Null pointer argument");
+    if (!TUPEX::TextGiven(group, "\nFailed to use the crystal symmetry of space group ", "space group")) return false;
     try {
         ORV_REQUIRE(rMap.size() != 0, kSpaceUnit, "Workspace must contain some residues in order to invlolve crystal symmetry");
-        if (group == nullptr || std::strlen(group) >= 15) return false;
 
         Chemistry::pdbData::CRYST1 cell;
         cell.a = lengths[0];
@@ -60,8 +60,6 @@ bool CConformationalSpace::UseCrystalClosureSymmetry(double const* lengths, doub
         cell.alpha = angles[0];
         cell.beta = angles[1];
         cell.gamma = angles[2];
-        std::memset(cell.group, 0, sizeof cell.group);
-        std::memcpy(cell.group, group, std::strlen(group));
 
         orv::Math::Matrix3x3 const scale = Chemistry::ComputeScaleMatrix(cell);
         Chemistry::CrystalSymmetryOperators operators;

@@ -7,9 +7,21 @@
 //
 // What a client must know:
 // - Errors are thrown as texts, `char const*` (catch them by that type); a text stays
-//   valid until the same thread has thrown 16 more. RestoreWorkspace, SaveWorkspace,
-//   ExportParameters and WriteWorkspace report their failures through their result (and
-//   the console, see Files written) instead; IRotameric::Rotamer given an
+//   valid until the same thread has thrown 16 more. Some calls report failures through
+//   their result instead, printing why (see Files written): RestoreWorkspace (null),
+//   SaveWorkspace, ExportParameters, WriteWorkspace, ResetRotamerLibrary,
+//   UseCrystalClosureSymmetry and ResetAtomRadius (false), and LoadResidues when it loads
+//   no residue (0). A client tells a failed call by its result or the text it raised,
+//   never by the colour of a message (see SetupConsoleOutput). A path or text a call needs (the path of SaveWorkspace,
+//   ExportParameters, RestoreWorkspace, LoadResidues and ResetRotamerLibrary, the space
+//   group of UseCrystalClosureSymmetry) given as a null pointer or an empty text fails the
+//   call, printing through the print function in the error colour its failure line and
+//   "No path was given: the argument is null" (or "... is empty"; "No space group was
+//   given" for the group). A null or empty text means something only where a call says
+//   so: no graph file for ComputeInteractionGraph and DeriveOptimum, the library kept for
+//   ResetRotamerLibrary (null only), the built-in parameters for CreateConformationalSpace
+//   (see Parameters) and the default report file for DumpUnfreedMemory (null only), and
+//   an empty name for a workspace. IRotameric::Rotamer given an
 //   index beyond the rotamers throws std::out_of_range. A null array (or stream) where
 //   the call needs values or room raises the error text "Null pointer argument"; a null
 //   array with a zero count is an empty one. Values are checked at the call that takes
@@ -39,6 +51,14 @@
 //   first alternate location has N, CA, C and O at bonded positions, of that location's
 //   type; with fitting, the rotamers of every location of that type (a location of another
 //   type is named in a warning and left out).
+// - Capping of chain ends is set per residue by IResidue::AllowPendentCompletion: with
+//   true, a residue with no residue before it gets the N-terminal hydrogens, and one with
+//   no residue after it an OXT and the charged carboxylate, in its energies. LoadResidues
+//   switches it on at the chain ends the file shows (an OXT; H2, 2H or residue number 1
+//   at a chain start), AddResidue leaves it off. The parameter file's AutoCapByDefault is
+//   the Tupex4 program's own switch (whether the program caps): no call of this interface
+//   reads it, so a parameter file with it off still gives capped ends through
+//   LoadResidues; call AllowPendentCompletion(false) on a residue to leave it uncapped.
 // - Not implemented (each raises an error text): GetLastError, EstimateOptimum,
 //   DeleteObjects, IObject::DeleteObject on a residue, SetCrystalCellClosure once the
 //   list is filled or energies were computed ("This feature has not been implemented
@@ -49,10 +69,23 @@
 //   a time), each passed as void*. While the library calls the print function, the
 //   message's colour is in force (orv::Color::Current(), CmnDef.h): orv::kErrorColor for
 //   errors and orv::kWarningColor for warnings (orv::IsProblemColor tells both), so a
-//   client can show them apart from progress and timing lines. A client's own stream
-//   gets the library's text a line at a time, each line written and flushed at once; a
-//   stream on a pipe whose reader has gone loses it (its error flags say so), and the
-//   client lives. A stream with a buffer of its own (an std::ofstream, std::cout after
+//   client can show them apart from progress and timing lines. The colour says how to
+//   show a message, not whether a call failed (a call fails as its result says, see
+//   Errors): some warnings come in the error colour while their call succeeds, and a
+//   client that stopped on the error colour would stop on them. They are: LoadResidues'
+//   residue left out ("Warning: Residue "<id>" will be ignored beacause it's backbone is
+//   incomplete (...)", or "... because its backbone atoms are not at bonding
+//   distances"), RestoreWorkspace's rotamer library that cannot be loaded ("Warning!
+//   Failed to load rotamer library from <path>", see The library of a restored
+//   workspace), DeriveOptimum's report of blocks of the optimizer left unfreed ("Warning:
+//   <n> items added to <report file>", and "Error: Can't open <report file> for dumping
+//   memory leaks info", which DumpUnfreedMemory prints too, returning its count all the
+//   same), and DeleteConformationalSpace's report of an error met while taking a
+//   workspace apart (it is freed all the same). Some failures, in turn, come in the
+//   warning colour: LoadResidues that loads no residue and ResetAtomRadius. A client's
+//   own stream gets the library's text a line at a time, each line written and flushed
+//   at once; a stream on a pipe whose reader has gone loses it (its error flags say so),
+//   and the client lives. A stream with a buffer of its own (an std::ofstream, std::cout after
 //   sync_with_stdio(false)) keeps a line it could not write and tries it again when the
 //   client flushes or closes the stream, as it does the client's own text.
 // - The caller owns every array it passes and sizes it for the largest result; functions
@@ -107,11 +140,14 @@
 //   (for example a PDB file), prints a warning naming it and the reason ("Parameter file
 //   "<path>" was not read (<reason>): the built-in parameters are used"), and the
 //   workspace keeps the built-in parameters: a client learns it from that warning (in the
-//   warning colour, see SetupConsoleOutput) and should stop, as examples/interface_client does. Otherwise every value of the file is
-//   checked first: CreateConformationalSpace raises, for a value that is not a number
-//   within its key's range or not a switch word, or a missing Interpolation switch, an
-//   error text naming the file, the line, the key, the value and what is accepted; an
-//   unknown section or key is named in a printed warning.
+//   warning colour, see SetupConsoleOutput) and should stop, as examples/interface_client
+//   does. A null or empty parameter-file path gives the built-in parameters too, with the
+//   warning "No parameter file was given: the built-in parameters are used" (the library
+//   they name must then be in the working folder). Otherwise
+//   every value of the file is checked first: CreateConformationalSpace raises, for a
+//   value that is not a number within its key's range or not a switch word, or a missing
+//   Interpolation switch, an error text naming the file, the line, the key, the value and
+//   what is accepted; an unknown section or key is named in a printed warning.
 // - Object ids of residues encode their PDB position: chain character << 24 | residue
 //   number as an unsigned 16-bit value << 8 | insertion code (0 for none); LoadResidues
 //   registers residues so, and AddResidue expects it. Id 0 asks for the smallest free id.
@@ -368,6 +404,8 @@ protected:
 // An amino-acid position.
 class IResidue : public virtual IRotameric {
 public:
+    // Switches capping of the residue's chain end on or off (see Capping above); returns
+    // the previous value.
     virtual bool AllowPendentCompletion(bool allow) = 0;
     virtual unsigned short CreateDefaultRotamers(ResidueType type, float cutoff,
                                                  float probabilityBoost) = 0;
@@ -524,8 +562,9 @@ bool ResetAtomRadius(unsigned char element, double radius);
 // error text also says why the parameter file was not read.
 IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name);
 
-// Reads a workspace file; null when it cannot be restored. A missing, empty or unreadable
-// file, or one that is not a regular file, gives null silently; a file that is not a sound
+// Reads a workspace file; null when it cannot be restored. A null or empty path gives null
+// after printing so (see Errors); a missing, empty or unreadable file, or one that is not
+// a regular file, gives null silently; a file that is not a sound
 // image as SaveWorkspace writes it (a value out of its range or not finite, counts or
 // identifiers that disagree, bytes after its end, a cut) gives null with the reason,
 // printed through the console print function. SaveWorkspace ends the file with a CRC-32

@@ -7,6 +7,7 @@
 #include "Space.h"
 
 #include "AtomRadii.h"
+#include "CallFailure.h"
 #include "ClientOutput.h"
 #include "CmnDef.h"
 #include "FrameAtoms.h"
@@ -225,13 +226,9 @@ void CConformationalSpace::Serialized(std::unique_ptr<char[]>& buffer, std::size
 
 namespace {
 
-// A save that failed: the call's line, then why, through the print function in the error
-// colour, whatever stream the client set.
+// A save that failed: the call's line, then why the text raised says.
 bool SaveFailed(std::string const& failure, char const* text) {
-    TUPEX::InterfaceCall const call;
-    orv::Color::Scope const colour(orv::kErrorColor);
-    orv::get_printf_ptr()("%s%s\n", failure.c_str(), orv::ErrorReason(text).c_str());
-    return false;
+    return TUPEX::PrintFailure(failure, orv::ErrorReason(text));
 }
 
 }  // namespace
@@ -259,7 +256,7 @@ bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
 }
 
 bool CConformationalSpace::SaveWorkspace(char const* path) const {
-    if (path == nullptr || *path == '\0') return false;
+    if (!TUPEX::TextGiven(path, "\nFailed to save workspace to ", "path")) return false;
     // The image is made under the lock and written out after it: a file that keeps the
     // writer waiting holds up this thread alone.
     std::string const failure = "\nFailed to save workspace to " + std::string(path) + "\n";
@@ -485,11 +482,9 @@ CConformationalSpace* CConformationalSpace::Restore(char const* begin, char cons
         std::string reason(text);
         std::size_t const check = std::min(reason.find("\nAssertion of "), reason.find("\nfile \""));
         if (check != std::string::npos) reason.erase(check);
-        orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\n%s\n", source, reason.c_str());
+        TUPEX::PrintFailure("\nFailed to load workspace from " + std::string(source) + "\n", reason);
     } catch (...) {
-        orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\n", source);
+        TUPEX::PrintFailure("\nFailed to load workspace from " + std::string(source) + "\n", "Unknown error");
     }
     return nullptr;
 }
@@ -498,7 +493,7 @@ namespace TUPEX {
 
 IConformationalSpace* RestoreWorkspace(char const* path) {
     TUPEX::InterfaceCall const call;
-    if (path == nullptr) return nullptr;
+    if (!TUPEX::TextGiven(path, "\nFailed to load workspace from ", "path")) return nullptr;
     // Opened without waiting: a FIFO or device is refused below, not waited on.
     int const descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
@@ -525,8 +520,8 @@ IConformationalSpace* RestoreWorkspace(char const* path) {
     close(descriptor);
     if (buffer == nullptr) return nullptr;
     if (failed || read_bytes != size) {
-        orv::Color::Scope const colour(159);
-        orv::get_printf_ptr()("\nFailed to load workspace from %s\nThe file could not be read whole\n", path);
+        TUPEX::PrintFailure("\nFailed to load workspace from " + std::string(path) + "\n",
+                            "The file could not be read whole");
         return nullptr;
     }
     CConformationalSpace* const space = CConformationalSpace::Restore(buffer.get(), buffer.get() + size, path);

@@ -671,6 +671,88 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
 INSTANTIATE_TEST_SUITE_P(Cases, RewrittenStructureModel, ::testing::ValuesIn(RewrittenStructures()),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// 1CRN with an OXT on GLY 20 too, 1 A from its O, though the residue is bonded to the next.
+std::string OxygenWithinTheChain(std::string const& text) {
+    return EachAtomLine(text, [](std::string line) {
+        if (Number(line) != 20 || AtomName(line) != " O  ") return line;
+        char moved[9];
+        std::snprintf(moved, sizeof moved, "%8.3f", std::stod(line.substr(30, 8)) + 1.0);
+        return line + "\n" + std::string(line).replace(12, 4, " OXT").replace(30, 8, moved);
+    });
+}
+
+// 1CRN's C-terminal oxygen under two alternate locations, the second 0.5 A away.
+std::string TerminalOxygenInTwoLocations(std::string const& text) {
+    return EachAtomLine(text, [](std::string line) {
+        if (AtomName(line) != " OXT") return line;
+        std::string first = line;
+        first.replace(16, 1, "A").replace(54, 6, "  0.60");
+        std::string second = line;
+        char moved[9];
+        std::snprintf(moved, sizeof moved, "%8.3f", std::stod(line.substr(30, 8)) + 0.5);
+        second.replace(16, 1, "B").replace(30, 8, moved).replace(54, 6, "  0.40");
+        return first + "\n" + second;
+    });
+}
+
+struct UncappedRun {
+    char const* name;
+    char const* structure;  // of the development set
+    std::function<std::string(std::string const&)> rewrite;
+    std::vector<std::string> options;
+    bool with_sequence;  // -s with the structure's own letters
+};
+
+class UncappedModel : public ::testing::TestWithParam<UncappedRun> {};
+
+// The model keeps the input's backbone as the input gives it, the C-terminal oxygen
+// included, whether the chain ends are capped or not (-t): without capping it writes the
+// input's OXT where capping writes it (it was left out), and neither writes one that the
+// input gives a residue bonded to the next.
+TEST_P(UncappedModel, KeepsTheInputsTerminalOxygen) {
+    UncappedRun const& c = GetParam();
+    ScratchFolder folder;
+    std::string const plain = ReadText(DevStructure(c.structure));
+    std::string const input = folder.Write("input.pdb", c.rewrite ? c.rewrite(plain) : plain);
+    std::vector<std::string> options = c.options;
+    if (c.with_sequence) options.insert(options.end(), {"-s", folder.Write("seq.txt", Sequence(ReadText(input)) + "\n")});
+    auto model = [&](std::string const& name, std::vector<std::string> more) {
+        std::vector<std::string> words = {"-i", input, "-o", folder / name};
+        words.insert(words.end(), options.begin(), options.end());
+        words.insert(words.end(), more.begin(), more.end());
+        auto const run = RunProgram(words, folder / "");
+        EXPECT_EQ(run.status, 0) << run.output;
+        return ReadText(folder / name);
+    };
+    // Each OXT line without its serial number.
+    auto terminal_oxygens = [](std::string const& text) {
+        std::vector<std::string> lines;
+        for (std::string const& line : Lines(text, "ATOM  "))
+            if (AtomName(line) == " OXT") lines.push_back(line.substr(11));
+        return lines;
+    };
+    std::vector<std::string> const capped = terminal_oxygens(model("capped.pdb", {}));
+    std::string const uncapped = model("uncapped.pdb", {"-t"});
+    ASSERT_FALSE(capped.empty());
+    EXPECT_EQ(terminal_oxygens(uncapped), capped);
+    bool const no_hydrogens = std::find(options.begin(), options.end(), "-h") != options.end();
+    ExpectReadableWithInputBackbone(input, folder / "uncapped.pdb", no_hydrogens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UncappedModel,
+    ::testing::Values(UncappedRun{"Crambin", "1CRN.pdb", nullptr, {}, false},
+                      UncappedRun{"WithoutHydrogens", "1CRN.pdb", nullptr, {"-h"}, false},
+                      UncappedRun{"WithSequence", "1CRN.pdb", nullptr, {}, true},
+                      UncappedRun{"TwoChains", "1HPX.pdb", nullptr, {}, false},
+                      UncappedRun{"TerminalOxygensOT1AndOT2", "1AKI.pdb",
+                                  [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" OT1", " OT2")); },
+                                  {},
+                                  false},
+                      UncappedRun{"TerminalOxygenInTwoLocations", "1CRN.pdb", TerminalOxygenInTwoLocations, {}, false},
+                      UncappedRun{"OxygenWithinTheChain", "1CRN.pdb", OxygenWithinTheChain, {}, false}),
+    [](auto const& info) { return std::string(info.param.name); });
+
 // Every line of a text ended by `end` (a last line without an end gets one).
 std::string WithLineEnds(std::string const& text, std::function<std::string(std::size_t)> const& end) {
     std::istringstream in(text);

@@ -6,11 +6,13 @@ Usage: check_model.py INPUT.pdb MODEL.pdb [--no-hydrogens]
 Fails (status 1, with the reason) when gemmi cannot read the model, when Biopython's
 strict parser refuses it or its permissive parser warns about it, when the model has
 no residue, when its residues are not in the order the input gives them, when a
-backbone atom (N, CA, C, O) of an input residue that the model holds is missing, has
-moved or has another occupancy or temperature factor than in the input (its OXT
-likewise, where the model holds one), when an atom the model places has other values
-than 1.00 and 0.00, or, with --no-hydrogens, when the model has hydrogens. Input atoms with
-alternate locations are taken at their first location.
+backbone atom (N, CA, C, O, and OXT where the input gives one to a residue whose C is
+not bonded to the next residue's N; OT1 and OT2, OC1 and OC2, O1 and O2 read as O and
+OXT) of an input residue that the model holds is missing,
+has moved or has another occupancy or temperature factor than in the input, when an
+atom the model places has other values than 1.00 and 0.00, or, with --no-hydrogens,
+when the model has hydrogens. Input atoms with alternate locations are taken at their
+first location.
 """
 import sys
 import warnings
@@ -52,15 +54,28 @@ def residues_in_file_order(path):
     return list(order)
 
 
-def first_locations(residue):
+# The C-terminal oxygens under the names simulation packages give them, as Tupex4 reads them.
+TERMINAL_OXYGENS = {"OT1": "O", "OT2": "OXT", "OC1": "O", "OC2": "OXT", "O1": "O", "O2": "OXT"}
+
+
+def first_locations(residue, names=None):
     atoms = {}
     for atom in residue:
-        atoms.setdefault(atom.name, atom)
+        atoms.setdefault((names or {}).get(atom.name, atom.name), atom)
     return atoms
 
 
 def key(chain, residue):
     return chain.name, residue.seqid.num, residue.seqid.icode
+
+
+def bonded_to_next(chain, index):
+    """Whether the residue's C lies within a bond's length of the next residue's N."""
+    if index + 1 >= len(chain):
+        return False
+    here = first_locations(chain[index])
+    after = first_locations(chain[index + 1])
+    return "C" in here and "N" in after and here["C"].pos.dist(after["N"].pos) < 2.0
 
 
 def main():
@@ -92,15 +107,15 @@ def main():
     kept = set()
     compared_residues = set()
     for chain in reference[0]:
-        for residue in chain:
+        for index, residue in enumerate(chain):
             atoms = predicted.get(key(chain, residue))
             # Two residues at one position (one per alternate location): the first is modelled.
             if atoms is None or key(chain, residue) in compared_residues:
                 continue
             compared_residues.add(key(chain, residue))
-            given = first_locations(residue)
+            given = first_locations(residue, TERMINAL_OXYGENS)
             for name in BACKBONE + ("OXT",):
-                if name not in given or (name == "OXT" and name not in atoms):
+                if name not in given or (name == "OXT" and name not in atoms and bonded_to_next(chain, index)):
                     continue
                 if name not in atoms:
                     sys.exit(f"{name} of {chain.name} {residue.seqid} is missing from the model")

@@ -413,11 +413,6 @@ TEST(SpaceRegistry, EmptyWorkspacesAndUnusableBackbones) {
         EXPECT_NE(console.text().find("\nWarning! "), std::string::npos) << console.text();
         EXPECT_NE(console.text().find(load.reason + ": no residue is loaded\n"), std::string::npos) << console.text();
     }
-    {
-        ConsoleCapture console;
-        EXPECT_EQ(space->LoadResidues(nullptr, false, nullptr), 0u);
-        EXPECT_NE(console.text().find("LoadResidues was given no path: no residue is loaded"), std::string::npos);
-    }
 
     for (int atom = 0; atom < 4; ++atom) {
         TUPEX::BackboneCoords backbone = IdealBackbone(0);

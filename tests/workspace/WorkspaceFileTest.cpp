@@ -350,12 +350,6 @@ TEST(WorkspaceFile, FailedWritesSayWhyAndLeaveNoPartialFile) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder / "dir"));
     EXPECT_TRUE(cases.back().path != "/dev/full" || std::filesystem::exists("/dev/full"));
-    {
-        ConsoleCapture const console;
-        EXPECT_FALSE(space->SaveWorkspace(nullptr));
-        EXPECT_FALSE(space->SaveWorkspace(""));
-        EXPECT_EQ(console.text(), "");
-    }
 
     // A file-size limit stops the write half-way, as a full disk does.
     std::string const path = folder / "limited.ws";
@@ -583,7 +577,6 @@ TEST(WorkspaceFile, MissingOrEmptyFilesRestoreNothingSilently) {
     ScratchFolder folder;
     std::string const empty = folder.Write("empty.ws", "");
     ConsoleCapture const console;
-    EXPECT_EQ(TUPEX::RestoreWorkspace(nullptr), nullptr);
     EXPECT_EQ(TUPEX::RestoreWorkspace(empty.c_str()), nullptr);
     EXPECT_EQ(TUPEX::RestoreWorkspace((folder / "missing.ws").c_str()), nullptr);
     EXPECT_EQ(console.text(), "");
