@@ -50,8 +50,8 @@ private:
 
 // The box of cells that the points of an extent span, in cubic cells of `edge`, when it holds
 // at most 128 cells a point and 512 more; none for a larger box (a few points far away from
-// the others) or an extent of no point. An array cell takes 16 bytes, little beside the
-// points' own data, and a chain of domains far apart still spans fewer than 128 a point.
+// the others) or an extent of no point. The array takes 16 bytes a cell, so at most about
+// 2 kB a point; a model of chains laid 100 A apart spans about 80 cells of 4 A a C-alpha.
 struct CellBox {
     GridCell low;
     std::int64_t along[3];  // cells along each axis
