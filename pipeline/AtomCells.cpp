@@ -6,9 +6,17 @@ namespace {
 
 constexpr double kEdge = 4.0;  // above 3.5, so rounding never puts neighbours two cells apart
 
+orv::PointExtent extent_of(const std::vector<Position>& at)
+{
+    orv::PointExtent extent;
+    for (const Position& p : at)
+        extent.Include(p.x, p.y, p.z);
+    return extent;
+}
+
 }  // namespace
 
-AtomCells::AtomCells(const std::vector<Position>& at) : cells_(kEdge), cell_(at.size())
+AtomCells::AtomCells(const std::vector<Position>& at) : cells_(kEdge, extent_of(at)), cell_(at.size())
 {
     for (std::size_t atom = 0; atom < at.size(); ++atom)
         place(atom, at[atom]);

@@ -1,9 +1,10 @@
 // A spatial look-up of model atoms for the clash and break tests: atoms are filed by
 // number in the foundation's cubic cells of 4 A, so every atom within 3.5 A of a point
 // lies in the point's cell or one of the 26 around it, and a test of one atom meets only
-// its neighbours instead of the whole model. Atoms move: each keeps the cell it is filed
-// in. An atom with a coordinate that is not finite is kept in no cell, as its distance to
-// any atom is never within 3.5.
+// its neighbours instead of the whole model. The cells are told the model's box at the
+// start, so that they keep it in an array unless a few atoms lie far away. Atoms move: each
+// keeps the cell it is filed in. An atom with a coordinate that is not finite is kept in no
+// cell, as its distance to any atom is never within 3.5.
 #pragma once
 
 #include "ModelAtoms.h"

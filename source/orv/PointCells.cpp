@@ -28,4 +28,25 @@ std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z) {
     return GridCell{along(x), along(y), along(z)};
 }
 
+void PointExtent::Include(double x, double y, double z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+    double const at[3] = {x, y, z};
+    for (int axis = 0; axis < 3; ++axis) {
+        low_[axis] = points_ == 0 ? at[axis] : std::min(low_[axis], at[axis]);
+        high_[axis] = points_ == 0 ? at[axis] : std::max(high_[axis], at[axis]);
+    }
+    ++points_;
+}
+
+std::optional<CellBox> CellBox::Of(double edge, PointExtent const& extent) {
+    if (extent.Points() == 0) return std::nullopt;
+    GridCell const low = *CellOfPoint(edge, extent.Low(0), extent.Low(1), extent.Low(2));
+    GridCell const high = *CellOfPoint(edge, extent.High(0), extent.High(1), extent.High(2));
+    CellBox box{low, {high.x - low.x + 1, high.y - low.y + 1, high.z - low.z + 1}};
+    double const cells = static_cast<double>(box.along[0]) * static_cast<double>(box.along[1]) *
+                         static_cast<double>(box.along[2]);
+    if (cells > 128.0 * static_cast<double>(extent.Points()) + 512.0) return std::nullopt;
+    return box;
+}
+
 }  // namespace orv

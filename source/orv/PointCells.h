@@ -5,6 +5,11 @@
 // A point with a coordinate that is not finite lies in no cell and near nothing. Cell
 // numbers stop at +-2^50: points farther out share the outermost cells, where two points
 // within an edge of each other still lie in the same or neighbouring cells.
+// The values of a cell form a list in one pool of entries. Where a cell's list begins is
+// kept in an array over the box of cells that the points to be filed span, when they were
+// told at the start and that box holds few cells for them, and in a hash map for every
+// other cell: the array saves the hashing on the hot paths, and the storage changes only
+// how fast a question is answered, never what it meets.
 #pragma once
 
 #include <cstddef>
@@ -27,23 +32,82 @@ struct GridCellHash {
 // The cell of a point in cubic cells of `edge` (above 0); none where a coordinate is not finite.
 std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z);
 
+// The points a PointCells is to hold, told before they are filed: how many there are and the
+// lowest and highest coordinate along each axis. A point that is not finite is left out.
+class PointExtent {
+public:
+    void Include(double x, double y, double z);
+
+    std::size_t Points() const { return points_; }
+    double Low(int axis) const { return low_[axis]; }
+    double High(int axis) const { return high_[axis]; }
+
+private:
+    std::size_t points_ = 0;
+    double low_[3] = {0, 0, 0};
+    double high_[3] = {0, 0, 0};
+};
+
+// The box of cells that the points of an extent span, in cubic cells of `edge`, when it holds
+// at most 128 cells a point and 512 more; none for a larger box (a few points far away from
+// the others) or an extent of no point. The array takes 16 bytes a cell, so at most about
+// 2 kB a point; a model of chains laid 100 A apart spans about 80 cells of 4 A a C-alpha.
+struct CellBox {
+    GridCell low;
+    std::int64_t along[3];  // cells along each axis
+
+    static std::optional<CellBox> Of(double edge, PointExtent const& extent);
+
+    // The cell's place in the box's array (x slowest, z fastest), or none outside the box.
+    std::optional<std::size_t> IndexOf(GridCell const& cell) const {
+        std::int64_t const offset[3] = {cell.x - low.x, cell.y - low.y, cell.z - low.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (offset[axis] < 0 || offset[axis] >= along[axis]) return std::nullopt;
+        return static_cast<std::size_t>((offset[0] * along[1] + offset[1]) * along[2] + offset[2]);
+    }
+
+    std::size_t Cells() const { return static_cast<std::size_t>(along[0] * along[1] * along[2]); }
+};
+
 // Values filed by the cell of a point.
 template <class Value>
 class PointCells {
 public:
+    // Cells kept in a hash map, for points whose box is not known at the start.
     explicit PointCells(double edge) : edge_(edge) {}
+
+    // Cells that keep those of the box `extent` spans in an array when that box is small
+    // enough (see CellBox); points outside the extent may still be filed.
+    PointCells(double edge, PointExtent const& extent) : edge_(edge), box_(CellBox::Of(edge, extent)) {
+        if (box_) boxed_.resize(box_->Cells());
+    }
 
     std::optional<GridCell> CellOf(double x, double y, double z) const { return CellOfPoint(edge_, x, y, z); }
 
     // Files a value under a cell; a cell that could not take it is left as it was.
     void Add(GridCell const& cell, Value const& value) {
-        auto const [found, added] = cells_.try_emplace(cell);
-        try {
-            found->second.push_back(value);
-        } catch (...) {
-            if (added) cells_.erase(found);
-            throw;
+        std::optional<std::size_t> const index = box_ ? box_->IndexOf(cell) : std::nullopt;
+        auto added = outside_.end();
+        if (!index) added = outside_.try_emplace(cell).first;
+        Ends& ends = index ? boxed_[*index] : added->second;
+        std::size_t entry = free_;
+        if (entry != kNone) {
+            free_ = entries_[entry].next;
+            entries_[entry] = Entry{value, kNone};
+        } else {
+            try {
+                entries_.push_back(Entry{value, kNone});
+            } catch (...) {
+                if (!index && ends.first == kNone) outside_.erase(added);
+                throw;
+            }
+            entry = entries_.size() - 1;
         }
+        if (ends.first == kNone)
+            ends.first = entry;
+        else
+            entries_[ends.last].next = entry;
+        ends.last = entry;
     }
 
     // Files a value under the cell of a point; false, and nothing filed, for a point in no cell.
@@ -55,18 +119,32 @@ public:
 
     // Removes the value's first filing under a cell, if it has one there.
     void Remove(GridCell const& cell, Value const& value) {
-        auto const found = cells_.find(cell);
-        if (found == cells_.end()) return;
-        std::vector<Value>& held = found->second;
-        for (auto entry = held.begin(); entry != held.end(); ++entry)
-            if (*entry == value) {
-                held.erase(entry);
-                break;
-            }
-        if (held.empty()) cells_.erase(found);
+        std::optional<std::size_t> const index = box_ ? box_->IndexOf(cell) : std::nullopt;
+        auto found = outside_.end();
+        if (!index) {
+            found = outside_.find(cell);
+            if (found == outside_.end()) return;
+        }
+        Ends& ends = index ? boxed_[*index] : found->second;
+        for (std::size_t entry = ends.first, before = kNone; entry != kNone;
+             before = entry, entry = entries_[entry].next) {
+            if (!(entries_[entry].value == value)) continue;
+            std::size_t const after = entries_[entry].next;
+            (before == kNone ? ends.first : entries_[before].next) = after;
+            if (ends.last == entry) ends.last = before;
+            entries_[entry].next = free_;
+            free_ = entry;
+            break;
+        }
+        if (!index && ends.first == kNone) outside_.erase(found);
     }
 
-    void Clear() { cells_.clear(); }
+    void Clear() {
+        boxed_.assign(boxed_.size(), Ends{});
+        outside_.clear();
+        entries_.clear();
+        free_ = kNone;
+    }
 
     // Calls visit(value) for every value filed in the 27 cells around a point, cell by cell
     // in one fixed order and within a cell in the order the values were filed; a value
@@ -78,15 +156,40 @@ public:
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy)
                 for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    auto const found = cells_.find(GridCell{centre->x + dx, centre->y + dy, centre->z + dz});
-                    if (found == cells_.end()) continue;
-                    for (Value const& value : found->second) visit(value);
+                    Ends const* const ends = EndsOf(GridCell{centre->x + dx, centre->y + dy, centre->z + dz});
+                    if (!ends) continue;
+                    for (std::size_t entry = ends->first; entry != kNone; entry = entries_[entry].next)
+                        visit(entries_[entry].value);
                 }
     }
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // A filed value and the next entry of its cell (or of the free entries).
+    struct Entry {
+        Value value;
+        std::size_t next;
+    };
+    // The first and last entries of a cell's list.
+    struct Ends {
+        std::size_t first = kNone, last = kNone;
+    };
+
+    Ends const* EndsOf(GridCell const& cell) const {
+        if (box_)
+            if (std::optional<std::size_t> const index = box_->IndexOf(cell)) return &boxed_[*index];
+        if (outside_.empty()) return nullptr;
+        auto const found = outside_.find(cell);
+        return found == outside_.end() ? nullptr : &found->second;
+    }
+
     double edge_;
-    std::unordered_map<GridCell, std::vector<Value>, GridCellHash> cells_;
+    std::optional<CellBox> box_;
+    std::vector<Ends> boxed_;                                   // per cell of the box
+    std::unordered_map<GridCell, Ends, GridCellHash> outside_;  // occupied cells outside it
+    std::vector<Entry> entries_;
+    std::size_t free_ = kNone;  // the first entry a removal freed, the others linked by next
 };
 
 }  // namespace orv

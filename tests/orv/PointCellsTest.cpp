@@ -55,4 +55,72 @@ TEST(PointCells, ValuesComeInTheOrderFiledAndRemovedOnce) {
     EXPECT_TRUE(Near(cells, {1, 1, 1}).empty());
 }
 
+// Cells told the box of their points keep it in an array and every other cell in the map;
+// a question meets the same values in the same order either way, also about points filed
+// outside the box, moved across its border or removed.
+TEST(PointCells, AnArrayOverTheBoxMeetsWhatTheMapMeets) {
+    std::vector<Point> filed;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            for (int k = 0; k < 6; ++k) filed.push_back({i * 1.3, j * 1.7 - 3, k * 0.9 + 0.05 * i});
+    orv::PointExtent extent;
+    for (Point const& p : filed) extent.Include(p.x, p.y, p.z);
+    // Beyond the box: next to a corner, across a border, far out, and one that is no number.
+    filed.push_back({-0.5, -3.2, -0.1});
+    filed.push_back({7.9, 7.5, 5.0});
+    filed.push_back({1e300, 0, 0});
+    filed.push_back({std::numeric_limits<double>::quiet_NaN(), 0, 0});
+
+    orv::PointCells<int> in_map(2.0), in_array(2.0, extent);
+    for (int value = 0; value < static_cast<int>(filed.size()); ++value) {
+        Point const& p = filed[value];
+        EXPECT_EQ(in_map.Add(p.x, p.y, p.z, value), in_array.Add(p.x, p.y, p.z, value));
+    }
+    // Moves as qova's repair makes them: out of the box, farther out, and into it.
+    struct Move {
+        int value;
+        double dx, dy;
+    };
+    for (Move const& move : {Move{0, 9, -4}, Move{100, 9, -4}, Move{217, 5, 5}, Move{216, 2, 4}}) {
+        Point const& from = filed[move.value];
+        Point const to{from.x + move.dx, from.y + move.dy, from.z};
+        int const value = move.value;
+        for (orv::PointCells<int>* cells : {&in_map, &in_array}) {
+            cells->Remove(*cells->CellOf(from.x, from.y, from.z), value);
+            cells->Add(to.x, to.y, to.z, value);
+        }
+    }
+    in_map.Remove(*in_map.CellOf(1.3, -1.3, 0.95), 43);
+    in_array.Remove(*in_array.CellOf(1.3, -1.3, 0.95), 43);
+    std::size_t met = 0;
+    for (double x = -3; x <= 12; x += 0.7)
+        for (double y = -8; y <= 9; y += 0.9)
+            for (double z = -2; z <= 7; z += 1.1) {
+                std::vector<int> const expected = Near(in_map, {x, y, z});
+                ASSERT_EQ(Near(in_array, {x, y, z}), expected) << x << " " << y << " " << z;
+                met += expected.size();
+            }
+    EXPECT_GT(met, filed.size() * 20) << "too few values met to compare the two";
+    EXPECT_EQ(Near(in_array, {1e300, 1, 0}), std::vector<int>{218});
+}
+
+// The box of a cloud of points is kept in an array; with a point far away, or of no points,
+// it is not.
+TEST(PointCells, OnlyABoxOfFewCellsForItsPointsIsAnArray) {
+    orv::PointExtent cloud;
+    for (int i = 0; i < 50; ++i) cloud.Include(i % 5 * 3.0, i / 5 % 5 * 3.0, i / 25 * 3.0);
+    std::optional<orv::CellBox> const box = orv::CellBox::Of(4.0, cloud);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->low, (orv::GridCell{0, 0, 0}));
+    EXPECT_EQ(box->Cells(), 4u * 4u * 1u);
+    EXPECT_EQ(box->IndexOf({3, 3, 0}), std::optional<std::size_t>{15});
+    EXPECT_EQ(box->IndexOf({0, 4, 0}), std::nullopt);
+    EXPECT_EQ(box->IndexOf({-1, 0, 0}), std::nullopt);
+
+    orv::PointExtent far = cloud;
+    far.Include(5000, -5000, 5000);
+    EXPECT_FALSE(orv::CellBox::Of(4.0, far).has_value());
+    EXPECT_FALSE(orv::CellBox::Of(4.0, orv::PointExtent{}).has_value());
+}
+
 }  // namespace
