@@ -111,7 +111,7 @@ std::vector<TUPEX::AtomInfo> FrameNear(PackedStructure& packed) {
         atom.z = ca.z - 1.0;
         atom.charge = k % 2 == 0 ? -0.4f : 0.3f;
         atom.element = k % 2 == 0 ? 8 : 6;
-        std::snprintf(atom.name, sizeof atom.name, " X%d ", k);
+        std::snprintf(atom.name, sizeof atom.name, " X%c ", static_cast<char>('0' + k));
         atoms.push_back(atom);
     }
     return atoms;
