@@ -22,8 +22,9 @@
 //   ResetRotamerLibrary (null only), the built-in parameters for CreateConformationalSpace
 //   (see Parameters) and the default report file for DumpUnfreedMemory (null only), and
 //   an empty name for a workspace. IRotameric::Rotamer given an
-//   index beyond the rotamers throws std::out_of_range. A null array (or stream) where
-//   the call needs values or room raises the error text "Null pointer argument"; a null
+//   index beyond the rotamers throws std::out_of_range. A null array (or stream, but for
+//   WriteWorkspace's) where the call needs values or room raises the error text "Null
+//   pointer argument"; a null
 //   array with a zero count is an empty one. Values are checked at the call that takes
 //   them, and an error text names the call, the object and the argument: a rotamer's
 //   probability must be a positive finite number, a given chi angle and its spread
@@ -525,7 +526,10 @@ public:
     // workspace "<name>" to the stream") and "This feature has not been implemented yet".
     virtual bool SaveWorkspace(char const* path) const = 0;
     // The workspace file's content, written into an open stream that the caller owns;
-    // false when the workspace cannot be saved or the stream takes not all of it.
+    // false when the workspace cannot be saved, the stream is null ("No stream was given:
+    // the argument is null") or it takes not all of it (the system's reason), each said
+    // through the print function after the line "Failed to write workspace "<name>" to
+    // the stream".
     virtual bool WriteWorkspace(std::FILE* file) const = 0;
     virtual unsigned short GetSSBONDs(IRotamer const** first, IRotamer const** second,
                                       char mode) const = 0;

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cmath>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -234,7 +235,8 @@ bool SaveFailed(std::string const& failure, char const* text) {
 }  // namespace
 
 bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
-    if (file == nullptr) return false;
+    std::string const failure = "\nFailed to write workspace \"" + name + "\" to the stream\n";
+    if (file == nullptr) return TUPEX::PrintFailure(failure, "No stream was given: the argument is null");
     // The image is made under the lock and written out after it: a stream that keeps the
     // writer waiting (a pipe not read yet) holds up this thread alone.
     std::unique_ptr<char[]> buffer;
@@ -244,13 +246,19 @@ bool CConformationalSpace::WriteWorkspace(std::FILE* file) const try {
         try {
             Serialized(buffer, size);
         } catch (char const* text) {
-            return SaveFailed("\nFailed to write workspace \"" + name + "\" to the stream\n", text);
+            return SaveFailed(failure, text);
         }
     }
     // A stream on a pipe whose reader has gone, or past the file-size limit, fails the
-    // call instead of ending the client by a signal.
-    orv::WriteSignalsHeld const signals;
-    return std::fwrite(buffer.get(), 1, size, file) == size && std::fflush(file) == 0;
+    // call instead of ending the client by a signal; the failure says the system's reason
+    // once the signals are the client's again.
+    int refused = 0;
+    {
+        orv::WriteSignalsHeld const signals;
+        errno = 0;
+        if (std::fwrite(buffer.get(), 1, size, file) != size || std::fflush(file) != 0) refused = errno != 0 ? errno : EIO;
+    }
+    return refused == 0 || TUPEX::PrintFailure(failure, std::strerror(refused));
 } catch (...) {
     TUPEX::CallFailed(this);
 }

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +98,29 @@ TEST(MissingText, FailsTheCallSayingSo) {
     }
     orv::set_printf_ptr(previous);
     EXPECT_EQ(stream.text(), "");
+}
+
+// WriteWorkspace without a stream, or into one that takes not all of it (a pipe whose
+// reader has gone), fails saying so (it returned false without a word).
+TEST(MissingText, WorkspaceWrittenIntoNoStreamOrAFailingOneSaysWhy) {
+    Space const space = NewSpace();
+    orv::PrintFunction const previous = orv::get_printf_ptr();
+    orv::set_printf_ptr(&Collect);
+    std::string const failure = "[159]\nFailed to write workspace \"" + std::string(space->Name()) + "\" to the stream\n";
+    printed.clear();
+    EXPECT_FALSE(space->WriteWorkspace(nullptr));
+    EXPECT_EQ(printed, failure + "No stream was given: the argument is null\n");
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    std::FILE* const stream = fdopen(ends[1], "w");
+    ASSERT_NE(stream, nullptr);
+    printed.clear();
+    EXPECT_FALSE(space->WriteWorkspace(stream));
+    EXPECT_EQ(printed, failure + "Broken pipe\n");
+    std::fclose(stream);
+    orv::set_printf_ptr(previous);
 }
 
 }  // namespace
