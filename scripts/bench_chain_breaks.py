@@ -29,7 +29,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, make_folder, positive_ints, require_program  # noqa: E402
+from script_arguments import check_outputs, make_folder, positive_ints, require_program, tupex_inputs  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -97,7 +97,8 @@ def main():
     programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
     for program in programs:
         require_program(program)
-    check_outputs([*[("--tupex", program) for program in programs], ("the structure", SOURCE)],
+    check_outputs([*[entry for program in programs for entry in tupex_inputs("--tupex", program)],
+                   ("the structure", SOURCE)],
                   [("--keep", args.keep, "folder",
                     [name for index in range(len(programs)) for copies in args.copies
                      for name in written(copies, index, args.whole, args.glycines)])])

@@ -237,9 +237,11 @@ def main():
                     [file for name, (residues, templates, *_) in made.items()
                      for file in case_files(name, residues, templates)]),
                    ("--json", args.json, "file")],
-                  # The earlier run's models of a case are read with every folder below them.
-                  whole=[("the folder of --compare's models", Path(args.compare) / name / "out")
-                         for name in made if args.compare])
+                  # qova's program folder and R's are read with every folder below them, and so
+                  # are the earlier run's models of a case.
+                  whole=[("--app", args.app), ("--r", args.r),
+                         *[("the folder of --compare's models", Path(args.compare) / name / "out")
+                           for name in made if args.compare]])
     work = Path(args.work or tempfile.mkdtemp(prefix="bench_qova_")).resolve()
     make_folder(work, "--work")
     results = []

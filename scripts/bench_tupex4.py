@@ -26,7 +26,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, make_folder, refuse, require_program, write_output  # noqa: E402
+from script_arguments import (check_outputs, make_folder, refuse, require_program, tupex_inputs,  # noqa: E402
+                              write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -83,7 +84,7 @@ def main():
     structures = sorted(args.dir.glob("*.pdb"))
     if not structures:
         refuse(f"no *.pdb in {args.dir}")
-    check_outputs([("--tupex", args.tupex), ("the scoring script", SCORER), ("--dir", args.dir),
+    check_outputs([*tupex_inputs("--tupex", args.tupex), ("the scoring script", SCORER), ("--dir", args.dir),
                    *[("the structure", pdb) for pdb in structures],
                    *[("the Tupex4 option", word) for word in args.extra if Path(word).exists()]],
                   [("--json", args.json, "file"),

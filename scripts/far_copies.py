@@ -25,7 +25,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, positive_int, refuse, write_output  # noqa: E402
+from script_arguments import check_outputs, positive_int, positive_number, refuse, write_output  # noqa: E402
 
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")
@@ -63,7 +63,7 @@ def main():
     parser.add_argument("out", type=Path)
     parser.add_argument("structures", type=Path, nargs="+")
     parser.add_argument("--copies", type=positive_int, default=1)
-    parser.add_argument("--spacing", type=float, default=200.0)
+    parser.add_argument("--spacing", type=positive_number, default=200.0)
     args = parser.parse_args()
     if not math.isfinite(args.spacing):
         refuse("--spacing must be a number of Angstroms")

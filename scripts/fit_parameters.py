@@ -62,7 +62,7 @@ sys.dont_write_bytecode = True  # no compiled copy of the bench module in the so
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
 from script_arguments import (check_outputs, make_folder, processors, refuse, require_file,  # noqa: E402
-                              require_program, write_output)
+                              require_program, tupex_inputs, write_output)
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -568,7 +568,8 @@ def main():
     structures = sorted(args.dir.glob("*.pdb"))
     if len(structures) < 2:
         refuse(f"too few *.pdb in {args.dir}")
-    check_outputs([("--start", args.start), ("--tupex", args.tupex), ("the rotamer library", library),
+    check_outputs([("--start", args.start), ("the rotamer library", library),
+                   *tupex_inputs("--tupex", args.tupex),
                    ("the scoring script", bench_tupex4.SCORER), ("--dir", args.dir),
                    *[("the structure", pdb) for pdb in structures]],
                   # Each folder of the cache is named by a digest of the program and of the parameter text

@@ -12,13 +12,16 @@ answer_options "$@"
 cd "$(dirname "$0")/.."
 
 seconds=${1:-10}
-[[ $seconds =~ ^[0-9]+$ ]] && ((10#$seconds > 0)) || refuse_call "the seconds per target, $seconds, are not a whole number above 0"
+# At most nine digits: bash's arithmetic wraps larger numbers round.
+[[ $seconds =~ ^[0-9]{1,9}$ ]] && ((10#$seconds > 0)) ||
+    refuse_call "the seconds per target, $seconds, are not a whole number above 0 of at most nine digits"
 shift $(($# > 0 ? 1 : 0))
 known=()
 for dir in fuzz/corpus/*/; do known+=("$(basename "$dir")"); done
 targets=("$@")
 for target in "${targets[@]}"; do
-    [[ -d fuzz/corpus/$target ]] || refuse_call "no fuzz target $target; the targets are ${known[*]}"
+    [[ " ${known[*]} " == *" $target "* && $target =~ ^[a-z0-9_]+$ ]] ||
+        refuse_call "no fuzz target $target; the targets are ${known[*]}"
 done
 ((${#targets[@]} > 0)) || targets=("${known[@]}")
 

@@ -22,6 +22,17 @@ def positive_int(text):
     return int(text)
 
 
+def positive_number(text):
+    """An argument type: a finite decimal number above 0."""
+    try:
+        value = float(text)
+    except ValueError:
+        value = 0.0
+    if not (0.0 < value < float("inf")):
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number above 0")
+    return value
+
+
 def positive_ints(text):
     """An argument type: whole numbers above 0, comma-separated."""
     return [positive_int(part) for part in text.split(",")]
@@ -90,8 +101,8 @@ def check_outputs(inputs, outputs, whole=()):
     and fills with its own; an output given as None is left out.
     Refused: an output of the wrong kind (a folder named as a file, a file as a folder),
     a file in a folder that does not exist (and is no folder output) or cannot be written,
-    an output that is an input however spelt (links, hard links, ./ and ..), a folder in a
-    folder read whole, a folder where one of the names the script writes is an input or a
+    an output that is an input however spelt (links, hard links, ./ and ..), a file or
+    folder in a folder read whole, a folder where one of the names the script writes is an input or a
     sub-folder it empties holds one, and two outputs that are one path. Any other content of
     a folder output is left alone, so an input elsewhere in it is safe."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
@@ -121,11 +132,11 @@ def check_outputs(inputs, outputs, whole=()):
         for read, given in inputs:
             if _same(path, given):
                 refuse(f"{what} {path} is also {read} {given}: name another {kind}; nothing was written")
+        for read, given in whole:
+            if _within(path, given):
+                refuse(f"{what} {path} lies in {read} {given}, read with every folder below it: "
+                       f"name a {kind} outside it; nothing was written")
         if kind == "folder":
-            for read, given in whole:
-                if _within(path, given):
-                    refuse(f"{what} {path} lies in {read} {given}, read with every folder below it: "
-                           "name a folder outside it; nothing was written")
             for name in names:
                 written = path / name
                 for read, given in inputs:
@@ -139,6 +150,14 @@ def check_outputs(inputs, outputs, whole=()):
         for other, other_path, _, _ in outputs[k + 1:]:
             if _same(path, other_path):
                 refuse(f"{what} {path} and {other} {other_path} are one path: name two; nothing was written")
+
+
+def tupex_inputs(what, program):
+    """A Tupex4 program given as `what` and the files it reads beside itself, as the build
+    and the installation lay them out: its parameter file and the rotamer library."""
+    folder = Path(program).parent
+    return [(what, program), (f"the parameter file beside {what}", folder / "Tupex4.ini"),
+            (f"the rotamer library beside {what}", folder / "bbDepRotLib.bin")]
 
 
 def make_folder(path, what):

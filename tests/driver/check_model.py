@@ -14,6 +14,7 @@ atom the model places has other values than 1.00 and 0.00, or, with --no-hydroge
 when the model has hydrogens. Input atoms with alternate locations are taken at their
 first location.
 """
+import re
 import sys
 import warnings
 
@@ -44,13 +45,24 @@ def read_by_biopython(path):
     return None
 
 
+# A docking tool's partial charge across columns 71-76: a decimal number with its point.
+DOCKING_CHARGE = re.compile(r" *[+-]?(\d+\.\d*|\.\d+) *")
+
+
+def segment_id(line):
+    """Columns 73-76 without blanks, as Tupex4 reads a segment id: none where columns 71-76
+    hold a docking charge."""
+    line = line.rstrip("\r\n")
+    return "" if DOCKING_CHARGE.fullmatch(line[70:76]) else line[72:76].strip()
+
+
 def residues_in_file_order(path):
     """Chain, number, insertion code and segment id of each residue, in the order of its first atom line."""
     order = {}
     with open(path, errors="replace") as text:
         for line in text:
             if line.startswith(("ATOM  ", "HETATM")):
-                order.setdefault((line[21:27], line[72:76].strip()), len(order))
+                order.setdefault((line[21:27], segment_id(line)), len(order))
     return list(order)
 
 

@@ -54,6 +54,10 @@ try:
         ("scripts/fuzz.sh", ["-n"], 2, "unknown option -n"),
         ("scripts/fuzz.sh", ["ten"], 2, "the seconds per target, ten, are not a whole number above 0"),
         ("scripts/fuzz.sh", ["10", "pdb_fle"], 2, "no fuzz target pdb_fle; the targets are"),
+        # Names that are folders but no target, and a number bash would wrap round.
+        ("scripts/fuzz.sh", ["10", ""], 2, "no fuzz target ; the targets are"),
+        ("scripts/fuzz.sh", ["10", ".."], 2, "no fuzz target ..; the targets are"),
+        ("scripts/fuzz.sh", ["99999999999999999999"], 2, "are not a whole number above 0 of at most nine digits"),
         ("scripts/tsan_check.sh", ["--help"], 0, "Usage: scripts/tsan_check.sh"),
         ("scripts/tsan_check.sh", ["missing.pdb"], 2, "missing.pdb is not a file"),
         ("scripts/install_check.sh", ["--help"], 0, "Usage: scripts/install_check.sh"),
@@ -87,6 +91,7 @@ try:
         ("bench_chain_breaks.py", ["--tupex", "missing/Tupex4"], 2, "missing/Tupex4 is missing: build it first"),
         ("bench_chain_breaks.py", ["--copies", "1,two"], 2, "'two' is not a whole number above 0"),
         ("fit_parameters.py", ["--cpus", "first"], 2, "'first' is no list of processors"),
+        ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
     ]
     for script, arguments, status, words in python_rows:
         code, output = run([sys.executable, str(SCRIPTS / script), *arguments], processors=one_processor)
@@ -130,6 +135,9 @@ try:
         (bench + ["--json", "linked.pdb"], "--json linked.pdb is also the structure"),
         (bench + ["--json", "hard.pdb"], "--json hard.pdb is also the structure"),
         (bench + ["--json", "bin/Tupex4"], "--json bin/Tupex4 is also --tupex bin/Tupex4"),
+        # The files Tupex4 reads beside itself.
+        (bench + ["--json", "bin/bbDepRotLib.bin"], "is also the rotamer library beside --tupex bin/bbDepRotLib.bin"),
+        (bench + ["--json", "bin/Tupex4.ini"], "is also the parameter file beside --tupex bin/Tupex4.ini"),
         (bench + ["--json", "params.ini", "--", "-p", "params.ini"], "is also the Tupex4 option params.ini"),
         (bench + ["--keep", "./structures"], "--keep structures is also --dir structures"),
         (bench + ["--keep", "linked_structures"], "--keep linked_structures is also --dir structures"),
@@ -157,6 +165,9 @@ try:
         (qova + ["--work", "earlier/grow_116/out/again", "--compare", "earlier"],
          "--work earlier/grow_116/out/again lies in the folder of --compare's models earlier/grow_116/out"),
         (qova + ["--json", "bin/Tupex4"], "--json bin/Tupex4 is also --qova bin/Tupex4"),
+        # A file in the folders the runs read whole: R's and qova's programs.
+        (qova + ["--json", "r/R"], "--json r/R lies in --r r, read with every folder below it"),
+        (qova + ["--json", "app/figures.json"], "--json app/figures.json lies in --app app"),
         (qova + ["--work", "notes.txt"], "--work notes.txt is no folder"),
     ]
     for arguments, words in output_rows:
