@@ -48,9 +48,10 @@ def read_lines(path):
 
 
 def check_output(out, structures):
-    """Refuses an output that would overwrite an input or a file this script did not write."""
+    """Refuses an output that would overwrite an input or a file this script did not write. Only
+    a regular file is read: a pipe, FIFO or device is written as it stands."""
     check_outputs([("the structure", path) for path in structures], [("the output", out, "file")])
-    if out.exists():
+    if out.is_file():
         for number, line in enumerate(read_lines(out), start=1):
             if line.strip() and line[:6] not in WRITTEN and line.rstrip() != "END":
                 refuse(f"the output {out} exists and holds a record this script does not write "

@@ -3,7 +3,10 @@ anything, and how they refuse a call they cannot serve: one sentence naming the 
 the argument, status 2, without a traceback. Every output a script takes (a file or a
 folder it fills) is checked here against every file and folder the script reads."""
 import argparse
+import fcntl
 import os
+import signal
+import stat
 import sys
 import tempfile
 from pathlib import Path
@@ -65,15 +68,37 @@ def require_file(path, what):
         refuse(f"{what} {path} is {'a folder' if Path(path).is_dir() else 'missing'}")
 
 
-def _same(a, b):
-    """Whether two paths reach one file or folder: the same real path, or the same device
-    and inode (a hard link, a bind mount)."""
-    if os.path.realpath(a) == os.path.realpath(b):
-        return True
-    try:
-        return os.path.samefile(a, b)
-    except OSError:
-        return False
+class _Place:
+    """A path resolved once: where its links lead (also a link that leads nowhere yet) and the
+    file or folder it reaches, as device and inode, if it reaches one."""
+
+    def __init__(self, path):
+        self.real = os.path.realpath(path)
+        try:
+            status = os.stat(path)
+            self.identity = (status.st_dev, status.st_ino)
+        except OSError:
+            self.identity = None
+
+
+class _Places:
+    """Paths looked up by place: one is found when it has the same real path as a path added
+    or reaches the same file or folder (a hard link, a bind mount). Each lookup costs the
+    same however many paths were added."""
+
+    def __init__(self):
+        self.by_real, self.by_identity = {}, {}
+
+    def add(self, place, value):
+        self.by_real.setdefault(place.real, value)
+        if place.identity is not None:
+            self.by_identity.setdefault(place.identity, value)
+
+    def find(self, place):
+        found = self.by_real.get(place.real)
+        if found is None and place.identity is not None:
+            found = self.by_identity.get(place.identity)
+        return found
 
 
 def _writable_folder(path):
@@ -89,6 +114,54 @@ def _within(path, folder):
     return Path(os.path.realpath(path)).is_relative_to(os.path.realpath(folder))
 
 
+def _and_above(real):
+    """A real path and every folder above it."""
+    return [real, *map(str, Path(real).parents)]
+
+
+def _file_kind(path):
+    """How an output file is written, judged by what its name reaches now (links followed,
+    /dev/stdout and /dev/fd/N as well): "new"; "direct" for a pipe, FIFO, terminal or other
+    device, which is opened and written as it stands, never read nor replaced; "replace" for
+    a regular file replaced by a complete copy written beside it; "in place" for a regular
+    file a copy would change in more than its text, which is rewritten where it is: one with
+    other names (hard links) or none, one whose owner and group a copy of this user's could
+    not take, one in a folder where no copy can be made; "folder" for a folder."""
+    try:
+        status = os.stat(path)
+    except (FileNotFoundError, NotADirectoryError):
+        return "new"
+    if stat.S_ISDIR(status.st_mode):
+        return "folder"
+    if not stat.S_ISREG(status.st_mode):
+        return "direct"
+    keeps_owner = os.geteuid() == 0 or (status.st_uid == os.geteuid()
+                                         and status.st_gid in {os.getegid(), *os.getgroups()})
+    if status.st_nlink != 1 or not keeps_owner or not os.access(os.path.dirname(os.path.realpath(path)),
+                                                                  os.W_OK | os.X_OK):
+        return "in place"
+    return "replace"
+
+
+def _descriptor_of(path):
+    """A descriptor of this process open for writing on the pipe or device path reaches, or
+    None: /dev/stdout names a pipe that another user's shell made, which this user may write
+    through the descriptor it was given but not open by name."""
+    try:
+        status = os.stat(path)
+        descriptors = [int(name) for name in os.listdir("/proc/self/fd")]
+    except OSError:
+        return None
+    for descriptor in descriptors:
+        try:
+            open_as = os.fstat(descriptor), fcntl.fcntl(descriptor, fcntl.F_GETFL) & os.O_ACCMODE
+        except OSError:
+            continue  # the descriptor of the listing, closed by now
+        if (open_as[0].st_dev, open_as[0].st_ino) == (status.st_dev, status.st_ino) and open_as[1] != os.O_RDONLY:
+            return descriptor
+    return None
+
+
 def check_outputs(inputs, outputs, whole=()):
     """Refuses outputs that cannot be written as asked or that would write over an input or
     be taken for one.
@@ -101,26 +174,47 @@ def check_outputs(inputs, outputs, whole=()):
     and fills with its own; an output given as None is left out.
     Refused: an output of the wrong kind (a folder named as a file, a file as a folder),
     a file in a folder that does not exist (and is no folder output) or cannot be written,
-    an output that is an input however spelt (links, hard links, ./ and ..), a file or
-    folder in a folder read whole, a folder where one of the names the script writes is an input or a
-    sub-folder it empties holds one, and two outputs that are one path. Any other content of
-    a folder output is left alone, so an input elsewhere in it is safe."""
+    a file, pipe or device that cannot be written, an output that is an input however spelt
+    (links, hard links, ./ and ..), a file or folder in a folder read whole, a folder where
+    one of the names the script writes is an input or a sub-folder it empties holds one, a
+    file output that is one of the files a folder output is filled with or lies in a
+    sub-folder it empties, and two outputs that are one path. A pipe, FIFO, terminal or device
+    is let through however it is named (/dev/stdout, /dev/fd/N, a link to one). Any other
+    content of a folder output is left alone, so an input elsewhere in it is safe.
+    Each path is resolved once, so the cost grows with the number of paths, not with the
+    product of inputs and names written."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
     whole = [(what, path) for what, path in whole if path is not None]
     outputs = [(entry[0], Path(entry[1]), entry[2], entry[3] if entry[2] == "folder" else ())
                for entry in outputs if entry[1] is not None]
-    made = [path for _, path, kind, _ in outputs if kind == "folder"]
-    for what, path, kind, names in outputs:
-        real = Path(os.path.realpath(path))  # where a link leads, also one that leads nowhere yet
+    read, read_below = _Places(), {}
+    for what, given in inputs:
+        place = _Place(given)
+        read.add(place, (what, given))
+        for folder in _and_above(place.real):
+            read_below.setdefault(folder, (what, given))
+    whole_reals = [(what, given, os.path.realpath(given)) for what, given in whole]
+    places = [_Place(path) for _, path, _, _ in outputs]
+    made = _Places()
+    for (_, path, kind, _), place in zip(outputs, places):
+        if kind == "folder":
+            made.add(place, path)
+    # The files and emptied sub-folders the folder outputs are filled with.
+    filled, emptied = _Places(), {}
+    for (what, path, kind, names), place in zip(outputs, places):
         if kind == "file":
-            if path.is_dir():
+            file_kind = _file_kind(path)
+            if file_kind == "folder":
                 refuse(f"{what} {path} is a folder: name a file in it")
             # A file in a folder output: the script makes that folder before it writes the file.
-            in_made_folder = any(_same(real.parent, folder) for folder in made)
-            if not in_made_folder and not real.parent.is_dir():
-                refuse(f"the folder of {what} {path} does not exist")
-            if not in_made_folder and ((path.exists() and not os.access(path, os.W_OK))
-                                       or not os.access(real.parent, os.W_OK | os.X_OK)):
+            in_made_folder = made.find(_Place(os.path.dirname(place.real))) is not None
+            if file_kind == "new" and not in_made_folder:
+                if not os.path.isdir(os.path.dirname(place.real)):
+                    refuse(f"the folder of {what} {path} does not exist")
+                if not os.access(os.path.dirname(place.real), os.W_OK | os.X_OK):
+                    refuse(f"{what} {path} cannot be written (Permission denied)")
+            if file_kind != "new" and not os.access(path, os.W_OK) and not (
+                    file_kind == "direct" and _descriptor_of(path) is not None):
                 refuse(f"{what} {path} cannot be written (Permission denied)")
         else:
             if path.exists() and not path.is_dir():
@@ -129,27 +223,42 @@ def check_outputs(inputs, outputs, whole=()):
             if not writable:
                 refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written "
                        "(Permission denied)")
-        for read, given in inputs:
-            if _same(path, given):
-                refuse(f"{what} {path} is also {read} {given}: name another {kind}; nothing was written")
-        for read, given in whole:
-            if _within(path, given):
-                refuse(f"{what} {path} lies in {read} {given}, read with every folder below it: "
+        same = read.find(place)
+        if same is not None:
+            refuse(f"{what} {path} is also {same[0]} {same[1]}: name another {kind}; nothing was written")
+        for read_whole, given, real in whole_reals:
+            if Path(place.real).is_relative_to(real):
+                refuse(f"{what} {path} lies in {read_whole} {given}, read with every folder below it: "
                        f"name a {kind} outside it; nothing was written")
         if kind == "folder":
             for name in names:
                 written = path / name
-                for read, given in inputs:
-                    if name.endswith("/") and _within(given, written):
-                        refuse(f"{what} {path} would have {written} emptied and refilled, and {read} {given} "
-                               "is there: name another folder; nothing was written")
-                    if _same(written, given):
-                        refuse(f"{what} {path} would have {written} written, which is {read} {given}: "
-                               "name another folder; nothing was written")
-    for k, (what, path, _, _) in enumerate(outputs):
-        for other, other_path, _, _ in outputs[k + 1:]:
-            if _same(path, other_path):
+                written_place = _Place(written)
+                if name.endswith("/"):
+                    below = read_below.get(written_place.real)
+                    if below is not None:
+                        refuse(f"{what} {path} would have {written} emptied and refilled, and {below[0]} "
+                               f"{below[1]} is there: name another folder; nothing was written")
+                    emptied.setdefault(written_place.real, (what, path, written))
+                same = read.find(written_place)
+                if same is not None:
+                    refuse(f"{what} {path} would have {written} written, which is {same[0]} {same[1]}: "
+                           "name another folder; nothing was written")
+                filled.add(written_place, (what, path, written))
+    for k, ((what, path, kind, _), place) in enumerate(zip(outputs, places)):
+        for (other, other_path, _, _), other_place in zip(outputs[k + 1:], places[k + 1:]):
+            if place.real == other_place.real or (place.identity is not None
+                                                  and place.identity == other_place.identity):
                 refuse(f"{what} {path} and {other} {other_path} are one path: name two; nothing was written")
+        if kind == "file":
+            fills = filled.find(place)
+            if fills is not None:
+                refuse(f"{what} {path} is also {fills[2]}, which {fills[0]} {fills[1]} is filled with: "
+                       "name another file; nothing was written")
+            empties = next((emptied[folder] for folder in _and_above(place.real) if folder in emptied), None)
+            if empties is not None:
+                refuse(f"{what} {path} lies in {empties[2]}, which {empties[0]} {empties[1]} empties and refills: "
+                       "name another file; nothing was written")
 
 
 def tupex_inputs(what, program):
@@ -168,32 +277,89 @@ def make_folder(path, what):
         refuse(f"{what} {path} cannot be made: {e.strerror}")
 
 
-def write_output(path, text, what):
-    """Writes an output file whole, or ends the script naming it and the system's reason
-    and leaving no partial file: a regular file (also one a link leads to, which stays) or
-    a new one is replaced by a complete copy written beside it, with the earlier file's
-    mode and owner; a FIFO or device is written directly."""
+def _write_copy(path, text):
+    """Replaces the regular file path reaches (or makes a new one) by a complete copy written
+    beside it, with the earlier file's mode, owner and group. Returns False, having written
+    nothing, when the copy cannot take the earlier owner and group. Interrupting signals wait
+    until the copy is in place or removed, so that no copy stays behind."""
     target = Path(os.path.realpath(path))
+    blocked = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM, signal.SIGHUP})
     try:
-        if target.exists() and not target.is_file():
-            target.write_text(text)
-            return
         handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", dir=target.parent)
         try:
             with os.fdopen(handle, "w") as stream:
+                try:
+                    earlier, copy = os.stat(target), os.fstat(handle)
+                    if (earlier.st_uid, earlier.st_gid) != (copy.st_uid, copy.st_gid):
+                        os.fchown(handle, earlier.st_uid, earlier.st_gid)
+                    os.fchmod(handle, earlier.st_mode & 0o7777)
+                except FileNotFoundError:
+                    mask = os.umask(0)
+                    os.umask(mask)
+                    os.fchmod(handle, 0o666 & ~mask)
+                except PermissionError:
+                    os.unlink(temporary)
+                    return False
                 stream.write(text)
-            if target.exists():
-                earlier = target.stat()
-                os.chmod(temporary, earlier.st_mode & 0o7777)
-                if os.geteuid() == 0:
-                    os.chown(temporary, earlier.st_uid, earlier.st_gid)
-            else:
-                mask = os.umask(0)
-                os.umask(mask)
-                os.chmod(temporary, 0o666 & ~mask)
             os.replace(temporary, target)
         except BaseException:
             os.unlink(temporary)
             raise
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, blocked)
+    return True
+
+
+def _keep(text, path):
+    """Keeps a result that its output could not take in a new file of the system's temporary
+    folder, or else of the current folder, and returns its name (None: neither took it)."""
+    for folder in (tempfile.gettempdir(), os.getcwd()):
+        try:
+            handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=f"-{Path(path).name}",
+                                            dir=folder)
+        except OSError:
+            continue
+        try:
+            with os.fdopen(handle, "w") as stream:
+                stream.write(text)
+            return kept
+        except OSError:
+            os.unlink(kept)
+    return None
+
+
+def write_output(path, text, what):
+    """Writes an output file whole: a pipe, FIFO, terminal or device directly (after what the
+    script printed), a regular or new file by a complete copy written beside it, or in place
+    where a copy would change more than the text (see _file_kind). When the writing fails
+    (a full disk, a file-size limit, a pipe whose reader went away), the script ends with
+    status 2 naming the output, the system's reason and the file that keeps the result (on
+    standard error when no file takes it either)."""
+    kind = _file_kind(path)
+    if kind == "direct":
+        try:
+            sys.stdout.flush()  # what the script printed comes first when both go into one pipe or terminal
+        except OSError:
+            pass  # standard output's own failure is not this output's
+    in_place = False
+    try:
+        if kind in ("new", "replace") and _write_copy(path, text):
+            return
+        in_place = kind != "direct" and kind != "folder"
+        descriptor = _descriptor_of(path) if kind == "direct" and not os.access(path, os.W_OK) else None
+        with open(path, "w") if descriptor is None else os.fdopen(os.dup(descriptor), "w") as stream:
+            stream.write(text)
+        return
     except OSError as e:
-        refuse(f"{what} {path} cannot be written: {e.strerror}")
+        reason = e.strerror or str(e)
+    partly = ", and may hold a part of the result" if in_place else ""
+    kept = _keep(text, path)
+    name = Path(sys.argv[0]).name
+    if kept:
+        print(f"{name}: {what} {path} cannot be written: {reason}{partly}; the result is kept in {kept}",
+              file=sys.stderr)
+    else:
+        print(f"{name}: {what} {path} cannot be written: {reason}{partly}, nor can a file that keeps the "
+              "result; the result follows", file=sys.stderr)
+        print(text, file=sys.stderr)
+    sys.exit(2)

@@ -150,6 +150,10 @@ try:
         (bench + ["--json", "no_folder/figures.json"], "the folder of --json no_folder/figures.json does not exist"),
         (bench + ["--json", "dangling.json"], "the folder of --json dangling.json does not exist"),
         (bench + ["--json", "fresh", "--keep", "fresh"], "--json fresh and --keep fresh are one path"),
+        # A file output that is one of the files a folder output is filled with.
+        (bench + ["--keep", "fresh", "--json", "fresh/1CRN.pdb"],
+         "--json fresh/1CRN.pdb is also fresh/1CRN.pdb, which --keep fresh is filled with"),
+        (bench + ["--keep", "fresh", "--json", "./fresh/../fresh/1AKI.log"], "which --keep fresh is filled with"),
         (fit + ["--out", "structures/1CRN.pdb"], "--out structures/1CRN.pdb is also the structure"),
         (fit + ["--out", "./start.ini"], "--out start.ini is also --start start.ini"),
         (fit + ["--out", "bin/bbDepRotLib.bin"], "is also the rotamer library bin/bbDepRotLib.bin"),
@@ -169,6 +173,9 @@ try:
         (qova + ["--json", "r/R"], "--json r/R lies in --r r, read with every folder below it"),
         (qova + ["--json", "app/figures.json"], "--json app/figures.json lies in --app app"),
         (qova + ["--work", "notes.txt"], "--work notes.txt is no folder"),
+        (qova + ["--work", "earlier", "--json", "earlier/grow_116/out/figures.json"],
+         "--json earlier/grow_116/out/figures.json lies in earlier/grow_116/out, which --work earlier empties and "
+         "refills"),
     ]
     for arguments, words in output_rows:
         code, output = run([sys.executable, str(SCRIPTS / arguments[0]), *arguments[1:]],
@@ -281,16 +288,22 @@ try:
     # Its own earlier output is written over on a rerun.
     code, output = run(far_copies + ["out.pdb", "1CRN.pdb"])
     expect("far_copies.py over its own output", (code, output), (0, ""))
-    # An output that cannot be written whole (a file-size limit) is named with the system's
-    # reason, and neither a part of it nor a temporary file is left; the earlier one stays.
+    # An output that cannot be written whole (a file-size limit, which no file that would keep
+    # the result escapes either): named with the system's reason, the result on standard error,
+    # and neither a part of it nor a temporary file left; the earlier one stays.
     earlier = (scratch / "out.pdb").read_bytes()
+    (scratch / "tmp").mkdir()
     files = sorted(p.name for p in scratch.iterdir())
+    wanted = subprocess.run(far_copies + ["/dev/fd/1", "1CRN.pdb", "--copies", "2"],
+                                              capture_output=True, text=True, cwd=scratch).stdout
     done = subprocess.run(far_copies + ["out.pdb", "1CRN.pdb", "--copies", "2"], capture_output=True, text=True,
-                          cwd=scratch, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+                          cwd=scratch, env=dict(os.environ, TMPDIR=str(scratch / "tmp")),
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
     expect("far_copies.py beyond a file-size limit",
            (done.returncode, done.stderr, (scratch / "out.pdb").read_bytes() == earlier,
-            sorted(p.name for p in scratch.iterdir())),
-           (2, "far_copies.py: the output out.pdb cannot be written: File too large\n", True, files))
+            sorted(p.name for p in scratch.iterdir()), list((scratch / "tmp").iterdir())),
+           (2, "far_copies.py: the output out.pdb cannot be written: File too large, nor can a file that keeps "
+               f"the result; the result follows\n{wanted}\n", True, files, []))
 finally:
     shutil.rmtree(scratch)
 
