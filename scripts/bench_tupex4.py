@@ -134,7 +134,7 @@ def main():
         print(f"largest structure: {largest['name']} ({largest['residues']} residues) wall "
               f"{largest['wall_s']:.2f} s, processor {largest['cpu_s']:.2f} s, {largest['peak_mb']:.0f} MB")
     if args.json:
-        write_output(args.json, json.dumps(results, indent=1), "--json")
+        write_output(args.json, json.dumps(results, indent=1) + "\n", "--json")
     if not args.keep:
         print(f"models and logs: {out_dir}")
     return 1 if failures else 0

@@ -1,0 +1,317 @@
+"""How the Python scripts write a file output: a pipe, FIFO, terminal or device, however it
+is named, is written as it stands and never read nor replaced; a regular file is replaced
+whole keeping its mode, owner and hard links (or written in place where a copy could not
+keep them); a result that its output cannot take at the end is kept in a file the message
+names, with status 2; an interrupted replacement leaves no copy behind; and each script's
+everyday calls write into a pipe. Runs as root and as any other user; the rows that need
+root (a device made with mknod, a small disk mounted, a file of another user) say when
+they are skipped.
+
+Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
+import json
+import os
+import pty
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import tty
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+SCRIPTS = ROOT / "scripts"
+DEV = Path(sys.argv[1])
+ROOT_USER = os.geteuid() == 0
+failures = []
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        failures.append(f"{what}: {got!r}, expected {wanted!r}")
+
+
+def skip(what, why):
+    print(f"{what}: skipped, {why}")
+
+
+def drain(descriptor, into):
+    """Reads a descriptor to its end (a pty's end is an error) into a list of bytes; a
+    callable gives the descriptor, opened here (a FIFO's reader waits for its writer)."""
+    descriptor = descriptor() if callable(descriptor) else descriptor
+    while True:
+        try:
+            chunk = os.read(descriptor, 65536)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            os.close(descriptor)
+            return
+        into.append(chunk)
+
+
+scratch = Path(tempfile.mkdtemp(prefix="script_outputs_test_"))
+try:
+    kept_folder = scratch / "tmp"  # the system's temporary folder of the scripts
+    kept_folder.mkdir()
+    environment = dict(os.environ, TMPDIR=str(kept_folder))
+    work = scratch / "work"
+    work.mkdir()
+    shutil.copyfile(DEV / "1CRN.pdb", work / "1CRN.pdb")
+    far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
+
+    def run(command, reader=None, cwd=work, **options):
+        """Runs a command with standard output and error captured; reader is a descriptor
+        the command writes to (the far end of a pipe or pty, or a callable that opens one),
+        read meanwhile. Returns the
+        status, standard output, standard error and what the reader got."""
+        got = []
+        drainer = reader is not None and threading.Thread(target=drain, args=(reader, got), daemon=True)
+        if drainer:
+            drainer.start()
+        try:
+            done = subprocess.run(command, capture_output=True, cwd=cwd, env=environment, timeout=20, **options)
+        except subprocess.TimeoutExpired as expired:  # a script that waits on its output, reading it
+            done = subprocess.CompletedProcess(command, "timed out", expired.stdout or b"", expired.stderr or b"")
+        finally:
+            if drainer:
+                for descriptor in options.get("pass_fds", ()):
+                    os.close(descriptor)
+                drainer.join(10)
+        return done.returncode, done.stdout.decode(), done.stderr.decode(), b"".join(got).decode()
+
+    def kept_files():
+        return sorted(p for p in kept_folder.iterdir() if p.is_file())
+
+    code, _, _, _ = run(far_copies + ["reference.pdb", "1CRN.pdb", "--copies", "2"])
+    reference = (work / "reference.pdb").read_text()
+    expect("far_copies.py into a new file", (code, len(reference.splitlines())), (0, 657))
+
+    # --- pipes, a FIFO and devices, however named: written as they stand; nothing beside them ---
+    def into_pipe(name_of):
+        read_end, write_end = os.pipe()
+        return name_of(write_end), read_end, (write_end,)
+
+    def into_fifo(link):
+        fifo = scratch / "fifo"
+        fifo.unlink(missing_ok=True)
+        os.mkfifo(fifo)
+        named = scratch / "fifo_link" if link else fifo
+        if link and not named.is_symlink():
+            named.symlink_to(fifo)
+        # The reader opens the FIFO while the script runs, as a reader in another shell does.
+        return str(named), lambda: os.open(fifo, os.O_RDONLY), ()
+
+    def into_pty():
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # the text as written, without line-end translation
+        return f"/dev/fd/{slave}", master, (slave,)
+
+    direct_rows = [
+        # what, how the output is made: (its name, the descriptor its text arrives on, descriptors passed)
+        ("a pipe as /dev/fd/N", lambda: into_pipe(lambda w: f"/dev/fd/{w}")),
+        ("a pipe as /proc/self/fd/N", lambda: into_pipe(lambda w: f"/proc/self/fd/{w}")),
+        ("a FIFO with a reader", lambda: into_fifo(link=False)),
+        ("a link to a FIFO", lambda: into_fifo(link=True)),
+        ("a terminal (a pty) as /dev/fd/N", into_pty),
+    ]
+    for what, make in direct_rows:
+        name, reader, passed = make()
+        before = sorted(scratch.iterdir())
+        code, _, errors, got = run(far_copies + [name, "1CRN.pdb", "--copies", "2"], reader, pass_fds=passed)
+        expect(f"far_copies.py into {what}", (code, errors, got == reference, sorted(scratch.iterdir()) == before),
+               (0, "", True, True))
+    expect("the FIFO after the runs", stat.S_ISFIFO((scratch / "fifo").lstat().st_mode), True)
+
+    # Standard output as /dev/stdout and /dev/fd/1, and a process substitution of bash.
+    for name in ("/dev/stdout", "/dev/fd/1"):
+        code, output, errors, _ = run(far_copies + [name, "1CRN.pdb", "--copies", "2"])
+        expect(f"far_copies.py into standard output as {name}", (code, errors, output == reference), (0, "", True))
+    substituted = scratch / "substituted.pdb"
+    code, _, errors, _ = run(["bash", "-c", f'"$1" "$2" >(cat > "$3") 1CRN.pdb --copies 2; wait $!', "bash",
+                              *far_copies, str(substituted)])
+    expect("far_copies.py into a process substitution", (code, errors, substituted.read_text() == reference),
+           (0, "", True))
+
+    # A device made in the scratch folder: one that takes everything stays a device.
+    if ROOT_USER:
+        os.mknod(scratch / "null", 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        code, _, errors, _ = run(far_copies + [str(scratch / "null"), "1CRN.pdb"])
+        expect("far_copies.py into a device", (code, errors, stat.S_ISCHR((scratch / "null").stat().st_mode)),
+               (0, "", True))
+    else:
+        skip("far_copies.py into a device made with mknod", "as only root may make one (the pty row covers a device)")
+
+    # --- a result the output cannot take at the end is kept in a file the message names ---
+    def ends_kept(what, code, errors, named):
+        """The status, the message and the kept file's text are as wanted, and it is removed."""
+        prefix = f"far_copies.py: the output {named} cannot be written: "
+        kept = errors.rpartition("; the result is kept in ")[2].strip()
+        text = Path(kept).read_text() if kept and Path(kept).is_file() else None
+        expect(what, (code, errors.startswith(prefix), Path(kept).parent == kept_folder, text == reference),
+               (2, True, True, True))
+        if text is not None:
+            Path(kept).unlink()
+
+    # A full disk: a device that refuses every byte (for everyone, as a descriptor of
+    # /dev/full), a small disk mounted when root may mount one.
+    full = os.open("/dev/full", os.O_WRONLY)
+    code, _, errors, _ = run(far_copies + [f"/dev/fd/{full}", "1CRN.pdb", "--copies", "2"], pass_fds=(full,))
+    os.close(full)
+    ends_kept("far_copies.py onto a full device", code, errors, f"/dev/fd/{full}")
+    expect("the reason on a full device", "No space left on device" in errors, True)
+    small = scratch / "small"
+    small.mkdir()
+    mounted = ROOT_USER and subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", str(small)],
+                                           capture_output=True).returncode == 0
+    if mounted:
+        try:
+            (small / "earlier.pdb").write_text("END\n")
+            for name in ("new.pdb", "earlier.pdb"):
+                code, _, errors, _ = run(far_copies + [str(small / name), "1CRN.pdb", "--copies", "2"])
+                ends_kept(f"far_copies.py into {name} on a full disk", code, errors, small / name)
+            expect("the full disk after the runs", sorted(p.name for p in small.iterdir()), ["earlier.pdb"])
+            expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), "END\n")
+        finally:
+            subprocess.run(["umount", str(small)], check=True)
+    else:
+        skip("far_copies.py on a full disk", "as no small disk could be mounted (root only; the device row covers it)")
+
+    # A pipe whose reader went away.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    code, _, errors, _ = run(far_copies + [f"/dev/fd/{write_end}", "1CRN.pdb", "--copies", "2"],
+                             pass_fds=(write_end,))
+    os.close(write_end)
+    ends_kept("far_copies.py into a pipe without a reader", code, errors, f"/dev/fd/{write_end}")
+    expect("the reason without a reader", "Broken pipe" in errors, True)
+    expect("files kept after the rows above", kept_files(), [])
+
+    # --- a regular file replaced whole keeps its mode, owner and hard links ---
+    earlier = work / "earlier.pdb"
+    earlier.write_text("END\n")
+    earlier.chmod(0o640)
+    os.link(earlier, work / "second_name.pdb")
+    code, _, errors, _ = run(far_copies + ["earlier.pdb", "1CRN.pdb", "--copies", "2"])
+    expect("far_copies.py over a file of two names",
+           (code, errors, stat.S_IMODE(earlier.stat().st_mode), (work / "second_name.pdb").read_text() == reference,
+            earlier.stat().st_ino == (work / "second_name.pdb").stat().st_ino), (0, "", 0o640, True, True))
+    (work / "second_name.pdb").unlink()
+    if ROOT_USER:
+        os.chown(earlier, 65534, 65534)
+        earlier.write_text("END\n")
+        code, _, errors, _ = run(far_copies + ["earlier.pdb", "1CRN.pdb"])
+        status = earlier.stat()
+        expect("far_copies.py as root over another user's file",
+               (code, errors, (status.st_uid, status.st_gid), stat.S_IMODE(status.st_mode)),
+               (0, "", (65534, 65534), 0o640))
+        # Another user writes a file of root's that anyone may write, in a folder anyone may
+        # write: the file keeps its owner, group and name.
+        other_python = next((python for python in (sys.executable, "/usr/bin/python3")
+                             if subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                                python, "-c", ""], capture_output=True).returncode == 0), None)
+        if other_python:
+            shared = scratch / "shared"
+            shared.mkdir()
+            for folder in (scratch, shared):
+                folder.chmod(0o777 if folder == shared else 0o755)
+            shutil.copyfile(work / "1CRN.pdb", shared / "1CRN.pdb")
+            # The scripts copied where that user may read them, wherever the checkout lies.
+            for script in ("far_copies.py", "script_arguments.py"):
+                shutil.copyfile(SCRIPTS / script, shared / script)
+            theirs = shared / "theirs.pdb"
+            theirs.write_text("END\n")
+            theirs.chmod(0o666)
+            inode = theirs.stat().st_ino
+            code, _, errors, _ = run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", other_python,
+                                      "far_copies.py", "theirs.pdb", "1CRN.pdb", "--copies", "2"], cwd=shared)
+            status = theirs.stat()
+            expect("far_copies.py as another user over a file anyone may write",
+                   (code, errors, (status.st_uid, status.st_gid, status.st_ino), theirs.read_text() == reference,
+                    sorted(p.name for p in shared.iterdir())),
+                   (0, "", (0, 0, inode), True, ["1CRN.pdb", "far_copies.py", "script_arguments.py", "theirs.pdb"]))
+        else:
+            skip("far_copies.py as another user", "as no Python interpreter runs for user 65534")
+    else:
+        skip("far_copies.py over another user's file", "as only root can give a file to another user")
+
+    # An interrupting signal during the replacement: the copy beside the output is gone at
+    # the end, which the signal still brings, and the output is whole.
+    for number in (signal.SIGINT, signal.SIGTERM):
+        interrupted = work / "interrupted.txt"
+        interrupted.write_text("earlier\n")
+        harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+                   "replace = os.replace\n"
+                   f"def interrupted(*names): os.kill(os.getpid(), {int(number)}); replace(*names)\n"
+                   "script_arguments.os.replace = interrupted\n"
+                   f"script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
+                   "print('went on')\n")
+        # The signals at their default, whatever the test was started with (a job in the
+        # background of a shell ignores SIGINT).
+        code, output, _, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
+            signal.signal(ended, signal.SIG_DFL) for ended in (signal.SIGINT, signal.SIGTERM)])
+        expect(f"the replacement on {number.name}",
+               (code, output, interrupted.read_text(),
+                sorted(p.name for p in work.iterdir() if p.name.startswith(".interrupted"))),
+               (-number, "", "whole\n", []))
+
+    # --- each script's everyday calls into a pipe, with a stand-in Tupex4 that gives back its
+    # input as the model and a stand-in qova that fails ---
+    programs = scratch / "bin"
+    programs.mkdir()
+    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; '
+                                     '-o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
+    (programs / "qova").write_text("#!/bin/sh\nexit 1\n")
+    for program in ("Tupex4", "qova"):
+        (programs / program).chmod(0o755)
+    (programs / "bbDepRotLib.bin").write_text("library")
+    structures = scratch / "structures"
+    structures.mkdir()
+    for name in ("1CRN.pdb", "2CRN.pdb"):
+        shutil.copyfile(DEV / "1CRN.pdb", structures / name)
+    for folder in ("app", "r"):
+        (scratch / folder).mkdir()
+    tupex = ["--tupex", str(programs / "Tupex4")]
+    bench = [sys.executable, str(SCRIPTS / "bench_tupex4.py"), "--dir", str(structures), *tupex]
+    fit = [sys.executable, str(SCRIPTS / "fit_parameters.py"), "--dir", str(structures), *tupex, "--rounds", "0",
+           "--cpus", str(max(os.sched_getaffinity(0))), "--cache", str(scratch / "cache")]
+    qova = [sys.executable, str(SCRIPTS / "bench_qova.py"), "--qova", str(programs / "qova"), "--app",
+            str(scratch / "app"), "--r", str(scratch / "r"), "--cases", "grow_116", "--work", str(scratch / "qova")]
+    breaks = [sys.executable, str(SCRIPTS / "bench_chain_breaks.py"), *tupex, "--copies", "1"]
+    figures = lambda text: [(entry.get("name") or entry["case"], entry["status"]) for entry in json.loads(text)]
+    start = (ROOT / "data" / "Tupex4.ini").read_text()
+    everyday_rows = [
+        # what, the call with PIPE for the output, what is read of the pipe, wanted
+        ("bench_tupex4.py --json into a pipe", bench + ["--json", "PIPE"], figures, [("1CRN", 0), ("2CRN", 0)]),
+        ("bench_tupex4.py --keep with --json into a pipe", bench + ["--keep", str(scratch / "kept"), "--json", "PIPE"],
+         figures, [("1CRN", 0), ("2CRN", 0)]),
+        ("fit_parameters.py --out into a pipe", fit + ["--out", "PIPE"], lambda text: text == start, True),
+        ("bench_qova.py --json into a pipe", qova + ["--json", "PIPE"], figures, [("grow_116", 1)]),
+    ]
+    for what, command, read, wanted in everyday_rows:
+        read_end, write_end = os.pipe()
+        code, output, errors, got = run([f"/dev/fd/{write_end}" if word == "PIPE" else word for word in command],
+                                        read_end, pass_fds=(write_end,))
+        expect(what, (code, read(got) if got else errors), (0, wanted))
+    expect("the models and logs --keep holds", sorted(p.name for p in (scratch / "kept").iterdir()),
+           ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"])
+    # Standard output is a pipe: the figures follow the table there.
+    code, output, errors, _ = run(bench + ["--json", "/dev/stdout"])
+    table, _, text = output.partition("\n[\n")
+    text, _, after = text.partition("\n]\n")
+    expect("bench_tupex4.py --json /dev/stdout",
+           (code, "structures: 2, failures: 0" in table, figures(f"[{text}]"), after.startswith("models and logs: ")),
+           (0, True, [("1CRN", 0), ("2CRN", 0)], True))
+    code, output, errors, _ = run(breaks + ["--keep", str(scratch / "breaks")])
+    expect("bench_chain_breaks.py --keep with its table into a pipe",
+           (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
+           (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
+    expect("files kept after the everyday calls", kept_files(), [])
+finally:
+    shutil.rmtree(scratch)
+
+for line in failures:
+    print(line)
+sys.exit(1 if failures else 0)
