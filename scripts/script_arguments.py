@@ -109,11 +109,6 @@ def _writable_folder(path):
     return folder, os.access(folder, os.W_OK | os.X_OK)
 
 
-def _within(path, folder):
-    """Whether path is folder or lies below it, both taken where their links lead."""
-    return Path(os.path.realpath(path)).is_relative_to(os.path.realpath(folder))
-
-
 def _and_above(real):
     """A real path and every folder above it."""
     return [real, *map(str, Path(real).parents)]
@@ -122,19 +117,23 @@ def _and_above(real):
 def _file_kind(path):
     """How an output file is written, judged by what its name reaches now (links followed,
     /dev/stdout and /dev/fd/N as well): "new"; "direct" for a pipe, FIFO, terminal or other
-    device, which is opened and written as it stands, never read nor replaced; "replace" for
+    device, which is opened and written as it stands, never read nor replaced; "descriptor"
+    for a regular file this process has open for writing (`--json /dev/stdout > file`), which
+    is written through that descriptor after what the script printed; "replace" for
     a regular file replaced by a complete copy written beside it; "in place" for a regular
     file a copy would change in more than its text, which is rewritten where it is: one with
     other names (hard links) or none, one whose owner and group a copy of this user's could
     not take, one in a folder where no copy can be made; "folder" for a folder."""
     try:
         status = os.stat(path)
-    except (FileNotFoundError, NotADirectoryError):
+    except OSError:  # missing, or not reached (a folder that cannot be searched): judged by its folder
         return "new"
     if stat.S_ISDIR(status.st_mode):
         return "folder"
     if not stat.S_ISREG(status.st_mode):
         return "direct"
+    if _descriptor_of(path) is not None:
+        return "descriptor"
     keeps_owner = os.geteuid() == 0 or (status.st_uid == os.geteuid()
                                          and status.st_gid in {os.getegid(), *os.getgroups()})
     if status.st_nlink != 1 or not keeps_owner or not os.access(os.path.dirname(os.path.realpath(path)),
@@ -144,9 +143,9 @@ def _file_kind(path):
 
 
 def _descriptor_of(path):
-    """A descriptor of this process open for writing on the pipe or device path reaches, or
-    None: /dev/stdout names a pipe that another user's shell made, which this user may write
-    through the descriptor it was given but not open by name."""
+    """A descriptor of this process open for writing on the pipe, device or file path
+    reaches, or None. Through it the text follows what the script printed there, and a pipe
+    that another user's shell made, which this user may not open by name, is written."""
     try:
         status = os.stat(path)
         descriptors = [int(name) for name in os.listdir("/proc/self/fd")]
@@ -213,7 +212,7 @@ def check_outputs(inputs, outputs, whole=()):
                     refuse(f"the folder of {what} {path} does not exist")
                 if not os.access(os.path.dirname(place.real), os.W_OK | os.X_OK):
                     refuse(f"{what} {path} cannot be written (Permission denied)")
-            if file_kind != "new" and not os.access(path, os.W_OK) and not (
+            if file_kind not in ("new", "descriptor") and not os.access(path, os.W_OK) and not (
                     file_kind == "direct" and _descriptor_of(path) is not None):
                 refuse(f"{what} {path} cannot be written (Permission denied)")
         else:
@@ -336,9 +335,10 @@ def write_output(path, text, what):
     status 2 naming the output, the system's reason and the file that keeps the result (on
     standard error when no file takes it either)."""
     kind = _file_kind(path)
-    if kind == "direct":
+    if kind in ("direct", "descriptor"):
         try:
-            sys.stdout.flush()  # what the script printed comes first when both go into one pipe or terminal
+            sys.stdout.flush()  # what the script printed comes first when both go to one place
+            sys.stderr.flush()
         except OSError:
             pass  # standard output's own failure is not this output's
     in_place = False
@@ -346,7 +346,8 @@ def write_output(path, text, what):
         if kind in ("new", "replace") and _write_copy(path, text):
             return
         in_place = kind != "direct" and kind != "folder"
-        descriptor = _descriptor_of(path) if kind == "direct" and not os.access(path, os.W_OK) else None
+        descriptor = _descriptor_of(path) if kind == "descriptor" or (
+            kind == "direct" and not os.access(path, os.W_OK)) else None
         with open(path, "w") if descriptor is None else os.fdopen(os.dup(descriptor), "w") as stream:
             stream.write(text)
         return

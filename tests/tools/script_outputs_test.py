@@ -297,13 +297,18 @@ try:
         expect(what, (code, read(got) if got else errors), (0, wanted))
     expect("the models and logs --keep holds", sorted(p.name for p in (scratch / "kept").iterdir()),
            ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"])
-    # Standard output is a pipe: the figures follow the table there.
-    code, output, errors, _ = run(bench + ["--json", "/dev/stdout"])
-    table, _, text = output.partition("\n[\n")
-    text, _, after = text.partition("\n]\n")
-    expect("bench_tupex4.py --json /dev/stdout",
-           (code, "structures: 2, failures: 0" in table, figures(f"[{text}]"), after.startswith("models and logs: ")),
-           (0, True, [("1CRN", 0), ("2CRN", 0)], True))
+    # --json /dev/stdout with standard output a pipe, and a file (`> file`): the figures
+    # follow the table there, and the last line follows them.
+    for what in ("a pipe", "a file"):
+        with open(scratch / "stdout.txt", "w+") as file:
+            done = subprocess.run(bench + ["--json", "/dev/stdout"], stdout=subprocess.PIPE if what == "a pipe"
+                                  else file, cwd=work, env=environment, text=True)
+            file.seek(0)
+            table, _, text = (done.stdout or file.read()).partition("\n[\n")
+        text, _, after = text.partition("\n]\n")
+        expect(f"bench_tupex4.py --json /dev/stdout into {what}",
+               (done.returncode, "structures: 2, failures: 0" in table, figures(f"[{text}]"),
+                after.startswith("models and logs: ")), (0, True, [("1CRN", 0), ("2CRN", 0)], True))
     code, output, errors, _ = run(breaks + ["--keep", str(scratch / "breaks")])
     expect("bench_chain_breaks.py --keep with its table into a pipe",
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
