@@ -38,16 +38,23 @@ cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$scratch/client"
 "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/1CRN.workspace"
-# A misspelt parameter file in a folder that holds the library the built-in parameters
-# name: the client learns from the library's warning that the file was not read, and stops.
-mkdir "$scratch/misspelt"
-ln -s "$scratch/prefix/bin/bbDepRotLib.bin" "$scratch/misspelt/bbDepRotLib.bin"
-if (cd "$scratch/misspelt" && "$scratch/client/interface_client" Tupex4.inx "$structure" ws) \
-        > "$scratch/misspelt/out" 2> "$scratch/misspelt/err"; then
-    fail "the example client went on without its parameter file: $(cat "$scratch/misspelt/out")"
-fi
-grep -q 'Parameter file "Tupex4.inx" was not read (No such file or directory)' "$scratch/misspelt/err" ||
-    fail "the example client did not say that its parameter file was not read: $(cat "$scratch/misspelt/err")"
+# A misspelt parameter file, run from a folder that holds the library the built-in
+# parameters name and from one without it, where the call fails after the warning: either
+# way the client learns from the library's warning that the file was not read, and stops.
+mkdir -p "$scratch/misspelt/with_library" "$scratch/misspelt/without_library"
+ln -s "$scratch/prefix/bin/bbDepRotLib.bin" "$scratch/misspelt/with_library/bbDepRotLib.bin"
+for folder in with_library without_library; do
+    run=$scratch/misspelt/$folder
+    status=0
+    (cd "$run" && "$scratch/client/interface_client" Tupex4.inx "$structure" ws) > "$run.out" 2> "$run.err" ||
+        status=$?
+    [[ $status == 1 ]] ||
+        fail "the example client ended with status $status without its parameter file ($folder): $(cat "$run.out" "$run.err")"
+    grep -q 'Parameter file "Tupex4.inx" was not read (No such file or directory)' "$run.err" ||
+        fail "the example client did not say that its parameter file was not read ($folder): $(cat "$run.err")"
+    [[ $(tail -n 1 "$run.err") == "Stopped: the parameter file Tupex4.inx was not taken as it stands"* ]] ||
+        fail "the example client did not end with its Stopped line ($folder): $(cat "$run.err")"
+done
 # A residue left out for its incomplete backbone is a warning in the error colour of a
 # call that succeeds: the client shows it and goes on, as it tells failures by results.
 grep -v '^ATOM  .\{6\} O   ... A  10 ' "$structure" > "$scratch/incomplete.pdb"
