@@ -10,7 +10,8 @@
 # and those another process sends while the library writes), and two plugins
 # that each link the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
-# library uses inside, the install component of the interface alone, and the
+# library uses inside and one that takes chi differences and distances in float and
+# double, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
 # Everything it makes lies in one temporary folder, removed at the end.
 # Usage: scripts/install_check.sh [build folder, default build/release]
@@ -186,6 +187,11 @@ export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/OwnNamesClient.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/own_names_client"
 "$scratch/own_names_client" "$scratch/prefix/bin/Tupex4.ini" "$structure"
+# The chi differences and distances the installed header declares link in float and double.
+# shellcheck disable=SC2046
+g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/ChiAnglesClient.cpp \
+    $(pkg-config --libs tupex4) -o "$scratch/chi_angles_client"
+"$scratch/chi_angles_client" || fail "the chi differences and distances disagree between float and double"
 
 # The static library in two plugins, each built by plain commands as a user builds one: a
 # host loads both (the first locally, then globally), packs through each, unloads the
