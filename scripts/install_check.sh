@@ -8,7 +8,8 @@
 # leave as it is (its random sequence, its umask while another thread creates files, its
 # signals under a file-size limit, with a FIFO or its own std::cout whose reader has gone,
 # and those another process sends while the library writes), and two plugins
-# that each link the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
+# that each link the library, one unloaded while the other goes on, then loaded again
+# afresh. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
 # library uses inside and one that takes chi differences and distances in float and
 # double, the install component of the interface alone, and the
@@ -196,10 +197,14 @@ g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/ChiAngle
 # The static library in two plugins, each built by plain commands as a user builds one: a
 # host loads both (the first locally, then globally), packs through each, unloads the
 # first and packs through the second; each copy keeps its own state, every energy is the
-# first one, and the host's seeded rand() sequence goes on as without the plugins.
+# first one, and the host's seeded rand() sequence goes on as without the plugins. Unloaded,
+# a plugin is gone from the process and loaded again starts afresh: it holds no unique
+# symbol, which would keep it loaded.
 # shellcheck disable=SC2046
 g++ $(pkg-config --cflags tupex4) -fPIC -shared tests/installed/plugins/plugin.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/plugin.so"
+unique=$(readelf -Ws "$scratch/plugin.so" | grep UNIQUE || true)
+[[ -z $unique ]] || fail "the plugin holds unique symbols: $(head -n 5 <<< "$unique")"
 cp "$scratch/plugin.so" "$scratch/other_plugin.so"
 g++ -std=c++20 -Wall -Wextra -Werror tests/installed/plugins/host.cpp -ldl -o "$scratch/plugin_host"
 for flag in local global; do
