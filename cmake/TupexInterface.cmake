@@ -18,12 +18,16 @@ endforeach()
 # object the library stays private to it (two plugins that each link it keep a copy of the
 # library each, with its own state, however they are loaded, and either can be unloaded).
 # Hidden symbols cost the programs nothing: they are never looked up at run time.
+# The standard library's template statics keep their default visibility, and GCC would
+# make them unique symbols (one copy per process), which keep the loader from ever
+# unloading a shared object that holds them: they are compiled as plain weak symbols.
 set(TUPEX_INTERFACE_OBJECTS)
 foreach(sub IN LISTS TUPEX_INTERFACE_SUBSYSTEMS)
   set_target_properties(${sub} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${sub} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   list(APPEND TUPEX_INTERFACE_OBJECTS $<TARGET_OBJECTS:${sub}>)
 endforeach()
 add_library(tupex4_interface STATIC ${TUPEX_INTERFACE_OBJECTS})

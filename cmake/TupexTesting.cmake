@@ -1,9 +1,12 @@
 # tupex_add_test(NAME name SOURCES ... LIBS ...)
 # One GoogleTest executable per call; every test case becomes a CTest test that
 # runs in the test's source folder, so fixtures are found by relative path.
-# The tests' own code is compiled at -Og: the code under test keeps the build's level,
-# while the large tables of cases compile in about half the time they take at -O3 (two
-# thirds of -O1's under the sanitizers).
+# The tests' own code is compiled at -Og: the large tables of cases compile in about half
+# the time they take at -O3 (two thirds of -O1's under the sanitizers). The library's
+# objects keep the build's level, but its header code (templates, inline functions) that a
+# test instantiates is compiled into the test at -Og, and the linker keeps the test's copy
+# of an instance the library's objects hold too; the programs and the benchmarks run that
+# code at the build's level.
 function(tupex_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

@@ -8,9 +8,11 @@
 # leave as it is (its random sequence, its umask while another thread creates files, its
 # signals under a file-size limit, with a FIFO or its own std::cout whose reader has gone,
 # and those another process sends while the library writes), and two plugins
-# that each link the library, one unloaded while the other goes on. Also checks the package around them: its version, the pkg-config file
+# that each link the library, one unloaded while the other goes on, then loaded again
+# afresh. Also checks the package around them: its version, the pkg-config file
 # with a client built by plain compiler commands that defines helpers under names the
-# library uses inside, the install component of the interface alone, and the
+# library uses inside and one that takes chi differences and distances in float and
+# double, the install component of the interface alone, and the
 # installation moved elsewhere (Tupex4 and a client run from another folder).
 # Everything it makes lies in one temporary folder, removed at the end.
 # Usage: scripts/install_check.sh [build folder, default build/release]
@@ -38,16 +40,23 @@ cmake -S examples/interface_client -B "$scratch/client" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$scratch/client"
 "$scratch/client/interface_client" "$scratch/prefix/bin/Tupex4.ini" \
     ../shared/data/bench/dev/1CRN.pdb "$scratch/1CRN.workspace"
-# A misspelt parameter file in a folder that holds the library the built-in parameters
-# name: the client learns from the library's warning that the file was not read, and stops.
-mkdir "$scratch/misspelt"
-ln -s "$scratch/prefix/bin/bbDepRotLib.bin" "$scratch/misspelt/bbDepRotLib.bin"
-if (cd "$scratch/misspelt" && "$scratch/client/interface_client" Tupex4.inx "$structure" ws) \
-        > "$scratch/misspelt/out" 2> "$scratch/misspelt/err"; then
-    fail "the example client went on without its parameter file: $(cat "$scratch/misspelt/out")"
-fi
-grep -q 'Parameter file "Tupex4.inx" was not read (No such file or directory)' "$scratch/misspelt/err" ||
-    fail "the example client did not say that its parameter file was not read: $(cat "$scratch/misspelt/err")"
+# A misspelt parameter file, run from a folder that holds the library the built-in
+# parameters name and from one without it, where the call fails after the warning: either
+# way the client learns from the library's warning that the file was not read, and stops.
+mkdir -p "$scratch/misspelt/with_library" "$scratch/misspelt/without_library"
+ln -s "$scratch/prefix/bin/bbDepRotLib.bin" "$scratch/misspelt/with_library/bbDepRotLib.bin"
+for folder in with_library without_library; do
+    run=$scratch/misspelt/$folder
+    status=0
+    (cd "$run" && "$scratch/client/interface_client" Tupex4.inx "$structure" ws) > "$run.out" 2> "$run.err" ||
+        status=$?
+    [[ $status == 1 ]] ||
+        fail "the example client ended with status $status without its parameter file ($folder): $(cat "$run.out" "$run.err")"
+    grep -q 'Parameter file "Tupex4.inx" was not read (No such file or directory)' "$run.err" ||
+        fail "the example client did not say that its parameter file was not read ($folder): $(cat "$run.err")"
+    [[ $(tail -n 1 "$run.err") == "Stopped: the parameter file Tupex4.inx was not taken as it stands"* ]] ||
+        fail "the example client did not end with its Stopped line ($folder): $(cat "$run.err")"
+done
 # A residue left out for its incomplete backbone is a warning in the error colour of a
 # call that succeeds: the client shows it and goes on, as it tells failures by results.
 grep -v '^ATOM  .\{6\} O   ... A  10 ' "$structure" > "$scratch/incomplete.pdb"
@@ -179,14 +188,23 @@ export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/OwnNamesClient.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/own_names_client"
 "$scratch/own_names_client" "$scratch/prefix/bin/Tupex4.ini" "$structure"
+# The chi differences and distances the installed header declares link in float and double.
+# shellcheck disable=SC2046
+g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/ChiAnglesClient.cpp \
+    $(pkg-config --libs tupex4) -o "$scratch/chi_angles_client"
+"$scratch/chi_angles_client" || fail "the chi differences and distances disagree between float and double"
 
 # The static library in two plugins, each built by plain commands as a user builds one: a
 # host loads both (the first locally, then globally), packs through each, unloads the
 # first and packs through the second; each copy keeps its own state, every energy is the
-# first one, and the host's seeded rand() sequence goes on as without the plugins.
+# first one, and the host's seeded rand() sequence goes on as without the plugins. Unloaded,
+# a plugin is gone from the process and loaded again starts afresh: it holds no unique
+# symbol, which would keep it loaded.
 # shellcheck disable=SC2046
 g++ $(pkg-config --cflags tupex4) -fPIC -shared tests/installed/plugins/plugin.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/plugin.so"
+unique=$(readelf -Ws "$scratch/plugin.so" | grep UNIQUE || true)
+[[ -z $unique ]] || fail "the plugin holds unique symbols: $(head -n 5 <<< "$unique")"
 cp "$scratch/plugin.so" "$scratch/other_plugin.so"
 g++ -std=c++20 -Wall -Wextra -Werror tests/installed/plugins/host.cpp -ldl -o "$scratch/plugin_host"
 for flag in local global; do

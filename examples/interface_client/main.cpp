@@ -52,18 +52,30 @@ struct Workspace {
     ~Workspace() { TUPEX::DeleteConformationalSpace(space); }
 };
 
+int Stopped(char const* parameterFile) {
+    std::fprintf(stderr, "Stopped: the parameter file %s was not taken as it stands (see the warning above)\n",
+                 parameterFile);
+    return 1;
+}
+
 int Predict(char const* parameterFile, char const* input, char const* workspaceFile) {
-    int const problemsBefore = problems;
-    Workspace const packed{TUPEX::CreateConformationalSpace(parameterFile, input)};
     // A parameter file that cannot be read, or that holds no parameters (a misspelt name,
     // a PDB file named by mistake), leaves the workspace on the library's built-in
     // parameters, and the library says so in a warning; a file with keys it does not know
-    // gets warnings too. Either way the workspace is not what the file asks for.
-    if (problems != problemsBefore) {
-        std::fprintf(stderr, "Stopped: the parameter file %s was not taken as it stands (see the warning above)\n",
-                     parameterFile);
-        return 1;
+    // gets warnings too. Either way the workspace is not what the file asks for. The
+    // built-in parameters name the rotamer library in the working folder: run from a folder
+    // without it, the call fails after the warning, and the warning is the reason.
+    int const problemsBefore = problems;
+    TUPEX::IConformationalSpace* created = nullptr;
+    try {
+        created = TUPEX::CreateConformationalSpace(parameterFile, input);
+    } catch (char const* text) {
+        if (problems == problemsBefore) throw;
+        std::fprintf(stderr, "%s\n", text);
+        return Stopped(parameterFile);
     }
+    Workspace const packed{created};
+    if (problems != problemsBefore) return Stopped(parameterFile);
     TUPEX::IConformationalSpace& space = *packed.space;
     if (space.LoadResidues(input, true, nullptr) == 0) {
         std::fprintf(stderr, "No residue of %s could be loaded (see the warning above)\n", input);

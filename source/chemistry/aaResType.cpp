@@ -255,15 +255,15 @@ unsigned char CheckedFlippingFactor(ResidueType const& type, int chi, bool stric
     ORV_ASSERT(flipping_factor != 0, "aaResType", "Internal inconsistency");
     return flipping_factor;
 }
-}  // namespace
 
+// The chi differences and distance in either precision the interface serves.
 template <typename T>
-signed char ResidueType::SubstractChiAngles(T* out, T const* a, T const* b, bool strict) const {
+signed char ChiDifferences(ResidueType const& type, T* out, T const* a, T const* b, bool strict) {
     constexpr T kPi = static_cast<T>(3.141592653589793);
     constexpr T kTwoPi = static_cast<T>(6.283185307179586);
-    int const n = ChiNumber(true);
+    int const n = type.ChiNumber(true);
     for (int i = 0; i < n; ++i) {
-        T const f = CheckedFlippingFactor(*this, i, strict);
+        T const f = CheckedFlippingFactor(type, i, strict);
         if (orv::isNaN(a[i]) || orv::isNaN(b[i])) {
             for (int k = i; k < n; ++k) out[k] = orv::MakeNaN<T>();
             return static_cast<signed char>(i);
@@ -277,12 +277,12 @@ signed char ResidueType::SubstractChiAngles(T* out, T const* a, T const* b, bool
 }
 
 template <typename T>
-signed char ResidueType::SquareDistance(T& out, T const* a, T const* b, bool strict) const {
+signed char ChiSquareDistance(ResidueType const& type, T& out, T const* a, T const* b, bool strict) {
     out = orv::MakeNaN<T>();
-    int const n = ChiNumber(true);
+    int const n = type.ChiNumber(true);
     T sum = 0;
     for (int i = 0; i < n; ++i) {
-        T const f = CheckedFlippingFactor(*this, i, strict);
+        T const f = CheckedFlippingFactor(type, i, strict);
         if (orv::isNaN(a[i]) || orv::isNaN(b[i])) {
             out = sum;
             return static_cast<signed char>(i);
@@ -295,10 +295,22 @@ signed char ResidueType::SquareDistance(T& out, T const* a, T const* b, bool str
     out = sum;
     return static_cast<signed char>(n);
 }
+}  // namespace
 
-template signed char ResidueType::SubstractChiAngles<double>(double*, double const*, double const*,
-                                                              bool) const;
-template signed char ResidueType::SquareDistance<float>(float&, float const*, float const*,
-                                                         bool) const;
+signed char ResidueType::SubstractChiAngles(float* out, float const* a, float const* b, bool strict) const {
+    return ChiDifferences(*this, out, a, b, strict);
+}
+
+signed char ResidueType::SubstractChiAngles(double* out, double const* a, double const* b, bool strict) const {
+    return ChiDifferences(*this, out, a, b, strict);
+}
+
+signed char ResidueType::SquareDistance(float& out, float const* a, float const* b, bool strict) const {
+    return ChiSquareDistance(*this, out, a, b, strict);
+}
+
+signed char ResidueType::SquareDistance(double& out, double const* a, double const* b, bool strict) const {
+    return ChiSquareDistance(*this, out, a, b, strict);
+}
 
 }  // namespace Chemistry

@@ -73,12 +73,12 @@ public:
 
     // a - b per chi (radians), each wrapped to the chi's period; stops at the first
     // undefined angle, filling the rest with NaN. Returns the chis computed.
-    template <typename T>
-    signed char SubstractChiAngles(T* out, T const* a, T const* b, bool strict) const;
+    signed char SubstractChiAngles(float* out, float const* a, float const* b, bool strict) const;
+    signed char SubstractChiAngles(double* out, double const* a, double const* b, bool strict) const;
     // Squared chi distance in degrees, weighted 9, 8, 7, 6 for chi1 to chi4; stops at
     // the first undefined angle. Returns the chis summed.
-    template <typename T>
-    signed char SquareDistance(T& out, T const* a, T const* b, bool strict) const;
+    signed char SquareDistance(float& out, float const* a, float const* b, bool strict) const;
+    signed char SquareDistance(double& out, double const* a, double const* b, bool strict) const;
 };
 
 static_assert(sizeof(ResidueType) == 2);

@@ -260,7 +260,10 @@
 // - Linking: the installed static library's symbols are hidden, so a shared object (a
 //   plugin) that links it keeps its copy private. Several plugins, each linking it, hold
 //   copies with state of their own (workspaces, console output, radii) however they are
-//   loaded, and either may be unloaded; a workspace is used through the copy that made it.
+//   loaded, and either may be unloaded (one loaded with RTLD_GLOBAL goes with the last
+//   plugin loaded after it) and loaded again afresh; a workspace is used through the copy
+//   that made it. A plugin's own code compiled by GCC into unique symbols (readelf -Ws
+//   shows UNIQUE) keeps it loaded: compile that code with -fno-gnu-unique, as the library is.
 #pragma once
 
 #include "aaResType.h"

@@ -2,9 +2,12 @@
 // unloads the first and packs through the second again: every energy must be the one the
 // first call gave, and nothing may crash or abort. The first plugin is loaded with the
 // flag given (local or global), the second always local; they must be two files, as one
-// file loaded twice is one object. The host's own random sequence (srand, rand) goes on
-// as it would without the plugins: loading them, packing and unloading draw nothing from it
-// and seed it anew nowhere.
+// file loaded twice is one object. Unloaded, a plugin must be gone from the process (the
+// first at once when loaded locally; loaded globally, it lends the second its standard
+// library code and goes with it), and loaded again it starts afresh: its library has made
+// no workspace yet, and it packs to the same energy. The host's own random sequence
+// (srand, rand) goes on as it would without the plugins: loading them, packing and
+// unloading draw nothing from it and seed it anew nowhere.
 // Usage: plugin_host <local|global> <plugin> <other plugin> <parameter file> <structure>
 #include <dlfcn.h>
 
@@ -16,14 +19,35 @@
 namespace {
 
 using Pack = double (*)(char const*, char const*);
+using Fresh = int (*)();
 
-Pack Load(char const* path, int flag, void*& handle) {
-    handle = dlopen(path, RTLD_NOW | flag);
-    if (handle == nullptr) {
+struct Plugin {
+    void* handle = nullptr;
+    Pack pack = nullptr;
+    Fresh madeNoWorkspace = nullptr;
+};
+
+bool Load(char const* path, int flag, Plugin& plugin) {
+    plugin.handle = dlopen(path, RTLD_NOW | flag);
+    if (plugin.handle == nullptr) {
         std::fprintf(stderr, "plugin host: %s\n", dlerror());
-        return nullptr;
+        return false;
     }
-    return reinterpret_cast<Pack>(dlsym(handle, "PackStructure"));
+    plugin.pack = reinterpret_cast<Pack>(dlsym(plugin.handle, "PackStructure"));
+    plugin.madeNoWorkspace = reinterpret_cast<Fresh>(dlsym(plugin.handle, "MadeNoWorkspace"));
+    return plugin.pack != nullptr && plugin.madeNoWorkspace != nullptr;
+}
+
+// Whether the loader still holds the file (a handle it gives is given back).
+bool Loaded(char const* path) {
+    void* const handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+}
+
+int Failed(char const* flag, char const* what) {
+    std::fprintf(stderr, "plugin host (%s): %s\n", flag, what);
+    return 1;
 }
 
 }  // namespace
@@ -33,34 +57,41 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plugin_host <local|global> <plugin> <other plugin> <parameter file> <structure>\n");
         return 2;
     }
+    char const* const flag = argv[1];
+    char const* const firstPath = argv[2];
+    char const* const secondPath = argv[3];
     // The sequence the host's seed gives, and the seed again: what the host draws after the
     // plugins must go on from there.
     std::srand(42);
     int expected[4];
     for (int& value : expected) value = std::rand();
     std::srand(42);
-    int const first_flag = std::strcmp(argv[1], "global") == 0 ? RTLD_GLOBAL : RTLD_LOCAL;
-    void* first_handle = nullptr;
-    void* second_handle = nullptr;
-    Pack const first = Load(argv[2], first_flag, first_handle);
-    Pack const second = Load(argv[3], RTLD_LOCAL, second_handle);
-    if (first == nullptr || second == nullptr) return 1;
-    double const energies[] = {first(argv[4], argv[5]), second(argv[4], argv[5]),
-                               (dlclose(first_handle), second(argv[4], argv[5]))};
+    bool const global = std::strcmp(flag, "global") == 0;
+    Plugin first, second;
+    if (!Load(firstPath, global ? RTLD_GLOBAL : RTLD_LOCAL, first) || !Load(secondPath, RTLD_LOCAL, second))
+        return 1;
+    double const energies[] = {first.pack(argv[4], argv[5]), second.pack(argv[4], argv[5]),
+                               (dlclose(first.handle), second.pack(argv[4], argv[5]))};
     bool same = true;
     for (double const energy : energies) {
         std::printf("Energy %.4f\n", energy);
         same = same && energy == energies[0];
     }
-    dlclose(second_handle);
+    if (std::isnan(energies[0]) || !same) return Failed(flag, "the plugins gave different energies or none");
+    if (!global && Loaded(firstPath)) return Failed(flag, "the first plugin stayed loaded after dlclose");
+
+    dlclose(second.handle);
+    if (Loaded(firstPath) || Loaded(secondPath)) return Failed(flag, "a plugin stayed loaded after dlclose");
+    Plugin again;
+    if (!Load(secondPath, RTLD_LOCAL, again)) return 1;
+    if (again.madeNoWorkspace() != 1) return Failed(flag, "the plugin loaded again kept its earlier state");
+    double const energyAgain = again.pack(argv[4], argv[5]);
+    std::printf("Energy loaded again %.4f\n", energyAgain);
+    if (energyAgain != energies[0]) return Failed(flag, "the plugin loaded again gave another energy");
+    dlclose(again.handle);
+    if (Loaded(secondPath)) return Failed(flag, "the plugin loaded again stayed loaded after dlclose");
+
     for (int const value : expected)
-        if (std::rand() != value) {
-            std::fprintf(stderr, "plugin host (%s): the plugins changed the host's rand() sequence\n", argv[1]);
-            return 1;
-        }
-    if (std::isnan(energies[0]) || !same) {
-        std::fprintf(stderr, "plugin host (%s): the plugins gave different energies or none\n", argv[1]);
-        return 1;
-    }
+        if (std::rand() != value) return Failed(flag, "the plugins changed the host's rand() sequence");
     return 0;
 }

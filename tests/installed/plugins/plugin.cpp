@@ -1,7 +1,8 @@
 // A plugin as a user builds it around the static library, by plain commands:
 //   g++ -std=c++20 -fPIC -shared -I<prefix>/include/Tupex4 plugin.cpp -L<prefix>/lib -ltupex4 -o plugin.so
 // It packs a structure through the programming interface and returns the energy of the
-// solution, or NaN (with the reason on standard error) when a call fails.
+// solution, or NaN (with the reason on standard error) when a call fails, and tells
+// whether its copy of the library has made a workspace yet.
 #include "TupexEx.h"
 
 #include <cmath>
@@ -24,3 +25,6 @@ extern "C" double PackStructure(char const* parameterFile, char const* structure
         return std::numeric_limits<double>::quiet_NaN();
     }
 }
+
+// 1 until this copy of the library has made its first workspace, then 0.
+extern "C" int MadeNoWorkspace() { return TUPEX::allow_radii_change; }
