@@ -1,6 +1,7 @@
 # tupex_add_test(NAME name SOURCES ... LIBS ...)
 # One GoogleTest executable per call; every test case becomes a CTest test that
-# runs in the test's source folder, so fixtures are found by relative path.
+# runs in the test's folder of the build tree, wherever that is, and reaches fixtures,
+# the shared data and the build's files by the paths defined here.
 # The tests' own code is compiled at -Og: the large tables of cases compile in about half
 # the time they take at -O3 (two thirds of -O1's under the sanitizers). The library's
 # objects keep the build's level, but its header code (templates, inline functions) that a

@@ -39,7 +39,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, make_folder, write_output  # noqa: E402
+from script_arguments import check_outputs, given_first, make_folder, write_output  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -222,14 +222,18 @@ def main():
     unknown, valid = unknown_cases(args.cases.split(","))
     if unknown:
         parser.exit(2, f"bench_qova.py: no case {', '.join(map(repr, unknown))}: {valid}\n")
-    for path, what, present in ((args.qova, "the qova program", os.path.isfile),
-                                (args.app, "qova's program folder", os.path.isdir),
-                                (args.r, "the folder of R's stand-in", os.path.isdir),
-                                (args.compare or ".", "the folder to compare with", os.path.isdir)):
+
+    def require(path, what, present):
         if not present(path):
             built = Path(path).resolve().is_relative_to(build.resolve())
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
+
+    given_first(parser, args, [("qova", lambda: require(args.qova, "the qova program", os.path.isfile)),
+                               ("app", lambda: require(args.app, "qova's program folder", os.path.isdir)),
+                               ("r", lambda: require(args.r, "the folder of R's stand-in", os.path.isdir)),
+                               ("compare", lambda: require(args.compare or ".", "the folder to compare with",
+                                                           os.path.isdir))])
     made = cases(args.cases.split(","))
     check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare),
                    ("the development structures", DEV)],

@@ -43,7 +43,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import positive_int, require_file, require_program  # noqa: E402
+from script_arguments import given_first, positive_int, require_file, require_program  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -254,10 +254,10 @@ def main():
     for p in (f, o, w):
         p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()
+    given_first({"frame": f, "operators": o, "solvent": w}[args.case], args,
+                [("tupex", lambda: [require_program(t) for t in args.tupex]),
+                 ("pdb", lambda: require_file(args.pdb, "the structure"))])
     args.tupex = [t.resolve() for t in args.tupex]
-    for t in args.tupex:
-        require_program(t)
-    require_file(args.pdb, "the structure")
     with tempfile.TemporaryDirectory(prefix="tupex4_scaling_") as folder:
         workdir = Path(folder)
         failures = {"frame": frame, "solvent": solvent, "operators": operators}[args.case](args, workdir)

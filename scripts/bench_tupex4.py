@@ -26,8 +26,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, make_folder, refuse, require_program, tupex_inputs,  # noqa: E402
-                              write_output)
+from script_arguments import (check_outputs, given_first, make_folder, refuse, require_program,  # noqa: E402
+                              tupex_inputs, write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -80,10 +80,13 @@ def main():
     parser.add_argument("extra", nargs="*", help="options passed to Tupex4 (after --)")
     args = parser.parse_args()
 
-    require_program(args.tupex)
     structures = sorted(args.dir.glob("*.pdb"))
-    if not structures:
-        refuse(f"no *.pdb in {args.dir}")
+
+    def require_structures():
+        if not structures:
+            refuse(f"no *.pdb in {args.dir}")
+
+    given_first(parser, args, [("tupex", lambda: require_program(args.tupex)), ("dir", require_structures)])
     check_outputs([*tupex_inputs("--tupex", args.tupex), ("the scoring script", SCORER), ("--dir", args.dir),
                    *[("the structure", pdb) for pdb in structures],
                    *[("the Tupex4 option", word) for word in args.extra if Path(word).exists()]],

@@ -61,8 +61,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
-from script_arguments import (check_outputs, make_folder, processors, refuse, require_file,  # noqa: E402
-                              require_program, tupex_inputs, write_output)
+from script_arguments import (check_outputs, given_first, make_folder, processors, refuse,  # noqa: E402
+                              require_file, require_program, tupex_inputs, write_output)
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -561,13 +561,16 @@ def main():
     args = parser.parse_args()
 
     began = time.monotonic()
-    require_program(args.tupex)
     library = args.tupex.parent / "bbDepRotLib.bin"
-    require_program(library)
-    require_file(args.start, "the starting parameter file")
     structures = sorted(args.dir.glob("*.pdb"))
-    if len(structures) < 2:
-        refuse(f"too few *.pdb in {args.dir}")
+
+    def require_structures():
+        if len(structures) < 2:
+            refuse(f"too few *.pdb in {args.dir}")
+
+    given_first(parser, args, [("tupex", lambda: (require_program(args.tupex), require_program(library))),
+                               ("start", lambda: require_file(args.start, "the starting parameter file")),
+                               ("dir", require_structures)])
     check_outputs([("--start", args.start), ("the rotamer library", library),
                    *tupex_inputs("--tupex", args.tupex),
                    ("the scoring script", bench_tupex4.SCORER), ("--dir", args.dir),

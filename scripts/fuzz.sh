@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build/fuzz and runs each one for a bounded time,
-# as many at once as there are processors, starting from its seed corpus in
-# fuzz/corpus/<target> (and its dictionary in fuzz/dict). Inputs found during the run go
-# to a temporary folder; the committed seeds stay as they are. A crash, hang, leak or
-# sanitizer report in any target makes the script fail once all have run, and leaves the
-# input that showed it in build/fuzz/findings.
+# starting from its seed corpus in fuzz/corpus/<target> (and its dictionary in fuzz/dict).
+# Each target may take 2 GB: as many run at once as the memory available holds, at least
+# one and at most one per processor. Inputs found during the run go to a temporary folder;
+# the committed seeds stay as they are. A crash, hang, leak or sanitizer report in any
+# target makes the script fail once all have run, and leaves the input that showed it in
+# build/fuzz/findings.
 # Usage: scripts/fuzz.sh [seconds per target, default 10] [target names ...]
 set -euo pipefail
 source "$(dirname "$0")/usage.sh"
@@ -31,6 +32,7 @@ cmake --build build/fuzz --target fuzzers -j "$(nproc)"
 
 mkdir -p build/fuzz/findings
 logs=$(mktemp -d)
+memory_mb=2048
 trap 'rm -rf "$logs"' EXIT
 
 # One target: its run's output goes to its log; the inputs it finds go to a temporary
@@ -39,15 +41,20 @@ run_target() {
     local target=$1 found dict=() status=0
     found=$(mktemp -d)
     [[ -f fuzz/dict/$target.dict ]] && dict=(-dict="fuzz/dict/$target.dict")
-    build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$memory_mb" \
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" \
         "${dict[@]}" "$found" "fuzz/corpus/$target" > "$logs/$target" 2>&1 || status=$?
     rm -rf "$found"
     return "$status"
 }
 
-# Each target runs on one processor: as many run at once as there are processors, each
-# for the full time; their outputs are printed in the targets' order.
+# Each target runs on one processor for the full time and may take up to memory_mb: as
+# many run at once as the memory available now holds, at least one and at most one per
+# processor; their outputs are printed in the targets' order.
+available_kb=$(awk '$1 == "MemAvailable:" { print $2 }' /proc/meminfo)
+at_once=$((${available_kb:-0} / (memory_mb * 1024)))
+((at_once >= 1)) || at_once=1
+((at_once <= $(nproc))) || at_once=$(nproc)
 running=()
 failed=()
 finish_oldest() {
@@ -62,7 +69,7 @@ finish_oldest() {
 }
 pids=()
 for target in "${targets[@]}"; do
-    ((${#running[@]} < $(nproc))) || finish_oldest
+    ((${#running[@]} < at_once)) || finish_oldest
     run_target "$target" &
     running+=("$target")
     pids+=($!)

@@ -56,6 +56,17 @@ def processors(text):
     return sorted(chosen)
 
 
+def given_first(parser, args, checks):
+    """Runs the checks of a call's inputs, those of the arguments the call gives before those
+    left at their defaults: a call is refused for what its user wrote rather than for a
+    default that does not hold here, such as the program of this checkout's build/release
+    when the build was made in another folder.
+    parser: the parser (or sub-parser) that holds the arguments; checks: (name of the
+    argument, function that checks it) pairs, each run in its turn."""
+    for _, check in sorted(checks, key=lambda entry: getattr(args, entry[0]) == parser.get_default(entry[0])):
+        check()
+
+
 def require_program(path):
     """Refuses a program of the build that is missing."""
     if not Path(path).is_file():

@@ -86,7 +86,9 @@ RunFiles::RunFiles(RunSettings const& settings, std::string const& parameters, s
 
     if (!settings.graph.empty()) {
         graph_ = Add('g', settings.graph);
-        classes_ = Add('g', TUPEX::GraphCompanionPath(settings.graph));
+        // On a device the companion follows the graph in the one file written there.
+        std::string const companion = TUPEX::GraphCompanionPath(settings.graph);
+        classes_ = companion == settings.graph ? graph_ : Add('g', companion);
     }
     if (!settings.workspace.empty()) workspace_ = Add('w', settings.workspace);
     if (!settings.output.empty()) model_ = Add('o', settings.output);

@@ -12,4 +12,12 @@ std::string GraphCompanionPath(std::string const& graph) {
     return graph + ".rd";
 }
 
+bool CompanionFollowsGraph(std::FILE* graph, std::FILE* classes) {
+    if (graph == classes) return true;
+    // A stream gathered in memory has no descriptor.
+    struct stat one {}, other {};
+    return fstat(fileno(graph), &one) == 0 && fstat(fileno(classes), &other) == 0 && orv::KeepsNothingWritten(one) &&
+           orv::KeepsNothingWritten(other) && one.st_rdev == other.st_rdev;
+}
+
 }  // namespace TUPEX

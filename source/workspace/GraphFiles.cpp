@@ -76,10 +76,11 @@ private:
 }  // namespace
 
 std::unique_ptr<TUPEX::ClientOutput> CConformationalSpace::InteractionGraphFile(std::string const& path,
-                                                                               bool allRotamers) const {
+                                                                               bool allRotamers,
+                                                                               bool companionFollows) const {
     auto file = std::make_unique<TUPEX::ClientOutput>(readFiles, path,
                                                       "\nFailed to write interaction graph to " + path + "\n", false);
-    WriteInteractionGraph(file->Stream(), allRotamers);
+    WriteInteractionGraph(file->Stream(), allRotamers, companionFollows);
     return file;
 }
 
@@ -92,10 +93,10 @@ std::unique_ptr<TUPEX::ClientOutput> CConformationalSpace::RotamersInfoFile(std:
 }
 
 bool CConformationalSpace::WriteInteractionGraph(char const* path, bool allRotamers) const {
-    return InteractionGraphFile(path, allRotamers)->Write();
+    return InteractionGraphFile(path, allRotamers, false)->Write();
 }
 
-void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRotamers) const {
+void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRotamers, bool companionFollows) const {
     ConstRotamericList objects;
     std::uint32_t const n = GetRotamerics(objects, true);
     std::vector<std::vector<unsigned short>> listed;
@@ -107,6 +108,7 @@ void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRota
         std::fputs("\n", stream);
     }
 
+    bool lastLineOpen = false;  // the text ends in a pair's closing brace
     for (std::uint32_t i = 0; i < n; ++i)
         for (std::uint32_t j = 0; j <= i; ++j) {
             void const* data = nullptr;
@@ -124,7 +126,9 @@ void CConformationalSpace::WriteInteractionGraph(std::FILE* stream, bool allRota
                     std::fprintf(stream, " %s", TUPEX::EnergyText(E(data, r, s), 6, 3).c_str());
             }
             std::fputs("\n}", stream);
+            lastLineOpen = true;
         }
+    if (companionFollows && lastLineOpen) std::fputs("\n", stream);
 }
 
 void CConformationalSpace::WriteRotamersInfo(char const* path, bool allRotamers) const {
@@ -147,7 +151,7 @@ void CConformationalSpace::WriteGraphFiles(std::FILE* graph, std::FILE* classes)
     MemoryText graphText, classesText;
     {
         TUPEX::InterfaceCall const call(this);
-        WriteInteractionGraph(graphText.Stream(), true);
+        WriteInteractionGraph(graphText.Stream(), true, TUPEX::CompanionFollowsGraph(graph, classes));
         WriteRotamersInfo(classesText.Stream(), true);
     }
     {

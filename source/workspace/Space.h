@@ -137,9 +137,12 @@ public:
     bool WriteInteractionGraph(char const* path, bool allRotamers) const;
     void WriteRotamersInfo(char const* path, bool allRotamers) const;
     // The same files with their content gathered, to be written out by the caller.
-    std::unique_ptr<TUPEX::ClientOutput> InteractionGraphFile(std::string const& path, bool allRotamers) const;
+    // `companionFollows`: the companion is written right after the graph, in one stream or
+    // onto one device (GraphCompanion.h), so the graph's last line is ended.
+    std::unique_ptr<TUPEX::ClientOutput> InteractionGraphFile(std::string const& path, bool allRotamers,
+                                                              bool companionFollows) const;
     std::unique_ptr<TUPEX::ClientOutput> RotamersInfoFile(std::string const& path, bool allRotamers) const;
-    void WriteInteractionGraph(std::FILE* file, bool allRotamers) const;
+    void WriteInteractionGraph(std::FILE* file, bool allRotamers, bool companionFollows) const;
     void WriteRotamersInfo(std::FILE* file, bool allRotamers) const;
     // The workspace file's bytes; raises an error text when the workspace cannot be saved.
     void Serialized(std::unique_ptr<char[]>& buffer, std::size_t& size) const;

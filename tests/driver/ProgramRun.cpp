@@ -12,7 +12,7 @@
 
 namespace driver_test {
 
-std::string Tupex4Path() { return TUPEX_BINARY_DIR "/Tupex4"; }
+std::string Tupex4Path() { return TUPEX4_PROGRAM; }
 
 ProgramRun RunProgram(std::vector<std::string> const& arguments, std::string const& folder, std::string const& program,
                       unsigned seconds, unsigned long memory_limit) {

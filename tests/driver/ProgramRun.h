@@ -13,7 +13,7 @@ struct ProgramRun {
     std::string errors;  // standard error, when it was read apart from the output
 };
 
-// The built program at the top of the build tree.
+// The built program, where the build put it.
 std::string Tupex4Path();
 
 // Runs `program` (default: the built Tupex4) with the arguments in `folder`; a run

@@ -905,6 +905,13 @@ std::vector<Row> const& Rows() {
              return Plain(s, {"-o", "/dev/stdout", "-g", "/dev/fd/1", "-w", "/dev/stderr"});
          },
          0, kFirstAtom, {}},
+        // The graph's last line is ended there: its companion starts on a line of its own.
+        {"GraphAndCompanionOntoTheTerminal", Needs::Anyone,
+         [](Scene& s) {
+             s.terminal = true;
+             return Plain(s, {"-o", "model.pdb", "-g", "/dev/fd/1"});
+         },
+         0, "}\nTHR.A.1 ", {"model.pdb"}},
         {"SequenceTypedOnTheTerminalThatTakesTheModel", Needs::Anyone,
          [](Scene& s) {
              s.terminal = true;

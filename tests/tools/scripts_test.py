@@ -99,6 +99,28 @@ try:
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
 
+    # The inputs a call names are checked before the defaults it leaves: a copy of the scripts
+    # and the shipped parameter file, in a checkout with neither a build nor the shared data
+    # beside it, refuses the input named.
+    bare_scripts = scratch / "bare" / "checkout" / "scripts"
+    shutil.copytree(SCRIPTS, bare_scripts, ignore=shutil.ignore_patterns("__pycache__"))
+    (bare_scripts.parent / "data").mkdir()
+    shutil.copyfile(ROOT / "data" / "Tupex4.ini", bare_scripts.parent / "data" / "Tupex4.ini")
+    (scratch / "empty").mkdir()
+    given_rows = [
+        # script, arguments, words of the refusal
+        ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], "the structure missing.pdb is missing"),
+        ("bench_scaling.py", ["solvent", "--pdb", "empty"], "the structure empty is a folder"),
+        ("bench_tupex4.py", ["--dir", "empty"], "no *.pdb in empty"),
+        ("fit_parameters.py", ["--start", "missing.ini"], "the starting parameter file missing.ini is missing"),
+        ("fit_parameters.py", ["--dir", "empty"], "too few *.pdb in empty"),
+        ("bench_qova.py", ["--compare", "missing", "--cases", "grow_116"], "missing, the folder to compare with, is missing"),
+    ]
+    for script, arguments, words in given_rows:
+        code, output = run([sys.executable, str(bare_scripts / script), *arguments], processors=one_processor)
+        expect(f"{script} {' '.join(arguments)} without a build", (code, words in output, "Traceback" in output),
+               (2, True, False))
+
     # --- every output of the Python scripts: one that is an input, a folder where a file the
     # script writes is an input or that lies in a folder read whole, or one of the wrong kind,
     # is refused in a sentence before anything runs; the inputs stay as they were ---

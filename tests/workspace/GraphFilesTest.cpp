@@ -94,7 +94,8 @@ TEST(GraphFiles, LayoutOfASmallGraph) {
     EXPECT_EQ(classes.back(), '\n');
 }
 
-// The streams a caller gathers the files in receive exactly what the paths receive.
+// The streams a caller gathers the files in receive exactly what the paths receive, and
+// one stream that takes both the graph and then its companion on a line of its own.
 TEST(GraphFiles, StreamsReceiveWhatThePathsReceive) {
     PackedStructure packed("1CRN.pdb", {}, {0, 1, 2, 3});
     std::string const path = packed.folder / "graph.txt";
@@ -116,6 +117,18 @@ TEST(GraphFiles, StreamsReceiveWhatThePathsReceive) {
     EXPECT_EQ(std::string(classes, classes_size), Slurp(path + ".rd"));
     std::free(graph);
     std::free(classes);
+
+    // Both into one stream: the companion starts on a line of its own after the graph.
+    char* both = nullptr;
+    std::size_t both_size = 0;
+    std::FILE* both_stream = open_memstream(&both, &both_size);
+    {
+        ConsoleCapture console;
+        packed.Space().WriteGraphFiles(both_stream, both_stream);
+    }
+    std::fclose(both_stream);
+    EXPECT_EQ(std::string(both, both_size), Slurp(path) + "\n" + Slurp(path + ".rd"));
+    std::free(both);
 }
 
 TEST(GraphFiles, NoPathNoFiles) {
@@ -176,7 +189,8 @@ TEST(GraphFiles, FailedGraphWritesNoCompanion) {
 }
 
 // A graph written onto a character device, here a terminal of the test's own, takes its
-// companion onto that device after it: no file is made beside a device.
+// companion onto that device after it, on a line of its own: no file is made beside a
+// device.
 TEST(GraphFiles, CompanionFollowsAGraphOntoACharacterDevice) {
     PackedStructure packed("1CRN.pdb", {}, {0, 1, 2, 3});
     std::string const path = packed.folder / "graph.txt";
@@ -207,7 +221,9 @@ TEST(GraphFiles, CompanionFollowsAGraphOntoACharacterDevice) {
     close(device_side);
     reader.join();
     close(terminal);
-    EXPECT_EQ(received, Slurp(path) + Slurp(path + ".rd"));
+    // The graph file's text ends in a brace; on the device the companion starts a line.
+    ASSERT_TRUE(Slurp(path).ends_with("\n}"));
+    EXPECT_EQ(received, Slurp(path) + "\n" + Slurp(path + ".rd"));
     EXPECT_FALSE(std::filesystem::exists(device + ".rd"));
 }
 
