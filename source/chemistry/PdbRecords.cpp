@@ -116,16 +116,10 @@ int operator-(pdbData::ResidueID const& a, pdbData::ResidueID const& b) {
     return 0;
 }
 
-std::string PositionText(char chain, std::string_view number, char insertion) {
-    std::string text;
-    if (chain != ' ' && chain != '\0') text = std::string{chain, ' '};
-    text += number;
-    if (insertion != ' ' && insertion != '\0') text += insertion;
-    return text;
-}
-
 std::ostream& operator<<(std::ostream& os, pdbData::ResidueID const& id) {
-    return os << PositionText(id.chainID, std::to_string(id.resSeq), id.iCode);
+    char buffer[16];
+    id.Write(buffer);
+    return os << buffer;
 }
 
 std::ostream& operator<<(std::ostream& os, pdbData::PDB_RECORD const& record) {

@@ -145,9 +145,7 @@ void ResidueRuns::FileRun() {
         if (created) {
             std::ostringstream position;
             if (number.columns.empty()) position << first.res_pos;
-            else
-                position << PositionText(first.res_pos.chainID, orv::WithoutOuterBlanks(number.columns),
-                                         first.res_pos.iCode);
+            else position << first.res_pos.chainID << number.columns << first.res_pos.iCode;
             left_out_.push_back({name, 0, position.str(), first.origin.line});
         }
         ++left_out_[entry->second].count;

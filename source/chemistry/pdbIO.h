@@ -9,7 +9,6 @@
 #include <iosfwd>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "rc_ptr.h"
@@ -249,13 +248,8 @@ private:
     std::deque<std::string> sources_;  // the paths read, which the records' origins name
 };
 
-// A residue position as every message names it, as a user writes it: chain, number and
-// insertion code ("A 30", "A 30B"; a blank chain is left out). ResidueID::Write gives the
-// PDB columns instead.
+// The text form "%c%4hd%c" of a residue position.
 std::ostream& operator<<(std::ostream& os, pdbData::ResidueID const& id);
-// The same for a position whose number is `number` as written (the columns of a number
-// that cannot be read, without their outer blanks).
-std::string PositionText(char chain, std::string_view number, char insertion);
 // The record's line.
 std::ostream& operator<<(std::ostream& os, pdbData::PDB_RECORD const& record);
 

@@ -186,7 +186,7 @@ void CreateFittedRotamers(TUPEX::IResidue* R, Chemistry::Protein const& protein,
                     print("\nIncomplete %s sidechain at", type.Name());
                 } else {
                     print("\nWarning! In the provided sequence file, the position %u reads as '%c' ", position, letter);
-                    print("which mismatches the %s", variant->type.Name());
+                    print("which mismatches the %s ", variant->type.Name());
                 }
                 Out() << ' ' << id << " in the input PDB file.\n";
                 Out().flush();

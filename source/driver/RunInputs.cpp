@@ -523,7 +523,7 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
                     << " letters, fewer than the " << residues << " residues of the structure \"" << settings.input
                     << "\" (one letter per residue)";
         if (left_out != 0)
-            refusal << (short_sequence ? ", and" : "The sequence file \"" + settings.sequence + "\"")
+            refusal << (short_sequence ? ", and" : "The sequence file " + settings.sequence)
                     << " cannot be laid on the structure: its letters follow the " << residues
                     << " residues of the input in order, but " << left_out << " of them "
                     << (left_out == 1 ? "is" : "are") << " left out of the model (" << list.str()

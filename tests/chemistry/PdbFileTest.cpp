@@ -107,7 +107,7 @@ TEST_F(Files, AlternateLocationsShareOnePosition) {
         pdbData const clash(Write("clash.pdb", Atoms(atoms)).c_str());
         FAIL();
     } catch (char const* error) {
-        EXPECT_NE(std::string(error).find("clash.pdb\" cannot be read: residue A 5 already holds atoms of SER "
+        EXPECT_NE(std::string(error).find("clash.pdb\" cannot be read: residue A   5  already holds atoms of SER "
                                           "under the same alternate location, and this line adds THR"),
                   std::string::npos)
             << error;

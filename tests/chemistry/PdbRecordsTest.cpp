@@ -30,11 +30,7 @@ std::string Written(pdbData::PDB_RECORD const& record) {
 }
 
 TEST(ResidueId, TextOrderAndPackedForm) {
-    // As a user writes a position: no padding, a blank chain or insertion code left out.
-    EXPECT_EQ(Text(ResidueID('A', 7, ' ')), "A 7");
-    EXPECT_EQ(Text(ResidueID('A', -73, 'B')), "A -73B");
-    EXPECT_EQ(Text(ResidueID(' ', 9999, ' ')), "9999");
-    EXPECT_EQ(Text(ResidueID('\0', 5, '\0')), "5");
+    EXPECT_EQ(Text(ResidueID('A', 7, ' ')), "A   7 ");
     EXPECT_LT(ResidueID('A', -1, ' '), ResidueID('A', 0, ' '));
     EXPECT_LT(ResidueID('A', 5, ' '), ResidueID('A', 5, 'A'));
     EXPECT_LT(ResidueID('A', 900, ' '), ResidueID('B', -5, ' '));
@@ -177,7 +173,7 @@ TEST(AtomRecord, ValuesThatDoNotFitTheirColumnsAreNeverWritten) {
             }
             return std::string();
         }();
-        EXPECT_NE(error.find("Atom \" CA \" of residue A 20 lies at x = "), std::string::npos) << error;
+        EXPECT_NE(error.find("Atom \" CA \" of residue A  20  lies at x = "), std::string::npos) << error;
         EXPECT_NE(error.find("which the PDB format cannot hold: coordinates must lie from -999.999 to 9999.999"),
                   std::string::npos)
             << error;

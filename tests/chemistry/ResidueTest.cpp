@@ -98,7 +98,7 @@ TEST(Residue, RedefinitionsAndUnknownTypesAreReported) {
     // Records added, not read from a file, are named as input.
     EXPECT_EQ(errors, "\nWarning: input: Inconsistent redefinition of the ATOM. The following line will be ignored:\n" +
                           chemistry_test::AtomLine(atoms.back()) + "\n" +
-                          "\n'UNK' is unknown residue type (residue A 7 alternate location ' ')\n");
+                          "\n'UNK' is unknown residue type (residue A   7  alternate location ' ')\n");
     EXPECT_EQ(residue.SharedType().Code, ResidueType::Unknown);
 }
 

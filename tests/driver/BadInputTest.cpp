@@ -381,7 +381,7 @@ std::vector<Case> const& Cases() {
          "column 6, not '4'"},
         {"BlankAtomName", [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " CZ " ? l.replace(12, 4, "    ") : l; }); },
          nullptr, nullptr, 1,
-         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue A 10), which is "
+         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue A  10 ), which is "
          "not an atom name"},
         // The line is named also where a segment id tells the chain apart.
         {"BlankAtomNameInASegment",
@@ -393,12 +393,12 @@ std::vector<Case> const& Cases() {
              });
          },
          nullptr, nullptr, 1,
-         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue N 10), which is "
+         "\nError: Line 340 of the PDB file \"input.pdb\" holds '    ' in columns 13-16 (residue N  10 ), which is "
          "not an atom name"},
         {"CAAtomsOnly", [] { return CrambinLines([](auto const& l) { return IsAtom(l) && l.substr(12, 4) == " CA "; }); },
          nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
-         "left out of the model, the first, residue A 1, as its backbone is incomplete\n"},
+         "left out of the model, the first, residue A   1 , as its backbone is incomplete\n"},
         {"SingleResidue", [] { return CrambinLines([](auto const& l) { return InResidue(l, 5); }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"LinesCutShort", [] { return CrambinLines(IsAtom, [](std::string l) { return l.substr(0, 40); }); }, nullptr,
@@ -425,7 +425,7 @@ std::vector<Case> const& Cases() {
          "\nWarning: file \"input.pdb\", line 333: The following PDB ATOM record is malformed and will be ignored:\n"
          "ATOM     61  CA  ARG A  10      abc.de   4.609   8.837  1.00  3.38           C  \n\n",
          Output::NewFile, {}, [](std::string const& printed, std::string const&) {
-             EXPECT_NE(printed.find("Residue \"A 10\" will be ignored"), std::string::npos);
+             EXPECT_NE(printed.find("Residue \"A  10 \" will be ignored"), std::string::npos);
          }},
         // A line left out for its coordinates gets one warning, not a second for its occupancy.
         {"LettersInTheCoordinatesAndTheOccupancy",
@@ -448,22 +448,22 @@ std::vector<Case> const& Cases() {
          "\nWarning: file \"option.txt\", line 2: The following PDB ATOM record is malformed and will be ignored:\n"
          "HETATM    2  O   HOH W   2      20.000  2o.000  20.000  1.00  0.00           O\n\n"},
         {"NaNCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " N  ", "     nan"); }); },
-         nullptr, nullptr, 0, "Residue \"A 10\" will be ignored"},
+         nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"HugeCoordinates", [] { return ChangeResidue10([](std::string l) { return WithCoordinate(l, " C  ", " 9.9e37 "); }); },
-         nullptr, nullptr, 0, "Residue \"A 10\" will be ignored"},
+         nullptr, nullptr, 0, "Residue \"A  10 \" will be ignored"},
         {"AllAtomsAtOnePosition",
          [] { return CrambinLines(Any, [](std::string const& l) {
              return IsAtom(l) ? std::string(l).replace(30, 24, "   1.000   1.000   1.000") : l;
          }); },
          nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
-         "left out of the model, the first, residue A 1, as its backbone atoms are not at bonding distances\n"},
+         "left out of the model, the first, residue A   1 , as its backbone atoms are not at bonding distances\n"},
         {"DuplicateAtoms",
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 10) ? l + "\n" + l : l; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"UnknownResidueAmongKnownOnes", [] { return ChangeResidue10([](std::string l) { return l.replace(17, 3, "XYZ"); }); },
          nullptr, nullptr, 0,
-         "\nUnable to derive aminoacid type for residue \"A 10\". Rotamers were not created (file \"input.pdb\", line "
+         "\nUnable to derive aminoacid type for residue \"A  10 \". Rotamers were not created (file \"input.pdb\", line "
          "332: XYZ is none of the 20 amino acids): the residue is left out of the model"},
         {"UnknownResiduesOnly", [] { return CrambinLines(Any, [](std::string const& l) {
              return IsAtom(l) ? std::string(l).replace(17, 3, "XYZ") : l;
@@ -473,12 +473,12 @@ std::vector<Case> const& Cases() {
          "of the 20 amino acids\n"},
         {"ResidueMissingABackboneAtom", [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          nullptr, nullptr, 0,
-         "\nWarning: Residue \"A 10\" will be ignored beacause it's backbone is incomplete (file \"input.pdb\": it has "
+         "\nWarning: Residue \"A  10 \" will be ignored beacause it's backbone is incomplete (file \"input.pdb\": it has "
          "no O atom)\n"},
         {"ResidueWithABackboneBondTooLong",
          [] { return ChangeResidue10([](std::string l) { return l.substr(12, 4) == " C  " ? MovedAlongX(l, 3.0) : l; }); },
          nullptr, nullptr, 0,
-         "\nWarning: Residue \"A 10\" will be ignored because its backbone atoms are not at bonding distances (file "
+         "\nWarning: Residue \"A  10 \" will be ignored because its backbone atoms are not at bonding distances (file "
          "\"input.pdb\": CA-C is "},
         {"UnknownSpaceGroupWithCrystalSymmetry",
          [] { return CrambinLines(Any, [](std::string const& l) {
@@ -586,7 +586,7 @@ std::vector<Case> const& Cases() {
                                  });
          },
          nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 332: residue A 10 (HSE) is a modified amino acid in its chain, which is "
+         "\nWarning: file \"input.pdb\", line 332: residue A  10  (HSE) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model",
          Output::NewFile, {}, [](std::string const&, std::string const& model) {
              EXPECT_EQ(ResidueOrder(AtomLines(ReadText(model))).size(), 45u);
@@ -627,7 +627,7 @@ std::vector<Case> const& Cases() {
         // Nucleotides written as ATOM records: one warning per residue name (each residue
         // was also named as of an unknown type).
         {"DnaChains", [] { return ReadText(DevStructure("1BC8.pdb")); }, nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 385: 5 residues named DT (the first \"A 1\", on this line) will be "
+         "\nWarning: file \"input.pdb\", line 385: 5 residues named DT (the first \"A   1 \", on this line) will be "
          "ignored because they are not amino acids\n",
          Output::NewFile, {}, [](std::string const& printed, std::string const&) {
              EXPECT_EQ(Count(printed, "will be ignored because they are not amino acids"), 4u) << printed;
@@ -636,7 +636,7 @@ std::vector<Case> const& Cases() {
         // A modified amino acid in the chain is named and left out; every other residue
         // keeps its own type.
         {"ModifiedResidueInTheChain", [] { return ChangeResidue11ToPhosphoserine(); }, nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 343: residue A 11 (SEP) is a modified amino acid in its chain, which is "
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model\n",
          Output::NewFile, {}, ExpectCrambinModelWithoutResidue11},
         // Its C as far out as a coordinate may lie: it still bonds by its N.
@@ -649,30 +649,30 @@ std::vector<Case> const& Cases() {
              });
          },
          nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 343: residue A 11 (SEP) is a modified amino acid in its chain, which is "
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model\n"},
         // With a sequence file it is a residue left out: the letters cannot be laid on
         // the residues.
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A 11, as it is a modified "
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
          "amino acid that is not modelled): a sequence file needs every residue of the input modelled\n"},
         // A modified amino acid written as ATOM records is named and left out as a HETATM
         // one is (phosphoserine was modelled as serine without a word; with its phosphate
         // the file was refused for the name O1P, one of a residue that is not modelled).
         {"PhosphoserineAsAtomRecords", [] { return PhosphoserineAsAtomRecords(false); }, nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 343: residue A 11 (SEP) is a modified amino acid in its chain, which is "
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model\n",
          Output::NewFile, {}, ExpectCrambinModelWithoutResidue11},
         {"PhosphoserineAsAtomRecordsWithItsPhosphate", [] { return PhosphoserineAsAtomRecords(true); }, nullptr, nullptr,
          0,
-         "\nWarning: file \"input.pdb\", line 343: residue A 11 (SEP) is a modified amino acid in its chain, which is "
+         "\nWarning: file \"input.pdb\", line 343: residue A  11  (SEP) is a modified amino acid in its chain, which is "
          "not modelled: it is left out of the model\n"},
         {"PhosphoserineAsAtomRecordsWithASequence", [] { return PhosphoserineAsAtomRecords(true); }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A 11, as it is a modified "
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
          "amino acid that is not modelled)"},
         // Whatever its neighbours: with SER 10 and ASN 12 deleted, the HETATM SEP 11 is
         // still a residue of its chain (every letter after it landed on its neighbour).
@@ -682,13 +682,13 @@ std::vector<Case> const& Cases() {
                                  [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
          },
          "-s", [] { return "TTCCPSIVASFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 44 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A 11, as it is a modified "
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 44 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
          "amino acid that is not modelled)"},
         // Two chains told apart neither by chain nor by segment id: the second was read
         // into the first one's residues, each of its atoms dropped with a warning.
         {"ChainsToldApartByNothing", CrambinTwiceWithBlankChains, nullptr, nullptr, 1,
-         "\nError: Line 329 of the PDB file \"input.pdb\" cannot be read: residue 1 (THR) comes again after other "
+         "\nError: Line 329 of the PDB file \"input.pdb\" cannot be read: residue     1  (THR) comes again after other "
          "residues, with its atom ' N  ', which line 1 gave already (residues are told apart by chain, number and "
          "insertion code, and by segment id where the chain column is blank)\n"},
         // The segment's chain gives way to a chain column met later (the file was refused there).
@@ -715,10 +715,10 @@ std::vector<Case> const& Cases() {
         // Waters as a simulation package writes them, as ATOM records: named, and given
         // no letter of a sequence file.
         {"WatersAsAtomRecords", [] { return CrambinLines(IsAtom) + kAtomWaters; }, nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 328: 2 residues named HOH (the first \"W 1\", on this line) will be "
+         "\nWarning: file \"input.pdb\", line 328: 2 residues named HOH (the first \"W   1 \", on this line) will be "
          "ignored because they are not amino acids\n",
          Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
-             EXPECT_NE(printed.find("\nWarning: file \"input.pdb\", line 329: residue \"W 2\" (SOL) will be ignored "
+             EXPECT_NE(printed.find("\nWarning: file \"input.pdb\", line 329: residue \"W   2 \" (SOL) will be ignored "
                                     "because it is not an amino acid\n"), std::string::npos) << printed;
              EXPECT_EQ(printed.find("backbone"), std::string::npos) << printed;
              EXPECT_EQ(printed.find("unknown residue type"), std::string::npos) << "one warning per name\n" << printed;
@@ -727,7 +727,7 @@ std::vector<Case> const& Cases() {
         // A ligand is no residue of the chain for the solvent's ATOM records after it (it
         // was named as a modified amino acid in its chain, and refused with -s).
         {"LigandBeforeTheSolventAsAtomRecords", CrambinWithALigandBeforeItsSolvent, nullptr, nullptr, 0,
-         "\nWarning: file \"input.pdb\", line 361: 2 residues named HOH (the first \"A 201\", on this line) will be "
+         "\nWarning: file \"input.pdb\", line 361: 2 residues named HOH (the first \"A 201 \", on this line) will be "
          "ignored because they are not amino acids\n",
          Output::NewFile, {}, [](std::string const& printed, std::string const& model) {
              EXPECT_EQ(printed.find("modified amino acid"), std::string::npos) << printed;
@@ -799,8 +799,8 @@ std::vector<Case> const& Cases() {
         {"SequenceOnAStructureWithAResidueLeftOut",
          [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A 10, as its backbone is "
+         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A  10 , as its backbone is "
          "incomplete): a sequence file needs every residue of the input modelled\n"},
         // A sequence of the residues the model holds is short of the residues left out:
         // the refusal names them too, so that adding letters is not tried first.
@@ -814,8 +814,8 @@ std::vector<Case> const& Cases() {
          "-s", [] { return "TTCCPSIVANFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
          "\"input.pdb\" (one letter per residue), and cannot be laid on the structure: its letters follow the 46 "
-         "residues of the input in order, but 2 of them are left out of the model (residue A 10, as its backbone is "
-         "incomplete; residue A 11, as it is a modified amino acid that is not modelled): a sequence file needs "
+         "residues of the input in order, but 2 of them are left out of the model (residue A  10 , as its backbone is "
+         "incomplete; residue A  11 , as it is a modified amino acid that is not modelled): a sequence file needs "
          "every residue of the input modelled\n"},
         // Residues 1 to 25 without their O: ten are named, the others counted.
         {"SequenceOnAStructureWithManyResiduesLeftOut",
@@ -824,8 +824,8 @@ std::vector<Case> const& Cases() {
                  [](auto const& l) { return !(IsAtom(l) && ResidueNumber(l) <= 25 && l.substr(12, 4) == " O  "); });
          },
          "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "but 25 of them are left out of the model (residues A 1, A 2, A 3, A 4, A 5, A 6, A 7, A 8, A 9, A 10, each as "
-         "its backbone is incomplete; and 15 more): a sequence file needs every residue "
+         "but 25 of them are left out of the model (residues A   1 , A   2 , A   3 , A   4 , A   5 , A   6 , A   7 , "
+         "A   8 , A   9 , A  10 , each as its backbone is incomplete; and 15 more): a sequence file needs every residue "
          "of the input modelled\n"},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
@@ -913,8 +913,8 @@ std::vector<Case> const& Cases() {
         // its own copy.
         {"SymmetryOperatorPuttingACopyOnTheStructure", nullptr, "-%", [] { return "x 0 0 0 1 0 0\n"; }, 1,
          "\nError: The symmetry operator 0 0 0  1 0 0 of the symmetry-operator file \"option.txt\" puts a copy of the "
-         "structure onto the structure itself: the C-alpha atom of residue A 1 of the copy lies 1.00 A from that of "
-         "residue A 1 (copies in a crystal lie apart, C-alpha atoms at least 2 A)\n"},
+         "structure onto the structure itself: the C-alpha atom of residue A   1  of the copy lies 1.00 A from that of "
+         "residue A   1  (copies in a crystal lie apart, C-alpha atoms at least 2 A)\n"},
         {"CrystalCellSmallerThanTheStructure",
          [] { return CrambinLines(Any, [](std::string const& l) {
              if (l.starts_with("CRYST1")) return std::string("CRYST1    4.000    4.000    4.000  90.00  90.00  90.00 P 1           1");
@@ -941,7 +941,7 @@ std::vector<Case> const& Cases() {
          [] { return "HETATM    1  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"
                      "HETATM    2  O   HOH W   2    12345.67  20.000  20.000  1.00  0.00           O\n"; },
          1,
-         "\nError: Atom 2 of the frame file option.txt, \" O  \" of residue W 2, lies at x = 12345.67: a frame's "
+         "\nError: Atom 2 of the frame file option.txt, \" O  \" of residue W   2 , lies at x = 12345.67: a frame's "
          "coordinates must lie above -10000 and below 10000 A\n"},
         // A frame's residue numbers play no part: solvent numbered modulo 10,000 (a water and
         // an ion under one number) was refused.
@@ -965,7 +965,7 @@ std::vector<Case> const& Cases() {
          0, "Loading_FrameFile"},
         {"TwoResiduesUnderOneNumber",
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 11) ? l.replace(22, 4, "  10") : l; }); },
-         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: residue A 10 already holds atoms of ARG "
+         nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: residue A  10  already holds atoms of ARG "
          "under the same alternate location, and this line adds SER"},
         {"Hybrid36ResidueNumber", [] { return ChangeResidue10([](std::string l) { return l.replace(22, 4, "A000"); }); },
          nullptr, nullptr, 1, "of the PDB file \"input.pdb\" cannot be read: the residue number in columns 23-26, "
@@ -987,16 +987,16 @@ std::vector<Case> const& Cases() {
         // A frame that holds the structure itself would have every side chain packed
         // against its own copy: refused before anything is loaded.
         {"FrameHoldingTheWholeComplex", ProteaseChainA, "-f", ProteaseComplex, 1,
-         "\nError: The frame file option.txt holds atoms of the structure itself: atom 1, \" N  \" of residue A 1, "
-         "lies 0.00 A from \" N  \" of residue A 1 of input.pdb, and 396 of its 1609 atoms lie within 0.5 A of a "
+         "\nError: The frame file option.txt holds atoms of the structure itself: atom 1, \" N  \" of residue A   1 , "
+         "lies 0.00 A from \" N  \" of residue A   1  of input.pdb, and 396 of its 1609 atoms lie within 0.5 A of a "
          "backbone atom of the structure (a frame holds the atoms around the structure, not the structure: leave its "
          "residues out of the frame)\n"},
         {"FrameHoldingThreeResiduesOfTheStructure", nullptr, "-f",
          [] { return CrambinLines([](std::string const& l) { return IsAtom(l) && ResidueNumber(l) >= 10 && ResidueNumber(l) <= 12; }) +
                      "HETATM  400  O   HOH W   1      20.000  20.000  20.000  1.00  0.00           O\n"; },
          1,
-         "\nError: The frame file option.txt holds atoms of the structure itself: atom 1, \" N  \" of residue A 10, "
-         "lies 0.00 A from \" N  \" of residue A 10 of input.pdb, and 12 of its 26 atoms lie within 0.5 A of a "
+         "\nError: The frame file option.txt holds atoms of the structure itself: atom 1, \" N  \" of residue A  10 , "
+         "lies 0.00 A from \" N  \" of residue A  10  of input.pdb, and 12 of its 26 atoms lie within 0.5 A of a "
          "backbone atom of the structure"},
         // mmCIF, what the PDB gives by default, is named as such.
         {"StructureInMmcif", CrambinAsMmcif, nullptr, nullptr, 1,
@@ -1373,7 +1373,7 @@ std::vector<LibraryCase> LibraryCases() {
              library.replace(30, 2, std::string("\0\0", 2));
              return library;
          },
-         "NO", 2, {"\nError: The rotamer library \"library.bin\" gives no rotamers of ARG, the type of residue \"A 10\"\n"}},
+         "NO", 2, {"\nError: The rotamer library \"library.bin\" gives no rotamers of ARG, the type of residue \"A  10 \"\n"}},
         {"MoreRotamersPerBinThanAResidueTakes", [] { return WithValRotamers(ArgRecords().library, 200); }, "YES", 2,
          {"\nError: The rotamer library \"library.bin\" gives 200 rotamers of VAL in a bin, more than the 181 a residue "
           "takes"}},

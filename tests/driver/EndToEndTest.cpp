@@ -216,7 +216,7 @@ TEST(EndToEnd, TheLogIsOnStandardOutputAndErrorsAndWarningsOnStandardError) {
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_NE(run.output.find(Timing("Tupex4_Execution")), std::string::npos);
     EXPECT_EQ(run.errors.find("<Timing"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("\nWarning: Residue \"A 10\" will be ignored"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("\nWarning: Residue \"A  10 \" will be ignored"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
 
     // The optimizer's own warnings too (the energies of this structure's solution differ
@@ -355,7 +355,7 @@ TEST(EndToEnd, ASequenceFileChangesTypesAndFitsLowerCaseLettersToTheInput) {
               std::string::npos);
     // The letter's place is counted from 1, as a reader of the file counts it.
     EXPECT_NE(run.output.find("\nWarning! In the provided sequence file, the position 13 reads as 'w' which "
-                              "mismatches the PHE A 13 in the input PDB file.\n\n"),
+                              "mismatches the PHE  A  13  in the input PDB file.\n\n"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(" TRP rotamers derived from the rotamer library will be used"), std::string::npos);
@@ -601,17 +601,17 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
         {"SelenomethionineWithSequence", "1AKI.pdb",
          [](std::string const& t) { return EachAtomLine(t, Selenomethionine); }, true, {"Sequence file has been loaded"}},
         {"TerminalOxygensOT1AndOT2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" OT1", " OT2")); },
-         false, {"\nResidue A 129 is being treated as C-terminal\n"}},
+         false, {"\nResidue A 129  is being treated as C-terminal\n"}},
         {"TerminalOxygensOC1AndOC2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens("OC1 ", " OC2")); },
-         true, {"\nResidue A 129 is being treated as C-terminal\n"}},
+         true, {"\nResidue A 129  is being treated as C-terminal\n"}},
         // As some force fields name them (the residue was left out of the model as one
         // whose backbone is incomplete).
         {"TerminalOxygensO1AndO2", "1AKI.pdb", [](std::string const& t) { return EachAtomLine(t, TerminalOxygens(" O1 ", " O2 ")); },
-         true, {"\nResidue A 129 is being treated as C-terminal\n"}},
+         true, {"\nResidue A 129  is being treated as C-terminal\n"}},
         // The DNA is left out either way; its atom names do not matter, and the letters
         // of a sequence file are the protein's.
         {"NucleotidesWithOlderAtomNames", "1KX5.pdb", [](std::string const& t) { return EachAtomLine(t, OlderNucleotideNames); },
-         true, {"\", line 1222: 87 residues named DA (the first \"I -73\", on this line) will be ignored because they are "
+         true, {"\", line 1222: 87 residues named DA (the first \"I -73 \", on this line) will be ignored because they are "
                 "not amino acids\n"}},
         // Chains that only segment ids tell apart are read apart and keep their segment
         // ids (the second chain was read into the first one's residues).
@@ -632,20 +632,20 @@ std::vector<RewrittenStructure> const& RewrittenStructures() {
         // (the waters' numbers 1 and 2 were refused for the protein's LYS 1 and VAL 2, the
         // ions' for the waters'), and cost no more than HETATM ones.
         {"SimulationSnapshot", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, false); }, true,
-         {"\", line 1359: 5 residues named SOL (the first \"9998\", on this line) will be ignored because they are not "
+         {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
           "amino acids\n",
-          "\", line 1374: residue \"1\" (NA) will be ignored because it is not an amino acid\n"},
+          "\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"},
          WithoutChainColumns, 4},
         // Numbers beyond 9999 in hybrid-36 (the file was refused for the waters' numbers,
         // which the reader cannot read).
         {"SimulationSnapshotNumberedInHybrid36", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, false, true); },
          true,
-         {"\", line 1359: 5 residues named SOL (the first \"9998\", on this line) will be ignored because they are not "
+         {"\", line 1359: 5 residues named SOL (the first \" 9998 \", on this line) will be ignored because they are not "
           "amino acids\n",
-          "\", line 1374: residue \"A001\" (NA) will be ignored because it is not an amino acid\n"},
+          "\", line 1374: residue \" A001 \" (NA) will be ignored because it is not an amino acid\n"},
          WithoutChainColumns, 4},
         {"SimulationSnapshotWithTheProteinAsChainA", "1AKI.pdb", [](std::string const& t) { return Snapshot(t, true); },
-         false, {"\", line 1374: residue \"1\" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
+         false, {"\", line 1374: residue \"    1 \" (NA) will be ignored because it is not an amino acid\n"}, nullptr, 4},
         // The amino acids under the names of their protonation states are read as the
         // amino acids they are (GLH, LYN, ASH and CYM were left out of the model as
         // residues of unknown type).

@@ -406,9 +406,9 @@ TEST(InterfaceWorkflows, PrintFunctionWithoutAStreamReceivesEveryWarning) {
     unsigned const loaded = space->LoadResidues(structure.c_str(), true, nullptr);
     TUPEX::SetupConsoleOutput(nullptr, stream);
     EXPECT_EQ(loaded, 5u);
-    for (char const* message : {"\nWarning: Residue \"A 5\" will be ignored beacause it's backbone is incomplete (file \"",
-                                "\nWarning! Residue A 5 could not be initialized\n",
-                                "\nResidue A 1 is being treated as N-terminal\n"})
+    for (char const* message : {"\nWarning: Residue \"A   5 \" will be ignored beacause it's backbone is incomplete (file \"",
+                                "\nWarning! Residue A   5  could not be initialized\n",
+                                "\nResidue A   1  is being treated as N-terminal\n"})
         EXPECT_NE(console.text().find(message), std::string::npos) << message << "\nin:" << console.text();
 }
 

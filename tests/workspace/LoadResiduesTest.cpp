@@ -39,11 +39,11 @@ TEST(LoadResidues, ResidueWithoutAlphaCarbonIsSkippedWithTwoWarnings) {
     TUPEX::IResidue* loaded[3] = {};
     StreamCapture const stream;
     EXPECT_EQ(space->LoadResidues(pdb.c_str(), false, loaded), 2u);
-    EXPECT_NE(stream.text().find("\nWarning: Residue \"A 1\" will be ignored beacause it's backbone is incomplete (file \"" + pdb +
+    EXPECT_NE(stream.text().find("\nWarning: Residue \"A   1 \" will be ignored beacause it's backbone is incomplete (file \"" + pdb +
                                   "\": it has no CA atom)\n"),
               std::string::npos)
         << stream.text();
-    EXPECT_NE(stream.text().find("\nWarning! Residue A 1 could not be initialized\n"), std::string::npos);
+    EXPECT_NE(stream.text().find("\nWarning! Residue A   1  could not be initialized\n"), std::string::npos);
     EXPECT_EQ(space->Residue(Id(1)), nullptr);
     EXPECT_EQ(loaded[0], space->Residue(Id(2)));
     EXPECT_EQ(loaded[1], space->Residue(Id(3)));
@@ -93,11 +93,11 @@ TEST(LoadResidues, ChainEndsTheFileShowsAreCapped) {
     std::string const h2 = "ATOM    999  H2  CYS A   4      16.000  11.000   7.000  1.00  0.00           H  \n";
     std::string const twoH = "ATOM    999 2H   CYS A   4      16.000  11.000   7.000  1.00  0.00           H  \n";
     Case const cases[] = {
-        {1, 3, "", 1, "\nResidue A 1 is being treated as N-terminal\n"},
+        {1, 3, "", 1, "\nResidue A   1  is being treated as N-terminal\n"},
         {4, 6, "", 0, nullptr},
-        {4, 6, h2, 4, "\nResidue A 4 is being treated as N-terminal\n"},
-        {4, 6, twoH, 4, "\nResidue A 4 is being treated as N-terminal\n"},
-        {44, 46, "", 46, "\nResidue A 46 is being treated as C-terminal\n"},
+        {4, 6, h2, 4, "\nResidue A   4  is being treated as N-terminal\n"},
+        {4, 6, twoH, 4, "\nResidue A   4  is being treated as N-terminal\n"},
+        {44, 46, "", 46, "\nResidue A  46  is being treated as C-terminal\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << "-" << c.last << " " << c.added);
@@ -231,7 +231,7 @@ TEST(LoadResidues, AlternateLocationsOfAnotherTypeAreLeftOut) {
     ASSERT_GT(loaded[1]->CountRotamers(), 0);
     for (unsigned short k = 0; k < loaded[1]->CountRotamers(); ++k)
         EXPECT_EQ(loaded[1]->Rotamer(k)->AcidType().Code, Chemistry::ResidueType::PRO) << k;
-    EXPECT_NE(stream.text().find("\nWarning! Residue A 22 is SER in alternate location 'B' and PRO in its first: "
+    EXPECT_NE(stream.text().find("\nWarning! Residue A  22  is SER in alternate location 'B' and PRO in its first: "
                                  "only its PRO locations are fitted\n"),
               std::string::npos)
         << stream.text();

@@ -317,7 +317,7 @@ TEST(SideChainFitting, IncompleteSideChainIsNotFitted) {
     EXPECT_EQ(fitted, 0);
     EXPECT_NE(
         console.str().find(
-            "\nWarning! Unable to find a best-fit rotamer for incomplite sidechain at A 7\n"),
+            "\nWarning! Unable to find a best-fit rotamer for incomplite sidechain at A   7 \n"),
         std::string::npos)
         << console.str();
 }
