@@ -116,6 +116,14 @@ int operator-(pdbData::ResidueID const& a, pdbData::ResidueID const& b) {
     return 0;
 }
 
+std::string PositionText(pdbData::ResidueID const& id) {
+    std::string text;
+    if (id.chainID != ' ' && id.chainID != '\0') text = std::string{static_cast<char>(id.chainID), ' '};
+    text += std::to_string(id.resSeq);
+    if (id.iCode != ' ' && id.iCode != '\0') text += static_cast<char>(id.iCode);
+    return text;
+}
+
 std::ostream& operator<<(std::ostream& os, pdbData::ResidueID const& id) {
     char buffer[16];
     id.Write(buffer);

@@ -250,6 +250,9 @@ private:
 
 // The text form "%c%4hd%c" of a residue position.
 std::ostream& operator<<(std::ostream& os, pdbData::ResidueID const& id);
+// A residue position as a user writes it, for the program's own sentences: chain, number
+// and insertion code ("A 30", "A 30B"; a blank chain is left out).
+std::string PositionText(pdbData::ResidueID const& id);
 // The record's line.
 std::ostream& operator<<(std::ostream& os, pdbData::PDB_RECORD const& record);
 

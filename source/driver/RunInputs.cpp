@@ -504,9 +504,7 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
             auto group =
                 std::find_if(named.begin(), named.end(), [&why](auto const& kind) { return kind.first == why; });
             if (group == named.end()) group = named.insert(named.end(), {why, {}});
-            std::ostringstream text;
-            text << id;
-            group->second.push_back(text.str());
+            group->second.push_back(Chemistry::PositionText(id));
         }
         std::ostringstream list;
         for (auto const& [why, ids] : named) {
@@ -523,7 +521,7 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
                     << " letters, fewer than the " << residues << " residues of the structure \"" << settings.input
                     << "\" (one letter per residue)";
         if (left_out != 0)
-            refusal << (short_sequence ? ", and" : "The sequence file " + settings.sequence)
+            refusal << (short_sequence ? ", and" : "The sequence file \"" + settings.sequence + "\"")
                     << " cannot be laid on the structure: its letters follow the " << residues
                     << " residues of the input in order, but " << left_out << " of them "
                     << (left_out == 1 ? "is" : "are") << " left out of the model (" << list.str()
@@ -538,7 +536,7 @@ void CheckServingResidues(RunSettings const& settings, RunInputs const& inputs,
         Backbone const backbone = residue_backbones::BackboneOf(*residue);
         if (backbone != Backbone::Complete) {
             if (first.tellp() == 0)
-                first << "the first, residue " << residue->pdbPos << ", as " << residue_backbones::LeftOutBecause(backbone);
+                first << "the first, residue " << Chemistry::PositionText(residue->pdbPos) << ", as " << residue_backbones::LeftOutBecause(backbone);
             continue;
         }
         ++complete;

@@ -127,12 +127,7 @@ std::uint32_t CResidue::PositionId(std::uint32_t packed) {
 }
 
 std::string CResidue::PositionText(std::uint32_t packed) {
-    Chemistry::pdbData::ResidueID const id(PositionId(packed));
-    std::string text;
-    if (id.chainID != ' ' && id.chainID != '\0') text = std::string(1, id.chainID) + " ";
-    text += std::to_string(id.resSeq);
-    if (id.iCode != '\0') text += id.iCode;
-    return text;
+    return Chemistry::PositionText(Chemistry::pdbData::ResidueID(PositionId(packed)));
 }
 
 bool CResidue::AllowPendentCompletion(bool allow) {

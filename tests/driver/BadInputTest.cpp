@@ -398,7 +398,7 @@ std::vector<Case> const& Cases() {
         {"CAAtomsOnly", [] { return CrambinLines([](auto const& l) { return IsAtom(l) && l.substr(12, 4) == " CA "; }); },
          nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
-         "left out of the model, the first, residue A   1 , as its backbone is incomplete\n"},
+         "left out of the model, the first, residue A 1, as its backbone is incomplete\n"},
         {"SingleResidue", [] { return CrambinLines([](auto const& l) { return InResidue(l, 5); }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
         {"LinesCutShort", [] { return CrambinLines(IsAtom, [](std::string l) { return l.substr(0, 40); }); }, nullptr,
@@ -457,7 +457,7 @@ std::vector<Case> const& Cases() {
          }); },
          nullptr, nullptr, 1,
          "\nError: No residue of input.pdb has a complete backbone (N, CA, C and O at bonding distances): all 46 are "
-         "left out of the model, the first, residue A   1 , as its backbone atoms are not at bonding distances\n"},
+         "left out of the model, the first, residue A 1, as its backbone atoms are not at bonding distances\n"},
         {"DuplicateAtoms",
          [] { return CrambinLines(Any, [](std::string l) { return InResidue(l, 10) ? l + "\n" + l : l; }); }, nullptr,
          nullptr, 0, "Saving_to_PDB_file"},
@@ -655,8 +655,8 @@ std::vector<Case> const& Cases() {
         // the residues.
         {"ModifiedResidueInTheChainWithASequence", [] { return ChangeResidue11ToPhosphoserine(); }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
+         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A 11, as it is a modified "
          "amino acid that is not modelled): a sequence file needs every residue of the input modelled\n"},
         // A modified amino acid written as ATOM records is named and left out as a HETATM
         // one is (phosphoserine was modelled as serine without a word; with its phosphate
@@ -671,8 +671,8 @@ std::vector<Case> const& Cases() {
          "not modelled: it is left out of the model\n"},
         {"PhosphoserineAsAtomRecordsWithASequence", [] { return PhosphoserineAsAtomRecords(true); }, "-s",
          [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
+         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A 11, as it is a modified "
          "amino acid that is not modelled)"},
         // Whatever its neighbours: with SER 10 and ASN 12 deleted, the HETATM SEP 11 is
         // still a residue of its chain (every letter after it landed on its neighbour).
@@ -682,8 +682,8 @@ std::vector<Case> const& Cases() {
                                  [](std::string l) { return InResidue(l, 11) ? "HETATM" + l.substr(6, 11) + "SEP" + l.substr(20) : l; });
          },
          "-s", [] { return "TTCCPSIVASFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 44 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A  11 , as it is a modified "
+         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 44 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A 11, as it is a modified "
          "amino acid that is not modelled)"},
         // Two chains told apart neither by chain nor by segment id: the second was read
         // into the first one's residues, each of its atoms dropped with a warning.
@@ -799,8 +799,8 @@ std::vector<Case> const& Cases() {
         {"SequenceOnAStructureWithAResidueLeftOut",
          [] { return CrambinLines([](auto const& l) { return !(InResidue(l, 10) && l.substr(12, 4) == " O  "); }); },
          "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "\nError: The sequence file option.txt cannot be laid on the structure: its letters follow the 46 residues of "
-         "the input in order, but 1 of them is left out of the model (residue A  10 , as its backbone is "
+         "\nError: The sequence file \"option.txt\" cannot be laid on the structure: its letters follow the 46 residues of "
+         "the input in order, but 1 of them is left out of the model (residue A 10, as its backbone is "
          "incomplete): a sequence file needs every residue of the input modelled\n"},
         // A sequence of the residues the model holds is short of the residues left out:
         // the refusal names them too, so that adding letters is not tried first.
@@ -814,8 +814,8 @@ std::vector<Case> const& Cases() {
          "-s", [] { return "TTCCPSIVANFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
          "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
          "\"input.pdb\" (one letter per residue), and cannot be laid on the structure: its letters follow the 46 "
-         "residues of the input in order, but 2 of them are left out of the model (residue A  10 , as its backbone is "
-         "incomplete; residue A  11 , as it is a modified amino acid that is not modelled): a sequence file needs "
+         "residues of the input in order, but 2 of them are left out of the model (residue A 10, as its backbone is "
+         "incomplete; residue A 11, as it is a modified amino acid that is not modelled): a sequence file needs "
          "every residue of the input modelled\n"},
         // Residues 1 to 25 without their O: ten are named, the others counted.
         {"SequenceOnAStructureWithManyResiduesLeftOut",
@@ -824,8 +824,8 @@ std::vector<Case> const& Cases() {
                  [](auto const& l) { return !(IsAtom(l) && ResidueNumber(l) <= 25 && l.substr(12, 4) == " O  "); });
          },
          "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDYAN\n"; }, 1,
-         "but 25 of them are left out of the model (residues A   1 , A   2 , A   3 , A   4 , A   5 , A   6 , A   7 , "
-         "A   8 , A   9 , A  10 , each as its backbone is incomplete; and 15 more): a sequence file needs every residue "
+         "but 25 of them are left out of the model (residues A 1, A 2, A 3, A 4, A 5, A 6, A 7, "
+         "A 8, A 9, A 10, each as its backbone is incomplete; and 15 more): a sequence file needs every residue "
          "of the input modelled\n"},
         {"SequenceShorterThanTheStructure", nullptr, "-s", [] { return "TTCCPSIVARSNFNVCRLPGTPEAICATYTGCIIIPGATCPGDY\n"; },
          1, "\nError: The sequence file \"option.txt\" holds 44 letters, fewer than the 46 residues of the structure "
