@@ -1,16 +1,6 @@
 #include "PointCells.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace orv {
-
-namespace {
-
-// The outermost cell number: far inside 64 bits, so that a neighbour's number never overflows.
-constexpr double kMostCells = 1125899906842624.0;  // 2^50
-
-}  // namespace
 
 std::size_t GridCellHash::operator()(GridCell const& cell) const {
     auto const mix = [](std::uint64_t h, std::int64_t v) {
@@ -18,24 +8,6 @@ std::size_t GridCellHash::operator()(GridCell const& cell) const {
         return h;
     };
     return static_cast<std::size_t>(mix(mix(mix(0, cell.x), cell.y), cell.z));
-}
-
-std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
-    auto const along = [edge](double v) {
-        return static_cast<std::int64_t>(std::clamp(std::floor(v / edge), -kMostCells, kMostCells));
-    };
-    return GridCell{along(x), along(y), along(z)};
-}
-
-void PointExtent::Include(double x, double y, double z) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
-    double const at[3] = {x, y, z};
-    for (int axis = 0; axis < 3; ++axis) {
-        low_[axis] = points_ == 0 ? at[axis] : std::min(low_[axis], at[axis]);
-        high_[axis] = points_ == 0 ? at[axis] : std::max(high_[axis], at[axis]);
-    }
-    ++points_;
 }
 
 std::optional<CellBox> CellBox::Of(double edge, PointExtent const& extent) {

@@ -12,6 +12,8 @@
 // how fast a question is answered, never what it meets.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,13 +32,30 @@ struct GridCellHash {
 };
 
 // The cell of a point in cubic cells of `edge` (above 0); none where a coordinate is not finite.
-std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z);
+// In the header, as every filing and every question takes it.
+inline std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z) {
+    // The outermost cell number: far inside 64 bits, so that a neighbour's number never overflows.
+    static constexpr double kMostCells = 1125899906842624.0;  // 2^50
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
+    auto const along = [edge](double v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v / edge), -kMostCells, kMostCells));
+    };
+    return GridCell{along(x), along(y), along(z)};
+}
 
 // The points a PointCells is to hold, told before they are filed: how many there are and the
 // lowest and highest coordinate along each axis. A point that is not finite is left out.
 class PointExtent {
 public:
-    void Include(double x, double y, double z);
+    void Include(double x, double y, double z) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+        double const at[3] = {x, y, z};
+        for (int axis = 0; axis < 3; ++axis) {
+            low_[axis] = points_ == 0 ? at[axis] : std::min(low_[axis], at[axis]);
+            high_[axis] = points_ == 0 ? at[axis] : std::max(high_[axis], at[axis]);
+        }
+        ++points_;
+    }
 
     std::size_t Points() const { return points_; }
     double Low(int axis) const { return low_[axis]; }
