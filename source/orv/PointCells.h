@@ -99,6 +99,7 @@ public:
     // enough (see CellBox); points outside the extent may still be filed.
     PointCells(double edge, PointExtent const& extent) : edge_(edge), box_(CellBox::Of(edge, extent)) {
         if (box_) boxed_.resize(box_->Cells());
+        entries_.reserve(extent.Points());
     }
 
     std::optional<GridCell> CellOf(double x, double y, double z) const { return CellOfPoint(edge_, x, y, z); }
@@ -172,6 +173,10 @@ public:
     void ForEachNear(double x, double y, double z, Visit&& visit) const {
         std::optional<GridCell> const centre = CellOf(x, y, z);
         if (!centre) return;
+        if (box_ && outside_.empty()) {
+            ForEachNearInBox(*centre, visit);
+            return;
+        }
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy)
                 for (std::int64_t dz = -1; dz <= 1; ++dz) {
@@ -194,6 +199,26 @@ private:
     struct Ends {
         std::size_t first = kNone, last = kNone;
     };
+
+    // ForEachNear where every value lies in the box's cells: the 27 cells' part of the box is
+    // walked in the array, whose order (x slowest, z fastest) is the fixed order of the cells.
+    template <class Visit>
+    void ForEachNearInBox(GridCell const& centre, Visit& visit) const {
+        std::int64_t const offset[3] = {centre.x - box_->low.x, centre.y - box_->low.y, centre.z - box_->low.z};
+        std::int64_t from[3], to[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            from[axis] = std::max<std::int64_t>(offset[axis] - 1, 0);
+            to[axis] = std::min<std::int64_t>(offset[axis] + 1, box_->along[axis] - 1);
+        }
+        for (std::int64_t x = from[0]; x <= to[0]; ++x)
+            for (std::int64_t y = from[1]; y <= to[1]; ++y) {
+                std::size_t const row = static_cast<std::size_t>((x * box_->along[1] + y) * box_->along[2]);
+                for (std::int64_t z = from[2]; z <= to[2]; ++z)
+                    for (std::size_t entry = boxed_[row + static_cast<std::size_t>(z)].first; entry != kNone;
+                         entry = entries_[entry].next)
+                        visit(entries_[entry].value);
+            }
+    }
 
     Ends const* EndsOf(GridCell const& cell) const {
         if (box_)

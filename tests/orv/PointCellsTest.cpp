@@ -56,13 +56,15 @@ TEST(PointCells, ValuesComeInTheOrderFiledAndRemovedOnce) {
 }
 
 // Cells told the box of their points keep it in an array and every other cell in the map;
-// a question meets the same values in the same order either way, also about points filed
-// outside the box, moved across its border or removed.
+// a question meets the same values in the same order either way, from places inside and
+// around the box, while every point lies in the box and after points are filed outside it,
+// moved across its border or removed.
 TEST(PointCells, AnArrayOverTheBoxMeetsWhatTheMapMeets) {
     std::vector<Point> filed;
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 6; ++k) filed.push_back({i * 1.3, j * 1.7 - 3, k * 0.9 + 0.05 * i});
+    std::size_t const in_box = filed.size();
     orv::PointExtent extent;
     for (Point const& p : filed) extent.Include(p.x, p.y, p.z);
     // Beyond the box: next to a corner, across a border, far out, and one that is no number.
@@ -72,7 +74,21 @@ TEST(PointCells, AnArrayOverTheBoxMeetsWhatTheMapMeets) {
     filed.push_back({std::numeric_limits<double>::quiet_NaN(), 0, 0});
 
     orv::PointCells<int> in_map(2.0), in_array(2.0, extent);
+    auto const expect_same = [&](char const* when) {
+        std::size_t met = 0;
+        for (double x = -3; x <= 12; x += 0.7)
+            for (double y = -8; y <= 9; y += 0.9)
+                for (double z = -2; z <= 7; z += 1.1) {
+                    std::vector<int> const expected = Near(in_map, {x, y, z});
+                    ASSERT_EQ(Near(in_array, {x, y, z}), expected) << when << ": " << x << " " << y << " " << z;
+                    met += expected.size();
+                }
+        EXPECT_GT(met, in_box * 20) << when << ": too few values met to compare the two";
+        EXPECT_EQ(Near(in_array, {1e300, 1, 0}), Near(in_map, {1e300, 1, 0})) << when;
+        EXPECT_EQ(Near(in_array, {-1e300, 1, 0}), Near(in_map, {-1e300, 1, 0})) << when;
+    };
     for (int value = 0; value < static_cast<int>(filed.size()); ++value) {
+        if (static_cast<std::size_t>(value) == in_box) expect_same("every point in the box");
         Point const& p = filed[value];
         EXPECT_EQ(in_map.Add(p.x, p.y, p.z, value), in_array.Add(p.x, p.y, p.z, value));
     }
@@ -92,15 +108,7 @@ TEST(PointCells, AnArrayOverTheBoxMeetsWhatTheMapMeets) {
     }
     in_map.Remove(*in_map.CellOf(1.3, -1.3, 0.95), 43);
     in_array.Remove(*in_array.CellOf(1.3, -1.3, 0.95), 43);
-    std::size_t met = 0;
-    for (double x = -3; x <= 12; x += 0.7)
-        for (double y = -8; y <= 9; y += 0.9)
-            for (double z = -2; z <= 7; z += 1.1) {
-                std::vector<int> const expected = Near(in_map, {x, y, z});
-                ASSERT_EQ(Near(in_array, {x, y, z}), expected) << x << " " << y << " " << z;
-                met += expected.size();
-            }
-    EXPECT_GT(met, filed.size() * 20) << "too few values met to compare the two";
+    expect_same("points outside the box");
     EXPECT_EQ(Near(in_array, {1e300, 1, 0}), std::vector<int>{218});
 }
 
