@@ -38,7 +38,11 @@ inline std::optional<GridCell> CellOfPoint(double edge, double x, double y, doub
     static constexpr double kMostCells = 1125899906842624.0;  // 2^50
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
     auto const along = [edge](double v) {
-        return static_cast<std::int64_t>(std::clamp(std::floor(v / edge), -kMostCells, kMostCells));
+        // The floor of the held quotient: a whole number within 2^50 truncated, one less where
+        // truncation rounded a negative quotient up (as std::floor, without a call for it).
+        double const held = std::clamp(v / edge, -kMostCells, kMostCells);
+        std::int64_t const truncated = static_cast<std::int64_t>(held);
+        return truncated - (held < static_cast<double>(truncated) ? 1 : 0);
     };
     return GridCell{along(x), along(y), along(z)};
 }
@@ -106,28 +110,18 @@ public:
 
     // Files a value under a cell; a cell that could not take it is left as it was.
     void Add(GridCell const& cell, Value const& value) {
-        std::optional<std::size_t> const index = box_ ? box_->IndexOf(cell) : std::nullopt;
-        auto added = outside_.end();
-        if (!index) added = outside_.try_emplace(cell).first;
-        Ends& ends = index ? boxed_[*index] : added->second;
-        std::size_t entry = free_;
-        if (entry != kNone) {
-            free_ = entries_[entry].next;
-            entries_[entry] = Entry{value, kNone};
-        } else {
-            try {
-                entries_.push_back(Entry{value, kNone});
-            } catch (...) {
-                if (!index && ends.first == kNone) outside_.erase(added);
-                throw;
+        if (box_)
+            if (std::optional<std::size_t> const index = box_->IndexOf(cell)) {
+                Append(boxed_[*index], value);
+                return;
             }
-            entry = entries_.size() - 1;
+        auto const [added, made] = outside_.try_emplace(cell);
+        try {
+            Append(added->second, value);
+        } catch (...) {
+            if (made) outside_.erase(added);
+            throw;
         }
-        if (ends.first == kNone)
-            ends.first = entry;
-        else
-            entries_[ends.last].next = entry;
-        ends.last = entry;
     }
 
     // Files a value under the cell of a point; false, and nothing filed, for a point in no cell.
@@ -218,6 +212,24 @@ private:
                          entry = entries_[entry].next)
                         visit(entries_[entry].value);
             }
+    }
+
+    // Appends a value to a cell's list, in a freed entry or a new one; the list stays as it
+    // was when no entry can be had.
+    void Append(Ends& ends, Value const& value) {
+        std::size_t entry = free_;
+        if (entry != kNone) {
+            free_ = entries_[entry].next;
+            entries_[entry] = Entry{value, kNone};
+        } else {
+            entries_.push_back(Entry{value, kNone});
+            entry = entries_.size() - 1;
+        }
+        if (ends.first == kNone)
+            ends.first = entry;
+        else
+            entries_[ends.last].next = entry;
+        ends.last = entry;
     }
 
     Ends const* EndsOf(GridCell const& cell) const {
