@@ -12,8 +12,9 @@ std::size_t GridCellHash::operator()(GridCell const& cell) const {
 
 std::optional<CellBox> CellBox::Of(double edge, PointExtent const& extent) {
     if (extent.Points() == 0) return std::nullopt;
-    GridCell const low = *CellOfPoint(edge, extent.Low(0), extent.Low(1), extent.Low(2));
-    GridCell const high = *CellOfPoint(edge, extent.High(0), extent.High(1), extent.High(2));
+    CellEdge const cells_of(edge);
+    GridCell const low = *CellOfPoint(cells_of, extent.Low(0), extent.Low(1), extent.Low(2));
+    GridCell const high = *CellOfPoint(cells_of, extent.High(0), extent.High(1), extent.High(2));
     CellBox box{low, {high.x - low.x + 1, high.y - low.y + 1, high.z - low.z + 1}};
     double const cells = static_cast<double>(box.along[0]) * static_cast<double>(box.along[1]) *
                          static_cast<double>(box.along[2]);

@@ -31,16 +31,37 @@ struct GridCellHash {
     std::size_t operator()(GridCell const& cell) const;
 };
 
-// The cell of a point in cubic cells of `edge` (above 0); none where a coordinate is not finite.
+// The edge of cubic cells (above 0), and a coordinate's quotient by it. Where the edge is a
+// power of two whose reciprocal is a number, the quotient is taken as the product with that
+// reciprocal: the same number (both are the exact quotient rounded once), without a division.
+class CellEdge {
+public:
+    explicit CellEdge(double edge) : edge_(edge), reciprocal_(ExactReciprocal(edge)) {}
+
+    double Quotient(double v) const { return reciprocal_ != 0 ? v * reciprocal_ : v / edge_; }
+
+private:
+    static double ExactReciprocal(double edge) {
+        int exponent = 0;
+        double const reciprocal = 1.0 / edge;
+        bool const exact = std::frexp(edge, &exponent) == 0.5 && std::isfinite(reciprocal) && reciprocal != 0;
+        return exact ? reciprocal : 0;
+    }
+
+    double edge_;
+    double reciprocal_;  // 0 where it is not exact
+};
+
+// The cell of a point in cubic cells of an edge; none where a coordinate is not finite.
 // In the header, as every filing and every question takes it.
-inline std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z) {
+inline std::optional<GridCell> CellOfPoint(CellEdge const& edge, double x, double y, double z) {
     // The outermost cell number: far inside 64 bits, so that a neighbour's number never overflows.
     static constexpr double kMostCells = 1125899906842624.0;  // 2^50
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
-    auto const along = [edge](double v) {
+    auto const along = [&edge](double v) {
         // The floor of the held quotient: a whole number within 2^50 truncated, one less where
         // truncation rounded a negative quotient up (as std::floor, without a call for it).
-        double const held = std::clamp(v / edge, -kMostCells, kMostCells);
+        double const held = std::clamp(edge.Quotient(v), -kMostCells, kMostCells);
         std::int64_t const truncated = static_cast<std::int64_t>(held);
         return truncated - (held < static_cast<double>(truncated) ? 1 : 0);
     };
@@ -240,7 +261,7 @@ private:
         return found == outside_.end() ? nullptr : &found->second;
     }
 
-    double edge_;
+    CellEdge edge_;
     std::optional<CellBox> box_;
     std::vector<Ends> boxed_;                                   // per cell of the box
     std::unordered_map<GridCell, Ends, GridCellHash> outside_;  // occupied cells outside it
