@@ -5,7 +5,7 @@
 // A point with a coordinate that is not finite lies in no cell and near nothing. Cell
 // numbers stop at +-2^50: points farther out share the outermost cells, where two points
 // within an edge of each other still lie in the same or neighbouring cells.
-// The values of a cell form a list in one pool of entries. Where a cell's list begins is
+// The values of a cell form a list in one pool of entries. Where a cell's list ends is
 // kept in an array over the box of cells that the points to be filed span, when they were
 // told at the start and that box holds few cells for them, and in a hash map for every
 // other cell: the array saves the hashing on the hot paths, and the storage changes only
@@ -94,8 +94,8 @@ private:
 
 // The box of cells that the points of an extent span, in cubic cells of `edge`, when it holds
 // at most 128 cells a point and 512 more; none for a larger box (a few points far away from
-// the others) or an extent of no point. The array takes 16 bytes a cell, so at most about
-// 2 kB a point; a model of chains laid 100 A apart spans about 80 cells of 4 A a C-alpha.
+// the others) or an extent of no point. The array takes 8 bytes a cell, so at most about
+// 1 kB a point; a model of chains laid 100 A apart spans about 80 cells of 4 A a C-alpha.
 struct CellBox {
     GridCell low;
     std::int64_t along[3];  // cells along each axis
@@ -123,7 +123,7 @@ public:
     // Cells that keep those of the box `extent` spans in an array when that box is small
     // enough (see CellBox); points outside the extent may still be filed.
     PointCells(double edge, PointExtent const& extent) : edge_(edge), box_(CellBox::Of(edge, extent)) {
-        if (box_) boxed_.resize(box_->Cells());
+        if (box_) boxed_.resize(box_->Cells(), kNone);
         entries_.reserve(extent.Points());
     }
 
@@ -136,7 +136,7 @@ public:
                 Append(boxed_[*index], value);
                 return;
             }
-        auto const [added, made] = outside_.try_emplace(cell);
+        auto const [added, made] = outside_.try_emplace(cell, kNone);
         try {
             Append(added->second, value);
         } catch (...) {
@@ -160,22 +160,27 @@ public:
             found = outside_.find(cell);
             if (found == outside_.end()) return;
         }
-        Ends& ends = index ? boxed_[*index] : found->second;
-        for (std::size_t entry = ends.first, before = kNone; entry != kNone;
-             before = entry, entry = entries_[entry].next) {
-            if (!(entries_[entry].value == value)) continue;
-            std::size_t const after = entries_[entry].next;
-            (before == kNone ? ends.first : entries_[before].next) = after;
-            if (ends.last == entry) ends.last = before;
-            entries_[entry].next = free_;
-            free_ = entry;
-            break;
+        std::size_t& last = index ? boxed_[*index] : found->second;
+        if (last == kNone) return;
+        for (std::size_t before = last, entry = entries_[last].next;; before = entry, entry = entries_[entry].next) {
+            if (entries_[entry].value == value) {
+                if (entry == before)  // the only one
+                    last = kNone;
+                else {
+                    entries_[before].next = entries_[entry].next;
+                    if (entry == last) last = before;
+                }
+                entries_[entry].next = free_;
+                free_ = entry;
+                break;
+            }
+            if (entry == last) break;
         }
-        if (!index && ends.first == kNone) outside_.erase(found);
+        if (!index && last == kNone) outside_.erase(found);
     }
 
     void Clear() {
-        boxed_.assign(boxed_.size(), Ends{});
+        boxed_.assign(boxed_.size(), kNone);
         outside_.clear();
         entries_.clear();
         free_ = kNone;
@@ -195,25 +200,32 @@ public:
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy)
                 for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    Ends const* const ends = EndsOf(GridCell{centre->x + dx, centre->y + dy, centre->z + dz});
-                    if (!ends) continue;
-                    for (std::size_t entry = ends->first; entry != kNone; entry = entries_[entry].next)
-                        visit(entries_[entry].value);
+                    if (std::size_t const* const last = LastOf(GridCell{centre->x + dx, centre->y + dy, centre->z + dz}))
+                        VisitList(*last, visit);
                 }
     }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    // A filed value and the next entry of its cell (or of the free entries).
+    // A filed value and the next entry of its cell (or of the free entries). A cell's list is
+    // a ring: its last entry is kept, and that entry's next is the first, so that a cell
+    // takes one number and a value is still appended in one step.
     struct Entry {
         Value value;
         std::size_t next;
     };
-    // The first and last entries of a cell's list.
-    struct Ends {
-        std::size_t first = kNone, last = kNone;
-    };
+
+    // Calls visit(value) for the values of a cell's list, given its last entry, first to last.
+    template <class Visit>
+    void VisitList(std::size_t last, Visit& visit) const {
+        if (last == kNone) return;
+        std::size_t entry = last;
+        do {
+            entry = entries_[entry].next;
+            visit(entries_[entry].value);
+        } while (entry != last);
+    }
 
     // ForEachNear where every value lies in the box's cells: the 27 cells' part of the box is
     // walked in the array, whose order (x slowest, z fastest) is the fixed order of the cells.
@@ -228,16 +240,13 @@ private:
         for (std::int64_t x = from[0]; x <= to[0]; ++x)
             for (std::int64_t y = from[1]; y <= to[1]; ++y) {
                 std::size_t const row = static_cast<std::size_t>((x * box_->along[1] + y) * box_->along[2]);
-                for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                    for (std::size_t entry = boxed_[row + static_cast<std::size_t>(z)].first; entry != kNone;
-                         entry = entries_[entry].next)
-                        visit(entries_[entry].value);
+                for (std::int64_t z = from[2]; z <= to[2]; ++z) VisitList(boxed_[row + static_cast<std::size_t>(z)], visit);
             }
     }
 
     // Appends a value to a cell's list, in a freed entry or a new one; the list stays as it
     // was when no entry can be had.
-    void Append(Ends& ends, Value const& value) {
+    void Append(std::size_t& last, Value const& value) {
         std::size_t entry = free_;
         if (entry != kNone) {
             free_ = entries_[entry].next;
@@ -246,14 +255,18 @@ private:
             entries_.push_back(Entry{value, kNone});
             entry = entries_.size() - 1;
         }
-        if (ends.first == kNone)
-            ends.first = entry;
-        else
-            entries_[ends.last].next = entry;
-        ends.last = entry;
+        if (last == kNone) {
+            entries_[entry].next = entry;
+        } else {
+            entries_[entry].next = entries_[last].next;
+            entries_[last].next = entry;
+        }
+        last = entry;
     }
 
-    Ends const* EndsOf(GridCell const& cell) const {
+    // The last entry of a cell's list, kNone for an empty cell of the box; none for a cell
+    // outside the box that holds no value.
+    std::size_t const* LastOf(GridCell const& cell) const {
         if (box_)
             if (std::optional<std::size_t> const index = box_->IndexOf(cell)) return &boxed_[*index];
         if (outside_.empty()) return nullptr;
@@ -263,8 +276,8 @@ private:
 
     CellEdge edge_;
     std::optional<CellBox> box_;
-    std::vector<Ends> boxed_;                                   // per cell of the box
-    std::unordered_map<GridCell, Ends, GridCellHash> outside_;  // occupied cells outside it
+    std::vector<std::size_t> boxed_;                                   // per cell of the box, its last entry
+    std::unordered_map<GridCell, std::size_t, GridCellHash> outside_;  // the same for occupied cells outside it
     std::vector<Entry> entries_;
     std::size_t free_ = kNone;  // the first entry a removal freed, the others linked by next
 };

@@ -51,8 +51,13 @@ TEST(PointCells, ValuesComeInTheOrderFiledAndRemovedOnce) {
     orv::GridCell const cell = *cells.CellOf(0.5, 0.5, 0.5);
     cells.Remove(cell, 1);
     EXPECT_EQ(Near(cells, {1, 1, 1}), (std::vector<int>{3, 2, 1}));
-    for (int value : {3, 2, 1}) cells.Remove(cell, value);
+    cells.Remove(cell, 1);  // the last one filed: a value filed next comes after the others
+    cells.Add(0.5, 0.5, 0.5, 5);
+    EXPECT_EQ(Near(cells, {1, 1, 1}), (std::vector<int>{3, 2, 5}));
+    for (int value : {3, 2, 5, 5}) cells.Remove(cell, value);
     EXPECT_TRUE(Near(cells, {1, 1, 1}).empty());
+    cells.Add(0.5, 0.5, 0.5, 4);
+    EXPECT_EQ(Near(cells, {1, 1, 1}), std::vector<int>{4});
 }
 
 // Cells told the box of their points keep it in an array and every other cell in the map;
