@@ -136,13 +136,7 @@ public:
                 Append(boxed_[*index], value);
                 return;
             }
-        auto const [added, made] = outside_.try_emplace(cell, kNone);
-        try {
-            Append(added->second, value);
-        } catch (...) {
-            if (made) outside_.erase(added);
-            throw;
-        }
+        AddOutside(cell, value);
     }
 
     // Files a value under the cell of a point; false, and nothing filed, for a point in no cell.
@@ -242,6 +236,17 @@ private:
                 std::size_t const row = static_cast<std::size_t>((x * box_->along[1] + y) * box_->along[2]);
                 for (std::int64_t z = from[2]; z <= to[2]; ++z) VisitList(boxed_[row + static_cast<std::size_t>(z)], visit);
             }
+    }
+
+    // Add for a cell outside the box, kept in the map only while it holds a value.
+    void AddOutside(GridCell const& cell, Value const& value) {
+        auto const [added, made] = outside_.try_emplace(cell, kNone);
+        try {
+            Append(added->second, value);
+        } catch (...) {
+            if (made) outside_.erase(added);
+            throw;
+        }
     }
 
     // Appends a value to a cell's list, in a freed entry or a new one; the list stays as it
