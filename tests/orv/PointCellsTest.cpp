@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -41,6 +44,26 @@ TEST(PointCells, PointsWithinAnEdgeAreMet) {
         orv::PointCells<int> cells(2.0);
         EXPECT_EQ(cells.Add(c.filed.x, c.filed.y, c.filed.z, 7), c.filed_in_a_cell) << c.filed.x;
         EXPECT_EQ(Near(cells, c.place), c.met ? std::vector<int>{7} : std::vector<int>{}) << c.place.x;
+    }
+}
+
+// A coordinate's cell number is the floor of its quotient by the edge, held at +-2^50, for
+// edges that are powers of two (taken by a product) and others (by a division) alike.
+TEST(PointCells, CellNumbersAreTheFloorsOfTheQuotients) {
+    double const kMost = 1125899906842624.0;  // 2^50
+    for (double const edge : {4.0, 0.5, 0x1p-1074, 0x1p1023, 1.5, 0.1, 2.7}) {
+        std::vector<double> coordinates = {0.0, -0.0, 1e-310, -1e-310, 1e300, -1e300, kMost * edge, -kMost * edge};
+        for (int k = -40; k <= 40; ++k) {
+            double const border = k * edge;
+            coordinates.insert(coordinates.end(), {border, std::nextafter(border, -1e308),
+                                                   std::nextafter(border, 1e308), border + 0.37 * edge});
+        }
+        orv::CellEdge const cells_of(edge);
+        for (double const v : coordinates) {
+            if (!std::isfinite(v)) continue;  // a border beyond the largest number
+            auto const expected = static_cast<std::int64_t>(std::clamp(std::floor(v / edge), -kMost, kMost));
+            EXPECT_EQ(orv::CellOfPoint(cells_of, v, 0, 0)->x, expected) << "edge " << edge << ", coordinate " << v;
+        }
     }
 }
 
