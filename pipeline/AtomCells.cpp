@@ -1,5 +1,7 @@
 #include "AtomCells.h"
 
+#include <optional>
+
 namespace qova {
 
 namespace {
@@ -16,23 +18,24 @@ orv::PointExtent extent_of(const std::vector<Position>& at)
 
 }  // namespace
 
-AtomCells::AtomCells(const std::vector<Position>& at) : cells_(kEdge, extent_of(at)), cell_(at.size())
+AtomCells::AtomCells(const std::vector<Position>& at) : cells_(kEdge, extent_of(at)), filed_at_(at)
 {
     for (std::size_t atom = 0; atom < at.size(); ++atom)
-        place(atom, at[atom]);
+        cells_.Add(at[atom].x, at[atom].y, at[atom].z, atom);
 }
 
 void AtomCells::place(std::size_t atom, const Position& at)
 {
+    Position& filed = filed_at_[atom];
+    const std::optional<orv::GridCell> from = cells_.CellOf(filed.x, filed.y, filed.z);
     const std::optional<orv::GridCell> to = cells_.CellOf(at.x, at.y, at.z);
-    std::optional<orv::GridCell>& from = cell_[atom];
-    if (from == to)
-        return;
-    if (to)
-        cells_.Add(*to, atom);
-    if (from)
-        cells_.Remove(*from, atom);
-    from = to;
+    if (from != to) {
+        if (to)
+            cells_.Add(*to, atom);
+        if (from)
+            cells_.Remove(*from, atom);
+    }
+    filed = at;
 }
 
 void AtomCells::near(const Position& at, std::vector<std::size_t>& found) const

@@ -3,15 +3,15 @@
 // lies in the point's cell or one of the 26 around it, and a test of one atom meets only
 // its neighbours instead of the whole model. The cells are told the model's box at the
 // start, so that they keep it in an array unless a few atoms lie far away. Atoms move: each
-// keeps the cell it is filed in. An atom with a coordinate that is not finite is kept in no
-// cell, as its distance to any atom is never within 3.5.
+// keeps the place it was filed by, whose cell is the one it is filed in. An atom with a
+// coordinate that is not finite is kept in no cell, as its distance to any atom is never
+// within 3.5.
 #pragma once
 
 #include "ModelAtoms.h"
 #include "PointCells.h"
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 namespace qova {
@@ -30,7 +30,7 @@ public:
 
 private:
     orv::PointCells<std::size_t> cells_;
-    std::vector<std::optional<orv::GridCell>> cell_;  // per atom, its cell
+    std::vector<Position> filed_at_;  // per atom, the place it was filed by
 };
 
 }  // namespace qova

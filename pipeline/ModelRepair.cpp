@@ -72,6 +72,7 @@ bool model_passes(const std::vector<point3>& atoms)
     // are found through their cells and the breaks among the atoms of the residue before;
     // counting stops as soon as the verdict is certain.
     std::vector<Position> at;
+    at.reserve(atoms.size());
     for (const point3& atom : atoms)
         at.push_back(position(atom));
     const AtomCells cells(at);
@@ -120,6 +121,7 @@ void repair_pass(std::vector<point3>& atoms, const std::vector<std::string>& nam
     // depends on which atoms it meets and not on their order: those closer than 3.5
     // (found through the cells, kept up to date as atoms move) and those of the next residue.
     std::vector<Position> at;
+    at.reserve(alpha.size());
     for (const point3* atom : alpha)
         at.push_back(position(*atom));
     AtomCells cells(at);

@@ -1,16 +1,6 @@
 #include "PointCells.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace orv {
-
-namespace {
-
-// The outermost cell number: far inside 64 bits, so that a neighbour's number never overflows.
-constexpr double kMostCells = 1125899906842624.0;  // 2^50
-
-}  // namespace
 
 std::size_t GridCellHash::operator()(GridCell const& cell) const {
     auto const mix = [](std::uint64_t h, std::int64_t v) {
@@ -20,28 +10,11 @@ std::size_t GridCellHash::operator()(GridCell const& cell) const {
     return static_cast<std::size_t>(mix(mix(mix(0, cell.x), cell.y), cell.z));
 }
 
-std::optional<GridCell> CellOfPoint(double edge, double x, double y, double z) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return std::nullopt;
-    auto const along = [edge](double v) {
-        return static_cast<std::int64_t>(std::clamp(std::floor(v / edge), -kMostCells, kMostCells));
-    };
-    return GridCell{along(x), along(y), along(z)};
-}
-
-void PointExtent::Include(double x, double y, double z) {
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
-    double const at[3] = {x, y, z};
-    for (int axis = 0; axis < 3; ++axis) {
-        low_[axis] = points_ == 0 ? at[axis] : std::min(low_[axis], at[axis]);
-        high_[axis] = points_ == 0 ? at[axis] : std::max(high_[axis], at[axis]);
-    }
-    ++points_;
-}
-
 std::optional<CellBox> CellBox::Of(double edge, PointExtent const& extent) {
     if (extent.Points() == 0) return std::nullopt;
-    GridCell const low = *CellOfPoint(edge, extent.Low(0), extent.Low(1), extent.Low(2));
-    GridCell const high = *CellOfPoint(edge, extent.High(0), extent.High(1), extent.High(2));
+    CellEdge const cells_of(edge);
+    GridCell const low = *CellOfPoint(cells_of, extent.Low(0), extent.Low(1), extent.Low(2));
+    GridCell const high = *CellOfPoint(cells_of, extent.High(0), extent.High(1), extent.High(2));
     CellBox box{low, {high.x - low.x + 1, high.y - low.y + 1, high.z - low.z + 1}};
     double const cells = static_cast<double>(box.along[0]) * static_cast<double>(box.along[1]) *
                          static_cast<double>(box.along[2]);
