@@ -29,7 +29,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, make_folder, positive_ints, require_program, tupex_inputs  # noqa: E402
+from script_arguments import (check_outputs, make_folder, output_path, positive_ints, refuse,  # noqa: E402
+                              require_program, run_script, tupex_inputs)
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -52,19 +53,25 @@ def residues_of(path):
 
 
 def write_copies(residues, copies, pocket, glycines, path):
-    with open(path, "w") as out:
-        for copy in range(copies):
-            for index, residue in enumerate(residues):
-                if pocket and index % 2 == 1:
-                    continue
-                for line in residue:
-                    if glycines and line[12:16] not in (" N  ", " CA ", " C  ", " O  "):
+    """Writes the copies into path, or ends the script naming the file and the system's
+    reason (a full disk), leaving no part of it."""
+    try:
+        with open(path, "w") as out:
+            for copy in range(copies):
+                for index, residue in enumerate(residues):
+                    if pocket and index % 2 == 1:
                         continue
-                    name = "GLY" if glycines else line[17:20]
-                    number = int(line[22:26]) + copy * NUMBERING
-                    x = float(line[30:38]) + copy * SHIFT
-                    out.write(f"{line[:17]}{name}{line[20:22]}{number:4d}{line[26:30]}{x:8.3f}{line[38:]}\n")
-        out.write("END\n")
+                    for line in residue:
+                        if glycines and line[12:16] not in (" N  ", " CA ", " C  ", " O  "):
+                            continue
+                        name = "GLY" if glycines else line[17:20]
+                        number = int(line[22:26]) + copy * NUMBERING
+                        x = float(line[30:38]) + copy * SHIFT
+                        out.write(f"{line[:17]}{name}{line[20:22]}{number:4d}{line[26:30]}{x:8.3f}{line[38:]}\n")
+            out.write("END\n")
+    except OSError as e:
+        Path(path).unlink(missing_ok=True)
+        refuse(f"the structure {path} cannot be written: {e.strerror}")
     return sum(1 for index in range(len(residues)) if not pocket or index % 2 == 0) * copies
 
 
@@ -92,7 +99,7 @@ def main():
     parser.add_argument("--copies", type=positive_ints, default="1,2,4,8,16")
     parser.add_argument("--whole", action="store_true", help="keep every residue of the copies")
     parser.add_argument("--glycines", action="store_true", help="keep only the backbone, named GLY")
-    parser.add_argument("--keep", help="folder for the inputs, models and logs")
+    parser.add_argument("--keep", type=output_path, help="folder for the inputs, models and logs")
     args = parser.parse_args()
     programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
     for program in programs:
@@ -130,4 +137,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(main))

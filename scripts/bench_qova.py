@@ -39,7 +39,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, given_first, make_folder, write_output  # noqa: E402
+from script_arguments import (check_outputs, given_first, make_folder, output_path, run_script,  # noqa: E402
+                              write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -215,9 +216,9 @@ def main():
     parser.add_argument("--r", default=str(build / "tests" / "pipeline" / "fake_r"))
     parser.add_argument("--cases", default="grow_116,grow_232,grow_449,grow_925,templates_2,templates_4,"
                                            "templates_8,breaks_1,breaks_2,breaks_4,breaks_8")
-    parser.add_argument("--work", default=None)
+    parser.add_argument("--work", type=output_path, default=None)
     parser.add_argument("--compare", default=None)
-    parser.add_argument("--json", default=None)
+    parser.add_argument("--json", type=output_path, default=None)
     args = parser.parse_args()
     unknown, valid = unknown_cases(args.cases.split(","))
     if unknown:
@@ -274,4 +275,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(main))

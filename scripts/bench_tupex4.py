@@ -26,8 +26,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, given_first, make_folder, refuse, require_program,  # noqa: E402
-                              tupex_inputs, write_output)
+from script_arguments import (check_outputs, given_first, make_folder, output_path, refuse,  # noqa: E402
+                              require_program, run_script, tupex_inputs, write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -75,8 +75,8 @@ def main():
     parser.add_argument("-j", type=int, default=1, help="structures run at once")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
-    parser.add_argument("--keep", type=Path, help="folder that keeps the models and logs")
-    parser.add_argument("--json", type=Path, help="file that receives every figure")
+    parser.add_argument("--keep", type=output_path, help="folder that keeps the models and logs")
+    parser.add_argument("--json", type=output_path, help="file that receives every figure")
     parser.add_argument("extra", nargs="*", help="options passed to Tupex4 (after --)")
     args = parser.parse_args()
 
@@ -144,4 +144,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(main))

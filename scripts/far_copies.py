@@ -25,7 +25,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import check_outputs, positive_int, positive_number, refuse, write_output  # noqa: E402
+from script_arguments import (check_outputs, output_path, positive_int, positive_number, refuse,  # noqa: E402
+                              run_script, write_output)
 
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")
@@ -61,7 +62,7 @@ def check_output(out, structures):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("out", type=Path)
+    parser.add_argument("out", type=output_path)
     parser.add_argument("structures", type=Path, nargs="+")
     parser.add_argument("--copies", type=positive_int, default=1)
     parser.add_argument("--spacing", type=positive_number, default=200.0)
@@ -107,4 +108,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(run_script(main))

@@ -61,8 +61,9 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
-from script_arguments import (check_outputs, given_first, make_folder, processors, refuse,  # noqa: E402
-                              require_file, require_program, tupex_inputs, write_output)
+from script_arguments import (check_outputs, given_first, make_folder, output_path, processors,  # noqa: E402
+                              refuse, require_file, require_program, run_script, tupex_inputs,
+                              write_output)
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -546,7 +547,7 @@ def choose(current, candidates, start, limit):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--start", type=Path, default=ROOT / "data" / "Tupex4.ini", help="parameter file to start from")
-    parser.add_argument("--out", type=Path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
+    parser.add_argument("--out", type=output_path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
     parser.add_argument("--cpus", type=processors, default=sorted(os.sched_getaffinity(0))[:6],
@@ -556,7 +557,7 @@ def main():
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--stop-after", type=float, help="minutes after which no new value is tried")
-    parser.add_argument("--cache", type=Path, default=default_cache(), help="folder of cached evaluations")
+    parser.add_argument("--cache", type=output_path, default=default_cache(), help="folder of cached evaluations")
     parser.add_argument("--max-type-loss", type=float, default=1.0)
     args = parser.parse_args()
 
@@ -668,4 +669,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script(main))

@@ -5,17 +5,69 @@ folder it fills) is checked here against every file and folder the script reads.
 import argparse
 import fcntl
 import os
+import re
 import signal
 import stat
 import sys
 import tempfile
+import threading
 from pathlib import Path
+
+
+class _PrintedLines:
+    """Standard output that outlives its reader: once a line cannot be written (a reader that
+    went away, a full disk), what the script prints after it is dropped and the run goes on,
+    so that it still writes its outputs; `run_script` then ends it with status 2, saying so."""
+
+    def __init__(self, stream):
+        self.stream, self.lost = stream, None
+
+    def write(self, text):
+        if self.lost is None:
+            try:
+                return self.stream.write(text)
+            except OSError as e:
+                self.lost = e
+        return len(text)
+
+    def flush(self):
+        if self.lost is None:
+            try:
+                self.stream.flush()
+            except OSError as e:
+                self.lost = e
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
+
+
+def run_script(main):
+    """Runs a script's main function and returns its status: 2 when standard output could
+    not take what it printed (its other outputs are written all the same), said on standard
+    error."""
+    if sys.stdout is not None and not isinstance(sys.stdout, _PrintedLines):
+        sys.stdout = _PrintedLines(sys.stdout)
+    status = main()
+    sys.stdout.flush()
+    lost = getattr(sys.stdout, "lost", None)
+    if lost is not None:
+        print(f"{Path(sys.argv[0]).name}: standard output cannot be written: {lost.strerror or lost}; what the "
+              "script printed after that was lost, its other outputs were written", file=sys.stderr)
+        return status or 2
+    return status
 
 
 def refuse(text):
     """Ends the script with status 2 and a sentence on standard error."""
     print(f"{Path(sys.argv[0]).name}: {text}", file=sys.stderr)
     sys.exit(2)
+
+
+def output_path(text):
+    """An argument type: the path of an output file or folder, which an empty word is not."""
+    if not text:
+        raise argparse.ArgumentTypeError("an empty word names no file or folder")
+    return Path(text)
 
 
 def positive_int(text):
@@ -153,6 +205,21 @@ def _file_kind(path):
     return "replace"
 
 
+# Where /dev/fd/N, /dev/stdout and /proc/self/fd/N lead: a process's folder of descriptors.
+_DESCRIPTORS = re.compile(r"/proc/[^/]+/(task/[^/]+/)?fd")
+
+
+def _cannot_open_for_writing(path):
+    """Why an existing regular file cannot be written, as the system says (an immutable or
+    append-only file, a read-only mount, a mode that forbids it), or None. The file is opened
+    without truncating it and closed again, its text untouched."""
+    try:
+        os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+    except OSError as e:
+        return e.strerror
+    return None
+
+
 def _descriptor_of(path):
     """A descriptor of this process open for writing on the pipe, device or file path
     reaches, or None. Through it the text follows what the script printed there, and a pipe
@@ -211,20 +278,36 @@ def check_outputs(inputs, outputs, whole=()):
             made.add(place, path)
     # The files and emptied sub-folders the folder outputs are filled with.
     filled, emptied = _Places(), {}
-    for (what, path, kind, names), place in zip(outputs, places):
+    # Folder outputs first: a file output is then refused for lying among their files before
+    # anything is said of its own folder, which the script would make.
+    for (what, path, kind, names), place in sorted(zip(outputs, places), key=lambda entry: entry[0][2] == "file"):
         if kind == "file":
+            fills = filled.find(place)
+            if fills is not None:
+                refuse(f"{what} {path} is also {fills[2]}, which {fills[0]} {fills[1]} is filled with: "
+                       "name another file; nothing was written")
+            empties = next((emptied[folder] for folder in _and_above(place.real) if folder in emptied), None)
+            if empties is not None:
+                refuse(f"{what} {path} lies in {empties[2]}, which {empties[0]} {empties[1]} empties and refills: "
+                       "name another file; nothing was written")
             file_kind = _file_kind(path)
             if file_kind == "folder":
                 refuse(f"{what} {path} is a folder: name a file in it")
             # A file in a folder output: the script makes that folder before it writes the file.
             in_made_folder = made.find(_Place(os.path.dirname(place.real))) is not None
             if file_kind == "new" and not in_made_folder:
+                if _DESCRIPTORS.fullmatch(os.path.dirname(place.real)):
+                    refuse(f"{what} {path} names descriptor {os.path.basename(place.real)}, which is not open: "
+                           "open it for writing, or name a file")
                 if not os.path.isdir(os.path.dirname(place.real)):
                     refuse(f"the folder of {what} {path} does not exist")
                 if not os.access(os.path.dirname(place.real), os.W_OK | os.X_OK):
                     refuse(f"{what} {path} cannot be written (Permission denied)")
-            if file_kind not in ("new", "descriptor") and not os.access(path, os.W_OK) and not (
-                    file_kind == "direct" and _descriptor_of(path) is not None):
+            if file_kind in ("replace", "in place"):
+                reason = _cannot_open_for_writing(path)
+                if reason:
+                    refuse(f"{what} {path} cannot be written ({reason})")
+            if file_kind == "direct" and not os.access(path, os.W_OK) and _descriptor_of(path) is None:
                 refuse(f"{what} {path} cannot be written (Permission denied)")
         else:
             if path.exists() and not path.is_dir():
@@ -255,20 +338,11 @@ def check_outputs(inputs, outputs, whole=()):
                     refuse(f"{what} {path} would have {written} written, which is {same[0]} {same[1]}: "
                            "name another folder; nothing was written")
                 filled.add(written_place, (what, path, written))
-    for k, ((what, path, kind, _), place) in enumerate(zip(outputs, places)):
+    for k, ((what, path, _, _), place) in enumerate(zip(outputs, places)):
         for (other, other_path, _, _), other_place in zip(outputs[k + 1:], places[k + 1:]):
             if place.real == other_place.real or (place.identity is not None
                                                   and place.identity == other_place.identity):
                 refuse(f"{what} {path} and {other} {other_path} are one path: name two; nothing was written")
-        if kind == "file":
-            fills = filled.find(place)
-            if fills is not None:
-                refuse(f"{what} {path} is also {fills[2]}, which {fills[0]} {fills[1]} is filled with: "
-                       "name another file; nothing was written")
-            empties = next((emptied[folder] for folder in _and_above(place.real) if folder in emptied), None)
-            if empties is not None:
-                refuse(f"{what} {path} lies in {empties[2]}, which {empties[0]} {empties[1]} empties and refills: "
-                       "name another file; nothing was written")
 
 
 def tupex_inputs(what, program):
@@ -287,14 +361,38 @@ def make_folder(path, what):
         refuse(f"{what} {path} cannot be made: {e.strerror}")
 
 
+class _SignalsHeld:
+    """Holds back SIGINT, SIGTERM and SIGHUP while it is in force: a signal that arrives,
+    whichever of the script's threads the system gives it to, is noted by a handler and raised
+    again at the end, once the earlier handlers are back. Outside the main thread, where no
+    handler can be set, the calling thread blocks them instead."""
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+    def __enter__(self):
+        self.arrived, self.earlier, self.blocked = [], {}, None
+        if threading.current_thread() is not threading.main_thread():
+            self.blocked = signal.pthread_sigmask(signal.SIG_BLOCK, self.SIGNALS)
+            return
+        for number in self.SIGNALS:
+            self.earlier[number] = signal.signal(number, lambda arrived, _: self.arrived.append(arrived))
+
+    def __exit__(self, *_):
+        if self.blocked is not None:
+            signal.pthread_sigmask(signal.SIG_SETMASK, self.blocked)
+            return
+        for number, handler in self.earlier.items():
+            signal.signal(number, signal.SIG_DFL if handler is None else handler)
+        if self.arrived:
+            signal.raise_signal(self.arrived[0])
+
+
 def _write_copy(path, text):
     """Replaces the regular file path reaches (or makes a new one) by a complete copy written
     beside it, with the earlier file's mode, owner and group. Returns False, having written
     nothing, when the copy cannot take the earlier owner and group. Interrupting signals wait
     until the copy is in place or removed, so that no copy stays behind."""
     target = Path(os.path.realpath(path))
-    blocked = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM, signal.SIGHUP})
-    try:
+    with _SignalsHeld():
         handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", dir=target.parent)
         try:
             with os.fdopen(handle, "w") as stream:
@@ -315,8 +413,6 @@ def _write_copy(path, text):
         except BaseException:
             os.unlink(temporary)
             raise
-    finally:
-        signal.pthread_sigmask(signal.SIG_SETMASK, blocked)
     return True
 
 

@@ -242,7 +242,10 @@ try:
     for number in (signal.SIGINT, signal.SIGTERM):
         interrupted = work / "interrupted.txt"
         interrupted.write_text("earlier\n")
+        # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
+        # give the signal to it.
         harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+                   "import threading, time; threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
                    "replace = os.replace\n"
                    f"def interrupted(*names): os.kill(os.getpid(), {int(number)}); replace(*names)\n"
                    "script_arguments.os.replace = interrupted\n"
@@ -313,6 +316,47 @@ try:
     expect("bench_chain_breaks.py --keep with its table into a pipe",
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
+
+    # Standard output whose reader went away before the run: the file outputs are written
+    # all the same, and the status and a sentence say what was lost.
+    gone_rows = [
+        ("bench_tupex4.py --json", bench + ["--json", "figures.json"], "figures.json",
+         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)]),
+        ("fit_parameters.py --out", fit + ["--out", "fitted.ini"], "fitted.ini", lambda text: text == start),
+        ("bench_qova.py --json", qova + ["--json", "qova.json"], "qova.json",
+         lambda text: figures(text) == [("grow_116", 1)]),
+    ]
+    for what, command, written, read in gone_rows:
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        done = subprocess.run(command, stdout=write_end, stderr=subprocess.PIPE, cwd=work, env=environment,
+                              text=True, timeout=60)
+        os.close(write_end)
+        expect(f"{what} with standard output's reader gone",
+               (done.returncode, "standard output cannot be written: Broken pipe" in done.stderr,
+                "Traceback" in done.stderr, (work / written).is_file() and read((work / written).read_text())),
+               (2, True, False, True))
+
+    # Outputs refused before the run that were found only after it.
+    refused_rows = [
+        ("a descriptor that is not open", bench + ["--json", "/dev/fd/9"], "names descriptor 9, which is not open"),
+        ("an empty word", bench + ["--json", ""], "an empty word names no file or folder"),
+        ("a file among a new --work folder's files", qova[:-1] + [str(scratch / "new_work"), "--json",
+                                                                  str(scratch / "new_work" / "grow_116" / "case.pir")],
+         "which --work"),
+    ]
+    immutable = work / "immutable.json"
+    immutable.write_text("[]\n")
+    if ROOT_USER and subprocess.run(["chattr", "+i", str(immutable)], capture_output=True).returncode == 0:
+        refused_rows.append(("an immutable file", bench + ["--json", str(immutable)], "(Operation not permitted)"))
+    else:
+        skip("bench_tupex4.py --json onto an immutable file", "as only root may make one, on a file system that has it")
+    try:
+        for what, command, said in refused_rows:
+            code, output, errors, _ = run(command)
+            expect(f"the refusal of {what}", (code, output, said in errors), (2, "", True))
+    finally:
+        subprocess.run(["chattr", "-i", str(immutable)], capture_output=True)
     expect("files kept after the everyday calls", kept_files(), [])
 finally:
     shutil.rmtree(scratch)
