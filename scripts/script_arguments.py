@@ -9,8 +9,8 @@ import re
 import signal
 import stat
 import sys
+import secrets
 import tempfile
-import threading
 from pathlib import Path
 
 
@@ -177,36 +177,49 @@ def _and_above(real):
     return [real, *map(str, Path(real).parents)]
 
 
-def _file_kind(path):
-    """How an output file is written, judged by what its name reaches now (links followed,
-    /dev/stdout and /dev/fd/N as well): "new"; "direct" for a pipe, FIFO, terminal or other
-    device, which is opened and written as it stands, never read nor replaced; "descriptor"
-    for a regular file this process has open for writing (`--json /dev/stdout > file`), which
-    is written through that descriptor after what the script printed; "replace" for
-    a regular file replaced by a complete copy written beside it; "in place" for a regular
-    file a copy would change in more than its text, which is rewritten where it is: one with
-    other names (hard links) or none, one whose owner and group a copy of this user's could
-    not take, one in a folder where no copy can be made; "folder" for a folder."""
+def _descriptor_named(path):
+    """The number of this process's descriptor that path names, or None: /dev/stdout,
+    /dev/fd/N, /proc/self/fd/N and /proc/thread-self/fd/N name one, and so does a link that
+    leads to one of them. The descriptor may not be open."""
+    own = re.compile(re.escape(os.path.realpath("/proc/self")) + r"(/task/\d+)?/fd/(0|[1-9]\d*)")
+    for _ in range(40):  # the links the system follows at most
+        folder, name = os.path.split(path)
+        named = own.fullmatch(os.path.join(os.path.realpath(folder or "."), name))
+        if named:
+            return int(named[2])
+        try:
+            path = os.path.join(folder, os.readlink(path))
+        except OSError:
+            return None
+    return None
+
+
+def _way_written(path):
+    """How an output file is written, for the check before the run and for the write alike:
+    ("descriptor", N, its status) for a name of a descriptor of this process open for
+    writing, written through it at its offset as a shell redirection writes (pipe, socket,
+    terminal or file); ("closed", N, None) for a name of a descriptor that is not open. Any
+    other name (one of a descriptor open only for reading too) by what it reaches now, links
+    followed: "new"; "folder"; "open" for a pipe, FIFO, terminal or other device, opened by
+    name and written as it stands; "replace" for a regular file replaced by a complete copy
+    written beside it; "in place" for a regular file a copy would change in more than its
+    text, rewritten where it is: one with other names (hard links), one whose owner and group
+    a copy of this user's could not take, one in a folder where no copy can be made."""
+    descriptor = _descriptor_named(path)
     try:
+        if descriptor is not None and fcntl.fcntl(descriptor, fcntl.F_GETFL) & os.O_ACCMODE != os.O_RDONLY:
+            return "descriptor", descriptor, os.fstat(descriptor)
         status = os.stat(path)
-    except OSError:  # missing, or not reached (a folder that cannot be searched): judged by its folder
-        return "new"
-    if stat.S_ISDIR(status.st_mode):
-        return "folder"
-    if not stat.S_ISREG(status.st_mode):
-        return "direct"
-    if _descriptor_of(path) is not None:
-        return "descriptor"
+    except OSError:  # not open; missing, or not reached (a folder that cannot be searched): judged by its folder
+        return "new" if descriptor is None else "closed", descriptor, None
+    if stat.S_ISDIR(status.st_mode) or not stat.S_ISREG(status.st_mode):
+        return "folder" if stat.S_ISDIR(status.st_mode) else "open", None, status
     keeps_owner = os.geteuid() == 0 or (status.st_uid == os.geteuid()
                                          and status.st_gid in {os.getegid(), *os.getgroups()})
     if status.st_nlink != 1 or not keeps_owner or not os.access(os.path.dirname(os.path.realpath(path)),
                                                                   os.W_OK | os.X_OK):
-        return "in place"
-    return "replace"
-
-
-# Where /dev/fd/N, /dev/stdout and /proc/self/fd/N lead: a process's folder of descriptors.
-_DESCRIPTORS = re.compile(r"/proc/[^/]+/(task/[^/]+/)?fd")
+        return "in place", None, status
+    return "replace", None, status
 
 
 def _cannot_open_for_writing(path):
@@ -217,25 +230,6 @@ def _cannot_open_for_writing(path):
         os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
     except OSError as e:
         return e.strerror
-    return None
-
-
-def _descriptor_of(path):
-    """A descriptor of this process open for writing on the pipe, device or file path
-    reaches, or None. Through it the text follows what the script printed there, and a pipe
-    that another user's shell made, which this user may not open by name, is written."""
-    try:
-        status = os.stat(path)
-        descriptors = [int(name) for name in os.listdir("/proc/self/fd")]
-    except OSError:
-        return None
-    for descriptor in descriptors:
-        try:
-            open_as = os.fstat(descriptor), fcntl.fcntl(descriptor, fcntl.F_GETFL) & os.O_ACCMODE
-        except OSError:
-            continue  # the descriptor of the listing, closed by now
-        if (open_as[0].st_dev, open_as[0].st_ino) == (status.st_dev, status.st_ino) and open_as[1] != os.O_RDONLY:
-            return descriptor
     return None
 
 
@@ -255,8 +249,8 @@ def check_outputs(inputs, outputs, whole=()):
     (links, hard links, ./ and ..), a file or folder in a folder read whole, a folder where
     one of the names the script writes is an input or a sub-folder it empties holds one, a
     file output that is one of the files a folder output is filled with or lies in a
-    sub-folder it empties, and two outputs that are one path. A pipe, FIFO, terminal or device
-    is let through however it is named (/dev/stdout, /dev/fd/N, a link to one). Any other
+    sub-folder it empties, two outputs that are one path, and a name of a descriptor that is
+    not open; a file is judged as it will be written (see _way_written). Any other
     content of a folder output is left alone, so an input elsewhere in it is safe.
     Each path is resolved once, so the cost grows with the number of paths, not with the
     product of inputs and names written."""
@@ -290,25 +284,22 @@ def check_outputs(inputs, outputs, whole=()):
             if empties is not None:
                 refuse(f"{what} {path} lies in {empties[2]}, which {empties[0]} {empties[1]} empties and refills: "
                        "name another file; nothing was written")
-            file_kind = _file_kind(path)
-            if file_kind == "folder":
+            way, descriptor, _ = _way_written(path)
+            if way == "folder":
                 refuse(f"{what} {path} is a folder: name a file in it")
+            if way == "closed":
+                refuse(f"{what} {path} names descriptor {descriptor}, which is not open: "
+                       "open it for writing, or name a file")
             # A file in a folder output: the script makes that folder before it writes the file.
             in_made_folder = made.find(_Place(os.path.dirname(place.real))) is not None
-            if file_kind == "new" and not in_made_folder:
-                if _DESCRIPTORS.fullmatch(os.path.dirname(place.real)):
-                    refuse(f"{what} {path} names descriptor {os.path.basename(place.real)}, which is not open: "
-                           "open it for writing, or name a file")
+            if way == "new" and not in_made_folder:
                 if not os.path.isdir(os.path.dirname(place.real)):
                     refuse(f"the folder of {what} {path} does not exist")
                 if not os.access(os.path.dirname(place.real), os.W_OK | os.X_OK):
                     refuse(f"{what} {path} cannot be written (Permission denied)")
-            if file_kind in ("replace", "in place"):
-                reason = _cannot_open_for_writing(path)
-                if reason:
-                    refuse(f"{what} {path} cannot be written ({reason})")
-            if file_kind == "direct" and not os.access(path, os.W_OK) and _descriptor_of(path) is None:
-                refuse(f"{what} {path} cannot be written (Permission denied)")
+            reason = _cannot_open_for_writing(path) if way in ("replace", "in place") else None
+            if reason or (way == "open" and not os.access(path, os.W_OK)):
+                refuse(f"{what} {path} cannot be written ({reason or 'Permission denied'})")
         else:
             if path.exists() and not path.is_dir():
                 refuse(f"{what} {path} is no folder: name a folder, or a new one")
@@ -362,52 +353,50 @@ def make_folder(path, what):
 
 
 class _SignalsHeld:
-    """Holds back SIGINT, SIGTERM and SIGHUP while it is in force: a signal that arrives,
-    whichever of the script's threads the system gives it to, is noted by a handler and raised
-    again at the end, once the earlier handlers are back. Outside the main thread, where no
-    handler can be set, the calling thread blocks them instead."""
+    """Holds back SIGINT, SIGTERM and SIGHUP while it is in force: each that arrives, whichever
+    of the script's threads the system gives it to, is noted by a handler and raised again at
+    the end, once the earlier handlers are back, so that every one is acted on; one the
+    script ignores (SIGHUP under nohup) stays ignored. Handlers can be set in the main thread
+    alone: the scripts write their outputs there."""
     SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
     def __enter__(self):
-        self.arrived, self.earlier, self.blocked = [], {}, None
-        if threading.current_thread() is not threading.main_thread():
-            self.blocked = signal.pthread_sigmask(signal.SIG_BLOCK, self.SIGNALS)
-            return
+        self.arrived, self.earlier = [], {}
         for number in self.SIGNALS:
-            self.earlier[number] = signal.signal(number, lambda arrived, _: self.arrived.append(arrived))
+            if signal.getsignal(number) != signal.SIG_IGN:
+                self.earlier[number] = signal.signal(number, lambda arrived, _: self.arrived.append(arrived))
 
     def __exit__(self, *_):
-        if self.blocked is not None:
-            signal.pthread_sigmask(signal.SIG_SETMASK, self.blocked)
-            return
+        # Raised again while blocked in this thread, so that all of them are pending when the
+        # earlier handlers take them, none in another thread.
+        blocked = signal.pthread_sigmask(signal.SIG_BLOCK, self.SIGNALS)
         for number, handler in self.earlier.items():
             signal.signal(number, signal.SIG_DFL if handler is None else handler)
-        if self.arrived:
-            signal.raise_signal(self.arrived[0])
+        for number in dict.fromkeys(self.arrived):
+            signal.raise_signal(number)
+        signal.pthread_sigmask(signal.SIG_SETMASK, blocked)
 
 
-def _write_copy(path, text):
-    """Replaces the regular file path reaches (or makes a new one) by a complete copy written
-    beside it, with the earlier file's mode, owner and group. Returns False, having written
-    nothing, when the copy cannot take the earlier owner and group. Interrupting signals wait
-    until the copy is in place or removed, so that no copy stays behind."""
-    target = Path(os.path.realpath(path))
+def _write_copy(path, text, earlier):
+    """Replaces the regular file path reaches (earlier: its status), or makes a new one
+    (earlier: None), by a complete copy written beside it under a short name of its own, with
+    the earlier file's mode, owner and group, or a new file's mode as the umask and the
+    folder give it. Returns False, having written nothing, when the copy cannot take the
+    earlier owner and group. Interrupting signals wait until the copy is in place or removed,
+    so that no copy stays behind."""
+    target = os.path.realpath(path)
     with _SignalsHeld():
-        handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", dir=target.parent)
+        temporary = os.path.join(os.path.dirname(target), f".{Path(sys.argv[0]).stem}-{secrets.token_hex(6)}")
+        handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600 if earlier else 0o666)
         try:
             with os.fdopen(handle, "w") as stream:
-                try:
-                    earlier, copy = os.stat(target), os.fstat(handle)
-                    if (earlier.st_uid, earlier.st_gid) != (copy.st_uid, copy.st_gid):
+                if earlier:
+                    try:
                         os.fchown(handle, earlier.st_uid, earlier.st_gid)
+                    except PermissionError:
+                        os.unlink(temporary)
+                        return False
                     os.fchmod(handle, earlier.st_mode & 0o7777)
-                except FileNotFoundError:
-                    mask = os.umask(0)
-                    os.umask(mask)
-                    os.fchmod(handle, 0o666 & ~mask)
-                except PermissionError:
-                    os.unlink(temporary)
-                    return False
                 stream.write(text)
             os.replace(temporary, target)
         except BaseException:
@@ -421,7 +410,7 @@ def _keep(text, path):
     folder, or else of the current folder, and returns its name (None: neither took it)."""
     for folder in (tempfile.gettempdir(), os.getcwd()):
         try:
-            handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=f"-{Path(path).name}",
+            handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=Path(path).suffix[:16],
                                             dir=folder)
         except OSError:
             continue
@@ -435,39 +424,37 @@ def _keep(text, path):
 
 
 def write_output(path, text, what):
-    """Writes an output file whole: a pipe, FIFO, terminal or device directly (after what the
-    script printed), a regular or new file by a complete copy written beside it, or in place
-    where a copy would change more than the text (see _file_kind). When the writing fails
-    (a full disk, a file-size limit, a pipe whose reader went away), the script ends with
-    status 2 naming the output, the system's reason and the file that keeps the result (on
-    standard error when no file takes it either)."""
-    kind = _file_kind(path)
-    if kind in ("direct", "descriptor"):
-        try:
-            sys.stdout.flush()  # what the script printed comes first when both go to one place
-            sys.stderr.flush()
-        except OSError:
-            pass  # standard output's own failure is not this output's
-    in_place = False
+    """Writes an output file whole as _way_written says, after what the script printed. When
+    the writing fails (a full disk, a file-size limit, a pipe whose reader went away), the
+    script ends with status 2 naming the output, the system's reason and the file that keeps
+    the result, or printing the result on standard error when no file takes it either."""
+    way, descriptor, status = _way_written(path)
+    partly = False
     try:
-        if kind in ("new", "replace") and _write_copy(path, text):
+        sys.stdout.flush()  # what the script printed comes first when both go to one place
+        sys.stderr.flush()
+    except OSError:
+        pass  # standard output's own failure is not this output's
+    try:
+        if way in ("new", "replace") and _write_copy(path, text, status):
             return
-        in_place = kind != "direct" and kind != "folder"
-        descriptor = _descriptor_of(path) if kind == "descriptor" or (
-            kind == "direct" and not os.access(path, os.W_OK)) else None
-        with open(path, "w") if descriptor is None else os.fdopen(os.dup(descriptor), "w") as stream:
+        partly = status is not None and stat.S_ISREG(status.st_mode)
+        with os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
             stream.write(text)
         return
     except OSError as e:
         reason = e.strerror or str(e)
-    partly = ", and may hold a part of the result" if in_place else ""
+    partly = ", and may hold a part of the result" if partly else ""
     kept = _keep(text, path)
     name = Path(sys.argv[0]).name
-    if kept:
-        print(f"{name}: {what} {path} cannot be written: {reason}{partly}; the result is kept in {kept}",
-              file=sys.stderr)
-    else:
-        print(f"{name}: {what} {path} cannot be written: {reason}{partly}, nor can a file that keeps the "
-              "result; the result follows", file=sys.stderr)
-        print(text, file=sys.stderr)
+    try:
+        if kept:
+            print(f"{name}: {what} {path} cannot be written: {reason}{partly}; the result is kept in {kept}",
+                  file=sys.stderr)
+        else:
+            print(f"{name}: {what} {path} cannot be written: {reason}{partly}, nor can a file that keeps the "
+                  "result; the result follows", file=sys.stderr, flush=True)
+            print(text, file=sys.stderr, flush=True)
+    except OSError:
+        pass  # standard error cannot take it either (a file-size limit, a full disk): the status says so
     sys.exit(2)

@@ -12,7 +12,9 @@ import json
 import os
 import pty
 import shutil
+import resource
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -63,16 +65,17 @@ try:
     far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
 
     def run(command, reader=None, cwd=work, **options):
-        """Runs a command with standard output and error captured; reader is a descriptor
-        the command writes to (the far end of a pipe or pty, or a callable that opens one),
-        read meanwhile. Returns the
-        status, standard output, standard error and what the reader got."""
+        """Runs a command with standard output (unless options give it) and error captured;
+        reader is a descriptor the command writes to (the far end of a pipe, socket or pty, or
+        a callable that opens one), read meanwhile. Returns the status, standard output,
+        standard error and what the reader got."""
         got = []
         drainer = reader is not None and threading.Thread(target=drain, args=(reader, got), daemon=True)
         if drainer:
             drainer.start()
         try:
-            done = subprocess.run(command, capture_output=True, cwd=cwd, env=environment, timeout=20, **options)
+            done = subprocess.run(command, stdout=options.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE,
+                                  cwd=cwd, env=environment, timeout=20, **options)
         except subprocess.TimeoutExpired as expired:  # a script that waits on its output, reading it
             done = subprocess.CompletedProcess(command, "timed out", expired.stdout or b"", expired.stderr or b"")
         finally:
@@ -80,7 +83,7 @@ try:
                 for descriptor in options.get("pass_fds", ()):
                     os.close(descriptor)
                 drainer.join(10)
-        return done.returncode, done.stdout.decode(), done.stderr.decode(), b"".join(got).decode()
+        return done.returncode, (done.stdout or b"").decode(), done.stderr.decode(), b"".join(got).decode()
 
     def kept_files():
         return sorted(p for p in kept_folder.iterdir() if p.is_file())
@@ -89,10 +92,19 @@ try:
     reference = (work / "reference.pdb").read_text()
     expect("far_copies.py into a new file", (code, len(reference.splitlines())), (0, 657))
 
-    # --- pipes, a FIFO and devices, however named: written as they stand; nothing beside them ---
+    # --- pipes, sockets, a FIFO and devices, however named: written as they stand; nothing
+    # beside them. Each maker gives the output's name, the descriptor its text arrives on and
+    # the options of the run (the descriptors passed, standard output).
     def into_pipe(name_of):
         read_end, write_end = os.pipe()
-        return name_of(write_end), read_end, (write_end,)
+        return name_of(write_end), read_end, dict(pass_fds=(write_end,))
+
+    def into_socket(as_standard_output):
+        # A service whose output goes to the system's journal, or socat, gives it a socket.
+        ours, theirs = (end.detach() for end in socket.socketpair())
+        if as_standard_output:
+            return "/dev/stdout", ours, dict(pass_fds=(theirs,), stdout=theirs)
+        return f"/dev/fd/{theirs}", ours, dict(pass_fds=(theirs,))
 
     def into_fifo(link):
         fifo = scratch / "fifo"
@@ -102,25 +114,27 @@ try:
         if link and not named.is_symlink():
             named.symlink_to(fifo)
         # The reader opens the FIFO while the script runs, as a reader in another shell does.
-        return str(named), lambda: os.open(fifo, os.O_RDONLY), ()
+        return str(named), lambda: os.open(fifo, os.O_RDONLY), {}
 
     def into_pty():
         master, slave = pty.openpty()
         tty.setraw(slave)  # the text as written, without line-end translation
-        return f"/dev/fd/{slave}", master, (slave,)
+        return f"/dev/fd/{slave}", master, dict(pass_fds=(slave,))
 
     direct_rows = [
-        # what, how the output is made: (its name, the descriptor its text arrives on, descriptors passed)
+        # what, the maker of the output
         ("a pipe as /dev/fd/N", lambda: into_pipe(lambda w: f"/dev/fd/{w}")),
         ("a pipe as /proc/self/fd/N", lambda: into_pipe(lambda w: f"/proc/self/fd/{w}")),
+        ("a socket as /dev/fd/N", lambda: into_socket(as_standard_output=False)),
+        ("a socket as /dev/stdout", lambda: into_socket(as_standard_output=True)),
         ("a FIFO with a reader", lambda: into_fifo(link=False)),
         ("a link to a FIFO", lambda: into_fifo(link=True)),
         ("a terminal (a pty) as /dev/fd/N", into_pty),
     ]
     for what, make in direct_rows:
-        name, reader, passed = make()
+        name, reader, options = make()
         before = sorted(scratch.iterdir())
-        code, _, errors, got = run(far_copies + [name, "1CRN.pdb", "--copies", "2"], reader, pass_fds=passed)
+        code, _, errors, got = run(far_copies + [name, "1CRN.pdb", "--copies", "2"], reader, **options)
         expect(f"far_copies.py into {what}", (code, errors, got == reference, sorted(scratch.iterdir()) == before),
                (0, "", True, True))
     expect("the FIFO after the runs", stat.S_ISFIFO((scratch / "fifo").lstat().st_mode), True)
@@ -148,7 +162,8 @@ try:
     def ends_kept(what, code, errors, named):
         """The status, the message and the kept file's text are as wanted, and it is removed."""
         prefix = f"far_copies.py: the output {named} cannot be written: "
-        kept = errors.rpartition("; the result is kept in ")[2].strip()
+        _, said, kept = errors.rpartition("; the result is kept in ")
+        kept = kept.strip() if said else ""
         text = Path(kept).read_text() if kept and Path(kept).is_file() else None
         expect(what, (code, errors.startswith(prefix), Path(kept).parent == kept_folder, text == reference),
                (2, True, True, True))
@@ -187,7 +202,41 @@ try:
     os.close(write_end)
     ends_kept("far_copies.py into a pipe without a reader", code, errors, f"/dev/fd/{write_end}")
     expect("the reason without a reader", "Broken pipe" in errors, True)
+
+    # A name of 255 bytes, the longest a name may be (a link to a full device's descriptor):
+    # the file that keeps the result has a short name of its own.
+    longest_link = work / ("l" * 251 + ".pdb")
+    full = os.open("/dev/full", os.O_WRONLY)
+    longest_link.symlink_to(f"/dev/fd/{full}")
+    code, _, errors, _ = run(far_copies + [longest_link.name, "1CRN.pdb", "--copies", "2"], pass_fds=(full,))
+    os.close(full)
+    longest_link.unlink()
+    ends_kept("far_copies.py into a name of 255 bytes that cannot take the result", code, errors,
+              longest_link.name)
     expect("files kept after the rows above", kept_files(), [])
+
+    # A file-size limit the result meets, and so its copy, the file that would keep it and
+    # standard error when that is a file: status 2 and a sentence, no traceback, nothing left
+    # behind, whatever standard error is.
+    def under_file_size_limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (50 * 1024, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+    said = "far_copies.py: the output out.pdb cannot be written: File too large, nor can a file that keeps the result"
+    errors_file = scratch / "errors.txt"
+    without_reader = os.pipe()
+    os.close(without_reader[0])
+    for what, errors_to in [("a file", lambda: open(errors_file, "w")), ("a pipe", lambda: subprocess.PIPE),
+                            ("a pipe without a reader", lambda: without_reader[1])]:
+        errors_file.unlink(missing_ok=True)
+        done = subprocess.run(far_copies + ["out.pdb", str((DEV / "1AKI.pdb").resolve()), "--copies", "2"], cwd=work,
+                              env=environment, stdout=subprocess.PIPE, stderr=errors_to(),
+                              preexec_fn=under_file_size_limit, timeout=20)
+        errors = done.stderr.decode() if done.stderr else errors_file.read_text() if errors_file.exists() else said
+        expect(f"far_copies.py under a file-size limit, standard error {what}",
+               (done.returncode, errors.startswith(said), "Traceback" in errors, (work / "out.pdb").exists(),
+                sorted(p.name for p in work.iterdir() if p.name.startswith(".")), kept_files()),
+               (2, True, False, False, [], []))
+    os.close(without_reader[1])
 
     # --- a regular file replaced whole keeps its mode, owner and hard links ---
     earlier = work / "earlier.pdb"
@@ -199,6 +248,26 @@ try:
            (code, errors, stat.S_IMODE(earlier.stat().st_mode), (work / "second_name.pdb").read_text() == reference,
             earlier.stat().st_ino == (work / "second_name.pdb").stat().st_ino), (0, "", 0o640, True, True))
     (work / "second_name.pdb").unlink()
+
+    # A file named by its path is replaced whole, also while the script holds it open
+    # read-write at its start (`exec 3<>held.pdb`, a parent that keeps it open), and so is a
+    # name of 255 bytes, new or existing, whose copy beside it has a short name of its own.
+    held = work / "held.pdb"
+    held.write_text(reference * 2)
+    descriptor = os.open(held, os.O_RDWR)
+    code, _, errors, _ = run(far_copies + [held.name, "1CRN.pdb", "--copies", "2"], pass_fds=(descriptor,))
+    os.close(descriptor)
+    expect("far_copies.py over a file it holds open read-write", (code, errors, held.read_text() == reference),
+           (0, "", True))
+    longest = work / ("n" * 251 + ".pdb")
+    for what in ("a new file", "an existing file"):
+        before = sorted(work.iterdir())
+        code, _, errors, _ = run(far_copies + [longest.name, "1CRN.pdb", "--copies", "2"])
+        expect(f"far_copies.py into {what} of a name of 255 bytes",
+               (code, errors, longest.is_file() and longest.read_text() == reference,
+                sorted({*work.iterdir()} - {*before, longest})),
+               (0, "", True, []))
+    longest.unlink(missing_ok=True)
     if ROOT_USER:
         os.chown(earlier, 65534, 65534)
         earlier.write_text("END\n")
@@ -237,9 +306,17 @@ try:
     else:
         skip("far_copies.py over another user's file", "as only root can give a file to another user")
 
-    # An interrupting signal during the replacement: the copy beside the output is gone at
-    # the end, which the signal still brings, and the output is whole.
-    for number in (signal.SIGINT, signal.SIGTERM):
+    # Interrupting signals during the replacement: the copy beside the output is gone at the
+    # end, which every signal that arrived still brings, and the output is whole; a signal the
+    # script ignores (SIGHUP under nohup) stays ignored.
+    signal_rows = [
+        # the signals that arrive, those ignored from the start, the status and output wanted
+        ([signal.SIGINT], [], -signal.SIGINT, ""),
+        ([signal.SIGTERM], [], -signal.SIGTERM, ""),
+        ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, ""),
+        ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n"),
+    ]
+    for arriving, ignored, status, printed in signal_rows:
         interrupted = work / "interrupted.txt"
         interrupted.write_text("earlier\n")
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
@@ -247,18 +324,37 @@ try:
         harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
                    "import threading, time; threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
                    "replace = os.replace\n"
-                   f"def interrupted(*names): os.kill(os.getpid(), {int(number)}); replace(*names)\n"
+                   f"def interrupted(*names): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]; "
+                   "replace(*names)\n"
                    "script_arguments.os.replace = interrupted\n"
                    f"script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
                    "print('went on')\n")
         # The signals at their default, whatever the test was started with (a job in the
-        # background of a shell ignores SIGINT).
+        # background of a shell ignores SIGINT), but those the row ignores.
         code, output, _, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
-            signal.signal(ended, signal.SIG_DFL) for ended in (signal.SIGINT, signal.SIGTERM)])
-        expect(f"the replacement on {number.name}",
-               (code, output, interrupted.read_text(),
-                sorted(p.name for p in work.iterdir() if p.name.startswith(".interrupted"))),
-               (-number, "", "whole\n", []))
+            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)])
+        expect(f"the replacement on {', '.join(number.name for number in arriving)}"
+               f"{' with SIGHUP ignored' if ignored else ''}",
+               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == ".")),
+               (status, printed, "whole\n", []))
+
+    # The umask is read without being changed: another thread that makes a file meanwhile
+    # (here, whenever the umask is set) gets it too, as does the new output.
+    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+               "umask = os.umask\n"
+               "def another_thread_meanwhile(mask):\n"
+               "    earlier = umask(mask)\n"
+               "    os.close(os.open('other.txt', os.O_WRONLY | os.O_CREAT, 0o666))\n"
+               "    return earlier\n"
+               "os.umask = another_thread_meanwhile\n"
+               "script_arguments.write_output('new.txt', 'whole\\n', 'the output')\n")
+    code, _, errors, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: os.umask(0o027))
+    made = [work / "new.txt", work / "other.txt"]
+    expect("the modes of files made while the umask is 027", (code, errors, {
+        stat.S_IMODE(p.stat().st_mode) for p in made if p.exists()}), (0, "", {0o640}))
+    for p in made:
+        p.unlink(missing_ok=True)
 
     # --- each script's everyday calls into a pipe, with a stand-in Tupex4 that gives back its
     # input as the model and a stand-in qova that fails ---
