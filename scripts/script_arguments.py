@@ -6,10 +6,10 @@ import argparse
 import fcntl
 import os
 import re
+import secrets
 import signal
 import stat
 import sys
-import secrets
 import tempfile
 from pathlib import Path
 
@@ -195,11 +195,11 @@ def _descriptor_named(path):
 
 
 def _way_written(path):
-    """How an output file is written, for the check before the run and for the write alike:
-    ("descriptor", N, its status) for a name of a descriptor of this process open for
-    writing, written through it at its offset as a shell redirection writes (pipe, socket,
-    terminal or file); ("closed", N, None) for a name of a descriptor that is not open. Any
-    other name (one of a descriptor open only for reading too) by what it reaches now, links
+    """How an output file is written, the one rule of the check before the run and of the
+    write, as (way, descriptor, status). A name of a descriptor of this process open for
+    writing: "descriptor", written through it at its offset as a shell redirection writes,
+    whatever it is (pipe, socket, terminal, file); "closed" when it is not open. Any other
+    name (also one of a descriptor open only for reading) by what it reaches now, links
     followed: "new"; "folder"; "open" for a pipe, FIFO, terminal or other device, opened by
     name and written as it stands; "replace" for a regular file replaced by a complete copy
     written beside it; "in place" for a regular file a copy would change in more than its
@@ -212,7 +212,7 @@ def _way_written(path):
         status = os.stat(path)
     except OSError:  # not open; missing, or not reached (a folder that cannot be searched): judged by its folder
         return "new" if descriptor is None else "closed", descriptor, None
-    if stat.S_ISDIR(status.st_mode) or not stat.S_ISREG(status.st_mode):
+    if not stat.S_ISREG(status.st_mode):
         return "folder" if stat.S_ISDIR(status.st_mode) else "open", None, status
     keeps_owner = os.geteuid() == 0 or (status.st_uid == os.geteuid()
                                          and status.st_gid in {os.getegid(), *os.getgroups()})
@@ -391,8 +391,10 @@ def _write_copy(path, text, earlier):
         try:
             with os.fdopen(handle, "w") as stream:
                 if earlier:
+                    copy = os.fstat(handle)
                     try:
-                        os.fchown(handle, earlier.st_uid, earlier.st_gid)
+                        if (copy.st_uid, copy.st_gid) != (earlier.st_uid, earlier.st_gid):
+                            os.fchown(handle, earlier.st_uid, earlier.st_gid)
                     except PermissionError:
                         os.unlink(temporary)
                         return False
@@ -429,12 +431,12 @@ def write_output(path, text, what):
     script ends with status 2 naming the output, the system's reason and the file that keeps
     the result, or printing the result on standard error when no file takes it either."""
     way, descriptor, status = _way_written(path)
-    partly = False
     try:
         sys.stdout.flush()  # what the script printed comes first when both go to one place
         sys.stderr.flush()
     except OSError:
         pass  # standard output's own failure is not this output's
+    partly = False
     try:
         if way in ("new", "replace") and _write_copy(path, text, status):
             return

@@ -1,11 +1,15 @@
-"""How the Python scripts write a file output: a pipe, FIFO, terminal or device, however it
-is named, is written as it stands and never read nor replaced; a regular file is replaced
-whole keeping its mode, owner and hard links (or written in place where a copy could not
-keep them); a result that its output cannot take at the end is kept in a file the message
-names, with status 2; an interrupted replacement leaves no copy behind; and each script's
-everyday calls write into a pipe. Runs as root and as any other user; the rows that need
-root (a device made with mknod, a small disk mounted, a file of another user) say when
-they are skipped.
+"""How the Python scripts write a file output: a name of a descriptor of the script
+(/dev/stdout, /dev/fd/N, /proc/self/fd/N, a link to one) is written through it, whatever it
+is (pipe, socket, terminal, file); a pipe, FIFO or device named otherwise is written as it
+stands and never read nor replaced; a regular file is replaced whole keeping its mode, owner
+and hard links (or written in place where a copy could not keep them), also while the script
+holds it open and when its name is as long as a name may be; a result that its output cannot
+take at the end is kept in a file the message names, with status 2, and a file-size limit
+ends with status 2 and a sentence whatever standard error is; every interrupting signal
+during a replacement is acted on and leaves no copy behind, one the script ignores stays
+ignored; the umask is left as it is; and each script's everyday calls write into a pipe.
+Runs as root and as any other user; the rows that need root (a device made with mknod, a
+small disk mounted, a file of another user) say when they are skipped.
 
 Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
 import json
@@ -125,6 +129,7 @@ try:
         # what, the maker of the output
         ("a pipe as /dev/fd/N", lambda: into_pipe(lambda w: f"/dev/fd/{w}")),
         ("a pipe as /proc/self/fd/N", lambda: into_pipe(lambda w: f"/proc/self/fd/{w}")),
+        ("a pipe as /proc/thread-self/fd/N", lambda: into_pipe(lambda w: f"/proc/thread-self/fd/{w}")),
         ("a socket as /dev/fd/N", lambda: into_socket(as_standard_output=False)),
         ("a socket as /dev/stdout", lambda: into_socket(as_standard_output=True)),
         ("a FIFO with a reader", lambda: into_fifo(link=False)),
