@@ -3,7 +3,7 @@
 # ccache lets repeated builds of several checkouts reuse objects (paths taken relative).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 TUPEX_PACKAGES=(ccache cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libccp4-data
-                r-base-core r-cran-mass tm-align clang libclang-rt-dev llvm python3 python3-gemmi pkgconf
+                r-base-core r-cran-mass tm-align clang libclang-rt-dev llvm python3 python3-gemmi gemmi pkgconf
                 python3-biopython)
 
 tupex_install_packages() {
