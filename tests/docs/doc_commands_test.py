@@ -36,6 +36,7 @@ except ImportError:
 
 SKIP = 77
 RUN_LANGUAGE = "sh"
+SHOWN_LANGUAGES = {"text", "cpp", "cmake", "ini"}   # shown to the reader, never run
 PLACEHOLDER = re.compile(r"<([A-Za-z][\w.-]*)>")
 
 
@@ -163,7 +164,8 @@ def pages_of(source):
 
 
 def read_blocks(source):
-    """Every code block of the pages, and an outcome that fails for each without a language."""
+    """Every code block of the pages, and an outcome that fails for each without a language or of
+    a language that is neither run nor shown as it is (```bash would go unchecked)."""
     parser = MarkdownIt("commonmark")
     blocks, unnamed = [], []
     for page in pages_of(source):
@@ -177,6 +179,10 @@ def read_blocks(source):
                 kind = "an indented code block" if token.type == "code_block" else "a fenced block"
                 unnamed.append(Outcome(f"{name}:{line}", False,
                                        f"{kind} without a language: fence it and name one (```sh runs)"))
+            elif language != RUN_LANGUAGE and language not in SHOWN_LANGUAGES:
+                unnamed.append(Outcome(f"{name}:{line}", False,
+                                       f"a block of language {language!r}: commands are ```sh blocks, other "
+                                       f"blocks one of {', '.join(sorted(SHOWN_LANGUAGES))}"))
             else:
                 blocks.append(Block(name, line, language, token.content))
     return blocks, unnamed
@@ -227,7 +233,9 @@ def run_block(block, number, given, context, scratch):
     except GivingFailed as failure:
         return Outcome(block.where, False, f"not run, FAILED: {failure}", block.text)
     log_path = folder / "output.log"
-    environment = dict(os.environ, PATH=f"{context.prefix}/bin:{os.environ['PATH']}")
+    # Temporary files too land in the block's own folder.
+    (folder / "tmp").mkdir()
+    environment = dict(os.environ, PATH=f"{context.prefix}/bin:{os.environ['PATH']}", TMPDIR=str(folder / "tmp"))
     with open(log_path, "wb") as log:
         process = subprocess.Popen(["bash", "-o", "errexit", "-o", "pipefail", "-c", command], cwd=root,
                                    env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
@@ -351,7 +359,7 @@ def self_test():
             ("README.md:8", False, "a fenced block without a language"),
             ("README.md:14", False, "an indented code block without a language"),
             ("README.md:18", True, "run"),                    # the checkout's layout and the shared data
-            ("README.md:23", True, "run"),                    # a fresh folder: its own marker file
+            ("README.md:23", True, "run"),                    # a fresh folder, its own temporary folder
             ("README.md:28", True, "run"),                    # placeholders filled, prefix on the PATH
             ("README.md:35", True, "run"),                    # given files: a shared folder and a page's block
             ("README.md:40", False, "not run, FAILED: client.cpp: 0 ```cpp blocks"),
@@ -360,6 +368,7 @@ def self_test():
             ("README.md:61", False, "placeholder <structure> is not in the table"),
             ("README.md:65", False, "over the time limit of 2 s"),
             ("README.md:69", True, "skipped (takes hours)"),
+            ("README.md:75", False, "a block of language 'bash'"),
             ("docs/guide.md:5", True, "run"),                 # a page of docs/ runs too
         ]
         faults = []
