@@ -132,9 +132,6 @@ SKIPPED = {
     ("README.md", "scripts/bench_tupex4.py"): "a benchmark of minutes over every development structure",
     ("README.md", "scripts/fit_parameters.py"): "fits the parameters over hours",
     ("README.md", "scripts/bench_scaling.py"): "benchmarks of minutes",
-    ("README.md", "benchmarks/optimizer_bench"): "a benchmark of minutes",
-    ("README.md", "benchmarks/packing_bench"): "a benchmark of minutes",
-    ("README.md", "benchmarks/model_repair_bench"): "a benchmark of minutes",
     ("README.md", "scripts/fuzz.sh 1800"): "fuzzes every target for 30 minutes",
 }
 
