@@ -114,13 +114,15 @@ class GivingFailed(Exception):
 
 DEV = "data/bench/dev"
 GIVEN = {
-    ("README.md", "Tupex4 -i structure.pdb -o model.pdb"): [SharedFiles(f"{DEV}/1CRN.pdb", "structure.pdb")],
-    ("README.md", "Tupex4 -i structure.pdb -o /dev/fd/1"): [SharedFiles(f"{DEV}/1CRN.pdb", "structure.pdb")],
     ("README.md", "client.cpp -L<prefix>/lib -ltupex4"): [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
-    ("README.md", "pkg-config --cflags tupex4"): [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
-    ("README.md", "xargs -P4"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
-                                 SharedFiles("data/modelling/hiv_protease/input", "in")],
-    ("README.md", "gemmi convert entry.cif entry.pdb"): [MmcifOf(f"{DEV}/1CRN.pdb", "entry.cif")],
+    ("docs/interface.md", "client.cpp -L<prefix>/lib -ltupex4"):
+        [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
+    ("docs/interface.md", "pkg-config --cflags tupex4"): [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
+    ("docs/inputs-and-outputs.md", "gemmi convert entry.cif entry.pdb"): [MmcifOf(f"{DEV}/1CRN.pdb", "entry.cif")],
+    ("docs/qova.md", "for t in $(cd in"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
+                                          SharedFiles("data/modelling/hiv_protease/input", "in")],
+    ("docs/qova.md", "xargs -P4"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
+                                    SharedFiles("data/modelling/hiv_protease/input", "in")],
 }
 
 SKIPPED = {
@@ -129,10 +131,15 @@ SKIPPED = {
     ("README.md", "tupex_install_packages && cmake -S . -B build/release"):
         "the build command: builds build/release, which the test command has just built",
     ("README.md", "ctest --test-dir build/release"): "runs every test of the build, this one among them",
-    ("README.md", "scripts/bench_tupex4.py"): "a benchmark of minutes over every development structure",
-    ("README.md", "scripts/fit_parameters.py"): "fits the parameters over hours",
-    ("README.md", "scripts/bench_scaling.py"): "benchmarks of minutes",
-    ("README.md", "scripts/fuzz.sh 1800"): "fuzzes every target for 30 minutes",
+    ("docs/benchmarks.md", "scripts/bench_tupex4.py -j 1"): "a benchmark of minutes over every development structure",
+    ("docs/benchmarks.md", "chainends_bench"): "a benchmark of a minute or more",
+    ("docs/benchmarks.md", "scripts/bench_chain_breaks.py\n"): "a benchmark of minutes",
+    ("docs/benchmarks.md", "scripts/bench_chain_breaks.py --glycines"): "a benchmark of minutes",
+    ("docs/benchmarks.md", "scripts/bench_scaling.py frame"): "a benchmark of minutes",
+    ("docs/benchmarks.md", "scripts/bench_scaling.py operators"): "a benchmark of minutes",
+    ("docs/benchmarks.md", "scripts/bench_scaling.py solvent"): "a benchmark of minutes",
+    ("docs/benchmarks.md", "scripts/bench_qova.py"): "a benchmark of minutes",
+    ("docs/development.md", "scripts/fuzz.sh 1800"): "fuzzes every target for 30 minutes",
 }
 
 
