@@ -3,6 +3,7 @@ anything, and how they refuse a call they cannot serve: one sentence naming the 
 the argument, status 2, without a traceback. Every output a script takes (a file or a
 folder it fills) is checked here against every file and folder the script reads."""
 import argparse
+import errno
 import fcntl
 import os
 import re
@@ -16,13 +17,17 @@ from pathlib import Path
 
 class _PrintedLines:
     """Standard output that outlives its reader: once a line cannot be written (a reader that
-    went away, a full disk), what the script prints after it is dropped and the run goes on,
-    so that it still writes its outputs; `run_script` then ends it with status 2, saying so."""
+    went away, a full disk, a descriptor closed from the start, which Python gives as None),
+    what the script prints after it is dropped and the run goes on, so that it still writes
+    its outputs; `run_script` then ends it with status 2, saying so. A closed standard error
+    is one too, whose loss nothing reports."""
 
     def __init__(self, stream):
         self.stream, self.lost = stream, None
 
     def write(self, text):
+        if self.lost is None and self.stream is None and text:
+            self.lost = OSError(errno.EBADF, os.strerror(errno.EBADF))
         if self.lost is None:
             try:
                 return self.stream.write(text)
@@ -31,7 +36,7 @@ class _PrintedLines:
         return len(text)
 
     def flush(self):
-        if self.lost is None:
+        if self.lost is None and self.stream is not None:
             try:
                 self.stream.flush()
             except OSError as e:
@@ -44,10 +49,15 @@ class _PrintedLines:
 def run_script(main):
     """Runs a script's main function and returns its status: 2 when standard output could
     not take what it printed (its other outputs are written all the same), said on standard
-    error."""
-    if sys.stdout is not None and not isinstance(sys.stdout, _PrintedLines):
+    error; 130, as a shell gives, without a traceback when SIGINT interrupted it."""
+    if not isinstance(sys.stdout, _PrintedLines):
         sys.stdout = _PrintedLines(sys.stdout)
-    status = main()
+    if sys.stderr is None:
+        sys.stderr = _PrintedLines(None)
+    try:
+        status = main()
+    except KeyboardInterrupt:
+        return 130
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
     if lost is not None:
@@ -431,11 +441,12 @@ def write_output(path, text, what):
     script ends with status 2 naming the output, the system's reason and the file that keeps
     the result, or printing the result on standard error when no file takes it either."""
     way, descriptor, status = _way_written(path)
-    try:
-        sys.stdout.flush()  # what the script printed comes first when both go to one place
-        sys.stderr.flush()
-    except OSError:
-        pass  # standard output's own failure is not this output's
+    for printed in (sys.stdout, sys.stderr):  # what the script printed comes first when both go to one place
+        try:
+            if printed is not None:  # None: closed
+                printed.flush()
+        except OSError:
+            pass  # a failure of what the script prints is not this output's
     partly = False
     try:
         if way in ("new", "replace") and _write_copy(path, text, status):

@@ -315,13 +315,15 @@ try:
     # end, which every signal that arrived still brings, and the output is whole; a signal the
     # script ignores (SIGHUP under nohup) stays ignored.
     signal_rows = [
-        # the signals that arrive, those ignored from the start, the status and output wanted
-        ([signal.SIGINT], [], -signal.SIGINT, ""),
-        ([signal.SIGTERM], [], -signal.SIGTERM, ""),
-        ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, ""),
-        ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n"),
+        # the signals that arrive, those ignored from the start, the status and output wanted,
+        # whether the write is run as a script's main function (which ends without a traceback)
+        ([signal.SIGINT], [], -signal.SIGINT, "", False),
+        ([signal.SIGINT], [], 130, "", True),
+        ([signal.SIGTERM], [], -signal.SIGTERM, "", False),
+        ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, "", False),
+        ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n", False),
     ]
-    for arriving, ignored, status, printed in signal_rows:
+    for arriving, ignored, status, printed, as_main in signal_rows:
         interrupted = work / "interrupted.txt"
         interrupted.write_text("earlier\n")
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
@@ -332,17 +334,17 @@ try:
                    f"def interrupted(*names): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]; "
                    "replace(*names)\n"
                    "script_arguments.os.replace = interrupted\n"
-                   f"script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
-                   "print('went on')\n")
+                   f"write = lambda: script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
+                   + ("sys.exit(script_arguments.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
         # The signals at their default, whatever the test was started with (a job in the
         # background of a shell ignores SIGINT), but those the row ignores.
-        code, output, _, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
+        code, output, errors, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
             signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
             for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)])
         expect(f"the replacement on {', '.join(number.name for number in arriving)}"
-               f"{' with SIGHUP ignored' if ignored else ''}",
-               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == ".")),
-               (status, printed, "whole\n", []))
+               f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
+               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == "."),
+                as_main and "Traceback" in errors), (status, printed, "whole\n", [], False))
 
     # The umask is read without being changed: another thread that makes a file meanwhile
     # (here, whenever the umask is set) gets it too, as does the new output.
@@ -418,25 +420,45 @@ try:
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
 
-    # Standard output whose reader went away before the run: the file outputs are written
-    # all the same, and the status and a sentence say what was lost.
+    # Standard output whose reader went away before the run, or closed (>&-): the file
+    # outputs are written all the same, and the status and a sentence say what was lost
+    # (nothing, of a script that prints nothing).
     gone_rows = [
+        # what, the call, the file written and a check of its text, the reason said (None:
+        # nothing lost), whether standard output is closed rather than a pipe without a reader
         ("bench_tupex4.py --json", bench + ["--json", "figures.json"], "figures.json",
-         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)]),
-        ("fit_parameters.py --out", fit + ["--out", "fitted.ini"], "fitted.ini", lambda text: text == start),
+         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)], "Broken pipe", False),
+        ("fit_parameters.py --out", fit + ["--out", "fitted.ini"], "fitted.ini", lambda text: text == start,
+         "Broken pipe", False),
         ("bench_qova.py --json", qova + ["--json", "qova.json"], "qova.json",
-         lambda text: figures(text) == [("grow_116", 1)]),
+         lambda text: figures(text) == [("grow_116", 1)], "Broken pipe", False),
+        ("bench_tupex4.py --json", bench + ["--json", "closed.json"], "closed.json",
+         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)], "Bad file descriptor", True),
+        ("bench_chain_breaks.py --keep", breaks + ["--keep", "closed"], "closed/copies1_pocket.pdb",
+         lambda text: "ATOM" in text, "Bad file descriptor", True),
+        ("far_copies.py", far_copies + ["closed.pdb", "1CRN.pdb", "--copies", "2"], "closed.pdb",
+         lambda text: text == reference, None, True),
     ]
-    for what, command, written, read in gone_rows:
+    for what, command, written, read, said, closed in gone_rows:
         read_end, write_end = os.pipe()
         os.close(read_end)
         done = subprocess.run(command, stdout=write_end, stderr=subprocess.PIPE, cwd=work, env=environment,
-                              text=True, timeout=60)
+                              text=True, timeout=60, preexec_fn=(lambda: os.close(1)) if closed else None)
         os.close(write_end)
-        expect(f"{what} with standard output's reader gone",
-               (done.returncode, "standard output cannot be written: Broken pipe" in done.stderr,
+        expect(f"{what} with standard output {'closed' if closed else 'whose reader went away'}",
+               (done.returncode, said is None or f"standard output cannot be written: {said}" in done.stderr,
                 "Traceback" in done.stderr, (work / written).is_file() and read((work / written).read_text())),
-               (2, True, False, True))
+               (2 if said else 0, True, False, True))
+    # Standard error closed (2>&-): a refusal and a result kept after a failed write end
+    # with status 2, their sentence lost rather than printed on standard output.
+    full = os.open("/dev/full", os.O_WRONLY)
+    for what, command, passed in [("far_copies.py onto a full device", far_copies + [f"/dev/fd/{full}", "1CRN.pdb"],
+                                   (full,)), ("a refused output", bench + ["--json", "/dev/fd/9"], ())]:
+        code, output, _, _ = run(command, pass_fds=passed, preexec_fn=lambda: os.close(2))
+        expect(f"{what} with standard error closed", (code, output), (2, ""))
+    os.close(full)
+    for kept in kept_files():  # the file that keeps the result, which no sentence could name
+        kept.unlink()
 
     # Outputs refused before the run that were found only after it.
     refused_rows = [
