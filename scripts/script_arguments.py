@@ -418,9 +418,11 @@ def _write_copy(path, text, earlier):
 
 
 def _keep(text, path):
-    """Keeps a result that its output could not take in a new file of the system's temporary
-    folder, or else of the current folder, and returns its name (None: neither took it)."""
-    for folder in (tempfile.gettempdir(), os.getcwd()):
+    """Keeps a result that its output could not take in a new file of the first folder that
+    takes it whole: $TMPDIR when set, the system's temporary folders (those Python's tempfile
+    knows), the current folder; returns its name (None: none took it)."""
+    for folder in dict.fromkeys(filter(None, (os.environ.get("TMPDIR"), "/tmp", "/var/tmp", "/usr/tmp",
+                                              os.getcwd()))):
         try:
             handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=Path(path).suffix[:16],
                                             dir=folder)

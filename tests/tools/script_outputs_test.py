@@ -79,7 +79,7 @@ try:
             drainer.start()
         try:
             done = subprocess.run(command, stdout=options.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE,
-                                  cwd=cwd, env=environment, timeout=20, **options)
+                                  cwd=cwd, env=options.pop("env", environment), timeout=20, **options)
         except subprocess.TimeoutExpired as expired:  # a script that waits on its output, reading it
             done = subprocess.CompletedProcess(command, "timed out", expired.stdout or b"", expired.stderr or b"")
         finally:
@@ -164,13 +164,14 @@ try:
         skip("far_copies.py into a device made with mknod", "as only root may make one (the pty row covers a device)")
 
     # --- a result the output cannot take at the end is kept in a file the message names ---
-    def ends_kept(what, code, errors, named):
-        """The status, the message and the kept file's text are as wanted, and it is removed."""
+    def ends_kept(what, code, errors, named, folder=kept_folder):
+        """The status, the message and the kept file's text are as wanted, the file lies in
+        folder, and it is removed."""
         prefix = f"far_copies.py: the output {named} cannot be written: "
         _, said, kept = errors.rpartition("; the result is kept in ")
         kept = kept.strip() if said else ""
         text = Path(kept).read_text() if kept and Path(kept).is_file() else None
-        expect(what, (code, errors.startswith(prefix), Path(kept).parent == kept_folder, text == reference),
+        expect(what, (code, errors.startswith(prefix), Path(kept).parent == folder, text == reference),
                (2, True, True, True))
         if text is not None:
             Path(kept).unlink()
@@ -192,12 +193,21 @@ try:
             for name in ("new.pdb", "earlier.pdb"):
                 code, _, errors, _ = run(far_copies + [str(small / name), "1CRN.pdb", "--copies", "2"])
                 ends_kept(f"far_copies.py into {name} on a full disk", code, errors, small / name)
+            # $TMPDIR on the full disk, where Python's test file fits but the result does not:
+            # the result is kept in the system's temporary folder instead.
+            full = os.open("/dev/full", os.O_WRONLY)
+            code, _, errors, _ = run(far_copies + [f"/dev/fd/{full}", "1CRN.pdb", "--copies", "2"], pass_fds=(full,),
+                                     env=dict(environment, TMPDIR=str(small)))
+            os.close(full)
+            ends_kept("far_copies.py onto a full device, $TMPDIR on a full disk", code, errors, f"/dev/fd/{full}",
+                      Path("/tmp"))
             expect("the full disk after the runs", sorted(p.name for p in small.iterdir()), ["earlier.pdb"])
             expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), "END\n")
         finally:
             subprocess.run(["umount", str(small)], check=True)
     else:
-        skip("far_copies.py on a full disk", "as no small disk could be mounted (root only; the device row covers it)")
+        skip("far_copies.py on a full disk, also as $TMPDIR",
+             "as no small disk could be mounted (root only; the device row covers the output)")
 
     # A pipe whose reader went away.
     read_end, write_end = os.pipe()
