@@ -174,12 +174,33 @@ class _Places:
         return found
 
 
+def _unnamable(path):
+    """Why path can name no file or folder, as the system says (a name over 255 bytes, a
+    path over the longest, a loop of links), or None: a missing one, or one in a folder that
+    cannot be searched, is judged by its folder."""
+    try:
+        os.stat(path)
+    except OSError as e:
+        if e.errno not in (errno.ENOENT, errno.ENOTDIR, errno.EACCES):
+            return e.strerror
+    return None
+
+
+def _cannot_make_in(folder):
+    """Why files cannot be made in an existing folder, as the system would say (a read-only
+    file system, a mode that forbids it), or None."""
+    if os.access(folder, os.W_OK | os.X_OK):
+        return None
+    return os.strerror(errno.EROFS if os.statvfs(folder).f_flag & os.ST_RDONLY else errno.EACCES)
+
+
 def _writable_folder(path):
-    """The nearest existing folder at or above path, and whether files can be made in it."""
+    """The nearest existing folder at or above path, and why files cannot be made in it (None:
+    they can)."""
     folder = Path(os.path.realpath(path))
-    while not folder.exists():
+    while not os.path.exists(folder):  # also one that cannot be reached (a folder that cannot be searched)
         folder = folder.parent
-    return folder, os.access(folder, os.W_OK | os.X_OK)
+    return folder, _cannot_make_in(folder)
 
 
 def _and_above(real):
@@ -260,8 +281,9 @@ def check_outputs(inputs, outputs, whole=()):
     one of the names the script writes is an input or a sub-folder it empties holds one, a
     file output that is one of the files a folder output is filled with or lies in a
     sub-folder it empties, two outputs that are one path, and a name of a descriptor that is
-    not open; a file is judged as it will be written (see _way_written). Any other
-    content of a folder output is left alone, so an input elsewhere in it is safe.
+    not open, and a name the system refuses (too long); a file is judged as it will be
+    written (see _way_written). Any other content of a folder output is left alone, so an
+    input elsewhere in it is safe.
     Each path is resolved once, so the cost grows with the number of paths, not with the
     product of inputs and names written."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
@@ -285,6 +307,9 @@ def check_outputs(inputs, outputs, whole=()):
     # Folder outputs first: a file output is then refused for lying among their files before
     # anything is said of its own folder, which the script would make.
     for (what, path, kind, names), place in sorted(zip(outputs, places), key=lambda entry: entry[0][2] == "file"):
+        reason = _unnamable(path)
+        if reason:
+            refuse(f"{what} {path} cannot be written ({reason})")
         if kind == "file":
             fills = filled.find(place)
             if fills is not None:
@@ -305,18 +330,18 @@ def check_outputs(inputs, outputs, whole=()):
             if way == "new" and not in_made_folder:
                 if not os.path.isdir(os.path.dirname(place.real)):
                     refuse(f"the folder of {what} {path} does not exist")
-                if not os.access(os.path.dirname(place.real), os.W_OK | os.X_OK):
-                    refuse(f"{what} {path} cannot be written (Permission denied)")
+                reason = _cannot_make_in(os.path.dirname(place.real))
+                if reason:
+                    refuse(f"{what} {path} cannot be written ({reason})")
             reason = _cannot_open_for_writing(path) if way in ("replace", "in place") else None
             if reason or (way == "open" and not os.access(path, os.W_OK)):
                 refuse(f"{what} {path} cannot be written ({reason or 'Permission denied'})")
         else:
-            if path.exists() and not path.is_dir():
+            if os.path.exists(path) and not os.path.isdir(path):
                 refuse(f"{what} {path} is no folder: name a folder, or a new one")
-            folder, writable = _writable_folder(path)
-            if not writable:
-                refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written "
-                       "(Permission denied)")
+            folder, reason = _writable_folder(path)
+            if reason:
+                refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written ({reason})")
         same = read.find(place)
         if same is not None:
             refuse(f"{what} {path} is also {same[0]} {same[1]}: name another {kind}; nothing was written")

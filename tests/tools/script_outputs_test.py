@@ -4,12 +4,16 @@ is (pipe, socket, terminal, file); a pipe, FIFO or device named otherwise is wri
 stands and never read nor replaced; a regular file is replaced whole keeping its mode, owner
 and hard links (or written in place where a copy could not keep them), also while the script
 holds it open and when its name is as long as a name may be; a result that its output cannot
-take at the end is kept in a file the message names, with status 2, and a file-size limit
-ends with status 2 and a sentence whatever standard error is; every interrupting signal
-during a replacement is acted on and leaves no copy behind, one the script ignores stays
-ignored; the umask is left as it is; and each script's everyday calls write into a pipe.
+take at the end is kept in a file the message names ($TMPDIR, else the system's temporary
+folder), with status 2, and a file-size limit ends with status 2 and a sentence whatever
+standard error is; every interrupting signal during a replacement is acted on and leaves no
+copy behind, one the script ignores stays ignored; the umask is left as it is; each
+script's everyday calls write into a pipe; a standard output or error that is closed or
+loses its reader loses only the printed lines; and a name too long or on a read-only file
+system is refused before the run with the system's reason.
 Runs as root and as any other user; the rows that need root (a device made with mknod, a
-small disk mounted, a file of another user) say when they are skipped.
+small disk mounted, a file of another user, a read-only file system) say when they are
+skipped.
 
 Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
 import json
@@ -473,6 +477,10 @@ try:
     # Outputs refused before the run that were found only after it.
     refused_rows = [
         ("a descriptor that is not open", bench + ["--json", "/dev/fd/9"], "names descriptor 9, which is not open"),
+        ("a name over 255 bytes", bench + ["--json", "n" * 251 + ".json"], "(File name too long)"),
+        ("a name over 255 bytes, of far_copies.py", far_copies + ["n" * 252 + ".pdb", "1CRN.pdb"],
+         "(File name too long)"),
+        ("a path over the longest the system takes", breaks + ["--keep", "k/" * 2100], "(File name too long)"),
         ("an empty word", bench + ["--json", ""], "an empty word names no file or folder"),
         ("a file among a new --work folder's files", qova[:-1] + [str(scratch / "new_work"), "--json",
                                                                   str(scratch / "new_work" / "grow_116" / "case.pir")],
@@ -484,12 +492,36 @@ try:
         refused_rows.append(("an immutable file", bench + ["--json", str(immutable)], "(Operation not permitted)"))
     else:
         skip("bench_tupex4.py --json onto an immutable file", "as only root may make one, on a file system that has it")
+    read_only = scratch / "read_only"
+    read_only.mkdir()
+    read_only_mounted = ROOT_USER and subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=16k", "tmpfs",
+                                                      str(read_only)], capture_output=True).returncode == 0
+    if read_only_mounted:
+        refused_rows += [
+            ("a new file on a read-only file system", far_copies + [str(read_only / "new.pdb"), "1CRN.pdb"],
+             "(Read-only file system)"),
+            ("a new folder on a read-only file system", breaks + ["--keep", str(read_only / "new")],
+             "(Read-only file system)"),
+        ]
+    else:
+        skip("outputs on a read-only file system", "as only root may mount one")
+    locked = scratch / "locked"
+    if not ROOT_USER:
+        locked.mkdir(mode=0)
+        refused_rows.append(("a new folder in a folder that cannot be searched",
+                             breaks + ["--keep", str(locked / "new")], "(Permission denied)"))
+    else:
+        skip("a new folder in a folder that cannot be searched", "as root may search every folder")
     try:
         for what, command, said in refused_rows:
             code, output, errors, _ = run(command)
             expect(f"the refusal of {what}", (code, output, said in errors), (2, "", True))
     finally:
         subprocess.run(["chattr", "-i", str(immutable)], capture_output=True)
+        if read_only_mounted:
+            subprocess.run(["umount", str(read_only)], check=True)
+        if locked.exists():
+            locked.chmod(0o700)
     expect("files kept after the everyday calls", kept_files(), [])
 finally:
     shutil.rmtree(scratch)
