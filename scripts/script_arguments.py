@@ -3,6 +3,7 @@ anything, and how they refuse a call they cannot serve: one sentence naming the 
 the argument, status 2, without a traceback. Every output a script takes (a file or a
 folder it fills) is checked here against every file and folder the script reads."""
 import argparse
+import errno
 import fcntl
 import os
 import re
@@ -16,13 +17,17 @@ from pathlib import Path
 
 class _PrintedLines:
     """Standard output that outlives its reader: once a line cannot be written (a reader that
-    went away, a full disk), what the script prints after it is dropped and the run goes on,
-    so that it still writes its outputs; `run_script` then ends it with status 2, saying so."""
+    went away, a full disk, a descriptor closed from the start, which Python gives as None),
+    what the script prints after it is dropped and the run goes on, so that it still writes
+    its outputs; `run_script` then ends it with status 2, saying so. A closed standard error
+    is one too, whose loss nothing reports."""
 
     def __init__(self, stream):
         self.stream, self.lost = stream, None
 
     def write(self, text):
+        if self.lost is None and self.stream is None and text:
+            self.lost = OSError(errno.EBADF, os.strerror(errno.EBADF))
         if self.lost is None:
             try:
                 return self.stream.write(text)
@@ -31,7 +36,7 @@ class _PrintedLines:
         return len(text)
 
     def flush(self):
-        if self.lost is None:
+        if self.lost is None and self.stream is not None:
             try:
                 self.stream.flush()
             except OSError as e:
@@ -44,10 +49,15 @@ class _PrintedLines:
 def run_script(main):
     """Runs a script's main function and returns its status: 2 when standard output could
     not take what it printed (its other outputs are written all the same), said on standard
-    error."""
-    if sys.stdout is not None and not isinstance(sys.stdout, _PrintedLines):
+    error; 130, as a shell gives, without a traceback when SIGINT interrupted it."""
+    if not isinstance(sys.stdout, _PrintedLines):
         sys.stdout = _PrintedLines(sys.stdout)
-    status = main()
+    if sys.stderr is None:
+        sys.stderr = _PrintedLines(None)
+    try:
+        status = main()
+    except KeyboardInterrupt:
+        return 130
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
     if lost is not None:
@@ -164,12 +174,33 @@ class _Places:
         return found
 
 
+def _unnamable(path):
+    """Why path can name no file or folder, as the system says (a name over 255 bytes, a
+    path over the longest, a loop of links), or None: a missing one, or one in a folder that
+    cannot be searched, is judged by its folder."""
+    try:
+        os.stat(path)
+    except OSError as e:
+        if e.errno not in (errno.ENOENT, errno.ENOTDIR, errno.EACCES):
+            return e.strerror
+    return None
+
+
+def _cannot_make_in(folder):
+    """Why files cannot be made in an existing folder, as the system would say (a read-only
+    file system, a mode that forbids it), or None."""
+    if os.access(folder, os.W_OK | os.X_OK):
+        return None
+    return os.strerror(errno.EROFS if os.statvfs(folder).f_flag & os.ST_RDONLY else errno.EACCES)
+
+
 def _writable_folder(path):
-    """The nearest existing folder at or above path, and whether files can be made in it."""
+    """The nearest existing folder at or above path, and why files cannot be made in it (None:
+    they can)."""
     folder = Path(os.path.realpath(path))
-    while not folder.exists():
+    while not os.path.exists(folder):  # also one that cannot be reached (a folder that cannot be searched)
         folder = folder.parent
-    return folder, os.access(folder, os.W_OK | os.X_OK)
+    return folder, _cannot_make_in(folder)
 
 
 def _and_above(real):
@@ -250,8 +281,9 @@ def check_outputs(inputs, outputs, whole=()):
     one of the names the script writes is an input or a sub-folder it empties holds one, a
     file output that is one of the files a folder output is filled with or lies in a
     sub-folder it empties, two outputs that are one path, and a name of a descriptor that is
-    not open; a file is judged as it will be written (see _way_written). Any other
-    content of a folder output is left alone, so an input elsewhere in it is safe.
+    not open, and a name the system refuses (too long); a file is judged as it will be
+    written (see _way_written). Any other content of a folder output is left alone, so an
+    input elsewhere in it is safe.
     Each path is resolved once, so the cost grows with the number of paths, not with the
     product of inputs and names written."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
@@ -275,6 +307,9 @@ def check_outputs(inputs, outputs, whole=()):
     # Folder outputs first: a file output is then refused for lying among their files before
     # anything is said of its own folder, which the script would make.
     for (what, path, kind, names), place in sorted(zip(outputs, places), key=lambda entry: entry[0][2] == "file"):
+        reason = _unnamable(path)
+        if reason:
+            refuse(f"{what} {path} cannot be written ({reason})")
         if kind == "file":
             fills = filled.find(place)
             if fills is not None:
@@ -295,18 +330,18 @@ def check_outputs(inputs, outputs, whole=()):
             if way == "new" and not in_made_folder:
                 if not os.path.isdir(os.path.dirname(place.real)):
                     refuse(f"the folder of {what} {path} does not exist")
-                if not os.access(os.path.dirname(place.real), os.W_OK | os.X_OK):
-                    refuse(f"{what} {path} cannot be written (Permission denied)")
+                reason = _cannot_make_in(os.path.dirname(place.real))
+                if reason:
+                    refuse(f"{what} {path} cannot be written ({reason})")
             reason = _cannot_open_for_writing(path) if way in ("replace", "in place") else None
             if reason or (way == "open" and not os.access(path, os.W_OK)):
                 refuse(f"{what} {path} cannot be written ({reason or 'Permission denied'})")
         else:
-            if path.exists() and not path.is_dir():
+            if os.path.exists(path) and not os.path.isdir(path):
                 refuse(f"{what} {path} is no folder: name a folder, or a new one")
-            folder, writable = _writable_folder(path)
-            if not writable:
-                refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written "
-                       "(Permission denied)")
+            folder, reason = _writable_folder(path)
+            if reason:
+                refuse(f"{what} {path} cannot be made or filled: the folder {folder} cannot be written ({reason})")
         same = read.find(place)
         if same is not None:
             refuse(f"{what} {path} is also {same[0]} {same[1]}: name another {kind}; nothing was written")
@@ -408,9 +443,11 @@ def _write_copy(path, text, earlier):
 
 
 def _keep(text, path):
-    """Keeps a result that its output could not take in a new file of the system's temporary
-    folder, or else of the current folder, and returns its name (None: neither took it)."""
-    for folder in (tempfile.gettempdir(), os.getcwd()):
+    """Keeps a result that its output could not take in a new file of the first folder that
+    takes it whole: $TMPDIR when set, the system's temporary folders (those Python's tempfile
+    knows), the current folder; returns its name (None: none took it)."""
+    for folder in dict.fromkeys(filter(None, (os.environ.get("TMPDIR"), "/tmp", "/var/tmp", "/usr/tmp",
+                                              os.getcwd()))):
         try:
             handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=Path(path).suffix[:16],
                                             dir=folder)
@@ -431,11 +468,12 @@ def write_output(path, text, what):
     script ends with status 2 naming the output, the system's reason and the file that keeps
     the result, or printing the result on standard error when no file takes it either."""
     way, descriptor, status = _way_written(path)
-    try:
-        sys.stdout.flush()  # what the script printed comes first when both go to one place
-        sys.stderr.flush()
-    except OSError:
-        pass  # standard output's own failure is not this output's
+    for printed in (sys.stdout, sys.stderr):  # what the script printed comes first when both go to one place
+        try:
+            if printed is not None:  # None: closed
+                printed.flush()
+        except OSError:
+            pass  # a failure of what the script prints is not this output's
     partly = False
     try:
         if way in ("new", "replace") and _write_copy(path, text, status):

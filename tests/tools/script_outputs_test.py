@@ -4,12 +4,16 @@ is (pipe, socket, terminal, file); a pipe, FIFO or device named otherwise is wri
 stands and never read nor replaced; a regular file is replaced whole keeping its mode, owner
 and hard links (or written in place where a copy could not keep them), also while the script
 holds it open and when its name is as long as a name may be; a result that its output cannot
-take at the end is kept in a file the message names, with status 2, and a file-size limit
-ends with status 2 and a sentence whatever standard error is; every interrupting signal
-during a replacement is acted on and leaves no copy behind, one the script ignores stays
-ignored; the umask is left as it is; and each script's everyday calls write into a pipe.
+take at the end is kept in a file the message names ($TMPDIR, else the system's temporary
+folder), with status 2, and a file-size limit ends with status 2 and a sentence whatever
+standard error is; every interrupting signal during a replacement is acted on and leaves no
+copy behind, one the script ignores stays ignored; the umask is left as it is; each
+script's everyday calls write into a pipe; a standard output or error that is closed or
+loses its reader loses only the printed lines; and a name too long or on a read-only file
+system is refused before the run with the system's reason.
 Runs as root and as any other user; the rows that need root (a device made with mknod, a
-small disk mounted, a file of another user) say when they are skipped.
+small disk mounted, a file of another user, a read-only file system) say when they are
+skipped.
 
 Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
 import json
@@ -79,7 +83,7 @@ try:
             drainer.start()
         try:
             done = subprocess.run(command, stdout=options.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE,
-                                  cwd=cwd, env=environment, timeout=20, **options)
+                                  cwd=cwd, env=options.pop("env", environment), timeout=20, **options)
         except subprocess.TimeoutExpired as expired:  # a script that waits on its output, reading it
             done = subprocess.CompletedProcess(command, "timed out", expired.stdout or b"", expired.stderr or b"")
         finally:
@@ -164,13 +168,14 @@ try:
         skip("far_copies.py into a device made with mknod", "as only root may make one (the pty row covers a device)")
 
     # --- a result the output cannot take at the end is kept in a file the message names ---
-    def ends_kept(what, code, errors, named):
-        """The status, the message and the kept file's text are as wanted, and it is removed."""
+    def ends_kept(what, code, errors, named, folder=kept_folder):
+        """The status, the message and the kept file's text are as wanted, the file lies in
+        folder, and it is removed."""
         prefix = f"far_copies.py: the output {named} cannot be written: "
         _, said, kept = errors.rpartition("; the result is kept in ")
         kept = kept.strip() if said else ""
         text = Path(kept).read_text() if kept and Path(kept).is_file() else None
-        expect(what, (code, errors.startswith(prefix), Path(kept).parent == kept_folder, text == reference),
+        expect(what, (code, errors.startswith(prefix), Path(kept).parent == folder, text == reference),
                (2, True, True, True))
         if text is not None:
             Path(kept).unlink()
@@ -192,12 +197,21 @@ try:
             for name in ("new.pdb", "earlier.pdb"):
                 code, _, errors, _ = run(far_copies + [str(small / name), "1CRN.pdb", "--copies", "2"])
                 ends_kept(f"far_copies.py into {name} on a full disk", code, errors, small / name)
+            # $TMPDIR on the full disk, where Python's test file fits but the result does not:
+            # the result is kept in the system's temporary folder instead.
+            full = os.open("/dev/full", os.O_WRONLY)
+            code, _, errors, _ = run(far_copies + [f"/dev/fd/{full}", "1CRN.pdb", "--copies", "2"], pass_fds=(full,),
+                                     env=dict(environment, TMPDIR=str(small)))
+            os.close(full)
+            ends_kept("far_copies.py onto a full device, $TMPDIR on a full disk", code, errors, f"/dev/fd/{full}",
+                      Path("/tmp"))
             expect("the full disk after the runs", sorted(p.name for p in small.iterdir()), ["earlier.pdb"])
             expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), "END\n")
         finally:
             subprocess.run(["umount", str(small)], check=True)
     else:
-        skip("far_copies.py on a full disk", "as no small disk could be mounted (root only; the device row covers it)")
+        skip("far_copies.py on a full disk, also as $TMPDIR",
+             "as no small disk could be mounted (root only; the device row covers the output)")
 
     # A pipe whose reader went away.
     read_end, write_end = os.pipe()
@@ -315,13 +329,15 @@ try:
     # end, which every signal that arrived still brings, and the output is whole; a signal the
     # script ignores (SIGHUP under nohup) stays ignored.
     signal_rows = [
-        # the signals that arrive, those ignored from the start, the status and output wanted
-        ([signal.SIGINT], [], -signal.SIGINT, ""),
-        ([signal.SIGTERM], [], -signal.SIGTERM, ""),
-        ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, ""),
-        ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n"),
+        # the signals that arrive, those ignored from the start, the status and output wanted,
+        # whether the write is run as a script's main function (which ends without a traceback)
+        ([signal.SIGINT], [], -signal.SIGINT, "", False),
+        ([signal.SIGINT], [], 130, "", True),
+        ([signal.SIGTERM], [], -signal.SIGTERM, "", False),
+        ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, "", False),
+        ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n", False),
     ]
-    for arriving, ignored, status, printed in signal_rows:
+    for arriving, ignored, status, printed, as_main in signal_rows:
         interrupted = work / "interrupted.txt"
         interrupted.write_text("earlier\n")
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
@@ -332,17 +348,17 @@ try:
                    f"def interrupted(*names): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]; "
                    "replace(*names)\n"
                    "script_arguments.os.replace = interrupted\n"
-                   f"script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
-                   "print('went on')\n")
+                   f"write = lambda: script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
+                   + ("sys.exit(script_arguments.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
         # The signals at their default, whatever the test was started with (a job in the
         # background of a shell ignores SIGINT), but those the row ignores.
-        code, output, _, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
+        code, output, errors, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
             signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
             for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)])
         expect(f"the replacement on {', '.join(number.name for number in arriving)}"
-               f"{' with SIGHUP ignored' if ignored else ''}",
-               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == ".")),
-               (status, printed, "whole\n", []))
+               f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
+               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == "."),
+                as_main and "Traceback" in errors), (status, printed, "whole\n", [], False))
 
     # The umask is read without being changed: another thread that makes a file meanwhile
     # (here, whenever the umask is set) gets it too, as does the new output.
@@ -418,29 +434,53 @@ try:
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
 
-    # Standard output whose reader went away before the run: the file outputs are written
-    # all the same, and the status and a sentence say what was lost.
+    # Standard output whose reader went away before the run, or closed (>&-): the file
+    # outputs are written all the same, and the status and a sentence say what was lost
+    # (nothing, of a script that prints nothing).
     gone_rows = [
+        # what, the call, the file written and a check of its text, the reason said (None:
+        # nothing lost), whether standard output is closed rather than a pipe without a reader
         ("bench_tupex4.py --json", bench + ["--json", "figures.json"], "figures.json",
-         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)]),
-        ("fit_parameters.py --out", fit + ["--out", "fitted.ini"], "fitted.ini", lambda text: text == start),
+         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)], "Broken pipe", False),
+        ("fit_parameters.py --out", fit + ["--out", "fitted.ini"], "fitted.ini", lambda text: text == start,
+         "Broken pipe", False),
         ("bench_qova.py --json", qova + ["--json", "qova.json"], "qova.json",
-         lambda text: figures(text) == [("grow_116", 1)]),
+         lambda text: figures(text) == [("grow_116", 1)], "Broken pipe", False),
+        ("bench_tupex4.py --json", bench + ["--json", "closed.json"], "closed.json",
+         lambda text: figures(text) == [("1CRN", 0), ("2CRN", 0)], "Bad file descriptor", True),
+        ("bench_chain_breaks.py --keep", breaks + ["--keep", "closed"], "closed/copies1_pocket.pdb",
+         lambda text: "ATOM" in text, "Bad file descriptor", True),
+        ("far_copies.py", far_copies + ["closed.pdb", "1CRN.pdb", "--copies", "2"], "closed.pdb",
+         lambda text: text == reference, None, True),
     ]
-    for what, command, written, read in gone_rows:
+    for what, command, written, read, said, closed in gone_rows:
         read_end, write_end = os.pipe()
         os.close(read_end)
         done = subprocess.run(command, stdout=write_end, stderr=subprocess.PIPE, cwd=work, env=environment,
-                              text=True, timeout=60)
+                              text=True, timeout=60, preexec_fn=(lambda: os.close(1)) if closed else None)
         os.close(write_end)
-        expect(f"{what} with standard output's reader gone",
-               (done.returncode, "standard output cannot be written: Broken pipe" in done.stderr,
+        expect(f"{what} with standard output {'closed' if closed else 'whose reader went away'}",
+               (done.returncode, said is None or f"standard output cannot be written: {said}" in done.stderr,
                 "Traceback" in done.stderr, (work / written).is_file() and read((work / written).read_text())),
-               (2, True, False, True))
+               (2 if said else 0, True, False, True))
+    # Standard error closed (2>&-): a refusal and a result kept after a failed write end
+    # with status 2, their sentence lost rather than printed on standard output.
+    full = os.open("/dev/full", os.O_WRONLY)
+    for what, command, passed in [("far_copies.py onto a full device", far_copies + [f"/dev/fd/{full}", "1CRN.pdb"],
+                                   (full,)), ("a refused output", bench + ["--json", "/dev/fd/9"], ())]:
+        code, output, _, _ = run(command, pass_fds=passed, preexec_fn=lambda: os.close(2))
+        expect(f"{what} with standard error closed", (code, output), (2, ""))
+    os.close(full)
+    for kept in kept_files():  # the file that keeps the result, which no sentence could name
+        kept.unlink()
 
     # Outputs refused before the run that were found only after it.
     refused_rows = [
         ("a descriptor that is not open", bench + ["--json", "/dev/fd/9"], "names descriptor 9, which is not open"),
+        ("a name over 255 bytes", bench + ["--json", "n" * 251 + ".json"], "(File name too long)"),
+        ("a name over 255 bytes, of far_copies.py", far_copies + ["n" * 252 + ".pdb", "1CRN.pdb"],
+         "(File name too long)"),
+        ("a path over the longest the system takes", breaks + ["--keep", "k/" * 2100], "(File name too long)"),
         ("an empty word", bench + ["--json", ""], "an empty word names no file or folder"),
         ("a file among a new --work folder's files", qova[:-1] + [str(scratch / "new_work"), "--json",
                                                                   str(scratch / "new_work" / "grow_116" / "case.pir")],
@@ -452,12 +492,36 @@ try:
         refused_rows.append(("an immutable file", bench + ["--json", str(immutable)], "(Operation not permitted)"))
     else:
         skip("bench_tupex4.py --json onto an immutable file", "as only root may make one, on a file system that has it")
+    read_only = scratch / "read_only"
+    read_only.mkdir()
+    read_only_mounted = ROOT_USER and subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=16k", "tmpfs",
+                                                      str(read_only)], capture_output=True).returncode == 0
+    if read_only_mounted:
+        refused_rows += [
+            ("a new file on a read-only file system", far_copies + [str(read_only / "new.pdb"), "1CRN.pdb"],
+             "(Read-only file system)"),
+            ("a new folder on a read-only file system", breaks + ["--keep", str(read_only / "new")],
+             "(Read-only file system)"),
+        ]
+    else:
+        skip("outputs on a read-only file system", "as only root may mount one")
+    locked = scratch / "locked"
+    if not ROOT_USER:
+        locked.mkdir(mode=0)
+        refused_rows.append(("a new folder in a folder that cannot be searched",
+                             breaks + ["--keep", str(locked / "new")], "(Permission denied)"))
+    else:
+        skip("a new folder in a folder that cannot be searched", "as root may search every folder")
     try:
         for what, command, said in refused_rows:
             code, output, errors, _ = run(command)
             expect(f"the refusal of {what}", (code, output, said in errors), (2, "", True))
     finally:
         subprocess.run(["chattr", "-i", str(immutable)], capture_output=True)
+        if read_only_mounted:
+            subprocess.run(["umount", str(read_only)], check=True)
+        if locked.exists():
+            locked.chmod(0o700)
     expect("files kept after the everyday calls", kept_files(), [])
 finally:
     shutil.rmtree(scratch)
