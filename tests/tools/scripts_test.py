@@ -35,7 +35,9 @@ try:
     marks = scratch / "started"
     (stand_ins / "cmake").write_text(f"#!/bin/sh\necho cmake >> '{marks}'\nexit 1\n")
     (stand_ins / "cmake").chmod(stat.S_IRWXU)
-    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}")
+    # The scripts' default cache goes into the scratch folder, so that the rows run alike
+    # whoever runs them and whatever HOME says.
+    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"))
 
     def run(command, cwd=scratch, processors=None):
         """Runs the command, on the given processors when named."""
