@@ -2,7 +2,8 @@
 # Builds the project twice (optimized, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test of both builds, installs the optimized
 # build into a temporary prefix and builds the example interface client against it; then
-# builds the fuzz targets with clang and runs each one briefly from its seeds.
+# compiles everything, tests included, with clang too, and builds the fuzz targets with
+# clang and runs each one briefly from its seeds.
 # On a fresh Debian machine it first installs what is missing.
 # Usage: ./test.sh (no arguments)
 set -euo pipefail
@@ -29,5 +30,11 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
+
+# Every source and test must compile with clang as well as with g++. Unoptimized, the
+# quickest to compile: only compiling is checked here (the tests run in the builds above).
+cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+      -DCMAKE_CXX_COMPILER=clang++ -DTUPEX_BENCHMARKS=ON
+cmake --build build/clang -j "$jobs"
 
 scripts/fuzz.sh 10

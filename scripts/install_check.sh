@@ -188,11 +188,12 @@ export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/OwnNamesClient.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/own_names_client"
 "$scratch/own_names_client" "$scratch/prefix/bin/Tupex4.ini" "$structure"
-# The chi differences and distances the installed header declares link in float and double.
+# The chi differences and distances the installed header declares link in float and double,
+# refuse a type that is no amino acid plainly and end on a huge angle.
 # shellcheck disable=SC2046
 g++ $(pkg-config --cflags tupex4) -Wall -Wextra -Werror tests/installed/ChiAnglesClient.cpp \
     $(pkg-config --libs tupex4) -o "$scratch/chi_angles_client"
-"$scratch/chi_angles_client" || fail "the chi differences and distances disagree between float and double"
+"$scratch/chi_angles_client" || fail "the chi angles client failed (its line above says why)"
 
 # The static library in two plugins, each built by plain commands as a user builds one: a
 # host loads both (the first locally, then globally), packs through each, unloads the

@@ -61,10 +61,15 @@ constexpr char kUnknownName[] = "   ";
 constexpr char const* kVariantNames[] = {"CYX", "HSD", "HID", "HSE", "HIE",
                                          "HSP", "HIP", "SEP", "THP", "TYP"};
 
-TypeRow const& Row(signed char code) {
-    ORV_ASSERT_AS(code >= 0 && code < ResidueType::NumberOfTypes, "0 <= Code && Code < 20",
-                  "aaResType", "Invalid aminoacid type code " << static_cast<int>(code));
-    return kRows[code];
+bool IsAminoAcid(ResidueType const& type) { return type.Code >= 0 && type.Code < ResidueType::NumberOfTypes; }
+
+// The table row of an amino acid; a type that is no amino acid (a residue name read as
+// the unknown type, or a code above 19) is refused naming the call that needs the row.
+TypeRow const& Row(ResidueType const& type, char const* call) {
+    ORV_REQUIRE(IsAminoAcid(type), "aaResType",
+                "ResidueType::" << call << " on residue type " << static_cast<int>(type.Code)
+                                << ", which is no amino acid: the call takes one of the 20 amino acids, codes 0 to 19");
+    return kRows[type.Code];
 }
 
 }  // namespace
@@ -155,19 +160,19 @@ char const* ResidueType::Name() const {
 }
 
 char ResidueType::Letter() const {
-    Row(Code);
+    Row(*this, "Letter");
     return LettersSequence[Code];
 }
 
 int ResidueType::ChiNumber(bool full) const {
-    TypeRow const& row = Row(Code);
-    return full ? row.chisFull : row.chisHeavy;
+    if (!IsAminoAcid(*this)) return 0;
+    return full ? kRows[Code].chisFull : kRows[Code].chisHeavy;
 }
 
-int ResidueType::ChiNumberRLE() const { return Row(Code).chisHeavy; }
+int ResidueType::ChiNumberRLE() const { return ChiNumber(false); }
 
 int ResidueType::HavyAtomsNumber() const {
-    return Row(Code).heavyAtoms + (isPhosphorylated() ? 4 : 0);
+    return Row(*this, "HavyAtomsNumber").heavyAtoms + (isPhosphorylated() ? 4 : 0);
 }
 
 int ResidueType::HydroxylChi(bool zeroBased) const {
@@ -190,7 +195,7 @@ bool ResidueType::isSymmetric(bool strict) const {
 }
 
 char const* const* ResidueType::MainChainAtomNames(short* count) const {
-    char const* const* names = Row(Code).chiAtoms;
+    char const* const* names = Row(*this, "MainChainAtomNames").chiAtoms;
     if (count != nullptr) {
         short n = 0;
         while (names[n] != nullptr) ++n;
@@ -200,7 +205,7 @@ char const* const* ResidueType::MainChainAtomNames(short* count) const {
 }
 
 unsigned char ResidueType::FlippingFactor(unsigned char chi, bool strict) const {
-    unsigned const nibble = (Row(Code).flipping >> (12 - 4 * (chi & 3))) & 0xF;
+    unsigned const nibble = (Row(*this, "FlippingFactor").flipping >> (12 - 4 * (chi & 3))) & 0xF;
     if (nibble == 0xA) return strict ? 1 : 2;
     return static_cast<unsigned char>(nibble);
 }
@@ -256,19 +261,37 @@ unsigned char CheckedFlippingFactor(ResidueType const& type, int chi, bool stric
     return flipping_factor;
 }
 
+// A difference of angles is folded into one turn by taking whole turns off it. A value
+// that taking a turn leaves unchanged (infinite, or so large that a turn is below its
+// precision, as 1e30) holds no angle: it counts as undefined.
+template <typename T>
+bool TurnsCanBeTaken(T value, T turn) {
+    return value - turn != value && value + turn != value;
+}
+
+// Beyond this many turns the whole turns are taken off at once (fmod is exact), so that
+// folding turn by turn stays short; below it, turn by turn as always.
+constexpr int kMostTurnsOneByOne = 1 << 16;
+
+template <typename T>
+T FewTurns(T value, T turn) {
+    return std::fabs(value) > kMostTurnsOneByOne * turn ? std::fmod(value, turn) : value;
+}
+
 // The chi differences and distance in either precision the interface serves.
 template <typename T>
 signed char ChiDifferences(ResidueType const& type, T* out, T const* a, T const* b, bool strict) {
     constexpr T kPi = static_cast<T>(3.141592653589793);
     constexpr T kTwoPi = static_cast<T>(6.283185307179586);
-    int const n = type.ChiNumber(true);
+    int const n = Row(type, "SubstractChiAngles").chisFull;
     for (int i = 0; i < n; ++i) {
         T const f = CheckedFlippingFactor(type, i, strict);
-        if (orv::isNaN(a[i]) || orv::isNaN(b[i])) {
+        T d = f * (a[i] - b[i]);
+        if (orv::isNaN(a[i]) || orv::isNaN(b[i]) || !TurnsCanBeTaken(d, kTwoPi)) {
             for (int k = i; k < n; ++k) out[k] = orv::MakeNaN<T>();
             return static_cast<signed char>(i);
         }
-        T d = f * (a[i] - b[i]);
+        d = FewTurns(d, kTwoPi);
         while (d > kPi) d -= kTwoPi;
         while (d < -kPi) d += kTwoPi;
         out[i] = d / f;
@@ -279,15 +302,16 @@ signed char ChiDifferences(ResidueType const& type, T* out, T const* a, T const*
 template <typename T>
 signed char ChiSquareDistance(ResidueType const& type, T& out, T const* a, T const* b, bool strict) {
     out = orv::MakeNaN<T>();
-    int const n = type.ChiNumber(true);
+    int const n = Row(type, "SquareDistance").chisFull;
     T sum = 0;
     for (int i = 0; i < n; ++i) {
         T const f = CheckedFlippingFactor(type, i, strict);
-        if (orv::isNaN(a[i]) || orv::isNaN(b[i])) {
+        T x = f * std::fabs(a[i] - b[i]);
+        if (orv::isNaN(a[i]) || orv::isNaN(b[i]) || !TurnsCanBeTaken(x, T{360})) {
             out = sum;
             return static_cast<signed char>(i);
         }
-        T x = f * std::fabs(a[i] - b[i]);
+        x = FewTurns(x, T{360});
         while (x > 180) x -= 360;
         x = x / f;
         sum += x * x * static_cast<T>(9 - i);

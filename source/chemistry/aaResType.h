@@ -49,6 +49,10 @@ public:
 
     // Three-letter name, variants included ("HSD", "SEP" ...); three blanks when unknown.
     char const* Name() const;
+    // On a type that is no amino acid (made from another name, as "HOH", or with a code
+    // outside 0 to 19) the chi counts are 0, and the calls that read the type's table
+    // (Letter, HavyAtomsNumber, MainChainAtomNames, FlippingFactor, SubstractChiAngles and
+    // SquareDistance) raise an error text naming the call and the type's code.
     char Letter() const;
     // Chi angles; the full count includes the chi turning a hydroxyl hydrogen.
     int ChiNumber(bool full) const;
@@ -71,6 +75,9 @@ public:
     // The name an atom takes when the symmetric chis turn by half a turn.
     AtomId const& FlipAtomId(AtomId const& id, bool allowPseudoSymmetry) const;
 
+    // An angle is undefined when it is NaN, infinite or marked undefined, and so is a
+    // pair whose difference is so large that taking a turn off it leaves it unchanged
+    // (as 1e30 in either precision): it holds no angle.
     // a - b per chi (radians), each wrapped to the chi's period; stops at the first
     // undefined angle, filling the rest with NaN. Returns the chis computed.
     signed char SubstractChiAngles(float* out, float const* a, float const* b, bool strict) const;

@@ -565,8 +565,10 @@ bool ResetAtomRadius(unsigned char element, double radius);
 
 // Creates a workspace from a parameter file and a name; raises what the construction
 // raises. A parameter file that cannot be read leaves the built-in parameters, whose
-// library is "bbDepRotLib.bin" in the working folder: when that fails to open too, the
-// error text also says why the parameter file was not read.
+// library "bbDepRotLib.bin" is looked for as any relative library path: in the working
+// folder, else beside the path the parameter file was given by (a misspelt
+// "<prefix>/bin/Tupex4.inx" reads "<prefix>/bin/bbDepRotLib.bin"): when that fails to
+// open too, the error text also says why the parameter file was not read.
 IConformationalSpace* CreateConformationalSpace(char const* parameterFile, char const* name);
 
 // Reads a workspace file; null when it cannot be restored. A null or empty path gives null

@@ -135,4 +135,93 @@ TEST(ResidueType, WeightedSquareDistance) {
     EXPECT_EQ(distance, 0.0f);
 }
 
+// A client that types every residue of a file meets types that are no amino acid: their
+// chi counts are 0, and a call that needs the type's table says so, naming the call.
+TEST(ResidueType, NoAminoAcidHasNoChisAndIsRefusedByName) {
+    ResidueType const water("HOH", false), beyond(25, 0);
+    double const a[] = {0, 0, 0, 0};
+    float const af[] = {0, 0, 0, 0};
+    double out[4] = {};
+    float outFloat[4] = {};
+    double distance = 0;
+    float distanceFloat = 0;
+    for (ResidueType const& type : {water, beyond}) {
+        EXPECT_EQ(type.ChiNumber(true), 0);
+        EXPECT_EQ(type.ChiNumber(false), 0);
+        EXPECT_EQ(type.ChiNumberRLE(), 0);
+        struct Case {
+            char const* call;
+            std::string text;
+        };
+        Case const cases[] = {
+            {"SubstractChiAngles", CaughtErrorText([&] { type.SubstractChiAngles(out, a, a, true); })},
+            {"SubstractChiAngles", CaughtErrorText([&] { type.SubstractChiAngles(outFloat, af, af, false); })},
+            {"SquareDistance", CaughtErrorText([&] { type.SquareDistance(distance, a, a, true); })},
+            {"SquareDistance", CaughtErrorText([&] { type.SquareDistance(distanceFloat, af, af, true); })},
+            {"Letter", CaughtErrorText([&] { type.Letter(); })},
+            {"HavyAtomsNumber", CaughtErrorText([&] { type.HavyAtomsNumber(); })},
+            {"MainChainAtomNames", CaughtErrorText([&] { type.MainChainAtomNames(nullptr); })},
+            {"FlippingFactor", CaughtErrorText([&] { type.FlippingFactor(0, true); })},
+        };
+        for (Case const& c : cases)
+            EXPECT_EQ(c.text.rfind("\n\nError: ResidueType::" + std::string(c.call) + " on residue type " +
+                                       std::to_string(type.Code) +
+                                       ", which is no amino acid: the call takes one of the 20 amino acids, "
+                                       "codes 0 to 19\nfile \"aaResType\" line ",
+                                   0),
+                      0u)
+                << c.text;
+    }
+}
+
+// A difference that taking a turn leaves unchanged holds no angle: it is undefined, as an
+// infinite angle is, and the functions stop there instead of folding it for ever. Large
+// differences that still hold an angle fold as ordinary ones do.
+TEST(ResidueType, HugeAnglesAreUndefined) {
+    ResidueType const lys(ResidueType::LYS, 0);
+    double const inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double chi2;
+        int computed;
+        double expected;  // chi2's difference in degrees, NaN when undefined
+    };
+    Case const cases[] = {
+        {1e30, 1, NAN}, {-1e30, 1, NAN}, {inf, 1, NAN}, {1e21, 1, NAN}, {-3e38, 1, NAN},
+        // Folded turn by turn, and beyond 65536 turns all at once.
+        {20 + 360 * 5, 4, 20}, {20 - 360 * 70000, 4, 20}, {20 + 360.0 * 1e9, 4, 20},
+    };
+    double const zero[] = {0, 0, 0, 0};
+    float const zeroFloat[] = {0, 0, 0, 0};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.chi2);
+        double const degrees[] = {10, c.chi2, 30, 40};
+        double radians[4];
+        float radiansFloat[4], degreesFloat[4];
+        for (int i = 0; i < 4; ++i) {
+            radians[i] = degrees[i] * kDeg;
+            radiansFloat[i] = static_cast<float>(radians[i]);
+            degreesFloat[i] = static_cast<float>(degrees[i]);
+        }
+        double out[4];
+        float outFloat[4];
+        double distance = 0;
+        float distanceFloat = 0;
+        EXPECT_EQ(lys.SubstractChiAngles(out, radians, zero, true), c.computed);
+        EXPECT_EQ(lys.SquareDistance(distance, degrees, zero, true), c.computed);
+        EXPECT_NEAR(out[0], 10 * kDeg, 1e-12);
+        if (std::isnan(c.expected)) {
+            for (int i = 1; i < 4; ++i) EXPECT_TRUE(std::isnan(out[i])) << i;
+            EXPECT_EQ(distance, 9 * 100);
+        } else {
+            EXPECT_NEAR(out[1], c.expected * kDeg, 1e-5);
+            EXPECT_NEAR(distance, 9 * 100 + 8 * 400 + 7 * 900 + 6 * 1600, 1e-3);
+        }
+        // Float holds fewer digits: the large angles that still fold in double may hold no
+        // angle in float; either way the call ends.
+        signed char const computedFloat = lys.SubstractChiAngles(outFloat, radiansFloat, zeroFloat, true);
+        EXPECT_EQ(lys.SquareDistance(distanceFloat, degreesFloat, zeroFloat, true), computedFloat);
+        if (std::isnan(c.expected)) EXPECT_EQ(computedFloat, 1);
+    }
+}
+
 }  // namespace

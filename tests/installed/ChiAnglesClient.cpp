@@ -1,12 +1,14 @@
 // A client of the installed headers that takes chi differences and chi distances of a
 // residue type in both precisions the header declares, float (a rotamer record's own
 // angles) and double: each call must link against the library and the two precisions
-// must agree.
+// must agree. A residue name that is no amino acid is refused as the client's fault
+// (no internal check text), and a huge angle ends the call as an undefined one.
 // Usage: chi_angles_client
 #include "TupexEx.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +49,24 @@ int main() {
     if (!same) {
         std::fprintf(stderr, "chi angles client: float and double disagree (distance %g and %g)\n",
                      static_cast<double>(distanceFloat), distance);
+        return 1;
+    }
+
+    Chemistry::ResidueType const water("HOH", false);
+    char const* refusal = "";
+    try {
+        water.SubstractChiAngles(out, ar, br, true);
+    } catch (char const* text) {
+        refusal = text;
+    }
+    if (water.ChiNumber(true) != 0 || std::strstr(refusal, "SubstractChiAngles on residue type -1") == nullptr ||
+        std::strstr(refusal, "Assertion of") != nullptr) {
+        std::fprintf(stderr, "chi angles client: a water's chis were not refused plainly: %s\n", refusal);
+        return 1;
+    }
+    double const huge[] = {60, 1e30, -60, 180};
+    if (lys.SquareDistance(distance, huge, b, true) != 1) {
+        std::fprintf(stderr, "chi angles client: a huge chi2 was not taken as undefined\n");
         return 1;
     }
     return 0;

@@ -911,7 +911,7 @@ TEST(QovaInputRoutes, StructureLinesAndPairs)
              {"nan", "'nan' is not a number"},
              {"word", "'word' is not a number"}})
         rows.push_back({"e-value " + value, "zinc_finger",
-                        [value](Layout& l) {
+                        [value = value](Layout& l) {
                             l.edit("1zaaB.pir", "C;query_length:28 template:1zaaC alignment:TM-align",
                                    "C;template (original info) (original info= a\tb\tc\t" + value + "\tz");
                         },

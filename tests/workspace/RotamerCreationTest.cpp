@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <tuple>
 
 using namespace wstest;
 using Chemistry::ResidueType;
@@ -198,16 +197,23 @@ TEST(RotamerCreation, DefaultRotamersAndTheirSelfEnergies) {
     EXPECT_NEAR(r->GetSelfEnergy(), before + 0.75 - logCoeff * std::log(2.0), 1e-12);
 
     // The caller's fault: the message names the argument, and no internal check follows it.
-    for (auto const& [code, boost, named] :
-         {std::tuple{ResidueType::GLU, 0.0, "a positive finite boost, not 0"},
-          std::tuple{ResidueType::GLU, -1.0, "a positive finite boost, not -1"},
-          std::tuple{ResidueType::GLU, std::numeric_limits<double>::infinity(), "a positive finite boost, not inf"},
-          std::tuple{ResidueType::GLU, std::numeric_limits<double>::quiet_NaN(), "a positive finite boost, not nan"},
-          std::tuple{static_cast<signed char>(21), 1.0, "a residue type number from 0 to 20, not 21"},
-          std::tuple{static_cast<signed char>(-1), 1.0, "a residue type number from 0 to 20, not -1"}}) {
-        std::string const text = CaughtErrorText([&] { residue.BoostAminoAcid(code, boost); });
+    struct Case {
+        signed char code;
+        double boost;
+        char const* named;
+    };
+    Case const cases[] = {
+        {ResidueType::GLU, 0.0, "a positive finite boost, not 0"},
+        {ResidueType::GLU, -1.0, "a positive finite boost, not -1"},
+        {ResidueType::GLU, std::numeric_limits<double>::infinity(), "a positive finite boost, not inf"},
+        {ResidueType::GLU, std::numeric_limits<double>::quiet_NaN(), "a positive finite boost, not nan"},
+        {21, 1.0, "a residue type number from 0 to 20, not 21"},
+        {-1, 1.0, "a residue type number from 0 to 20, not -1"},
+    };
+    for (Case const& c : cases) {
+        std::string const text = CaughtErrorText([&] { residue.BoostAminoAcid(c.code, c.boost); });
         EXPECT_EQ(text.rfind("\n\nError: Invalid amono acid probability boosting: BoostAminoAcid on ", 0), 0u) << text;
-        EXPECT_NE(text.find(named), std::string::npos) << text;
+        EXPECT_NE(text.find(c.named), std::string::npos) << text;
         EXPECT_FALSE(wstest::ShowsInternalCheck(text)) << text;
     }
     r->probability = 0.0;

@@ -79,6 +79,9 @@ TEST(RotamerLibraryPath, TheWorkingFolderFirstThenBesideTheParameterFile) {
         {"beside.bin", nullptr, "beside.bin"},
         {"beside.bin", "", "beside.bin"},
         {"beside.bin", "missing.ini", "beside.bin"},
+        // A parameter file that is not there still names its folder.
+        {"beside.bin", "../params/Tupex4.inx", "../params/beside.bin"},
+        {"here.bin", "../params/Tupex4.inx", "here.bin"},
     };
     for (Case const& c : cases)
         EXPECT_EQ(TUPEX::RotamerLibraryPath(c.filePath, c.parameterFile), c.expected)
@@ -109,6 +112,38 @@ TEST(RotamerLibraryPath, AWorkspaceOpensTheLibraryBesideItsParameterFile) {
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(console.text().find("Failed to load rotamer library"), std::string::npos) << console.text();
     TUPEX::DeleteConformationalSpace(restored);
+}
+
+// The built-in parameters that a misspelt parameter file gets name the library by its bare
+// file name, which is looked for as any relative library path: in the working folder,
+// then beside the path the parameter file was given by.
+TEST(RotamerLibraryPath, TheBuiltInLibraryOfAnUnreadParameterFileIsAlsoLookedForBesideIt) {
+    ScratchFolder scratch;
+    std::filesystem::create_directories(scratch / "installed");
+    std::filesystem::create_directories(scratch / "elsewhere");
+    std::filesystem::create_symlink(TUPEX_ROTLIB_BINARY, scratch / "installed/bbDepRotLib.bin");
+    WorkingFolder const inside(scratch / "elsewhere");
+
+    std::string const misspelt = scratch / "installed/Tupex4.inx";
+    ConsoleCapture console;
+    TUPEX::IConformationalSpace* const space = TUPEX::CreateConformationalSpace(misspelt.c_str(), "misspelt");
+    ASSERT_NE(space, nullptr);
+    TUPEX::DeleteConformationalSpace(space);
+    EXPECT_NE(console.text().find("Parameter file \"" + misspelt + "\" was not read (No such file or directory)"),
+              std::string::npos)
+        << console.text();
+    std::string const opened = scratch / "installed/bbDepRotLib.bin";
+    EXPECT_NE(console.text().find("\nUsing rotamer library: " + opened + "\n"), std::string::npos) << console.text();
+
+    // Neither in the working folder nor beside the misspelt path: refused, saying why the
+    // built-in path was used.
+    std::string const elsewhere = scratch / "elsewhere/Tupex4.inx";
+    std::string const text =
+        CaughtErrorText([&] { TUPEX::CreateConformationalSpace(elsewhere.c_str(), "misspelt"); });
+    EXPECT_NE(text.find("The built-in rotamer library path was used because the parameter file \"" + elsewhere +
+                        "\" was not read (No such file or directory)"),
+              std::string::npos)
+        << text;
 }
 
 TEST(RotamerLibraryPath, ALibraryFoundNowhereIsReportedByThePathTheParametersGive) {

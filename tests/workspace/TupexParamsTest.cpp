@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int LYS = 9, SER = 13, ALA = 18, GLY = 19;
+constexpr int LYS = 9, SER = 13, ALA = 18;
 
 std::string ReadFile(std::string const& path) {
     std::ifstream in(path);
