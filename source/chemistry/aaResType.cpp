@@ -75,6 +75,7 @@ TypeRow const& Row(ResidueType const& type, char const* call) {
 }  // namespace
 
 ResidueType::ResidueType(char const* name, bool mustExist) : Code(Unknown), Variant(0) {
+    ORV_REQUIRE(name != nullptr, "aaResType", "Null pointer argument: ResidueType takes a residue name");
     std::string_view text(name);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     for (int code = 0; code < NumberOfTypes; ++code) {
@@ -129,7 +130,13 @@ ResidueType ResidueType::FromLetter(char letter, bool mustExist) {
     char const upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     char const* found = upper == '\0' ? nullptr : std::strchr(LettersSequence, upper);
     if (found != nullptr) return ResidueType(static_cast<int>(found - LettersSequence), 0);
-    if (mustExist) ORV_RAISE("aaResType", "'" << letter << "' is unknoun aminoacid type");
+    if (mustExist) {
+        // A letter that prints is quoted; any other byte is given by its number.
+        if (std::isprint(static_cast<unsigned char>(letter)))
+            ORV_RAISE("aaResType", "'" << letter << "' is unknoun aminoacid type");
+        ORV_RAISE("aaResType", "character " << static_cast<int>(static_cast<unsigned char>(letter))
+                                            << " is unknoun aminoacid type");
+    }
     return ResidueType();
 }
 
@@ -205,7 +212,9 @@ char const* const* ResidueType::MainChainAtomNames(short* count) const {
 }
 
 unsigned char ResidueType::FlippingFactor(unsigned char chi, bool strict) const {
-    unsigned const nibble = (Row(*this, "FlippingFactor").flipping >> (12 - 4 * (chi & 3))) & 0xF;
+    TypeRow const& row = Row(*this, "FlippingFactor");
+    if (chi > 3) return 0;  // no amino acid has a fifth chi
+    unsigned const nibble = (row.flipping >> (12 - 4 * chi)) & 0xF;
     if (nibble == 0xA) return strict ? 1 : 2;
     return static_cast<unsigned char>(nibble);
 }
@@ -284,6 +293,8 @@ signed char ChiDifferences(ResidueType const& type, T* out, T const* a, T const*
     constexpr T kPi = static_cast<T>(3.141592653589793);
     constexpr T kTwoPi = static_cast<T>(6.283185307179586);
     int const n = Row(type, "SubstractChiAngles").chisFull;
+    ORV_REQUIRE(n == 0 || (out != nullptr && a != nullptr && b != nullptr), "aaResType",
+                "Null pointer argument: ResidueType::SubstractChiAngles takes three arrays of " << n << " angles");
     for (int i = 0; i < n; ++i) {
         T const f = CheckedFlippingFactor(type, i, strict);
         T d = f * (a[i] - b[i]);
@@ -301,8 +312,9 @@ signed char ChiDifferences(ResidueType const& type, T* out, T const* a, T const*
 
 template <typename T>
 signed char ChiSquareDistance(ResidueType const& type, T& out, T const* a, T const* b, bool strict) {
-    out = orv::MakeNaN<T>();
     int const n = Row(type, "SquareDistance").chisFull;
+    ORV_REQUIRE(n == 0 || (a != nullptr && b != nullptr), "aaResType",
+                "Null pointer argument: ResidueType::SquareDistance takes two arrays of " << n << " angles");
     T sum = 0;
     for (int i = 0; i < n; ++i) {
         T const f = CheckedFlippingFactor(type, i, strict);

@@ -35,7 +35,8 @@ public:
     // CYX, HSD, HID, HSE, HIE, HSP, HIP, SEP, THP, TYP, or one of the names force fields
     // give protonation states whose heavy atoms are the amino acid's own: ASH (ASP), GLH
     // (GLU), LYN and LSN (LYS), CYM (CYS), each with variant 0. An unknown name gives
-    // the unknown type, or raises the error text when the type must exist.
+    // the unknown type, or raises the error text when the type must exist; a null name
+    // raises "Null pointer argument".
     ResidueType(char const* name, bool mustExist);
 
     ResidueType& operator=(int code);
@@ -77,7 +78,9 @@ public:
 
     // An angle is undefined when it is NaN, infinite or marked undefined, and so is a
     // pair whose difference is so large that taking a turn off it leaves it unchanged
-    // (as 1e30 in either precision): it holds no angle.
+    // (as 1e30 in either precision): it holds no angle. The arrays hold ChiNumber(true)
+    // angles (at most 4); a null array where the type has chis raises "Null pointer
+    // argument", and a refused call leaves `out` as it was.
     // a - b per chi (radians), each wrapped to the chi's period; stops at the first
     // undefined angle, filling the rest with NaN. Returns the chis computed.
     signed char SubstractChiAngles(float* out, float const* a, float const* b, bool strict) const;

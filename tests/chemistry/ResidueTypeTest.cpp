@@ -52,6 +52,9 @@ TEST(ResidueType, FromLetters) {
     EXPECT_EQ(ResidueType::FromLetter('\0', false).Code, -1);
     std::string const error = CaughtErrorText([] { ResidueType::FromLetter('B', true); });
     EXPECT_EQ(error.rfind("\n\nError: 'B' is unknoun aminoacid type\nfile", 0), 0u) << error;
+    // A byte that does not print is named by its number, so that the text is whole.
+    std::string const nul = CaughtErrorText([] { ResidueType::FromLetter('\0', true); });
+    EXPECT_EQ(nul.rfind("\n\nError: character 0 is unknoun aminoacid type\nfile", 0), 0u) << nul;
     ResidueType type;
     type = 0;
     std::string letters;
@@ -87,6 +90,9 @@ TEST(ResidueType, FlippingFactors) {
     EXPECT_EQ(tyr.FlippingFactor(1, true), 2);
     EXPECT_EQ(tyr.FlippingFactor(2, false), 1);
     EXPECT_EQ(ala.FlippingFactor(0, false), 0);
+    // No amino acid has a fifth chi: the count does not wrap round to chi1.
+    EXPECT_EQ(ResidueType(ResidueType::VAL, 0).FlippingFactor(4, true), 0);
+    EXPECT_EQ(tyr.FlippingFactor(5, true), 0);
 }
 
 TEST(ResidueType, FlipAtomIds) {
@@ -172,6 +178,31 @@ TEST(ResidueType, NoAminoAcidHasNoChisAndIsRefusedByName) {
                       0u)
                 << c.text;
     }
+    // A refused call leaves its result as it was.
+    distance = 5;
+    CaughtErrorText([&] { water.SquareDistance(distance, a, a, true); });
+    EXPECT_EQ(distance, 5);
+}
+
+// Null names and arrays are refused in the interface's words; a type without chis needs no
+// arrays.
+TEST(ResidueType, NullArgumentsAreRefused) {
+    ResidueType const arg(ResidueType::ARG, 0), ala(ResidueType::ALA, 0);
+    double const a[] = {0, 0, 0, 0};
+    double out[4] = {};
+    double distance = 0;
+    std::string const texts[] = {
+        CaughtErrorText([] { ResidueType(nullptr, false); }),
+        CaughtErrorText([&] { arg.SubstractChiAngles(nullptr, a, a, true); }),
+        CaughtErrorText([&] { arg.SubstractChiAngles(out, nullptr, a, true); }),
+        CaughtErrorText([&] { arg.SquareDistance(distance, a, nullptr, true); }),
+    };
+    for (std::string const& text : texts)
+        EXPECT_EQ(text.rfind("\n\nError: Null pointer argument", 0), 0u) << text;
+    double* const none = nullptr;
+    EXPECT_EQ(ala.SubstractChiAngles(none, none, none, true), 0);
+    EXPECT_EQ(ala.SquareDistance(distance, none, none, true), 0);
+    EXPECT_EQ(distance, 0);
 }
 
 // A difference that taking a turn leaves unchanged holds no angle: it is undefined, as an
@@ -220,7 +251,9 @@ TEST(ResidueType, HugeAnglesAreUndefined) {
         // angle in float; either way the call ends.
         signed char const computedFloat = lys.SubstractChiAngles(outFloat, radiansFloat, zeroFloat, true);
         EXPECT_EQ(lys.SquareDistance(distanceFloat, degreesFloat, zeroFloat, true), computedFloat);
-        if (std::isnan(c.expected)) EXPECT_EQ(computedFloat, 1);
+        if (std::isnan(c.expected)) {
+            EXPECT_EQ(computedFloat, 1);
+        }
     }
 }
 
