@@ -14,8 +14,12 @@ Other records are left out: the union is neither a crystal nor a single entry. A
 of one structure and another of its copies shows whether the program packs each molecule
 as it packs it alone.
 
-OUT is refused, and nothing written, when it is one of the structures, or an existing
-file that holds records this script does not write (a structure named first by mistake).
+The file opens with a line of the script's own, "REMARK   6 written by far_copies.py, ...",
+which PDB readers pass over. OUT is refused, and nothing written, when it is one of the
+structures, or an existing file that is not empty and does not open with that line (a
+structure named first by mistake, or an output of a version that wrote no such line):
+only an earlier output of this script is replaced. A pipe, FIFO, device or descriptor
+(/dev/fd/1) is written as it stands.
 """
 import argparse
 import math
@@ -26,10 +30,12 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from script_arguments import (check_outputs, output_path, positive_int, positive_number, refuse,  # noqa: E402
-                              run_script, write_output)
+                              replaced_by_name, run_script, write_output)
 
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")
+# The first line of every output, by which the script knows a file it may replace.
+MARK = "REMARK   6 written by far_copies.py, which replaces only files that begin so"
 
 
 def grid_offset(k, count, spacing):
@@ -49,15 +55,22 @@ def read_lines(path):
 
 
 def check_output(out, structures):
-    """Refuses an output that would overwrite an input or a file this script did not write. Only
-    a regular file is read: a pipe, FIFO or device is written as it stands."""
+    """Refuses an output that is an input, or an existing file, not empty, that does not open
+    with MARK, which the script would replace. Only a file written by name is read: a pipe,
+    FIFO, device or descriptor is written as it stands."""
     check_outputs([("the structure", path) for path in structures], [("the output", out, "file")])
-    if out.is_file():
-        for number, line in enumerate(read_lines(out), start=1):
-            if line.strip() and line[:6] not in WRITTEN and line.rstrip() != "END":
-                refuse(f"the output {out} exists and holds a record this script does not write "
-                       f"(line {number}: {line[:6].strip()!r}): if it is a structure, name a new file as the "
-                       "output (the first argument); nothing was written")
+    if not replaced_by_name(out):
+        return
+    try:
+        with open(out, "rb") as earlier:
+            first = earlier.read(len(MARK) + 2)
+    except OSError as e:
+        refuse(f"the output {out} exists and cannot be read ({e.strerror}) to tell whether far_copies.py wrote it: "
+               "name a new file as the output (the first argument); nothing was written")
+    if first and first.splitlines()[0] != MARK.encode():
+        refuse(f"the output {out} exists and was not written by far_copies.py (its first line is not the "
+               f"script's {MARK[:10]!r} line): if it is a structure, name a new file as the output (the first "
+               "argument), else remove it first; nothing was written")
 
 
 def main():
@@ -104,7 +117,7 @@ def main():
                     refuse(f"{path}, line {number}: a moved coordinate does not fit its columns")
                 line = line[:30] + moved + line[54:]
             lines.append(line.rstrip())
-    write_output(args.out, "\n".join(lines + ["END"]) + "\n", "the output")
+    write_output(args.out, "\n".join([MARK] + lines + ["END"]) + "\n", "the output")
 
 
 if __name__ == "__main__":

@@ -379,6 +379,13 @@ def tupex_inputs(what, program):
             (f"the rotamer library beside {what}", folder / "bbDepRotLib.bin")]
 
 
+def replaced_by_name(path):
+    """Whether write_output writes over an existing regular file that path names, by name
+    (replacing it whole or rewriting it in place), rather than making a new file or writing
+    through a descriptor, into a pipe, FIFO or device."""
+    return _way_written(path)[0] in ("replace", "in place")
+
+
 def make_folder(path, what):
     """Makes an output folder (and the folders above it) unless it exists."""
     try:

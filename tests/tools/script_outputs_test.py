@@ -98,7 +98,9 @@ try:
 
     code, _, _, _ = run(far_copies + ["reference.pdb", "1CRN.pdb", "--copies", "2"])
     reference = (work / "reference.pdb").read_text()
-    expect("far_copies.py into a new file", (code, len(reference.splitlines())), (0, 657))
+    expect("far_copies.py into a new file", (code, len(reference.splitlines())), (0, 658))
+    # The smallest earlier output, which the script replaces: the line it marks its files by, and END.
+    earlier_output = reference.splitlines()[0] + "\nEND\n"
 
     # --- pipes, sockets, a FIFO and devices, however named: written as they stand; nothing
     # beside them. Each maker gives the output's name, the descriptor its text arrives on and
@@ -193,7 +195,7 @@ try:
                                            capture_output=True).returncode == 0
     if mounted:
         try:
-            (small / "earlier.pdb").write_text("END\n")
+            (small / "earlier.pdb").write_text(earlier_output)
             for name in ("new.pdb", "earlier.pdb"):
                 code, _, errors, _ = run(far_copies + [str(small / name), "1CRN.pdb", "--copies", "2"])
                 ends_kept(f"far_copies.py into {name} on a full disk", code, errors, small / name)
@@ -206,7 +208,7 @@ try:
             ends_kept("far_copies.py onto a full device, $TMPDIR on a full disk", code, errors, f"/dev/fd/{full}",
                       Path("/tmp"))
             expect("the full disk after the runs", sorted(p.name for p in small.iterdir()), ["earlier.pdb"])
-            expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), "END\n")
+            expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), earlier_output)
         finally:
             subprocess.run(["umount", str(small)], check=True)
     else:
@@ -259,7 +261,7 @@ try:
 
     # --- a regular file replaced whole keeps its mode, owner and hard links ---
     earlier = work / "earlier.pdb"
-    earlier.write_text("END\n")
+    earlier.write_text(earlier_output)
     earlier.chmod(0o640)
     os.link(earlier, work / "second_name.pdb")
     code, _, errors, _ = run(far_copies + ["earlier.pdb", "1CRN.pdb", "--copies", "2"])
@@ -289,7 +291,7 @@ try:
     longest.unlink(missing_ok=True)
     if ROOT_USER:
         os.chown(earlier, 65534, 65534)
-        earlier.write_text("END\n")
+        earlier.write_text(earlier_output)
         code, _, errors, _ = run(far_copies + ["earlier.pdb", "1CRN.pdb"])
         status = earlier.stat()
         expect("far_copies.py as root over another user's file",
@@ -310,7 +312,7 @@ try:
             for script in ("far_copies.py", "script_arguments.py"):
                 shutil.copyfile(SCRIPTS / script, shared / script)
             theirs = shared / "theirs.pdb"
-            theirs.write_text("END\n")
+            theirs.write_text(earlier_output)
             theirs.chmod(0o666)
             inode = theirs.stat().st_ino
             code, _, errors, _ = run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", other_python,

@@ -2,7 +2,8 @@
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
 written; no output of a Python script is one of its inputs however spelt, and no file it
 writes into a folder output is one, while a folder output that holds inputs elsewhere in it
-is served; far_copies.py gives every chain or segment of every copy a letter of its own.
+is served; far_copies.py replaces no existing file but its own earlier output, and gives
+every chain or segment of every copy a letter of its own.
 The Python scripts run on one processor, whichever this process may use.
 
 Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER [TUPEX4]"""
@@ -282,8 +283,6 @@ try:
         (["1CRN.pdb", "1CRN.pdb", "--copies", "2"], "the output 1CRN.pdb is also the structure 1CRN.pdb"),
         (["./1CRN.pdb", "1CRN.pdb"], "is also the structure 1CRN.pdb"),
         ([str(crambin), "1CRN.pdb"], "is also the structure 1CRN.pdb"),
-        # OUT forgotten: the first structure would be written over
-        (["1CRN.pdb", str(DEV / "1AJJ.pdb")], "exists and holds a record this script does not write (line 1"),
         (["hard.pdb", "1CRN.pdb"], "the output hard.pdb is also the structure 1CRN.pdb"),
         (["no_folder/out.pdb", "1CRN.pdb"], "the folder of the output no_folder/out.pdb does not exist"),
         ([".", "1CRN.pdb"], "the output . is a folder"),
@@ -295,6 +294,58 @@ try:
                (code, words in output, "Traceback" in output, output.count("\n"), (scratch / "out.pdb").exists()),
                (2, True, False, 1, False))
     expect("the input after the refusals", crambin.read_bytes(), original)
+
+    # OUT forgotten, so that a structure takes its place: an existing file the script did not
+    # write is refused before anything is written, whatever records it holds, and stays as it
+    # was. The templates of the zinc-finger case lie beside the development structures.
+    templates = DEV.parents[1] / "modelling" / "zinc_finger" / "input"
+    for name in ("1zaaC.atm", "2drpF.atm"):
+        shutil.copyfile(templates / name, scratch / name)
+    atoms = [line for line in original.decode().splitlines() if line.startswith("ATOM  ")]
+    (scratch / "plain.pdb").write_text("\n".join(atoms + ["TER", "END"]) + "\n")
+    mistaken = [
+        # what, the file named first
+        ("a template of ATOM records", "1zaaC.atm"),
+        ("a structure of ATOM, TER and END records", "plain.pdb"),
+        ("a structure with crystal records", "1CRN.pdb"),
+    ]
+    if TUPEX4:
+        # A model of an input without crystal records or disulfides: ATOM, TER and END alone.
+        subprocess.run([TUPEX4, "-i", "1zaaC.atm", "-o", "model.pdb"], cwd=scratch, capture_output=True, check=True)
+        mistaken.append(("a Tupex4 model", "model.pdb"))
+    else:
+        print("far_copies.py over a Tupex4 model: skipped, as no Tupex4 was given")
+
+    def files():
+        return {path.name: path.read_bytes() for path in scratch.iterdir() if path.is_file()}
+    for what, name in mistaken:
+        before = files()
+        code, output = run(far_copies + [name, "2drpF.atm"])
+        expect(f"far_copies.py with {what} named first",
+               (code, f"far_copies.py: the output {name} exists and was not written by far_copies.py" in output,
+                output.count("\n"), files() == before), (2, True, 1, True))
+
+    # What the script may write: standard output, a pipe; its own earlier output, replaced; an
+    # empty file, which holds nothing to lose; standard output, a file the shell opened with
+    # text in it, written after that text.
+    piped = subprocess.run(far_copies + ["/dev/fd/1", "2drpF.atm"], capture_output=True, text=True, cwd=scratch)
+    copies = piped.stdout
+    atom_count = [line[:6] for line in (scratch / "2drpF.atm").read_text().splitlines()].count("ATOM  ")
+    expect("far_copies.py into standard output, a pipe",
+           (piped.returncode, piped.stderr, [line[:6] for line in copies.splitlines()].count("ATOM  ")),
+           (0, "", atom_count))
+    run(far_copies + ["own.pdb", "1CRN.pdb"])
+    (scratch / "empty.pdb").write_text("")
+    for what, name in [("its own earlier output", "own.pdb"), ("an empty file", "empty.pdb")]:
+        code, output = run(far_copies + [name, "2drpF.atm"])
+        expect(f"far_copies.py over {what}", (code, output, (scratch / name).read_text() == copies), (0, "", True))
+    (scratch / "notes.pdb").write_text("HEADER    NOTES\n")
+    with open(scratch / "notes.pdb", "a") as notes:
+        done = subprocess.run(far_copies + ["/dev/fd/1", "2drpF.atm"], stdout=notes, stderr=subprocess.PIPE,
+                              text=True, cwd=scratch)
+    expect("far_copies.py into standard output appended to a file",
+           (done.returncode, done.stderr, (scratch / "notes.pdb").read_text() == "HEADER    NOTES\n" + copies),
+           (0, "", True))
 
     # Chains told apart by segment ids alone: each segment of each copy gets its own letter.
     segments = scratch / "segments.pdb"
