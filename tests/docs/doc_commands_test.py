@@ -123,7 +123,7 @@ GIVEN = {
         [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
     ("docs/interface.md", "pkg-config --cflags tupex4"): [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
     ("docs/inputs-and-outputs.md", "gemmi convert entry.cif entry.pdb"): [MmcifOf(f"{DEV}/1CRN.pdb", "entry.cif")],
-    ("docs/qova.md", "for t in $(cd in"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
+    ("docs/qova.md", "for a in"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
                                           SharedFiles("data/modelling/hiv_protease/input", "in")],
     ("docs/qova.md", "xargs -P4"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
                                     SharedFiles("data/modelling/hiv_protease/input", "in")],
