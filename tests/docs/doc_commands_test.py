@@ -161,6 +161,9 @@ class ScriptTail:
             raise GivingFailed(f"{len(hits)} lines of {self.script} hold {self.after!r}, not one")
         return "\n".join(lines[hits[0] + 1:]) + "\n"
 
+    def __str__(self):
+        return f"the lines of {self.script} after the one holding {self.after!r}: {self.reason}"
+
 
 RUN_INSTEAD = {
     ("README.md", "./example.sh"): ScriptTail("example.sh", "cmake --build build/release",
@@ -313,21 +316,22 @@ def output_differs(expected_text, output):
     """Why the output does not match the output block, or None when it does."""
     expected = [ExpectedLine(line) for line in compared_lines(expected_text)]
     actual = compared_lines(output)
-    # fits[i][j]: expected lines i.. match actual lines j..
-    fits = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
-    fits[len(expected)][len(actual)] = True
-    for i in reversed(range(len(expected))):
-        for j in reversed(range(len(actual) + 1)):
-            if expected[i].elides:
-                fits[i][j] = fits[i + 1][j] or (j < len(actual) and fits[i][j + 1])
+    # reach[i][j]: the first i expected lines match the first j lines of the output
+    reach = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
+    reach[0][0] = True
+    for i, line in enumerate(expected):
+        for j in range(len(actual) + 1):
+            if line.elides:
+                reach[i + 1][j] = reach[i][j] or (j > 0 and reach[i + 1][j - 1])
             else:
-                fits[i][j] = j < len(actual) and expected[i].matches(actual[j]) and fits[i + 1][j + 1]
-    if fits[0][0]:
+                reach[i + 1][j] = j > 0 and reach[i][j - 1] and line.matches(actual[j - 1])
+    if reach[len(expected)][len(actual)]:
         return None
-    for line in expected:
-        if not line.elides and not any(line.matches(a) for a in actual):
-            return f"no line of the output matches {line.text!r}"
-    return "the output holds each line shown, but not in that order or with other lines between them"
+    matched = max(i for i in range(len(expected) + 1) if any(reach[i]))
+    if matched == len(expected):
+        return "the output goes on after the last line shown"
+    before = f"after {expected[matched - 1].text!r}" if matched else "at its start"
+    return f"no line of the output {before} matches {expected[matched].text!r}"
 
 
 def copy_build(build, target):
@@ -413,7 +417,7 @@ def run_block(block, number, plan, context, scratch, path):
     elif expected is not None and (differs := output_differs(expected, output)):
         reason = f"its output is not the one shown at {block.output.where}: {differs}"
     else:
-        return Outcome(block.where, True, f"run, {seconds:.1f} s"), path
+        return Outcome(block.where, True, f"run, {seconds:.1f} s" + (f" ({plan.instead})" if plan.instead else "")), path
     last = "\n".join(output.splitlines()[-30:])
     return Outcome(block.where, False, f"run, {seconds:.1f} s, FAILED ({reason})",
                    command + "--- last output:\n" + last), path
@@ -599,9 +603,9 @@ def self_test():
             ("README.md:92", True, "configured without -DTUPEX_BENCHMARKS=ON"),
             ("README.md:96", True, "run"),                              # the script's lines after the build
             ("README.md:106", True, "run"),                             # the output as shown
-            ("README.md:117", False, "no line of the output matches '3 residues, energy {1.4 to 1.6}'"),
-            ("README.md:125", False, "no line of the output matches '3 residues, energy {1.4 to 1.6}'"),
-            ("README.md:133", False, "not in that order"),
+            ("README.md:117", False, "at its start matches '3 residues, energy {1.4 to 1.6}'"),
+            ("README.md:125", False, "at its start matches '3 residues, energy {1.4 to 1.6}'"),
+            ("README.md:133", False, "at its start matches 'first'"),
             ("README.md:142", False, "follows no ```sh block"),
             ("README.md:148", False, "a block of language 'bash'"),
             ("docs/guide.md:5", True, "run"),     # a page of docs/ runs too, with the README's PATH
