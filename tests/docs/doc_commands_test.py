@@ -1,4 +1,5 @@
-"""Runs every command that README.md and docs/ show a user, as written.
+"""Runs the commands that README.md and docs/ show a user, as written, and checks what the
+pages say they print.
 
 Every code block of those pages is fenced and names its language; one that does not (an
 indented block, or a fence without a word) fails the test, naming the file and the line, so
@@ -7,15 +8,20 @@ on, in a fresh folder laid out like the checkout's root: a copy of the source tr
 `build`, `build/release` a copy of the tested build tree (its object files left out), and
 `../shared` a link to the shared data; nothing a block writes reaches the checkout or the
 tested build. The tested build is first installed, from a copy of its own, into a
-temporary prefix. The placeholders <prefix>, <app> and <R> are filled from PLACEHOLDERS;
-any other one fails its block. A block is given the files GIVEN lists for it before it
-runs; the blocks SKIPPED lists are not run, each for its reason. Both tables name a block
-by its page and a text found in it and in no other block of that page: an entry that finds
-no block fails the test, so the tables stay true.
+temporary prefix. The blocks of a page run in order, each with the PATH the blocks before
+it left, as a reader's shell keeps it; the README runs first, and each page of docs/ starts
+with the PATH it leaves. A ```text output block after a ```sh block is what that block
+prints (its notation is told above ExpectedLine). The placeholders <prefix>, <app> and <R> are
+filled from PLACEHOLDERS; any other one fails its block. The tables say which files a block
+is given (GIVEN) and must leave (LEAVES), which blocks are not run and why (SKIPPED), which
+run only part of a script (RUN_INSTEAD), which need a build option (BUILT_WITH), and how each
+message docs/messages.md quotes is made (MESSAGES). They name a block by its page and a text
+found in it and in no other block of that page: an entry that finds no block fails the
+test, so the tables stay true.
 
 Usage: doc_commands_test.py --source DIR --build DIR --shared DIR [--jobs N] [--limit SECONDS]
        doc_commands_test.py --self-test    (runs the runner on tests/docs/fixture)
-Exits 0 when every block ran as written, 1 otherwise, 77 when a tool it needs is missing."""
+Exits 0 when every block run did what its page says, 1 otherwise, 77 when a tool it needs is missing."""
 import argparse
 import os
 import re
@@ -146,6 +152,13 @@ SKIPPED = {
 }
 
 
+class Unchecked:
+    """A message not checked, and why."""
+
+    def __init__(self, reason):
+        self.reason = reason
+
+
 class ScriptTail:
     """In place of a block that runs a script of the checkout: the script's lines after the one
     holding a text, what the script does once the steps the test cannot repeat (installing
@@ -176,6 +189,41 @@ LEAVES = {
     ("docs/qova.md", "xargs -P4"): ["out/1zaaB/1zaaB.pdb", "out/1hviA/1hviA.pdb"],
 }
 
+# The messages the page quotes, each found by a text of its table row's first cell, with a
+# command that makes the program print it (led by "!" where the program fails, as errors do),
+# or the reason it is not checked. The command runs as a block of that page does, and a line
+# of its output must hold the quote.
+MESSAGES_PAGE = "docs/messages.md"
+DEV_1AKI = "../shared/data/bench/dev/1AKI.pdb"
+MESSAGES = {
+    "Missing input file": "! Tupex4 -o model.pdb",
+    "Can't read \"1AKI.pdb\"": "! Tupex4 -i 1AKI.pdb -o model.pdb",
+    "is an mmCIF file": f"gemmi convert {DEV_1AKI} entry.cif && ! Tupex4 -i entry.cif -o model.pdb",
+    "is gzip-compressed": f"gzip -c {DEV_1AKI} > 1AKI.pdb.gz && ! Tupex4 -i 1AKI.pdb.gz -o model.pdb",
+    "The run would write nothing": f"! Tupex4 -i {DEV_1AKI}",
+    "is the same file as": f"cp {DEV_1AKI} in.pdb && ! Tupex4 -i in.pdb -o in.pdb",
+    "there is none (or an empty one)": Unchecked("it names a copy of the program in /opt/bin and the "
+                                                "configured installation prefix, outside the test's folders"),
+    "Can't locate configuration file \"nope.ini\"": f"! Tupex4 -i {DEV_1AKI} -o model.pdb -p nope.ini",
+    "the rotamer library named in": f"cp <prefix>/bin/Tupex4.ini my.ini && ! Tupex4 -i {DEV_1AKI} -o model.pdb -p my.ini",
+    "holds 4 letters": f"echo KVFG > seq.txt && ! Tupex4 -i {DEV_1AKI} -o model.pdb -s seq.txt",
+    "unknown key qq_Bost": "{ cat <prefix>/bin/Tupex4.ini && printf '[Params_ALL]\\nqq_Bost = 40\\n'; } > my.ini && "
+                           f"ln -s <prefix>/bin/bbDepRotLib.bin . && Tupex4 -i {DEV_1AKI} -o model.pdb -p my.ini",
+    "backbone is incomplete": "awk '!(substr($0, 1, 4) == \"ATOM\" && substr($0, 13, 4) == \" O  \" && "
+                              f"substr($0, 23, 4) == \"  10\")' {DEV_1AKI} > gap.pdb && Tupex4 -i gap.pdb -o model.pdb",
+    "are not amino acids": "ln -s ../shared/data/bench/dev/1KX5.pdb . && Tupex4 -i 1KX5.pdb -o model.pdb",
+    "is a modified amino acid": "ln -s ../shared/data/bench/dev/7AZ6.pdb . && Tupex4 -i 7AZ6.pdb -o model.pdb",
+    "Edge decomposition thresold": "Tupex4 -i ../shared/data/bench/dev/2ISK.pdb -o model.pdb",
+    "Cumulative energy mismatch": "Tupex4 -i ../shared/data/bench/dev/1KX5.pdb -o model.pdb",
+    "does not exist: /tmp/out/": Unchecked("it names /tmp/out/, outside the test's folders"),
+    "another qova run is using": "mkdir out && ! flock out qova ../shared/data/modelling/elastase/input/ 1bmaA.pir "
+                                 "1bmaA out/ <app> <R> 0 d",
+    "the output folder holds": "mkdir out && echo mine > out/1bmaA.pdb && ! qova ../shared/data/modelling/elastase/input/ "
+                               "1bmaA.pir 1bmaA out/ <app> <R> 0 d",
+    "R failed, the positions cannot be drawn": Unchecked("it names Debian's R without its MASS package, which the "
+                                                         "test's R has"),
+}
+
 # A block holding the text runs only in a build configured with the CMake option on; in
 # another it is reported as not run, saying so.
 BUILT_WITH = {"build/release/benchmarks/": "TUPEX_BENCHMARKS"}
@@ -188,9 +236,11 @@ class Tables:
     run_instead: dict
     leaves: dict
     built_with: dict
+    messages_page: str
+    messages: dict
 
 
-TABLES = Tables(GIVEN, SKIPPED, RUN_INSTEAD, LEAVES, BUILT_WITH)
+TABLES = Tables(GIVEN, SKIPPED, RUN_INSTEAD, LEAVES, BUILT_WITH, MESSAGES_PAGE, MESSAGES)
 
 
 @dataclass
@@ -269,6 +319,34 @@ def match_table(table, blocks, what):
     return found, wrong
 
 
+def message_blocks(source, page, table):
+    """A block for each message the page's tables quote (the first cell of a row, in
+    backquotes), running the command the table gives, with the quote its output must hold; the
+    outcome of each message left unchecked; and one that fails for a quote without an entry
+    and for an entry that finds no quote or several."""
+    rows = []
+    if (source / page).is_file():
+        for number, line in enumerate((source / page).read_text().splitlines(), 1):
+            quoted = re.match(r"\|\s*`([^`]+)`", line)
+            if quoted:
+                rows.append((number, quoted.group(1)))
+    blocks, outcomes, covered = [], [], set()
+    for text, entry in table.items():
+        hits = [row for row in rows if text in row[1]]
+        if len(hits) != 1:
+            outcomes.append(Outcome(page, False, f"the messages entry {text!r}: {len(hits)} quotes hold it, not one"))
+            continue
+        (number, quote), = hits
+        covered.add(number)
+        if isinstance(entry, Unchecked):
+            outcomes.append(Outcome(f"{page}:{number}", True, f"not run (the message: {entry.reason})", run=False))
+        else:
+            blocks.append((Block(page, number, RUN_LANGUAGE, entry + "\n"), quote))
+    outcomes += [Outcome(f"{page}:{number}", False, f"the message {quote!r} has no entry in the messages table")
+                 for number, quote in rows if number not in covered]
+    return blocks, outcomes
+
+
 def fill_placeholders(text, table):
     unknown = sorted({m.group(1) for m in PLACEHOLDER.finditer(text) if m.group(1) not in table})
     if unknown:
@@ -334,6 +412,12 @@ def output_differs(expected_text, output):
     return f"no line of the output {before} matches {expected[matched].text!r}"
 
 
+def holds_quote(output, quote):
+    """Whether the output holds the quote, "..." standing for any text, and any run of blanks
+    and line breaks in either for one blank (a table cell quotes a message on one line)."""
+    return ExpectedLine(" ".join(quote.split())).pattern.search(" ".join(output.split())) is not None
+
+
 def copy_build(build, target):
     """A copy of a build tree to write into. Object files are left out, as no block reads
     them. CMake's install scripts name the build tree by its absolute path (installing
@@ -368,6 +452,7 @@ class Plan:
     given: list
     instead: object = None
     leaves: list = None
+    quote: str = None   # a message the output must hold
 
 
 # The block's PATH when it ends, for the next block of the page: a reader's shell keeps it.
@@ -416,6 +501,8 @@ def run_block(block, number, plan, context, scratch, path):
         reason = "it left no " + ", ".join(missing)
     elif expected is not None and (differs := output_differs(expected, output)):
         reason = f"its output is not the one shown at {block.output.where}: {differs}"
+    elif plan.quote and not holds_quote(output, plan.quote):
+        reason = f"its output does not hold the message quoted there: {plan.quote!r}"
     else:
         return Outcome(block.where, True, f"run, {seconds:.1f} s" + (f" ({plan.instead})" if plan.instead else "")), path
     last = "\n".join(output.splitlines()[-30:])
@@ -478,7 +565,11 @@ def check(context, tables, jobs, scratch):
     context.blocks = blocks
     runnable = [b for b in blocks if b.language == RUN_LANGUAGE]
     plans, wrong = plan_blocks(runnable, tables, context)
-    outcomes += wrong
+    messages, unchecked = message_blocks(context.source, tables.messages_page, tables.messages)
+    for block, quote in messages:
+        plans[(block.page, block.line)] = Plan([], quote=quote)
+        runnable.append(block)
+    outcomes += wrong + unchecked
     for outcome in outcomes:
         report(outcome)
     pages = {}
@@ -581,7 +672,9 @@ def self_test():
             },
             run_instead={("README.md", "./setup-and-greet.sh"): ScriptTail("setup-and-greet.sh", "exit 1", "builds")},
             leaves={("README.md", "in/a.pir"): ["out/a.pdb"], ("README.md", "out/empty.pdb"): ["out/empty.pdb"]},
-            built_with=BUILT_WITH)
+            built_with=BUILT_WITH, messages_page="docs/messages.md",
+            messages={"Greeting": "echo Greeting: && scripts/greet.sh && echo and more", "Farewell": "echo Farewell: ciao",
+                      "Printed elsewhere": Unchecked("printed elsewhere"), "Vanished": "true"})
         outcomes = check_pages(source, build, fixture / "shared", f"{r_folder}/", tables, 2, 2, scratch)
         print("--- the fixture's outcomes above; expected:")
         expected = [  # where, passed, a text of the note or detail
@@ -609,6 +702,11 @@ def self_test():
             ("README.md:142", False, "follows no ```sh block"),
             ("README.md:148", False, "a block of language 'bash'"),
             ("docs/guide.md:5", True, "run"),     # a page of docs/ runs too, with the README's PATH
+            ("docs/messages.md", False, "the messages entry 'Vanished': 0 quotes hold it"),
+            ("docs/messages.md:7", True, "run"),
+            ("docs/messages.md:8", False, "does not hold the message quoted there: 'Farewell: bye'"),
+            ("docs/messages.md:9", True, "not run (the message: printed elsewhere)"),
+            ("docs/messages.md:10", False, "has no entry in the messages table"),
         ]
         faults = []
         for where, passed, text in expected:
