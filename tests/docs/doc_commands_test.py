@@ -191,10 +191,10 @@ LEAVES = {
 
 # The messages the page quotes, each found by a text of its table row's first cell, with a
 # command that makes the program print it (led by "!" where the program fails, as errors do),
-# or the reason it is not checked. The command runs as a block of that page does, and a line
-# of its output must hold the quote.
+# or the reason it is not checked. The command runs as a block of that page does, and its
+# output must hold the quote.
 MESSAGES_PAGE = "docs/messages.md"
-DEV_1AKI = "../shared/data/bench/dev/1AKI.pdb"
+DEV_1AKI = f"../shared/{DEV}/1AKI.pdb"
 MESSAGES = {
     "Missing input file": "! Tupex4 -o model.pdb",
     "Can't read \"1AKI.pdb\"": "! Tupex4 -i 1AKI.pdb -o model.pdb",
@@ -211,10 +211,10 @@ MESSAGES = {
                            f"ln -s <prefix>/bin/bbDepRotLib.bin . && Tupex4 -i {DEV_1AKI} -o model.pdb -p my.ini",
     "backbone is incomplete": "awk '!(substr($0, 1, 4) == \"ATOM\" && substr($0, 13, 4) == \" O  \" && "
                               f"substr($0, 23, 4) == \"  10\")' {DEV_1AKI} > gap.pdb && Tupex4 -i gap.pdb -o model.pdb",
-    "are not amino acids": "ln -s ../shared/data/bench/dev/1KX5.pdb . && Tupex4 -i 1KX5.pdb -o model.pdb",
-    "is a modified amino acid": "ln -s ../shared/data/bench/dev/7AZ6.pdb . && Tupex4 -i 7AZ6.pdb -o model.pdb",
-    "Edge decomposition thresold": "Tupex4 -i ../shared/data/bench/dev/2ISK.pdb -o model.pdb",
-    "Cumulative energy mismatch": "Tupex4 -i ../shared/data/bench/dev/1KX5.pdb -o model.pdb",
+    "are not amino acids": f"ln -s ../shared/{DEV}/1KX5.pdb . && Tupex4 -i 1KX5.pdb -o model.pdb",
+    "is a modified amino acid": f"ln -s ../shared/{DEV}/7AZ6.pdb . && Tupex4 -i 7AZ6.pdb -o model.pdb",
+    "Edge decomposition thresold": f"Tupex4 -i ../shared/{DEV}/2ISK.pdb -o model.pdb",
+    "Cumulative energy mismatch": f"Tupex4 -i ../shared/{DEV}/1KX5.pdb -o model.pdb",
     "does not exist: /tmp/out/": Unchecked("it names /tmp/out/, outside the test's folders"),
     "another qova run is using": "mkdir out && ! flock out qova ../shared/data/modelling/elastase/input/ 1bmaA.pir "
                                  "1bmaA out/ <app> <R> 0 d",
@@ -575,11 +575,10 @@ def check(context, tables, jobs, scratch):
     pages = {}
     for number, block in enumerate(runnable):
         pages.setdefault(block.page, []).append((number, block))
-    first, *others = [pages[page] for page in pages]
-    readme_outcomes, path = run_page(first, plans, context, scratch, os.environ["PATH"])
+    readme_outcomes, path = run_page(pages.pop("README.md", []), plans, context, scratch, os.environ["PATH"])
     outcomes += readme_outcomes
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for page_outcomes, _ in pool.map(lambda page: run_page(page, plans, context, scratch, path), others):
+        for page_outcomes, _ in pool.map(lambda page: run_page(page, plans, context, scratch, path), pages.values()):
             outcomes += page_outcomes
     return outcomes
 
