@@ -730,7 +730,7 @@ def main():
     parser.add_argument("--source", type=Path)
     parser.add_argument("--build", type=Path)
     parser.add_argument("--shared", type=Path)
-    parser.add_argument("--jobs", type=int, default=2, help="blocks run at a time (default 2)")
+    parser.add_argument("--jobs", type=int, default=2, help="pages of docs/ run at a time, after the README (default 2)")
     parser.add_argument("--limit", type=float, default=300, help="seconds a block may take (default 300)")
     arguments = parser.parse_args()
     if arguments.self_test:
