@@ -575,7 +575,7 @@ def check(context, tables, jobs, scratch):
     pages = {}
     for number, block in enumerate(runnable):
         pages.setdefault(block.page, []).append((number, block))
-    readme_outcomes, path = run_page(pages.pop("README.md", []), plans, context, scratch, os.environ["PATH"])
+    readme_outcomes, path = run_page(pages.pop("README.md", []), plans, context, scratch, os.environ.get("PATH", os.defpath))
     outcomes += readme_outcomes
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         for page_outcomes, _ in pool.map(lambda page: run_page(page, plans, context, scratch, path), pages.values()):
