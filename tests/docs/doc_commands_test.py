@@ -1,20 +1,27 @@
-"""Runs every command that README.md and docs/ show a user, as written.
+"""Runs the commands that README.md and docs/ show a user, as written, and checks what the
+pages say they print.
 
 Every code block of those pages is fenced and names its language; one that does not (an
 indented block, or a fence without a word) fails the test, naming the file and the line, so
 that no command goes in unchecked. Each ```sh block is run with bash, errexit and pipefail
-on, in a fresh empty folder laid out like the checkout's root: a link for each top-level
-entry of the source tree but `build`, `build/release` a link to the tested build tree, and
-`../shared` a link to the shared data. The tested build is first installed into a
-temporary prefix, whose bin/ leads the PATH of every block. The placeholders <prefix>,
-<app> and <R> are filled from PLACEHOLDERS; any other one fails its block. A block is given
-the files GIVEN lists for it before it runs; the blocks SKIPPED lists are not run, each for
-its reason. Both tables name a block by its page and a text found in it and in no other
-block of that page: an entry that finds no block fails the test, so the tables stay true.
+on, in a fresh folder laid out like the checkout's root: a copy of the source tree but
+`build`, `build/release` a copy of the tested build tree (its object files left out), and
+`../shared` a link to the shared data; nothing a block writes reaches the checkout or the
+tested build. The tested build is first installed, from a copy of its own, into a
+temporary prefix. The blocks of a page run in order, each with the PATH the blocks before
+it left, as a reader's shell keeps it; the README runs first, and each page of docs/ starts
+with the PATH it leaves. A ```text output block after a ```sh block is what that block
+prints (its notation is told above ExpectedLine). The placeholders <prefix>, <app> and <R> are
+filled from PLACEHOLDERS; any other one fails its block. The tables say which files a block
+is given (GIVEN) and must leave (LEAVES), which blocks are not run and why (SKIPPED), which
+run only part of a script (RUN_INSTEAD), which need a build option (BUILT_WITH), and how each
+message docs/messages.md quotes is made (MESSAGES). They name a block by its page and a text
+found in it and in no other block of that page: an entry that finds no block fails the
+test, so the tables stay true.
 
 Usage: doc_commands_test.py --source DIR --build DIR --shared DIR [--jobs N] [--limit SECONDS]
        doc_commands_test.py --self-test    (runs the runner on tests/docs/fixture)
-Exits 0 when every block ran as written, 1 otherwise, 77 when a tool it needs is missing."""
+Exits 0 when every block run did what its page says, 1 otherwise, 77 when a tool it needs is missing."""
 import argparse
 import os
 import re
@@ -23,6 +30,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
@@ -37,6 +45,7 @@ except ImportError:
 SKIP = 77
 RUN_LANGUAGE = "sh"
 SHOWN_LANGUAGES = {"text", "cpp", "cmake", "ini"}   # shown to the reader, never run
+OUTPUT_LANGUAGE, OUTPUT_WORD = "text", "output"      # ```text output: the output of the ```sh block before it
 PLACEHOLDER = re.compile(r"<([A-Za-z][\w.-]*)>")
 
 
@@ -55,6 +64,7 @@ class Block:
     line: int       # 1-based line of the opening fence
     language: str
     text: str
+    output: "Block" = None   # the ```text output block that follows a ```sh block
 
     @property
     def where(self):
@@ -119,7 +129,7 @@ GIVEN = {
         [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
     ("docs/interface.md", "pkg-config --cflags tupex4"): [PageBlock("README.md", "cpp", "TupexEx.h", "client.cpp")],
     ("docs/inputs-and-outputs.md", "gemmi convert entry.cif entry.pdb"): [MmcifOf(f"{DEV}/1CRN.pdb", "entry.cif")],
-    ("docs/qova.md", "for t in $(cd in"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
+    ("docs/qova.md", "for a in"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
                                           SharedFiles("data/modelling/hiv_protease/input", "in")],
     ("docs/qova.md", "xargs -P4"): [SharedFiles("data/modelling/zinc_finger/input", "in"),
                                     SharedFiles("data/modelling/hiv_protease/input", "in")],
@@ -127,20 +137,110 @@ GIVEN = {
 
 SKIPPED = {
     ("README.md", "./test.sh"): "the test command itself",
-    ("README.md", "./example.sh"): "installs packages and builds build/release, which the test command has just built",
     ("README.md", "tupex_install_packages && cmake -S . -B build/release"):
         "the build command: builds build/release, which the test command has just built",
     ("README.md", "ctest --test-dir build/release"): "runs every test of the build, this one among them",
     ("docs/benchmarks.md", "scripts/bench_tupex4.py -j 1"): "a benchmark of minutes over every development structure",
+    ("docs/benchmarks.md", "-DTUPEX_BENCHMARKS=ON"):
+        "builds build/release again with the benchmarks; the benchmark blocks run when the tested build has them",
     ("docs/benchmarks.md", "chainends_bench"): "a benchmark of a minute or more",
     ("docs/benchmarks.md", "scripts/bench_chain_breaks.py\n"): "a benchmark of minutes",
     ("docs/benchmarks.md", "scripts/bench_chain_breaks.py --glycines"): "a benchmark of minutes",
     ("docs/benchmarks.md", "scripts/bench_scaling.py frame"): "a benchmark of minutes",
-    ("docs/benchmarks.md", "scripts/bench_scaling.py operators"): "a benchmark of minutes",
-    ("docs/benchmarks.md", "scripts/bench_scaling.py solvent"): "a benchmark of minutes",
     ("docs/benchmarks.md", "scripts/bench_qova.py"): "a benchmark of minutes",
     ("docs/development.md", "scripts/fuzz.sh 1800"): "fuzzes every target for 30 minutes",
 }
+
+
+class Unchecked:
+    """A message not checked, and why."""
+
+    def __init__(self, reason):
+        self.reason = reason
+
+
+class ScriptTail:
+    """In place of a block that runs a script of the checkout: the script's lines after the one
+    holding a text, what the script does once the steps the test cannot repeat (installing
+    packages, building the tested build) are done."""
+
+    def __init__(self, script, after, reason):
+        self.script, self.after, self.reason = script, after, reason
+
+    def command(self, root):
+        lines = (root / self.script).read_text().splitlines()
+        hits = [n for n, line in enumerate(lines) if self.after in line]
+        if len(hits) != 1:
+            raise GivingFailed(f"{len(hits)} lines of {self.script} hold {self.after!r}, not one")
+        return "\n".join(lines[hits[0] + 1:]) + "\n"
+
+    def __str__(self):
+        return f"the lines of {self.script} after the one holding {self.after!r}: {self.reason}"
+
+
+RUN_INSTEAD = {
+    ("README.md", "./example.sh"): ScriptTail("example.sh", "cmake --build build/release",
+                                              "its packages and build are the tested build's"),
+}
+
+# Files a block must leave, beside its status 0 and its output: what the page says it makes.
+LEAVES = {
+    ("docs/qova.md", "for a in"): ["out/1zaaB.pdb", "out/1hviA.pdb"],
+    ("docs/qova.md", "xargs -P4"): ["out/1zaaB/1zaaB.pdb", "out/1hviA/1hviA.pdb"],
+}
+
+# The messages the page quotes, each found by a text of its table row's first cell, with a
+# command that makes the program print it (led by "!" where the program fails, as errors do),
+# or the reason it is not checked. The command runs as a block of that page does, and its
+# output must hold the quote.
+MESSAGES_PAGE = "docs/messages.md"
+DEV_1AKI = f"../shared/{DEV}/1AKI.pdb"
+MESSAGES = {
+    "Missing input file": "! Tupex4 -o model.pdb",
+    "Can't read \"1AKI.pdb\"": "! Tupex4 -i 1AKI.pdb -o model.pdb",
+    "is an mmCIF file": f"gemmi convert {DEV_1AKI} entry.cif && ! Tupex4 -i entry.cif -o model.pdb",
+    "is gzip-compressed": f"gzip -c {DEV_1AKI} > 1AKI.pdb.gz && ! Tupex4 -i 1AKI.pdb.gz -o model.pdb",
+    "The run would write nothing": f"! Tupex4 -i {DEV_1AKI}",
+    "is the same file as": f"cp {DEV_1AKI} in.pdb && ! Tupex4 -i in.pdb -o in.pdb",
+    "there is none (or an empty one)": Unchecked("it names a copy of the program in /opt/bin and the "
+                                                "configured installation prefix, outside the test's folders"),
+    "Can't locate configuration file \"nope.ini\"": f"! Tupex4 -i {DEV_1AKI} -o model.pdb -p nope.ini",
+    "the rotamer library named in": f"cp <prefix>/bin/Tupex4.ini my.ini && ! Tupex4 -i {DEV_1AKI} -o model.pdb -p my.ini",
+    "holds 4 letters": f"echo KVFG > seq.txt && ! Tupex4 -i {DEV_1AKI} -o model.pdb -s seq.txt",
+    "unknown key qq_Bost": "{ cat <prefix>/bin/Tupex4.ini && printf '[Params_ALL]\\nqq_Bost = 40\\n'; } > my.ini && "
+                           f"ln -s <prefix>/bin/bbDepRotLib.bin . && Tupex4 -i {DEV_1AKI} -o model.pdb -p my.ini",
+    "backbone is incomplete": "awk '!(substr($0, 1, 4) == \"ATOM\" && substr($0, 13, 4) == \" O  \" && "
+                              f"substr($0, 23, 4) == \"  10\")' {DEV_1AKI} > gap.pdb && Tupex4 -i gap.pdb -o model.pdb",
+    "are not amino acids": f"ln -s ../shared/{DEV}/1KX5.pdb . && Tupex4 -i 1KX5.pdb -o model.pdb",
+    "is a modified amino acid": f"ln -s ../shared/{DEV}/7AZ6.pdb . && Tupex4 -i 7AZ6.pdb -o model.pdb",
+    "Edge decomposition thresold": f"Tupex4 -i ../shared/{DEV}/2ISK.pdb -o model.pdb",
+    "Cumulative energy mismatch": f"Tupex4 -i ../shared/{DEV}/1KX5.pdb -o model.pdb",
+    "does not exist: /tmp/out/": Unchecked("it names /tmp/out/, outside the test's folders"),
+    "another qova run is using": "mkdir out && ! flock out qova ../shared/data/modelling/elastase/input/ 1bmaA.pir "
+                                 "1bmaA out/ <app> <R> 0 d",
+    "the output folder holds": "mkdir out && echo mine > out/1bmaA.pdb && ! qova ../shared/data/modelling/elastase/input/ "
+                               "1bmaA.pir 1bmaA out/ <app> <R> 0 d",
+    "R failed, the positions cannot be drawn": Unchecked("it names Debian's R without its MASS package, which the "
+                                                         "test's R has"),
+}
+
+# A block holding the text runs only in a build configured with the CMake option on; in
+# another it is reported as not run, saying so.
+BUILT_WITH = {"build/release/benchmarks/": "TUPEX_BENCHMARKS"}
+
+
+@dataclass
+class Tables:
+    given: dict
+    skipped: dict
+    run_instead: dict
+    leaves: dict
+    built_with: dict
+    messages_page: str
+    messages: dict
+
+
+TABLES = Tables(GIVEN, SKIPPED, RUN_INSTEAD, LEAVES, BUILT_WITH, MESSAGES_PAGE, MESSAGES)
 
 
 @dataclass
@@ -158,8 +258,9 @@ class Context:
 class Outcome:
     where: str
     passed: bool
-    note: str           # "skipped (reason)", the seconds run, or what failed
+    note: str           # "not run (reason)", the seconds run, or what failed
     detail: str = ""    # on failure: the command and its last output
+    run: bool = True
 
 
 def pages_of(source):
@@ -168,17 +269,21 @@ def pages_of(source):
 
 
 def read_blocks(source):
-    """Every code block of the pages, and an outcome that fails for each without a language or of
-    a language that is neither run nor shown as it is (```bash would go unchecked)."""
+    """Every code block of the pages, each ```sh block with the ```text output block that
+    follows it, if any; and an outcome that fails for each block without a language or of a
+    language that is neither run nor shown as it is (```bash would go unchecked), and for an
+    output block that follows no ```sh block."""
     parser = MarkdownIt("commonmark")
     blocks, unnamed = [], []
     for page in pages_of(source):
         name = page.relative_to(source).as_posix()
+        previous = None
         for token in parser.parse(page.read_text()):
             if token.type not in ("fence", "code_block"):
                 continue
             line = token.map[0] + 1
-            language = token.info.split()[0] if token.info.strip() else ""
+            words = token.info.split()
+            language = words[0] if words else ""
             if not language:
                 kind = "an indented code block" if token.type == "code_block" else "a fenced block"
                 unnamed.append(Outcome(f"{name}:{line}", False,
@@ -187,8 +292,16 @@ def read_blocks(source):
                 unnamed.append(Outcome(f"{name}:{line}", False,
                                        f"a block of language {language!r}: commands are ```sh blocks, other "
                                        f"blocks one of {', '.join(sorted(SHOWN_LANGUAGES))}"))
+            elif words == [OUTPUT_LANGUAGE, OUTPUT_WORD]:
+                if previous is None or previous.language != RUN_LANGUAGE or previous.output is not None:
+                    unnamed.append(Outcome(f"{name}:{line}", False,
+                                           f"a ```{OUTPUT_LANGUAGE} {OUTPUT_WORD} block that follows no ```sh "
+                                           f"block: it shows the output of the ```sh block before it"))
+                else:
+                    previous.output = Block(name, line, OUTPUT_LANGUAGE, token.content)
             else:
-                blocks.append(Block(name, line, language, token.content))
+                previous = Block(name, line, language, token.content)
+                blocks.append(previous)
     return blocks, unnamed
 
 
@@ -206,6 +319,34 @@ def match_table(table, blocks, what):
     return found, wrong
 
 
+def message_blocks(source, page, table):
+    """A block for each message the page's tables quote (the first cell of a row, in
+    backquotes), running the command the table gives, with the quote its output must hold; the
+    outcome of each message left unchecked; and one that fails for a quote without an entry
+    and for an entry that finds no quote or several."""
+    rows = []
+    if (source / page).is_file():
+        for number, line in enumerate((source / page).read_text().splitlines(), 1):
+            quoted = re.match(r"\|\s*`([^`]+)`", line)
+            if quoted:
+                rows.append((number, quoted.group(1)))
+    blocks, outcomes, covered = [], [], set()
+    for text, entry in table.items():
+        hits = [row for row in rows if text in row[1]]
+        if len(hits) != 1:
+            outcomes.append(Outcome(page, False, f"the messages entry {text!r}: {len(hits)} quotes hold it, not one"))
+            continue
+        (number, quote), = hits
+        covered.add(number)
+        if isinstance(entry, Unchecked):
+            outcomes.append(Outcome(f"{page}:{number}", True, f"not run (the message: {entry.reason})", run=False))
+        else:
+            blocks.append((Block(page, number, RUN_LANGUAGE, entry + "\n"), quote))
+    outcomes += [Outcome(f"{page}:{number}", False, f"the message {quote!r} has no entry in the messages table")
+                 for number, quote in rows if number not in covered]
+    return blocks, outcomes
+
+
 def fill_placeholders(text, table):
     unknown = sorted({m.group(1) for m in PLACEHOLDER.finditer(text) if m.group(1) not in table})
     if unknown:
@@ -214,34 +355,129 @@ def fill_placeholders(text, table):
     return PLACEHOLDER.sub(lambda m: table[m.group(1)], text)
 
 
+# The output blocks' notation: a line "..." (or a note "[... what is left out ...]") stands for
+# any lines, "..." within a line for any text, "{LOW to HIGH}" for a number in that range.
+# Blank lines and blanks at the ends of lines are not compared.
+ELIDED_LINES = re.compile(r"\.\.\.|\[\.\.\..*\.\.\.\]")
+NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)"
+IN_LINE = re.compile(rf"(\.\.\.|\{{{NUMBER} to {NUMBER}\}})")
+RANGE = re.compile(rf"\{{({NUMBER}) to ({NUMBER})\}}")
+
+
+class ExpectedLine:
+    def __init__(self, text):
+        self.text = text
+        self.elides = ELIDED_LINES.fullmatch(text) is not None
+        pattern, self.ranges = "", []
+        for part in IN_LINE.split(text):
+            bounds = RANGE.fullmatch(part)
+            if part == "...":
+                pattern += ".*"
+            elif bounds:
+                pattern += f"({NUMBER})"
+                self.ranges.append((float(bounds.group(1)), float(bounds.group(2))))
+            else:
+                pattern += re.escape(part)
+        self.pattern = re.compile(pattern)
+
+    def matches(self, line):
+        found = self.pattern.fullmatch(line)
+        return found is not None and all(low <= float(value) <= high
+                                         for value, (low, high) in zip(found.groups(), self.ranges))
+
+
+def compared_lines(text):
+    return [line.rstrip() for line in text.splitlines() if line.strip()]
+
+
+def output_differs(expected_text, output):
+    """Why the output does not match the output block, or None when it does."""
+    expected = [ExpectedLine(line) for line in compared_lines(expected_text)]
+    actual = compared_lines(output)
+    # reach[i][j]: the first i expected lines match the first j lines of the output
+    reach = [[False] * (len(actual) + 1) for _ in range(len(expected) + 1)]
+    reach[0][0] = True
+    for i, line in enumerate(expected):
+        for j in range(len(actual) + 1):
+            if line.elides:
+                reach[i + 1][j] = reach[i][j] or (j > 0 and reach[i + 1][j - 1])
+            else:
+                reach[i + 1][j] = j > 0 and reach[i][j - 1] and line.matches(actual[j - 1])
+    if reach[len(expected)][len(actual)]:
+        return None
+    matched = max(i for i in range(len(expected) + 1) if any(reach[i]))
+    if matched == len(expected):
+        return "the output goes on after the last line shown"
+    before = f"after {expected[matched - 1].text!r}" if matched else "at its start"
+    return f"no line of the output {before} matches {expected[matched].text!r}"
+
+
+def holds_quote(output, quote):
+    """Whether the output holds the quote, "..." standing for any text, and any run of blanks
+    and line breaks in either for one blank (a table cell quotes a message on one line)."""
+    return ExpectedLine(" ".join(quote.split())).pattern.search(" ".join(output.split())) is not None
+
+
+def copy_build(build, target):
+    """A copy of a build tree to write into. Object files are left out, as no block reads
+    them. CMake's install scripts name the build tree by its absolute path (installing
+    writes its manifest there): the copy's name the copy."""
+    shutil.copytree(build, target, symlinks=True, ignore=shutil.ignore_patterns("*.o"))
+    tree = re.compile(re.escape(str(build.resolve())) + r'(?=[/"])')
+    for script in target.rglob("cmake_install.cmake"):
+        script.write_text(tree.sub(lambda _: str(target), script.read_text()))
+
+
+def built_with(build, option):
+    """Whether the build was configured with the CMake option on."""
+    cache = build / "CMakeCache.txt"
+    values = re.findall(rf"^{re.escape(option)}:\w+=(.*)$", cache.read_text(), re.M) if cache.is_file() else []
+    return bool(values) and values[-1].strip().upper() in ("ON", "1", "TRUE", "YES", "Y")
+
+
 def lay_out(folder, context):
-    """A fresh folder like the checkout's root, beside a link to the shared data."""
+    """A fresh folder like the checkout's root, beside a link to the shared data: copies of
+    the source tree and of the build, so that a block writes into neither."""
     root = folder / "root"
-    (root / "build").mkdir(parents=True)
-    for entry in context.source.iterdir():
-        if entry.name != "build":
-            (root / entry.name).symlink_to(entry)
-    (root / "build" / "release").symlink_to(context.build)
+    shutil.copytree(context.source, root, symlinks=True, ignore=lambda where, names:
+                    {".git", "build"} & set(names) if Path(where) == context.source else set())
+    copy_build(context.build, root / "build" / "release")
     (folder / "shared").symlink_to(context.shared)
     return root
 
 
-def run_block(block, number, given, context, scratch):
+@dataclass
+class Plan:
+    """What the tables say of one block."""
+    given: list
+    instead: object = None
+    leaves: list = None
+    quote: str = None   # a message the output must hold
+
+
+# The block's PATH when it ends, for the next block of the page: a reader's shell keeps it.
+KEEP_PATH = 'trap \'printf %s "$PATH" > "$DOC_BLOCK_PATH_FILE"\' EXIT\n'
+
+
+def run_block(block, number, plan, context, scratch, path):
+    """Runs one block with the PATH given; returns its outcome and the PATH it leaves."""
     folder = scratch / str(number)
     start = time.monotonic()
     try:
-        command = fill_placeholders(block.text, context.placeholders)
         root = lay_out(folder, context)
-        for source in given:
+        command = plan.instead.command(root) if plan.instead else block.text
+        command = fill_placeholders(command, context.placeholders)
+        expected = fill_placeholders(block.output.text, context.placeholders) if block.output else None
+        for source in plan.given:
             source.give(root, context)
     except GivingFailed as failure:
-        return Outcome(block.where, False, f"not run, FAILED: {failure}", block.text)
-    log_path = folder / "output.log"
+        return Outcome(block.where, False, f"not run, FAILED: {failure}", block.text), path
+    log_path, path_file = folder / "output.log", folder / "path"
     # Temporary files too land in the block's own folder.
     (folder / "tmp").mkdir()
-    environment = dict(os.environ, PATH=f"{context.prefix}/bin:{os.environ['PATH']}", TMPDIR=str(folder / "tmp"))
+    environment = dict(os.environ, PATH=path, TMPDIR=str(folder / "tmp"), DOC_BLOCK_PATH_FILE=str(path_file))
     with open(log_path, "wb") as log:
-        process = subprocess.Popen(["bash", "-o", "errexit", "-o", "pipefail", "-c", command], cwd=root,
+        process = subprocess.Popen(["bash", "-o", "errexit", "-o", "pipefail", "-c", KEEP_PATH + command], cwd=root,
                                    env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                    start_new_session=True)
         try:
@@ -252,59 +488,137 @@ def run_block(block, number, given, context, scratch):
             status = process.wait()
             timed_out = True
     seconds = time.monotonic() - start
-    if status == 0 and not timed_out:
-        return Outcome(block.where, True, f"run, {seconds:.1f} s")
-    last = log_path.read_text(errors="replace").splitlines()[-30:]
-    reason = f"over the time limit of {context.limit:g} s" if timed_out else f"status {status}"
+    shutil.rmtree(root / "build" / "release", ignore_errors=True)   # the copy of the build is large
+    if path_file.is_file():
+        path = path_file.read_text()
+    output = log_path.read_text(errors="replace")
+    missing = [name for name in plan.leaves or [] if not (root / name).is_file() or (root / name).stat().st_size == 0]
+    if timed_out:
+        reason = f"over the time limit of {context.limit:g} s"
+    elif status != 0:
+        reason = f"status {status}"
+    elif missing:
+        reason = "it left no " + ", ".join(missing)
+    elif expected is not None and (differs := output_differs(expected, output)):
+        reason = f"its output is not the one shown at {block.output.where}: {differs}"
+    elif plan.quote and not holds_quote(output, plan.quote):
+        reason = f"its output does not hold the message quoted there: {plan.quote!r}"
+    else:
+        return Outcome(block.where, True, f"run, {seconds:.1f} s" + (f" ({plan.instead})" if plan.instead else "")), path
+    last = "\n".join(output.splitlines()[-30:])
     return Outcome(block.where, False, f"run, {seconds:.1f} s, FAILED ({reason})",
-                   command + "--- last output:\n" + "\n".join(last))
+                   command + "--- last output:\n" + last), path
+
+
+REPORTING = threading.Lock()
 
 
 def report(outcome):
-    print(f"{outcome.where} {outcome.note}", flush=True)
-    if outcome.detail:
-        print("    " + outcome.detail.rstrip("\n").replace("\n", "\n    "), flush=True)
+    with REPORTING:
+        print(f"{outcome.where} {outcome.note}", flush=True)
+        if outcome.detail:
+            print("    " + outcome.detail.rstrip("\n").replace("\n", "\n    "), flush=True)
 
 
-def check(context, given_table, skipped_table, jobs, scratch):
-    """Runs the pages' blocks; prints and returns an outcome for each block and each fault found."""
+def run_page(blocks, plans, context, scratch, path):
+    """Runs the ```sh blocks of one page in order, as a reader goes down the page: each with
+    the PATH the blocks before it left. Returns their outcomes and the PATH at the page's end."""
+    outcomes = []
+    for number, block in blocks:
+        plan = plans.get((block.page, block.line))
+        if isinstance(plan, Outcome):
+            outcome = plan
+        else:
+            outcome, path = run_block(block, number, plan, context, scratch, path)
+        report(outcome)
+        outcomes.append(outcome)
+    return outcomes, path
+
+
+def plan_blocks(blocks, tables, context):
+    """For each ```sh block, its Plan, or the Outcome of a block that is not run."""
+    given, wrong = match_table(tables.given, blocks, "given-files")
+    skipped, wrong_skipped = match_table(tables.skipped, blocks, "not-run")
+    instead, wrong_instead = match_table(tables.run_instead, blocks, "run-instead")
+    leaves, wrong_leaves = match_table(tables.leaves, blocks, "files-left")
+    plans = {}
+    for block in blocks:
+        key = (block.page, block.line)
+        lacking = [(text, option) for text, option in tables.built_with.items()
+                   if text in block.text and not built_with(context.build, option)]
+        if key in skipped:
+            plans[key] = Outcome(block.where, True, f"not run ({skipped[key]})", run=False)
+        elif lacking:
+            text, option = lacking[0]
+            plans[key] = Outcome(block.where, True, f"not run (it runs {text}, and the tested build was "
+                                 f"configured without -D{option}=ON)", run=False)
+        else:
+            plans[key] = Plan(given.get(key, []), instead.get(key), leaves.get(key))
+    return plans, wrong + wrong_skipped + wrong_instead + wrong_leaves
+
+
+def check(context, tables, jobs, scratch):
+    """Runs the pages' blocks; prints and returns an outcome for each block and each fault
+    found. The README runs first: the PATH it leaves is the one a reader of docs/ has (the
+    README says to keep it), and each page of docs/ starts from it."""
     blocks, outcomes = read_blocks(context.source)
     context.blocks = blocks
-    given, wrong_given = match_table(given_table, blocks, "given-files")
-    skipped, wrong_skipped = match_table(skipped_table, blocks, "not-run")
-    outcomes += wrong_given + wrong_skipped
+    runnable = [b for b in blocks if b.language == RUN_LANGUAGE]
+    plans, wrong = plan_blocks(runnable, tables, context)
+    messages, unchecked = message_blocks(context.source, tables.messages_page, tables.messages)
+    for block, quote in messages:
+        plans[(block.page, block.line)] = Plan([], quote=quote)
+        runnable.append(block)
+    outcomes += wrong + unchecked
     for outcome in outcomes:
         report(outcome)
-    runnable = []
-    for block in blocks:
-        if block.language != RUN_LANGUAGE:
-            continue
-        key = (block.page, block.line)
-        if key in skipped:
-            outcome = Outcome(block.where, True, f"skipped ({skipped[key]})")
-            report(outcome)
-            outcomes.append(outcome)
-        else:
-            runnable.append((block, given.get(key, [])))
+    pages = {}
+    for number, block in enumerate(runnable):
+        pages.setdefault(block.page, []).append((number, block))
+    readme_outcomes, path = run_page(pages.pop("README.md", []), plans, context, scratch, os.environ.get("PATH", os.defpath))
+    outcomes += readme_outcomes
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = [pool.submit(run_block, block, n, sources, context, scratch)
-                   for n, (block, sources) in enumerate(runnable)]
-        for future in futures:
-            outcome = future.result()
-            report(outcome)
-            outcomes.append(outcome)
+        for page_outcomes, _ in pool.map(lambda page: run_page(page, plans, context, scratch, path), pages.values()):
+            outcomes += page_outcomes
     return outcomes
 
 
 def summary(outcomes):
-    passed = sum(o.passed and not o.note.startswith("skipped") for o in outcomes)
-    skipped = sum(o.note.startswith("skipped") for o in outcomes)
+    passed = sum(o.passed and o.run for o in outcomes)
+    not_run = sum(not o.run for o in outcomes)
     failed = sum(not o.passed for o in outcomes)
-    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    print(f"{passed} passed, {failed} failed, {not_run} not run")
     return 0 if failed == 0 else 1
 
 
-def check_pages(arguments):
+def install(build, copy, prefix):
+    """Installs the build into the prefix from a copy of the build tree, where the install
+    writes its manifest."""
+    start = time.monotonic()
+    copy_build(build, copy)
+    installed = subprocess.run(["cmake", "--install", str(copy), "--prefix", str(prefix)],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if installed.returncode != 0:
+        print(f"cmake --install {copy} (a copy of {build}) failed:\n{installed.stdout}{installed.stderr}")
+        return False
+    print(f"installed the build into a temporary prefix, {time.monotonic() - start:.1f} s", flush=True)
+    return True
+
+
+def check_pages(source, build, shared, r_folder, tables, jobs, limit, scratch):
+    """Installs the build, then runs the pages' blocks; returns the outcomes, None when the
+    install failed."""
+    prefix = scratch / "prefix"
+    if not install(build, scratch / "installed-build", prefix):
+        return None
+    runs = scratch / "blocks"
+    runs.mkdir()
+    context = Context(source.resolve(), build.resolve(), shared.resolve(), prefix,
+                      placeholders(prefix, r_folder), [], limit)
+    return check(context, tables, jobs, runs)
+
+
+def main_check(arguments):
     if shutil.which("cmake") is None:
         print("doc_commands_test: skipped: cmake is not on the PATH, so the build cannot be installed")
         return SKIP
@@ -313,22 +627,25 @@ def check_pages(arguments):
         print("doc_commands_test: skipped: R is not on the PATH (Debian package r-base-core), which <R> names")
         return SKIP
     with tempfile.TemporaryDirectory(prefix="doc_commands_") as scratch:
-        scratch = Path(scratch)
-        prefix = scratch / "prefix"
-        start = time.monotonic()
-        installed = subprocess.run(["cmake", "--install", str(arguments.build), "--prefix", str(prefix)],
-                                   stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        if installed.returncode != 0:
-            print(f"cmake --install {arguments.build} failed:\n{installed.stdout}{installed.stderr}")
-            return 1
-        print(f"installed the build into a temporary prefix, {time.monotonic() - start:.1f} s", flush=True)
-        context = Context(arguments.source.resolve(), arguments.build.resolve(), arguments.shared.resolve(),
-                          prefix, placeholders(prefix, str(Path(r_program).parent) + "/"), [], arguments.limit)
-        return summary(check(context, GIVEN, SKIPPED, arguments.jobs, scratch))
+        outcomes = check_pages(arguments.source, arguments.build, arguments.shared, str(Path(r_program).parent) + "/",
+                               TABLES, arguments.jobs, arguments.limit, Path(scratch))
+        return 1 if outcomes is None else summary(outcomes)
+
+
+def fixture_build(build, source):
+    """The fixture's build tree, with the install script CMake would write: it names the
+    tree by its absolute path and writes the install's manifest there."""
+    shutil.copytree(source, build)
+    (build / "cmake_install.cmake").write_text(
+        f'file(INSTALL DESTINATION "${{CMAKE_INSTALL_PREFIX}}/bin" TYPE PROGRAM FILES "{build}/hello")\n'
+        f'file(WRITE "{build}/install_manifest.txt" "${{CMAKE_INSTALL_PREFIX}}/bin/hello")\n')
 
 
 def self_test():
     """Runs the runner on the fixture pages and checks each outcome against the one expected."""
+    if shutil.which("cmake") is None:
+        print("doc_commands_test: skipped: cmake is not on the PATH, so the fixture build cannot be installed")
+        return SKIP
     fixture = Path(__file__).resolve().with_name("fixture")
     with tempfile.TemporaryDirectory(prefix="doc_commands_self_test_") as scratch:
         scratch = Path(scratch)
@@ -336,54 +653,71 @@ def self_test():
         shutil.copytree(fixture / "checkout", source, symlinks=True)
         (source / "build" / "stale").mkdir(parents=True)
         build = scratch / "build"
-        build.mkdir()
-        (build / "built").touch()
-        prefix = scratch / "prefix"
+        fixture_build(build, fixture / "build")
+        before = {path: path.stat().st_mtime_ns for tree in (source, build) for path in tree.rglob("*")}
         r_folder = scratch / "r"
-        for program, folder in (("hello", prefix / "bin"), ("R", r_folder)):
-            folder.mkdir(parents=True)
-            (folder / program).write_text(f"#!/bin/sh\necho {program}\n")
-            (folder / program).chmod(0o755)
-        runs = scratch / "runs"
-        runs.mkdir()
-        context = Context(source, build, fixture / "shared", prefix, placeholders(prefix, f"{r_folder}/"), [], 2)
-        given = {
-            ("README.md", "in/a.pir"): [SharedFiles("data/case/input", "in"),
-                                        PageBlock("README.md", "cpp", "int main", "client.cpp")],
-            ("README.md", "client.cpp is missing"): [PageBlock("README.md", "cpp", "no such text", "client.cpp")],
-        }
-        skipped = {
-            ("README.md", "./takes-hours.sh"): "takes hours",
-            ("README.md", "./gone-from-the-page.sh"): "was once shown",
-        }
-        outcomes = check(context, given, skipped, 2, runs)
+        r_folder.mkdir()
+        (r_folder / "R").write_text("#!/bin/sh\necho R\n")
+        (r_folder / "R").chmod(0o755)
+        tables = Tables(
+            given={
+                ("README.md", "in/a.pir"): [SharedFiles("data/case/input", "in"),
+                                            PageBlock("README.md", "cpp", "int main", "client.cpp")],
+                ("README.md", "client.cpp is missing"): [PageBlock("README.md", "cpp", "no such text", "client.cpp")],
+            },
+            skipped={
+                ("README.md", "./takes-hours.sh"): "takes hours",
+                ("README.md", "./gone-from-the-page.sh"): "was once shown",
+            },
+            run_instead={("README.md", "./setup-and-greet.sh"): ScriptTail("setup-and-greet.sh", "exit 1", "builds")},
+            leaves={("README.md", "in/a.pir"): ["out/a.pdb"], ("README.md", "out/empty.pdb"): ["out/empty.pdb"]},
+            built_with=BUILT_WITH, messages_page="docs/messages.md",
+            messages={"Greeting": "echo Greeting: && scripts/greet.sh && echo and more", "Farewell": "echo Farewell: ciao",
+                      "Printed elsewhere": Unchecked("printed elsewhere"), "Vanished": "true"})
+        outcomes = check_pages(source, build, fixture / "shared", f"{r_folder}/", tables, 2, 2, scratch)
         print("--- the fixture's outcomes above; expected:")
         expected = [  # where, passed, a text of the note or detail
             ("README.md", False, "'./gone-from-the-page.sh': no ```sh block"),
             ("README.md:8", False, "a fenced block without a language"),
             ("README.md:14", False, "an indented code block without a language"),
-            ("README.md:18", True, "run"),                    # the checkout's layout and the shared data
-            ("README.md:23", True, "run"),                    # a fresh folder, its own temporary folder
-            ("README.md:28", True, "run"),                    # placeholders filled, prefix on the PATH
-            ("README.md:35", True, "run"),                    # given files: a shared folder and a page's block
-            ("README.md:40", False, "not run, FAILED: client.cpp: 0 ```cpp blocks"),
-            ("README.md:52", False, "status 1"),              # errexit: a failing line fails the block
-            ("README.md:57", False, "status 1"),              # pipefail
-            ("README.md:61", False, "placeholder <structure> is not in the table"),
-            ("README.md:65", False, "over the time limit of 2 s"),
-            ("README.md:69", True, "skipped (takes hours)"),
-            ("README.md:75", False, "a block of language 'bash'"),
-            ("docs/guide.md:5", True, "run"),                 # a page of docs/ runs too
+            ("README.md:19", True, "run"),        # the checkout's layout and the shared data, no prefix on the PATH
+            ("README.md:27", True, "run"),        # a fresh folder, its own temporary folder, an install
+            ("README.md:35", False, "status 127"),                      # a wrong folder on the PATH
+            ("README.md:41", True, "run"),        # the PATH set, placeholders filled
+            ("README.md:48", True, "run"),        # the PATH kept; given files, a file left
+            ("README.md:55", False, "not run, FAILED: client.cpp: 0 ```cpp blocks"),
+            ("README.md:59", False, "it left no out/empty.pdb"),        # an empty file is none
+            ("README.md:71", False, "status 1"),                        # errexit: a failing line fails the block
+            ("README.md:76", False, "status 1"),                        # pipefail
+            ("README.md:80", False, "placeholder <structure> is not in the table"),
+            ("README.md:84", False, "over the time limit of 2 s"),
+            ("README.md:88", True, "not run (takes hours)"),
+            ("README.md:92", True, "configured without -DTUPEX_BENCHMARKS=ON"),
+            ("README.md:96", True, "run"),                              # the script's lines after the build
+            ("README.md:106", True, "run"),                             # the output as shown
+            ("README.md:117", False, "at its start matches '3 residues, energy {1.4 to 1.6}'"),
+            ("README.md:125", False, "at its start matches '3 residues, energy {1.4 to 1.6}'"),
+            ("README.md:133", False, "at its start matches 'first'"),
+            ("README.md:142", False, "follows no ```sh block"),
+            ("README.md:148", False, "a block of language 'bash'"),
+            ("docs/guide.md:5", True, "run"),     # a page of docs/ runs too, with the README's PATH
+            ("docs/messages.md", False, "the messages entry 'Vanished': 0 quotes hold it"),
+            ("docs/messages.md:7", True, "run"),
+            ("docs/messages.md:8", False, "does not hold the message quoted there: 'Farewell: bye'"),
+            ("docs/messages.md:9", True, "not run (the message: printed elsewhere)"),
+            ("docs/messages.md:10", False, "has no entry in the messages table"),
         ]
         faults = []
         for where, passed, text in expected:
-            hits = [o for o in outcomes if o.where == where and text in o.note + o.detail]
+            hits = [o for o in outcomes or [] if o.where == where and text in o.note + o.detail]
             if len(hits) != 1 or hits[0].passed != passed:
                 faults.append(f"expected {where} {'passing' if passed else 'failing'} with {text!r}")
-        if len(outcomes) != len(expected):
-            faults.append(f"{len(outcomes)} outcomes, expected {len(expected)}")
-        if any(source.rglob("marker")):
-            faults.append("a block wrote into the checkout")
+        if len(outcomes or []) != len(expected):
+            faults.append(f"{len(outcomes or [])} outcomes, expected {len(expected)}")
+        after = {path: path.stat().st_mtime_ns for tree in (source, build) for path in tree.rglob("*")}
+        if after != before:
+            faults.append("a block wrote into the checkout or the tested build: " +
+                          ", ".join(sorted(str(path) for path in set(after) ^ set(before)) or "files changed"))
         for fault in faults:
             print("self-test FAILED:", fault)
         print(f"{len(expected) + 2 - len(faults)} passed, {len(faults)} failed")
@@ -396,14 +730,14 @@ def main():
     parser.add_argument("--source", type=Path)
     parser.add_argument("--build", type=Path)
     parser.add_argument("--shared", type=Path)
-    parser.add_argument("--jobs", type=int, default=2, help="blocks run at a time (default 2)")
+    parser.add_argument("--jobs", type=int, default=2, help="pages of docs/ run at a time, after the README (default 2)")
     parser.add_argument("--limit", type=float, default=300, help="seconds a block may take (default 300)")
     arguments = parser.parse_args()
     if arguments.self_test:
         return self_test()
     if not (arguments.source and arguments.build and arguments.shared):
         parser.error("--source, --build and --shared are needed")
-    return check_pages(arguments)
+    return main_check(arguments)
 
 
 if __name__ == "__main__":
