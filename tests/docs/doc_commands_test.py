@@ -653,7 +653,7 @@ def self_test():
         shutil.copytree(fixture / "checkout", source, symlinks=True)
         (source / "build" / "stale").mkdir(parents=True)
         build = scratch / "build"
-        fixture_build(build, fixture / "build")
+        fixture_build(build, fixture / "tested-build")
         before = {path: path.stat().st_mtime_ns for tree in (source, build) for path in tree.rglob("*")}
         r_folder = scratch / "r"
         r_folder.mkdir()
