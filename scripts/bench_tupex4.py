@@ -56,8 +56,7 @@ def run_one(tupex, pdb, out_dir, extra):
     scored = subprocess.run([sys.executable, str(SCORER), str(pdb), str(model),
                              "--json"], capture_output=True, text=True)
     if scored.returncode != 0:
-        result["failed"] = True
-        result["score_error"] = scored.stderr.strip()
+        result.update(failed=True, score_status=scored.returncode, score_error=scored.stderr.strip())
         return result
     score = json.loads(scored.stdout)
     result.update(failed=False, residues=score["residues_reference"], counts=score["counts"],
