@@ -466,8 +466,10 @@ class Evaluator:
             if ended_on_its_own(cached):
                 return cached
         work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
-        r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
-        shutil.rmtree(work)
+        try:
+            r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
+        finally:
+            shutil.rmtree(work)
         if not ended_on_its_own(r):
             program, status = ("Tupex4", r["status"]) if r["status"] < 0 else ("the scoring", r["score_status"])
             raise EndedBySignal(f"{program} on {pdb.stem} was ended by signal {-status} ({signal.strsignal(-status)})")
@@ -490,7 +492,12 @@ class Evaluator:
         jobs = [(f, p) for p in self.structures for f in folders]
         try:
             results = list(self.pool.map(lambda fp: self.run(*fp), jobs))
-        except EndedBySignal as e:
+        except BaseException as e:
+            # No further run starts, and every thread of the pool ends with its run, also one
+            # whose start an interrupt cut short before the pool had counted it.
+            self.pool.shutdown(wait=False, cancel_futures=True)
+            if not isinstance(e, EndedBySignal):
+                raise
             sys.exit(f"{Path(sys.argv[0]).name}: {e} from outside (the out-of-memory killer, a user): that run is "
                      "no result of the parameters and was not stored; run again to go on where this run stopped")
         out = [{} for _ in texts]

@@ -59,6 +59,9 @@ def run_script(main):
     try:
         status = main()
     except KeyboardInterrupt:
+        # Python ends by SIGINT on an interrupt nothing caught; one that arrives while it
+        # waits for the threads (or arrived in one of them and is acted on late) is that same.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
         sys.excepthook = lambda *_: None
         raise
     sys.stdout.flush()
