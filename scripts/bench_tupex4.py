@@ -16,10 +16,12 @@ import argparse
 import json
 import math
 import os
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -39,7 +41,24 @@ def written(pdb):
     return pdb.name, pdb.stem + ".log"
 
 
+# Set once a run was ended by SIGINT: Ctrl-C reached the runs with the script, whichever
+# thread sees it first, and no further run starts.
+interrupted = threading.Event()
+
+
+def interrupt_on_sigint(status):
+    """A program's exit status, or a KeyboardInterrupt when SIGINT ended it."""
+    if status == -signal.SIGINT:
+        interrupted.set()
+    if interrupted.is_set():
+        raise KeyboardInterrupt
+    return status
+
+
 def run_one(tupex, pdb, out_dir, extra):
+    """Packs and scores one structure, in any thread; a run or scoring ended by SIGINT
+    interrupts the script as Ctrl-C does."""
+    interrupt_on_sigint(0)
     model, log = (out_dir / name for name in written(pdb))
     start = time.monotonic()
     with open(log, "wb") as sink:
@@ -49,15 +68,14 @@ def run_one(tupex, pdb, out_dir, extra):
     wall = time.monotonic() - start
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
               "peak_mb": usage.ru_maxrss / 1024.0,
-              "status": os.waitstatus_to_exitcode(status), "log": str(log)}
+              "status": interrupt_on_sigint(os.waitstatus_to_exitcode(status)), "log": str(log)}
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
         return result
     scored = subprocess.run([sys.executable, str(SCORER), str(pdb), str(model),
                              "--json"], capture_output=True, text=True)
-    if scored.returncode != 0:
-        result["failed"] = True
-        result["score_error"] = scored.stderr.strip()
+    if interrupt_on_sigint(scored.returncode) != 0:
+        result.update(failed=True, score_status=scored.returncode, score_error=scored.stderr.strip())
         return result
     score = json.loads(scored.stdout)
     result.update(failed=False, residues=score["residues_reference"], counts=score["counts"],

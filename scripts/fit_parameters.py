@@ -35,9 +35,12 @@ comment. Evaluations are cached (--cache, default the user's own cache folder
 $XDG_CACHE_HOME/tupex4/fit_parameters or ~/.cache/tupex4/fit_parameters) under what
 decides them: the parameter file's content, the Tupex4 program's and the rotamer
 library's content, and each structure's content, so a rerun repeats nothing while a
-rebuilt program, another library or a changed structure is run anew. Runs are single
-structures, each pinned to one processor of --cpus (default the processors this process
-may use, at most six).
+rebuilt program, another library or a changed structure is run anew. Only a run that
+ended on its own is a result: one ended by a signal (Ctrl-C, the out-of-memory killer) is
+neither stored nor counted against the parameters, and a run killed alone ends the script
+naming it, so that a rerun goes on where it stopped. Runs are single structures, each
+pinned to one processor of --cpus (default the processors this process may use, at most
+six).
 
 Selectors for --params, comma-separated: a residue type ("SER": all its values), a type
 and key ("SER/cLogCoeff"), a global key ("qq_Boost"), "global" (all global keys) or
@@ -52,6 +55,7 @@ import queue
 import random
 import re
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -420,9 +424,21 @@ def content_digest(*paths):
     return digest.hexdigest()
 
 
+class EndedBySignal(Exception):
+    """A run of Tupex4 or of the scoring that a signal ended: no result of the parameters."""
+
+
+def ended_on_its_own(result):
+    """Whether a run's result is one of the parameters: a success, or a failure whose
+    programs ended by themselves. A failure stored without its statuses, as earlier
+    versions of this script stored runs a signal had ended too, is not."""
+    return not result["failed"] or (result.get("status", -1) >= 0 and (result.get("score_status") or 0) >= 0)
+
+
 class Evaluator:
     """Packs and scores every structure with a parameter file; each result is cached under
-    the parameter text, the program's and the library's contents and the structure's content."""
+    the parameter text, the program's and the library's contents and the structure's content.
+    Only results of runs that ended on their own are stored or taken from the cache."""
 
     def __init__(self, tupex, library, structures, cache, cpus):
         self.tupex, self.cache = tupex, cache
@@ -446,11 +462,19 @@ class Evaluator:
     def run(self, folder, pdb):
         done = self.result_file(folder, pdb)
         if done.exists():
-            return json.loads(done.read_text())
+            cached = json.loads(done.read_text())
+            if ended_on_its_own(cached):
+                return cached
         work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
-        r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
-        shutil.rmtree(work)
-        kept = {k: r.get(k) for k in ("name", "failed", "counts", "per_type", "cpu_s", "wall_s")}
+        try:
+            r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
+        finally:
+            shutil.rmtree(work)
+        if not ended_on_its_own(r):
+            program, status = ("Tupex4", r["status"]) if r["status"] < 0 else ("the scoring", r["score_status"])
+            raise EndedBySignal(f"{program} on {pdb.stem} was ended by signal {-status} ({signal.strsignal(-status)})")
+        kept = {k: r.get(k) for k in ("name", "failed", "status", "score_status", "counts", "per_type", "cpu_s",
+                                      "wall_s")}
         tmp = done.with_suffix(".tmp")
         tmp.write_text(json.dumps(kept))
         tmp.replace(done)
@@ -466,7 +490,16 @@ class Evaluator:
             (folder / "Tupex4.ini").write_text(text)
             folders.append(folder)
         jobs = [(f, p) for p in self.structures for f in folders]
-        results = list(self.pool.map(lambda fp: self.run(*fp), jobs))
+        try:
+            results = list(self.pool.map(lambda fp: self.run(*fp), jobs))
+        except BaseException as e:
+            # No further run starts, and every thread of the pool ends with its run, also one
+            # whose start an interrupt cut short before the pool had counted it.
+            self.pool.shutdown(wait=False, cancel_futures=True)
+            if not isinstance(e, EndedBySignal):
+                raise
+            sys.exit(f"{Path(sys.argv[0]).name}: {e} from outside (the out-of-memory killer, a user): that run is "
+                     "no result of the parameters and was not stored; run again to go on where this run stopped")
         out = [{} for _ in texts]
         for (f, _), r in zip(jobs, results):
             out[folders.index(f)][r["name"]] = r

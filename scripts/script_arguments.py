@@ -19,8 +19,9 @@ class _PrintedLines:
     """Standard output that outlives its reader: once a line cannot be written (a reader that
     went away, a full disk, a descriptor closed from the start, which Python gives as None),
     what the script prints after it is dropped and the run goes on, so that it still writes
-    its outputs; `run_script` then ends it with status 2, saying so. A closed standard error
-    is one too, whose loss nothing reports."""
+    its outputs; `run_script` then ends it with status 2, saying so. Standard error is one
+    too, whose loss nothing reports: closed, open only for reading (left so by a launcher
+    script started with `2>&-`), or on the pipe of a standard output whose reader went away."""
 
     def __init__(self, stream):
         self.stream, self.lost = stream, None
@@ -49,15 +50,20 @@ class _PrintedLines:
 def run_script(main):
     """Runs a script's main function and returns its status: 2 when standard output could
     not take what it printed (its other outputs are written all the same), said on standard
-    error; 130, as a shell gives, without a traceback when SIGINT interrupted it."""
-    if not isinstance(sys.stdout, _PrintedLines):
-        sys.stdout = _PrintedLines(sys.stdout)
-    if sys.stderr is None:
-        sys.stderr = _PrintedLines(None)
+    error when that can take it. SIGINT (Ctrl-C) ends the script by SIGINT itself, without a
+    traceback, once its clean-up is done and its threads have ended, as Python ends on an
+    interrupt nothing caught: a shell loop or a driver script that runs it stops too."""
+    for name in ("stdout", "stderr"):
+        if not isinstance(getattr(sys, name), _PrintedLines):
+            setattr(sys, name, _PrintedLines(getattr(sys, name)))
     try:
         status = main()
     except KeyboardInterrupt:
-        return 130
+        # Python ends by SIGINT on an interrupt nothing caught; one that arrives while it
+        # waits for the threads (or arrived in one of them and is acted on late) is that same.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        sys.excepthook = lambda *_: None
+        raise
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
     if lost is not None:
@@ -174,14 +180,19 @@ class _Places:
         return found
 
 
-def _unnamable(path):
-    """Why path can name no file or folder, as the system says (a name over 255 bytes, a
-    path over the longest, a loop of links), or None: a missing one, or one in a folder that
-    cannot be searched, is judged by its folder."""
+def _refused_by_system(path, opened=False):
+    """Why the system refuses path as an output, in its words, or None. Named only: a name
+    over 255 bytes, a path over the longest, a loop of links; a missing file or folder, or
+    one in a folder that cannot be searched, is judged by its folder. Opened (an existing
+    regular file): an immutable or append-only file, a read-only mount, a mode that forbids
+    writing; the file is opened without truncating it and closed again, its text untouched."""
     try:
-        os.stat(path)
+        if opened:
+            os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
+        else:
+            os.stat(path)
     except OSError as e:
-        if e.errno not in (errno.ENOENT, errno.ENOTDIR, errno.EACCES):
+        if opened or e.errno not in (errno.ENOENT, errno.ENOTDIR, errno.EACCES):
             return e.strerror
     return None
 
@@ -227,22 +238,28 @@ def _descriptor_named(path):
 
 def _way_written(path):
     """How an output file is written, the one rule of the check before the run and of the
-    write, as (way, descriptor, status). A name of a descriptor of this process open for
-    writing: "descriptor", written through it at its offset as a shell redirection writes,
-    whatever it is (pipe, socket, terminal, file); "closed" when it is not open. Any other
-    name (also one of a descriptor open only for reading) by what it reaches now, links
-    followed: "new"; "folder"; "open" for a pipe, FIFO, terminal or other device, opened by
-    name and written as it stands; "replace" for a regular file replaced by a complete copy
-    written beside it; "in place" for a regular file a copy would change in more than its
-    text, rewritten where it is: one with other names (hard links), one whose owner and group
-    a copy of this user's could not take, one in a folder where no copy can be made."""
+    write, as (way, descriptor, status). A name of a descriptor of this process:
+    "descriptor" when it is open for writing, written through it at its offset as a shell
+    redirection writes, whatever it is (pipe, socket, terminal, file); "reading" when it is
+    open only for reading and "closed" when it is not open, both refused. Any other name by
+    what it reaches now, links followed: "new"; "folder"; "open" for a pipe, FIFO, terminal
+    or other device, opened by name and written as it stands; "replace" for a regular file
+    replaced by a complete copy written beside it; "in place" for a regular file a copy
+    would change in more than its text, rewritten where it is: one with other names (hard
+    links), one whose owner and group a copy of this user's could not take, one in a folder
+    where no copy can be made. A replacement that finds the copy cannot keep the file's
+    extended attributes (its ACL) or the name is a mount point writes in place too."""
     descriptor = _descriptor_named(path)
+    if descriptor is not None:
+        try:
+            writable = fcntl.fcntl(descriptor, fcntl.F_GETFL) & os.O_ACCMODE != os.O_RDONLY
+            return "descriptor" if writable else "reading", descriptor, os.fstat(descriptor)
+        except OSError:
+            return "closed", descriptor, None
     try:
-        if descriptor is not None and fcntl.fcntl(descriptor, fcntl.F_GETFL) & os.O_ACCMODE != os.O_RDONLY:
-            return "descriptor", descriptor, os.fstat(descriptor)
         status = os.stat(path)
-    except OSError:  # not open; missing, or not reached (a folder that cannot be searched): judged by its folder
-        return "new" if descriptor is None else "closed", descriptor, None
+    except OSError:  # missing, or not reached (a folder that cannot be searched): judged by its folder
+        return "new", None, None
     if not stat.S_ISREG(status.st_mode):
         return "folder" if stat.S_ISDIR(status.st_mode) else "open", None, status
     keeps_owner = os.geteuid() == 0 or (status.st_uid == os.geteuid()
@@ -251,17 +268,6 @@ def _way_written(path):
                                                                   os.W_OK | os.X_OK):
         return "in place", None, status
     return "replace", None, status
-
-
-def _cannot_open_for_writing(path):
-    """Why an existing regular file cannot be written, as the system says (an immutable or
-    append-only file, a read-only mount, a mode that forbids it), or None. The file is opened
-    without truncating it and closed again, its text untouched."""
-    try:
-        os.close(os.open(path, os.O_WRONLY | os.O_NONBLOCK))
-    except OSError as e:
-        return e.strerror
-    return None
 
 
 def check_outputs(inputs, outputs, whole=()):
@@ -280,10 +286,10 @@ def check_outputs(inputs, outputs, whole=()):
     (links, hard links, ./ and ..), a file or folder in a folder read whole, a folder where
     one of the names the script writes is an input or a sub-folder it empties holds one, a
     file output that is one of the files a folder output is filled with or lies in a
-    sub-folder it empties, two outputs that are one path, and a name of a descriptor that is
-    not open, and a name the system refuses (too long); a file is judged as it will be
-    written (see _way_written). Any other content of a folder output is left alone, so an
-    input elsewhere in it is safe.
+    sub-folder it empties, two outputs that are one path, a name of a descriptor that is not
+    open or open only for reading, and a name the system refuses (too long); a file is
+    judged as it will be written (see _way_written). Any other content of a folder output is
+    left alone, so an input elsewhere in it is safe.
     Each path is resolved once, so the cost grows with the number of paths, not with the
     product of inputs and names written."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
@@ -307,7 +313,7 @@ def check_outputs(inputs, outputs, whole=()):
     # Folder outputs first: a file output is then refused for lying among their files before
     # anything is said of its own folder, which the script would make.
     for (what, path, kind, names), place in sorted(zip(outputs, places), key=lambda entry: entry[0][2] == "file"):
-        reason = _unnamable(path)
+        reason = _refused_by_system(path)
         if reason:
             refuse(f"{what} {path} cannot be written ({reason})")
         if kind == "file":
@@ -322,8 +328,9 @@ def check_outputs(inputs, outputs, whole=()):
             way, descriptor, _ = _way_written(path)
             if way == "folder":
                 refuse(f"{what} {path} is a folder: name a file in it")
-            if way == "closed":
-                refuse(f"{what} {path} names descriptor {descriptor}, which is not open: "
+            if way in ("closed", "reading"):
+                state = "not open" if way == "closed" else "open only for reading"
+                refuse(f"{what} {path} names descriptor {descriptor}, which is {state}: "
                        "open it for writing, or name a file")
             # A file in a folder output: the script makes that folder before it writes the file.
             in_made_folder = made.find(_Place(os.path.dirname(place.real))) is not None
@@ -333,7 +340,7 @@ def check_outputs(inputs, outputs, whole=()):
                 reason = _cannot_make_in(os.path.dirname(place.real))
                 if reason:
                     refuse(f"{what} {path} cannot be written ({reason})")
-            reason = _cannot_open_for_writing(path) if way in ("replace", "in place") else None
+            reason = _refused_by_system(path, opened=True) if way in ("replace", "in place") else None
             if reason or (way == "open" and not os.access(path, os.W_OK)):
                 refuse(f"{what} {path} cannot be written ({reason or 'Permission denied'})")
         else:
@@ -395,12 +402,14 @@ def make_folder(path, what):
 
 
 class _SignalsHeld:
-    """Holds back SIGINT, SIGTERM and SIGHUP while it is in force: each that arrives, whichever
-    of the script's threads the system gives it to, is noted by a handler and raised again at
-    the end, once the earlier handlers are back, so that every one is acted on; one the
-    script ignores (SIGHUP under nohup) stays ignored. Handlers can be set in the main thread
-    alone: the scripts write their outputs there."""
-    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+    """Holds back the signals that end a process, as Tupex4 holds them while it writes
+    (SIGPIPE aside, which Python ignores): each that arrives, whichever of the script's
+    threads the system gives it to, is noted by a handler and raised again at the end, once
+    the earlier handlers are back, so that every one is acted on and ends the script by
+    itself (SIGINT through `run_script`); one the script ignores (SIGHUP under nohup) stays
+    ignored. Handlers can be set in the main thread alone: the scripts write their outputs
+    there."""
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGXCPU)
 
     def __enter__(self):
         self.arrived, self.earlier = [], {}
@@ -419,16 +428,40 @@ class _SignalsHeld:
         signal.pthread_sigmask(signal.SIG_SETMASK, blocked)
 
 
+def _take_attributes(handle, target):
+    """Gives the copy open as handle the extended attributes of the file target, its POSIX
+    ACL (system.posix_acl_access) among them, and none other (not one a folder's default ACL
+    gave it); returns False when the copy cannot take them all."""
+    try:
+        wanted = {name: os.getxattr(target, name) for name in os.listxattr(target)}
+    except OSError as e:
+        return e.errno == errno.ENOTSUP  # a file system without them: none to keep
+    try:
+        had = {name: os.getxattr(handle, name) for name in os.listxattr(handle)}
+        for name in had.keys() - wanted.keys():
+            os.removexattr(handle, name)
+        for name, value in wanted.items():
+            if had.get(name) != value:
+                os.setxattr(handle, name, value)
+    except OSError:  # one this user may not set (trusted.*), or one the file system refuses
+        return False
+    return True
+
+
 def _write_copy(path, text, earlier):
     """Replaces the regular file path reaches (earlier: its status), or makes a new one
     (earlier: None), by a complete copy written beside it under a short name of its own, with
-    the earlier file's mode, owner and group, or a new file's mode as the umask and the
-    folder give it. Returns False, having written nothing, when the copy cannot take the
-    earlier owner and group. Interrupting signals wait until the copy is in place or removed,
-    so that no copy stays behind."""
+    the earlier file's mode, owner, group and extended attributes (its ACL), or a new file's
+    mode as the umask and the folder give it. The copy reaches the disk before it takes the
+    name, and the folder after, so that a power loss leaves the earlier file or the new one.
+    Returns False, having written nothing, when the copy cannot take the earlier owner, group
+    or attributes, or the name cannot be replaced (a mount point: a file bound onto it).
+    Interrupting signals wait until the copy is in place or removed, so that no copy stays
+    behind."""
     target = os.path.realpath(path)
+    folder = os.path.dirname(target)
     with _SignalsHeld():
-        temporary = os.path.join(os.path.dirname(target), f".{Path(sys.argv[0]).stem}-{secrets.token_hex(6)}")
+        temporary = os.path.join(folder, f".{Path(sys.argv[0]).stem}-{secrets.token_hex(6)}")
         handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600 if earlier else 0o666)
         try:
             with os.fdopen(handle, "w") as stream:
@@ -441,20 +474,42 @@ def _write_copy(path, text, earlier):
                         os.unlink(temporary)
                         return False
                     os.fchmod(handle, earlier.st_mode & 0o7777)
+                    if not _take_attributes(handle, target):
+                        os.unlink(temporary)
+                        return False
                 stream.write(text)
-            os.replace(temporary, target)
+                stream.flush()
+                os.fsync(handle)
+            try:
+                os.replace(temporary, target)
+            except OSError as e:
+                if e.errno != errno.EBUSY:
+                    raise
+                os.unlink(temporary)
+                return False
         except BaseException:
             os.unlink(temporary)
             raise
+    try:
+        synced = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            os.fsync(synced)
+        finally:
+            os.close(synced)
+    except OSError:
+        pass  # a folder this file system cannot flush: the file is in place all the same
     return True
 
 
 def _keep(text, path):
     """Keeps a result that its output could not take in a new file of the first folder that
-    takes it whole: $TMPDIR when set, the system's temporary folders (those Python's tempfile
-    knows), the current folder; returns its name (None: none took it)."""
-    for folder in dict.fromkeys(filter(None, (os.environ.get("TMPDIR"), "/tmp", "/var/tmp", "/usr/tmp",
-                                              os.getcwd()))):
+    takes it whole: the temporary folder Python's tempfile finds ($TMPDIR when it can be
+    written, else the system's), the current folder; returns its name (None: none took it)."""
+    try:
+        folders = dict.fromkeys((tempfile.gettempdir(), os.getcwd()))
+    except OSError:  # no folder takes a file, the current one gone
+        return None
+    for folder in folders:
         try:
             handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=Path(path).suffix[:16],
                                             dir=folder)
@@ -481,17 +536,17 @@ def write_output(path, text, what):
                 printed.flush()
         except OSError:
             pass  # a failure of what the script prints is not this output's
-    partly = False
+    partly = ""  # said of a file that a failed write may have left holding a part of the result
     try:
         if way in ("new", "replace") and _write_copy(path, text, status):
             return
-        partly = status is not None and stat.S_ISREG(status.st_mode)
+        if status is not None and stat.S_ISREG(status.st_mode):
+            partly = ", and may hold a part of the result"
         with os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
             stream.write(text)
         return
     except OSError as e:
         reason = e.strerror or str(e)
-    partly = ", and may hold a part of the result" if partly else ""
     kept = _keep(text, path)
     name = Path(sys.argv[0]).name
     try:

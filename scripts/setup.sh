@@ -4,7 +4,7 @@
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 TUPEX_PACKAGES=(ccache cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libccp4-data
                 r-base-core r-cran-mass tm-align clang libclang-rt-dev llvm python3 python3-gemmi gemmi pkgconf
-                python3-biopython python3-markdown-it)
+                python3-biopython python3-markdown-it acl)
 
 tupex_install_packages() {
     local missing=()

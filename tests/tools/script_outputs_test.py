@@ -1,16 +1,20 @@
-"""How the Python scripts write a file output: a name of a descriptor of the script
-(/dev/stdout, /dev/fd/N, /proc/self/fd/N, a link to one) is written through it, whatever it
-is (pipe, socket, terminal, file); a pipe, FIFO or device named otherwise is written as it
-stands and never read nor replaced; a regular file is replaced whole keeping its mode, owner
-and hard links (or written in place where a copy could not keep them), also while the script
-holds it open and when its name is as long as a name may be; a result that its output cannot
-take at the end is kept in a file the message names ($TMPDIR, else the system's temporary
-folder), with status 2, and a file-size limit ends with status 2 and a sentence whatever
-standard error is; every interrupting signal during a replacement is acted on and leaves no
-copy behind, one the script ignores stays ignored; the umask is left as it is; each
-script's everyday calls write into a pipe; a standard output or error that is closed or
-loses its reader loses only the printed lines; and a name too long or on a read-only file
-system is refused before the run with the system's reason.
+"""How the Python scripts write a file output: a name of a descriptor of the script open for
+writing (/dev/stdout, /dev/fd/N, /proc/self/fd/N, a link to one) is written through it,
+whatever it is (pipe, socket, terminal, file), and one open only for reading is refused; a
+pipe, FIFO or device named otherwise is written as it stands and never read nor replaced; a
+regular file is replaced whole, flushed before it takes the name, keeping its mode, owner,
+hard links, extended attributes and ACL (or written in place where a copy could not keep
+them, or a file is bound onto its name), also while the script holds it open and when its
+name is as long as a name may be; a result that its output cannot take at the end is kept
+in a file the message names ($TMPDIR, else the current folder), with status 2, and a
+file-size limit ends with status 2 and a sentence whatever standard error is; every ending
+signal during a replacement is acted on and leaves no copy behind, one the script ignores
+stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so that the
+loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
+again; the umask is left as it is; each script's everyday calls write into a pipe; a
+standard output or error that is closed, open only for reading or loses its reader loses
+only the printed lines; and a name too long or on a read-only file system is refused before
+the run with the system's reason.
 Runs as root and as any other user; the rows that need root (a device made with mknod, a
 small disk mounted, a file of another user, a read-only file system) say when they are
 skipped.
@@ -35,6 +39,8 @@ ROOT = Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
 DEV = Path(sys.argv[1])
 ROOT_USER = os.geteuid() == 0
+# The signals a terminal, a service manager or a shell send to end a program.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 failures = []
 
 
@@ -45,6 +51,15 @@ def expect(what, got, wanted):
 
 def skip(what, why):
     print(f"{what}: skipped, {why}")
+
+
+def signals_at_default(ignored=()):
+    """Sets a child's ending signals to their default, whatever the test was started with (a
+    job in the background of a shell ignores SIGINT), but those ignored; one that SIGQUIT
+    ends leaves no core file."""
+    for number in ENDING_SIGNALS:
+        signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 def drain(descriptor, into):
@@ -200,13 +215,13 @@ try:
                 code, _, errors, _ = run(far_copies + [str(small / name), "1CRN.pdb", "--copies", "2"])
                 ends_kept(f"far_copies.py into {name} on a full disk", code, errors, small / name)
             # $TMPDIR on the full disk, where Python's test file fits but the result does not:
-            # the result is kept in the system's temporary folder instead.
+            # the result is kept in the current folder instead.
             full = os.open("/dev/full", os.O_WRONLY)
             code, _, errors, _ = run(far_copies + [f"/dev/fd/{full}", "1CRN.pdb", "--copies", "2"], pass_fds=(full,),
                                      env=dict(environment, TMPDIR=str(small)))
             os.close(full)
             ends_kept("far_copies.py onto a full device, $TMPDIR on a full disk", code, errors, f"/dev/fd/{full}",
-                      Path("/tmp"))
+                      work)
             expect("the full disk after the runs", sorted(p.name for p in small.iterdir()), ["earlier.pdb"])
             expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), earlier_output)
         finally:
@@ -327,6 +342,44 @@ try:
     else:
         skip("far_copies.py over another user's file", "as only root can give a file to another user")
 
+    # A replaced file keeps its extended attributes and its POSIX ACL (write access given to
+    # another user), each byte for byte.
+    decorated = work / "decorated.pdb"
+    run(far_copies + [decorated.name, "1CRN.pdb", "--copies", "1"])
+    try:
+        os.setxattr(decorated, "user.origin", b"mine")
+        has_attributes = True
+    except OSError as e:
+        has_attributes = False
+        skip("far_copies.py over a file with extended attributes", f"as this file system keeps none ({e.strerror})")
+    if has_attributes and shutil.which("setfacl") is None:
+        skip("far_copies.py over a file with an ACL", "as setfacl is missing (scripts/setup.sh installs acl)")
+    elif has_attributes:
+        subprocess.run(["setfacl", "-m", "u:65534:rw", str(decorated)], check=True)
+        attributes = lambda: {name: os.getxattr(decorated, name) for name in ("system.posix_acl_access",
+                                                                              "user.origin")}
+        before = attributes()
+        code, _, errors, _ = run(far_copies + [decorated.name, "1CRN.pdb", "--copies", "2"])
+        expect("far_copies.py over a file with an ACL and an extended attribute",
+               (code, errors, decorated.read_text() == reference, attributes() == before), (0, "", True, True))
+
+    # A file bound onto the output's name (a container's -v f:f) cannot be replaced: it is
+    # written in place, through to the file bound there.
+    bound, bound_source = work / "bound.pdb", scratch / "bound_source.pdb"
+    for path in (bound, bound_source):
+        run(far_copies + [str(path), "1CRN.pdb", "--copies", "1"])
+    if ROOT_USER and subprocess.run(["mount", "--bind", str(bound_source), str(bound)],
+                                    capture_output=True).returncode == 0:
+        try:
+            code, _, errors, _ = run(far_copies + [bound.name, "1CRN.pdb", "--copies", "2"])
+            expect("far_copies.py onto a file bound onto its name",
+                   (code, errors, bound_source.read_text() == reference, kept_files(),
+                    sorted(p.name for p in work.iterdir() if p.name.startswith("."))), (0, "", True, [], []))
+        finally:
+            subprocess.run(["umount", str(bound)], check=True)
+    else:
+        skip("far_copies.py onto a file bound onto its name", "as only root may bind-mount one")
+
     # Interrupting signals during the replacement: the copy beside the output is gone at the
     # end, which every signal that arrived still brings, and the output is whole; a signal the
     # script ignores (SIGHUP under nohup) stays ignored.
@@ -334,8 +387,9 @@ try:
         # the signals that arrive, those ignored from the start, the status and output wanted,
         # whether the write is run as a script's main function (which ends without a traceback)
         ([signal.SIGINT], [], -signal.SIGINT, "", False),
-        ([signal.SIGINT], [], 130, "", True),
+        ([signal.SIGINT], [], -signal.SIGINT, "", True),
         ([signal.SIGTERM], [], -signal.SIGTERM, "", False),
+        ([signal.SIGQUIT], [], -signal.SIGQUIT, "", False),
         ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, "", False),
         ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n", False),
     ]
@@ -352,15 +406,24 @@ try:
                    "script_arguments.os.replace = interrupted\n"
                    f"write = lambda: script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
                    + ("sys.exit(script_arguments.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
-        # The signals at their default, whatever the test was started with (a job in the
-        # background of a shell ignores SIGINT), but those the row ignores.
-        code, output, errors, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: [
-            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
-            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)])
+        code, output, errors, _ = run([sys.executable, "-B", "-c", harness],
+                                      preexec_fn=lambda: signals_at_default(ignored))
         expect(f"the replacement on {', '.join(number.name for number in arriving)}"
                f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
                (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == "."),
                 as_main and "Traceback" in errors), (status, printed, "whole\n", [], False))
+
+    # A replacement reaches the disk in order: the copy is flushed before it takes the name,
+    # and the folder after, so that a power loss leaves the earlier file or the new one.
+    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+               "fsync, replace, done = os.fsync, os.replace, []\n"
+               "def flushed(d): done.append('folder' if os.path.isdir(f'/proc/self/fd/{d}') else 'copy'); fsync(d)\n"
+               "def replaced(*names): done.append('rename'); replace(*names)\n"
+               "os.fsync, os.replace = flushed, replaced\n"
+               "script_arguments.write_output('flushed.txt', 'whole\\n', 'the output')\n"
+               "print(*done)\n")
+    code, output, errors, _ = run([sys.executable, "-B", "-c", harness])
+    expect("the flushes of a replacement", (code, output, errors), (0, "copy rename folder\n", ""))
 
     # The umask is read without being changed: another thread that makes a file meanwhile
     # (here, whenever the umask is set) gets it too, as does the new output.
@@ -383,9 +446,12 @@ try:
     # input as the model and a stand-in qova that fails ---
     programs = scratch / "bin"
     programs.mkdir()
-    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; '
-                                     '-o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
-    (programs / "qova").write_text("#!/bin/sh\nexit 1\n")
+    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group;
+    # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone.
+    stand_in_ends = 'case $STAND_IN_ENDS in group) kill -INT 0;; alone) kill -KILL $$;; esac\n'
+    (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
+                                     'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
+    (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
     for program in ("Tupex4", "qova"):
         (programs / program).chmod(0o755)
     (programs / "bbDepRotLib.bin").write_text("library")
@@ -436,6 +502,63 @@ try:
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
 
+    # --- Ctrl-C while a shell loop runs a script: the whole process group gets SIGINT, here
+    # from a stand-in program or from within far_copies.py's replacement. After its clean-up
+    # the script ends by SIGINT itself, so that the loop stops before its second run; no copy
+    # stays behind, and an earlier output is left as it was or replaced whole ---
+    stopped = scratch / "stopped"
+    stopped.mkdir()
+    (stopped / "sitecustomize.py").write_text("import os, signal\nreplace = os.replace\n"
+                                              "def interrupted(*names):\n    os.killpg(0, signal.SIGINT)\n"
+                                              "    replace(*names)\nos.replace = interrupted\n")
+    stopped_fit = fit[:-2]
+    # The file `earlier`: an earlier output of far_copies.py, which each call below may
+    # replace, but only far_copies.py gets so far before it is stopped.
+    run(far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "1"], cwd=stopped)
+    earlier_text = (stopped / "earlier").read_text()
+    loop_rows = [
+        # the script, the call, the environment's additions, whether earlier is replaced
+        ("bench_tupex4.py", bench + ["--json", "earlier"], {"STAND_IN_ENDS": "group"}, False),
+        ("fit_parameters.py", stopped_fit + ["--cache", "cache", "--out", "earlier"], {"STAND_IN_ENDS": "group"},
+         False),
+        ("bench_qova.py", qova + ["--json", "earlier"], {"STAND_IN_ENDS": "group"}, False),
+        ("bench_chain_breaks.py", breaks + ["--keep", "breaks"], {"STAND_IN_ENDS": "group"}, False),
+        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
+                              str(work / "1CRN.pdb"), *tupex], {"STAND_IN_ENDS": "group"}, False),
+        ("far_copies.py", far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "2"],
+         {"PYTHONPATH": str(stopped), "PYTHONDONTWRITEBYTECODE": "1"}, True),
+    ]
+    for script, command, additions, replaced in loop_rows:
+        (stopped / "started").unlink(missing_ok=True)
+        code, _, errors, _ = run(["bash", "-c", 'for i in 1 2; do echo $i >> started; "$@"; done', "bash", *command],
+                                 cwd=stopped, env=dict(environment, **additions), start_new_session=True,
+                                 preexec_fn=signals_at_default)
+        expect(f"Ctrl-C in a shell loop of {script}",
+               (code, (stopped / "started").read_text(), "Traceback" in errors,
+                (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
+                sorted(p.name for p in stopped.iterdir() if p.name.startswith("."))),
+               (-signal.SIGINT, "1\n", False, True, []))
+    # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
+    # whose run the out-of-memory killer ended alone, which names it; and a cache where an
+    # earlier version stored such a run as a failure, without its status, runs it again.
+    fit_rows = [
+        # what, the cache, the environment's additions, the status, words of standard error,
+        # words of standard output
+        ("the fit stopped by Ctrl-C, run again", "cache", {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose run is ended alone by SIGKILL", "killed", {"STAND_IN_ENDS": "alone"}, 1,
+         "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
+        ("that fit run again", "killed", {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit on a failure stored by an earlier version", "killed", {}, 0, "", "Tupex4 runs: 1;"),
+    ]
+    for what, cache, additions, status, said, printed in fit_rows:
+        if what.startswith("a fit on a failure"):
+            stored = next((stopped / cache).glob("*/1CRN_*.json"))
+            stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
+                                          "cpu_s": 0.0, "wall_s": 0.0}))
+        code, output, errors, _ = run(stopped_fit + ["--cache", cache, "--out", "fitted.ini"], cwd=stopped,
+                                      env=dict(environment, **additions))
+        expect(what, (code, said in errors, "fails on" in errors, printed in output), (status, True, False, True))
+
     # Standard output whose reader went away before the run, or closed (>&-): the file
     # outputs are written all the same, and the status and a sentence say what was lost
     # (nothing, of a script that prints nothing).
@@ -465,16 +588,52 @@ try:
                (done.returncode, said is None or f"standard output cannot be written: {said}" in done.stderr,
                 "Traceback" in done.stderr, (work / written).is_file() and read((work / written).read_text())),
                (2 if said else 0, True, False, True))
-    # Standard error closed (2>&-): a refusal and a result kept after a failed write end
-    # with status 2, their sentence lost rather than printed on standard output.
+    # Standard error closed (2>&-), open only for reading (a launcher script of python3
+    # started with 2>&-: bash leaves the launcher's own file on descriptor 2), or on the pipe
+    # of a standard output whose reader went away (2>&1 | head -1): a refusal, a result kept
+    # after a failed write and lost printed lines end with status 2 all the same, their
+    # sentence lost rather than printed on standard output; --json /dev/stderr is then
+    # refused before the run, and the launcher left as it was.
+    launcher = scratch / "python3_launcher"
+    launcher.write_text(f'#!/bin/bash\nexec "{sys.executable}" "$@"\n')
+    launcher.chmod(0o755)
+    launched = launcher.read_text()
     full = os.open("/dev/full", os.O_WRONLY)
-    for what, command, passed in [("far_copies.py onto a full device", far_copies + [f"/dev/fd/{full}", "1CRN.pdb"],
-                                   (full,)), ("a refused output", bench + ["--json", "/dev/fd/9"], ())]:
-        code, output, _, _ = run(command, pass_fds=passed, preexec_fn=lambda: os.close(2))
-        expect(f"{what} with standard error closed", (code, output), (2, ""))
+    without_reader = os.pipe()
+    os.close(without_reader[0])
+    error_rows = [
+        # what, the call, the descriptor passed, how standard error is left, the file written
+        ("far_copies.py onto a full device", far_copies + [f"/dev/fd/{full}", "1CRN.pdb"], full, "closed", None),
+        ("a refused output", bench + ["--json", "/dev/fd/9"], None, "closed", None),
+        ("a refused output", bench + ["--json", "/dev/fd/9"], None, "launcher", None),
+        ("bench_tupex4.py --json /dev/stderr", bench + ["--json", "/dev/stderr"], None, "launcher", None),
+        ("fit_parameters.py", fit + ["--out", "piped.ini"], without_reader[1], "on the pipe", "piped.ini"),
+    ]
+    for what, command, passed, errors_left, written in error_rows:
+        if errors_left == "launcher":
+            command = ["bash", "-c", '"$@" 2>&-', "bash", str(launcher), *command[1:]]
+        piped = without_reader[1] if errors_left == "on the pipe" else subprocess.PIPE
+        done = subprocess.run(command, stdout=piped, stderr=piped, cwd=work, env=environment, timeout=60,
+                              pass_fds=() if passed is None else (passed,),
+                              preexec_fn=(lambda: os.close(2)) if errors_left == "closed" else None)
+        expect(f"{what} with standard error {errors_left}",
+               (done.returncode, done.stdout or b"", launcher.read_text() == launched,
+                written is None or (work / written).read_text() == start), (2, b"", True, True))
     os.close(full)
+    os.close(without_reader[1])
     for kept in kept_files():  # the file that keeps the result, which no sentence could name
         kept.unlink()
+
+    # A descriptor open only for reading (`3<file`) is no output: refused before the run,
+    # naming it, and the file behind it left as it was.
+    behind = work / "behind.json"
+    behind.write_text("[]\n")
+    descriptor = os.open(behind, os.O_RDONLY)
+    code, output, errors, _ = run(bench + ["--json", f"/dev/fd/{descriptor}"], pass_fds=(descriptor,))
+    os.close(descriptor)
+    expect("bench_tupex4.py --json naming a descriptor open only for reading",
+           (code, f"names descriptor {descriptor}, which is open only for reading" in errors, behind.read_text()),
+           (2, True, "[]\n"))
 
     # Outputs refused before the run that were found only after it.
     refused_rows = [
