@@ -20,7 +20,6 @@ FOLDER, so that two programs' models can be compared with cmp. A run that fails 
 its status in the last column, and the script then ends with status 1.
 """
 import argparse
-import os
 import re
 import subprocess
 import sys
@@ -30,7 +29,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from script_arguments import (check_outputs, make_folder, output_path, positive_ints, refuse,  # noqa: E402
-                              require_program, run_script, tupex_inputs)
+                              require_program, run_program, run_script, tupex_inputs)
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -84,12 +83,12 @@ def written(copies, index, whole, glycines):
 
 def run(tupex, pdb, model, log):
     with open(log, "wb") as sink:
-        proc = subprocess.Popen([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink, stderr=subprocess.STDOUT)
-        _, status, usage = os.wait4(proc.pid, 0)
+        status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink,
+                                          stderr=subprocess.STDOUT)
     phases = {}
     for tag, duration in TIMING.findall(Path(log).read_text(errors="replace")):
         phases[tag] = phases.get(tag, 0.0) + float(duration)
-    return {"status": os.waitstatus_to_exitcode(status), "cpu": usage.ru_utime + usage.ru_stime,
+    return {"status": status, "cpu": usage.ru_utime + usage.ru_stime,
             "peak_mb": usage.ru_maxrss / 1024.0, "phases": phases}
 
 

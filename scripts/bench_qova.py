@@ -31,16 +31,16 @@ import json
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, given_first, make_folder, output_path, run_script,  # noqa: E402
-                              write_output)
+from script_arguments import (check_outputs, given_first, make_folder, output_path, run_program,  # noqa: E402
+                              run_script, temporary_folder, write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -189,18 +189,18 @@ def cases(names):
 def run_case(qova, app, r_dir, folder):
     out = folder / "out"
     if out.exists():
-        subprocess.run(["rm", "-rf", str(out)], check=True)
+        shutil.rmtree(out)
     out.mkdir()
     start = time.monotonic()
     with open(folder / "qova.log", "wb") as sink:
-        proc = subprocess.Popen([str(qova), f"{folder}/", "case.pir", "targ", f"{out}/", f"{app}/", f"{r_dir}/",
-                                 "0", "d"], stdout=sink, stderr=subprocess.STDOUT, cwd=str(folder))
-        _, status, usage = os.wait4(proc.pid, 0)
+        status, usage, _, _ = run_program([str(qova), f"{folder}/", "case.pir", "targ", f"{out}/", f"{app}/",
+                                           f"{r_dir}/", "0", "d"], stdout=sink, stderr=subprocess.STDOUT,
+                                          cwd=str(folder))
     wall = time.monotonic() - start
     log = (folder / "qova.log").read_text(errors="replace")
     unfixed = sum(1 for l in log.splitlines() if l.startswith("currently checking: "))
     loops = sum(1 for l in log.splitlines() if l.startswith("loop:"))
-    return {"status": os.waitstatus_to_exitcode(status), "cpu_s": usage.ru_utime + usage.ru_stime, "wall_s": wall,
+    return {"status": status, "cpu_s": usage.ru_utime + usage.ru_stime, "wall_s": wall,
             "checks": unfixed, "loops": loops}
 
 
@@ -247,7 +247,7 @@ def main():
                   whole=[("--app", args.app), ("--r", args.r),
                          *[("the folder of --compare's models", Path(args.compare) / name / "out")
                            for name in made if args.compare]])
-    work = Path(args.work or tempfile.mkdtemp(prefix="bench_qova_")).resolve()
+    work = Path(args.work or temporary_folder("bench_qova_")).resolve()
     make_folder(work, "--work")
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
@@ -263,7 +263,7 @@ def main():
             mine = model_files(folder / "out")
             theirs = model_files(other)
             rel = lambda files, base: [str(p.relative_to(base)) for p in files]
-            differ = [p for p in mine if subprocess.run(["cmp", "-s", str(p), str(other / p.relative_to(folder / "out"))]).returncode]
+            differ = [p for p in mine if run_program(["cmp", "-s", str(p), str(other / p.relative_to(folder / "out"))]).status]
             same = "same" if rel(mine, folder / "out") == rel(theirs, other) and not differ else f"{len(differ)} differ"
             r["models"] = same
         print(f"{name:14s} {n:8d} {templates:5d} {r['loops']:5d} {r['checks']:7d} {r['cpu_s']:8.2f} {r['wall_s']:8.2f}"

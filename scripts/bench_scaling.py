@@ -35,7 +35,6 @@ the end of its log, and the script then ends with status 1.
 """
 import argparse
 import math
-import os
 import subprocess
 import sys
 import tempfile
@@ -44,7 +43,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from script_arguments import (given_first, positive_int, require_file, require_program,  # noqa: E402
-                              run_script)
+                              run_program, run_script)
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -55,10 +54,9 @@ def run(tupex, args, workdir):
     """Runs Tupex4; returns (processor seconds, peak MB, exit status, log tail)."""
     log = workdir / "run.log"
     with open(log, "wb") as sink:
-        proc = subprocess.Popen([str(tupex), *args], stdout=sink, stderr=subprocess.STDOUT, cwd=workdir)
-        _, status, usage = os.wait4(proc.pid, 0)
+        status, usage, _, _ = run_program([str(tupex), *args], stdout=sink, stderr=subprocess.STDOUT, cwd=workdir)
     text = log.read_text(errors="replace")
-    failed = os.waitstatus_to_exitcode(status) != 0 or "Error" in text
+    failed = status != 0 or "Error" in text
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, failed, text[-300:]
 
 

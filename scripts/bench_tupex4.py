@@ -15,12 +15,10 @@ at once (wall times then include the competition for the processors). Options af
 import argparse
 import json
 import math
-import os
 import signal
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -29,7 +27,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from script_arguments import (check_outputs, given_first, make_folder, output_path, refuse,  # noqa: E402
-                              require_program, run_script, tupex_inputs, write_output)
+                              require_program, run_program, run_script, temporary_folder, tupex_inputs,
+                              write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -62,20 +61,17 @@ def run_one(tupex, pdb, out_dir, extra):
     model, log = (out_dir / name for name in written(pdb))
     start = time.monotonic()
     with open(log, "wb") as sink:
-        proc = subprocess.Popen([str(tupex), "-i", str(pdb), "-o", str(model), *extra],
-                                stdout=sink, stderr=subprocess.STDOUT)
-        _, status, usage = os.wait4(proc.pid, 0)
+        status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model), *extra], stdout=sink,
+                                          stderr=subprocess.STDOUT)
     wall = time.monotonic() - start
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
-              "peak_mb": usage.ru_maxrss / 1024.0,
-              "status": interrupt_on_sigint(os.waitstatus_to_exitcode(status)), "log": str(log)}
+              "peak_mb": usage.ru_maxrss / 1024.0, "status": interrupt_on_sigint(status), "log": str(log)}
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
         return result
-    scored = subprocess.run([sys.executable, str(SCORER), str(pdb), str(model),
-                             "--json"], capture_output=True, text=True)
-    if interrupt_on_sigint(scored.returncode) != 0:
-        result.update(failed=True, score_status=scored.returncode, score_error=scored.stderr.strip())
+    scored = run_program([sys.executable, str(SCORER), str(pdb), str(model), "--json"], capture=True)
+    if interrupt_on_sigint(scored.status) != 0:
+        result.update(failed=True, score_status=scored.status, score_error=scored.stderr.strip())
         return result
     score = json.loads(scored.stdout)
     result.update(failed=False, residues=score["residues_reference"], counts=score["counts"],
@@ -110,7 +106,7 @@ def main():
                    *[("the Tupex4 option", word) for word in args.extra if Path(word).exists()]],
                   [("--json", args.json, "file"),
                    ("--keep", args.keep, "folder", [name for pdb in structures for name in written(pdb)])])
-    out_dir = args.keep or Path(tempfile.mkdtemp(prefix="tupex4_bench_"))
+    out_dir = args.keep or Path(temporary_folder("tupex4_bench_"))
     make_folder(out_dir, "--keep")
 
     with ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:

@@ -1,18 +1,27 @@
 """What the Python scripts check of their arguments before they build, run or write
 anything, and how they refuse a call they cannot serve: one sentence naming the script and
 the argument, status 2, without a traceback. Every output a script takes (a file or a
-folder it fills) is checked here against every file and folder the script reads."""
+folder it fills) is checked here against every file and folder the script reads. The
+programs a script runs are started here too, so that a signal that stops the script stops
+them and no run starts after it."""
 import argparse
+import atexit
 import errno
 import fcntl
 import os
 import re
 import secrets
+import select
+import shutil
 import signal
 import stat
+import subprocess
 import sys
 import tempfile
+import threading
+import time
 from pathlib import Path
+from typing import NamedTuple
 
 
 class _PrintedLines:
@@ -47,23 +56,163 @@ class _PrintedLines:
         return getattr(self.stream, name)
 
 
+# The signals a user or the system sends to stop a run, which end a process by default.
+STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+# How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
+_GRACE_S = 10.0
+_running = set()  # pidfds of the programs running now, whichever thread started them
+_stopped_by = None  # the stopping signal that arrived, once one did
+_starting = threading.local()  # whether this thread is starting a program
+_temporary_folders = []  # removed when a signal stops the script
+
+
+class Stopped(KeyboardInterrupt):
+    """A stopping signal arrived: raised in the main thread, and in any thread that then
+    tries to start a program. A KeyboardInterrupt, so that every clean-up written for
+    Ctrl-C serves each of the stopping signals alike."""
+
+    def __init__(self, number):
+        super().__init__(signal.Signals(number).name)
+        self.number = number
+
+
+def _end_programs():
+    """Ends every program the script runs now: SIGTERM (and SIGCONT, for one stopped), then
+    SIGKILL for one still running after the grace time; returns once all have ended. Signals
+    go through pidfds, so that none reaches another process that took an ended one's pid."""
+    def send(pidfds, *numbers):
+        for pidfd in pidfds:
+            for number in numbers:
+                try:
+                    signal.pidfd_send_signal(pidfd, number)
+                except ProcessLookupError:
+                    pass
+
+    def still_running(pidfds, seconds):
+        """Waits until those programs have ended, or the seconds (None: no limit) have passed."""
+        deadline = None if seconds is None else time.monotonic() + seconds
+        while pidfds and (deadline is None or time.monotonic() < deadline):
+            waiting = select.poll()
+            for pidfd in pidfds:
+                waiting.register(pidfd, select.POLLIN)  # readable once its program has ended
+            wait_ms = None if deadline is None else max(1, int((deadline - time.monotonic()) * 1000))
+            pidfds = pidfds - {pidfd for pidfd, _ in waiting.poll(wait_ms)}
+        return pidfds
+
+    running = set(_running)
+    send(running, signal.SIGTERM, signal.SIGCONT)
+    running = still_running(running, _GRACE_S)
+    send(running, signal.SIGKILL)
+    still_running(running, None)
+
+
+def _stop(number):
+    """Stops the run on a stopping signal: a further one is ignored while the script ends, no
+    program starts any more and those running are ended."""
+    global _stopped_by
+    for each in STOPPING_SIGNALS:
+        if signal.getsignal(each) != signal.SIG_IGN:
+            signal.signal(each, signal.SIG_IGN)
+    if _stopped_by is None:
+        _stopped_by = number
+    _end_programs()
+
+
+def _on_stopping_signal(number, _):
+    """The handler of the stopping signals, run in the main thread: stops the run and raises
+    Stopped there, unless the thread is starting a program, which raises it once started."""
+    _stop(number)
+    if not getattr(_starting, "now", False):
+        raise Stopped(number)
+
+
+class Ran(NamedTuple):
+    """How a program ended: its exit status (negative: the signal that ended it), its
+    resource usage (None when its output was captured) and its captured output."""
+    status: int
+    usage: object = None
+    stdout: str = None
+    stderr: str = None
+
+
+def run_program(command, capture=False, **options):
+    """Runs a program to its end, in any thread, as subprocess.Popen takes the command and
+    options (capture: its standard output and error are returned as text). While it runs, a
+    stopping signal sent to the script ends it; once one arrived, no program starts and
+    Stopped is raised instead."""
+    if capture:
+        options.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    _starting.now = True
+    try:
+        if _stopped_by is not None:
+            raise Stopped(_stopped_by)
+        child = subprocess.Popen(command, **options)
+        pidfd = os.pidfd_open(child.pid)
+        _running.add(pidfd)
+    finally:
+        _starting.now = False
+    try:
+        if _stopped_by is not None:  # arrived while this program started: it was not ended with the others
+            _end_programs()
+            raise Stopped(_stopped_by)
+        if capture:
+            output, errors = child.communicate()
+            return Ran(child.returncode, None, output, errors)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        return Ran(child.returncode, usage)
+    finally:
+        _running.discard(pidfd)
+        if _stopped_by is None:  # else a stop may be signalling it still; the process ends soon
+            os.close(pidfd)
+
+
+def temporary_folder(prefix):
+    """Makes a folder for a run's files in the temporary folder ($TMPDIR): the script keeps
+    it (and names it) when it ends on its own, and removes it when a signal stops it."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    _temporary_folders.append(folder)
+    return folder
+
+
+def _end_by_stopping_signal():
+    """At the very end of the script, once its threads have ended: when a signal stopped it,
+    removes its temporary folders and ends the process by that signal."""
+    if _stopped_by is None:
+        return
+    for printed in (sys.stdout, sys.stderr):
+        try:
+            printed.flush()
+        except (OSError, AttributeError):
+            pass
+    for folder in _temporary_folders:
+        shutil.rmtree(folder, ignore_errors=True)
+    signal.signal(_stopped_by, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [_stopped_by])
+    signal.raise_signal(_stopped_by)
+
+
 def run_script(main):
     """Runs a script's main function and returns its status: 2 when standard output could
     not take what it printed (its other outputs are written all the same), said on standard
-    error when that can take it. SIGINT (Ctrl-C) ends the script by SIGINT itself, without a
-    traceback, once its clean-up is done and its threads have ended, as Python ends on an
-    interrupt nothing caught: a shell loop or a driver script that runs it stops too."""
+    error when that can take it. A stopping signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; one
+    the script was started ignoring, as SIGHUP under nohup, stays ignored), sent to the
+    script alone or to its whole process group, ends the programs it runs and stops it: once
+    its clean-up is done and its threads have ended, its temporary folders are removed and
+    it ends by that signal, without a traceback, as a program that nothing caught the signal
+    in: a shell loop or a driver script that runs it stops too."""
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
+    atexit.register(_end_by_stopping_signal)  # the first registered, so run last
+    for number in STOPPING_SIGNALS:
+        if signal.getsignal(number) != signal.SIG_IGN:
+            signal.signal(number, _on_stopping_signal)
     try:
         status = main()
-    except KeyboardInterrupt:
-        # Python ends by SIGINT on an interrupt nothing caught; one that arrives while it
-        # waits for the threads (or arrived in one of them and is acted on late) is that same.
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
-        sys.excepthook = lambda *_: None
-        raise
+    except KeyboardInterrupt as interrupt:  # also a SIGINT that ended a program and was raised in a thread
+        _stop(getattr(interrupt, "number", signal.SIGINT))
+        raise SystemExit(128 + _stopped_by)  # the status, should the signal not end the process
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
     if lost is not None:
@@ -405,9 +554,9 @@ class _SignalsHeld:
     """Holds back the signals that end a process, as Tupex4 holds them while it writes
     (SIGPIPE aside, which Python ignores): each that arrives, whichever of the script's
     threads the system gives it to, is noted by a handler and raised again at the end, once
-    the earlier handlers are back, so that every one is acted on and ends the script by
-    itself (SIGINT through `run_script`); one the script ignores (SIGHUP under nohup) stays
-    ignored. Handlers can be set in the main thread alone: the scripts write their outputs
+    the earlier handlers are back, so that every one is acted on and ends the script (through
+    `run_script` when it is a stopping signal); one the script ignores (SIGHUP under nohup)
+    stays ignored. Handlers can be set in the main thread alone: the scripts write their outputs
     there."""
     SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGXCPU)
 
