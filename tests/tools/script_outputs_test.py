@@ -11,7 +11,9 @@ file-size limit ends with status 2 and a sentence whatever standard error is; ev
 signal during a replacement is acted on and leaves no copy behind, one the script ignores
 stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so that the
 loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
-again; the umask is left as it is; each script's everyday calls write into a pipe; a
+again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
+ends that program, starts no other, leaves no temporary folder and ends the script by that
+signal, and the fit goes on when run again; the umask is left as it is; each script's everyday calls write into a pipe; a
 standard output or error that is closed, open only for reading or loses its reader loses
 only the printed lines; and a name too long or on a read-only file system is refused before
 the run with the system's reason.
@@ -392,6 +394,7 @@ try:
         ([signal.SIGQUIT], [], -signal.SIGQUIT, "", False),
         ([signal.SIGHUP, signal.SIGTERM], [signal.SIGHUP], -signal.SIGTERM, "", False),
         ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n", False),
+        ([signal.SIGHUP], [signal.SIGHUP], 0, "", True),
     ]
     for arriving, ignored, status, printed, as_main in signal_rows:
         interrupted = work / "interrupted.txt"
@@ -447,8 +450,10 @@ try:
     programs = scratch / "bin"
     programs.mkdir()
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group;
-    # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone.
-    stand_in_ends = 'case $STAND_IN_ENDS in group) kill -INT 0;; alone) kill -KILL $$;; esac\n'
+    # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
+    # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS.
+    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -INT 0;; alone) kill -KILL $$;; '
+                     'works) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
                                      'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
     (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
@@ -558,6 +563,70 @@ try:
         code, output, errors, _ = run(stopped_fit + ["--cache", cache, "--out", "fitted.ini"], cwd=stopped,
                                       env=dict(environment, **additions))
         expect(what, (code, said in errors, "fails on" in errors, printed in output), (status, True, False, True))
+
+    # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
+    # a closed terminal) while a program it runs works: the script ends that program, starts
+    # no other, removes its temporary folders and ends by the same signal, without a
+    # traceback; the fit stored nothing of the run and goes on when run again ---
+    def living_in_group(group):
+        """The pids of the processes of a process group that have not ended."""
+        living = []
+        for entry in Path("/proc").iterdir():
+            try:
+                fields = (entry / "stat").read_text().rpartition(")")[2].split()
+            except (OSError, ValueError):
+                continue
+            if entry.name.isdigit() and int(fields[2]) == group and fields[0] not in "ZX":
+                living.append(int(entry.name))
+        return living
+
+    def folders_in(folder, pattern="*"):
+        return {p for p in folder.glob(pattern) if p.is_dir()}
+
+    started = stopped / "started_pids"
+    stopping_rows = [
+        # the script, the call, the folder and pattern of the temporary folders it may make
+        ("bench_tupex4.py", bench, kept_folder, "*"),
+        ("fit_parameters.py", stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], stopped / "stopping",
+         "*/*"),
+        ("bench_qova.py", [word for word in qova if word not in ("--work", str(scratch / "qova"))], kept_folder, "*"),
+        ("bench_chain_breaks.py", breaks, kept_folder, "*"),
+        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
+                              str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
+    ]
+    for script, command, temporary, pattern in stopping_rows:
+        for number in ENDING_SIGNALS:
+            started.unlink(missing_ok=True)
+            before = folders_in(temporary, pattern)
+            script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          env=dict(environment, STAND_IN_ENDS="works", STAND_IN_PIDS=str(started)),
+                                          start_new_session=True, preexec_fn=signals_at_default)
+            for _ in range(400):
+                if started.exists() or script_run.poll() is not None:
+                    break
+                threading.Event().wait(0.05)
+            script_run.send_signal(number)
+            try:
+                _, errors = script_run.communicate(timeout=20)
+                code = script_run.returncode
+            except subprocess.TimeoutExpired:
+                code, errors = "timed out", b""
+            # The programs the script ran end soon after it, if not before.
+            for _ in range(40):
+                if not living_in_group(script_run.pid):
+                    break
+                threading.Event().wait(0.05)
+            living = living_in_group(script_run.pid)
+            for pid in living:  # the stand-ins this test started, left by a faulty script
+                os.kill(pid, signal.SIGKILL)
+            script_run.wait()
+            expect(f"{script} sent {number.name} alone while its program works",
+                   (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
+                    sorted(map(str, folders_in(temporary, pattern) - before))),
+                   (-number, 1, [], False, []))
+    code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
+    expect("the fit stopped by signals sent to it alone, run again",
+           (code, errors, "Tupex4 runs: 2;" in output), (0, "", True))
 
     # Standard output whose reader went away before the run, or closed (>&-): the file
     # outputs are written all the same, and the status and a sentence say what was lost
