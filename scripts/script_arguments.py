@@ -180,11 +180,8 @@ def _end_by_stopping_signal():
     removes its temporary folders and ends the process by that signal."""
     if _stopped_by is None:
         return
-    for printed in (sys.stdout, sys.stderr):
-        try:
-            printed.flush()
-        except (OSError, AttributeError):
-            pass
+    sys.stdout.flush()  # what the script printed: Python flushes it only after this
+    sys.stderr.flush()
     for folder in _temporary_folders:
         shutil.rmtree(folder, ignore_errors=True)
     signal.signal(_stopped_by, signal.SIG_DFL)
@@ -199,8 +196,8 @@ def run_script(main):
     the script was started ignoring, as SIGHUP under nohup, stays ignored), sent to the
     script alone or to its whole process group, ends the programs it runs and stops it: once
     its clean-up is done and its threads have ended, its temporary folders are removed and
-    it ends by that signal, without a traceback, as a program that nothing caught the signal
-    in: a shell loop or a driver script that runs it stops too."""
+    it ends by that signal, without a traceback, as a program without handlers would: a
+    shell loop or a driver script that runs it stops on Ctrl-C too."""
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
