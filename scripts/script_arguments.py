@@ -649,12 +649,11 @@ def _write_copy(path, text, earlier):
 
 def _keep(text, path):
     """Keeps a result that its output could not take in a new file of the first folder that
-    takes it whole: the temporary folder Python's tempfile finds ($TMPDIR when it can be
-    written, else the system's), the current folder; returns its name (None: none took it)."""
-    try:
-        folders = dict.fromkeys((tempfile.gettempdir(), os.getcwd()))
-    except OSError:  # no folder takes a file, the current one gone
-        return None
+    takes it whole, in the order Python's tempfile tries them: $TMPDIR (TEMP, TMP) when set,
+    the system's temporary folders, the current folder; returns its name (None: none took
+    it). Each is tried, so that a $TMPDIR that takes a small file but not the result still
+    leaves the system's folders."""
+    folders = dict.fromkeys(tempfile._candidate_tempdir_list())
     for folder in folders:
         try:
             handle, kept = tempfile.mkstemp(prefix=f"{Path(sys.argv[0]).stem}-", suffix=Path(path).suffix[:16],

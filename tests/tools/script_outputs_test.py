@@ -6,9 +6,9 @@ regular file is replaced whole, flushed before it takes the name, keeping its mo
 hard links, extended attributes and ACL (or written in place where a copy could not keep
 them, or a file is bound onto its name), also while the script holds it open and when its
 name is as long as a name may be; a result that its output cannot take at the end is kept
-in a file the message names ($TMPDIR, else the current folder), with status 2, and a
-file-size limit ends with status 2 and a sentence whatever standard error is; every ending
-signal during a replacement is acted on and leaves no copy behind, one the script ignores
+in a file the message names ($TMPDIR, else the system's temporary folder, else the current
+one), with status 2, and a file-size limit ends with status 2 and a sentence whatever
+standard error is; every ending signal during a replacement is acted on and leaves no copy behind, one the script ignores
 stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so that the
 loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
 again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
@@ -217,13 +217,13 @@ try:
                 code, _, errors, _ = run(far_copies + [str(small / name), "1CRN.pdb", "--copies", "2"])
                 ends_kept(f"far_copies.py into {name} on a full disk", code, errors, small / name)
             # $TMPDIR on the full disk, where Python's test file fits but the result does not:
-            # the result is kept in the current folder instead.
+            # the result is kept in the system's temporary folder instead.
             full = os.open("/dev/full", os.O_WRONLY)
             code, _, errors, _ = run(far_copies + [f"/dev/fd/{full}", "1CRN.pdb", "--copies", "2"], pass_fds=(full,),
                                      env=dict(environment, TMPDIR=str(small)))
             os.close(full)
             ends_kept("far_copies.py onto a full device, $TMPDIR on a full disk", code, errors, f"/dev/fd/{full}",
-                      work)
+                      Path("/tmp"))
             expect("the full disk after the runs", sorted(p.name for p in small.iterdir()), ["earlier.pdb"])
             expect("the earlier file on the full disk", (small / "earlier.pdb").read_text(), earlier_output)
         finally:
