@@ -3,20 +3,20 @@ writing (/dev/stdout, /dev/fd/N, /proc/self/fd/N, a link to one) is written thro
 whatever it is (pipe, socket, terminal, file), and one open only for reading is refused; a
 pipe, FIFO or device named otherwise is written as it stands and never read nor replaced; a
 regular file is replaced whole, flushed before it takes the name, keeping its mode, owner,
-hard links, extended attributes and ACL (or written in place where a copy could not keep
-them, or a file is bound onto its name), also while the script holds it open and when its
-name is as long as a name may be; a result that its output cannot take at the end is kept
-in a file the message names ($TMPDIR, else the system's temporary folder, else the current
-one), with status 2, and a file-size limit ends with status 2 and a sentence whatever
-standard error is; every ending signal during a replacement is acted on and leaves no copy behind, one the script ignores
-stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so that the
-loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
-again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
-ends that program, starts no other, leaves no temporary folder and ends the script by that
-signal, and the fit goes on when run again; the umask is left as it is; each script's everyday calls write into a pipe; a
-standard output or error that is closed, open only for reading or loses its reader loses
-only the printed lines; and a name too long or on a read-only file system is refused before
-the run with the system's reason.
+hard links, extended attributes and ACL (or written in place where a copy could not keep them,
+or a file is bound onto its name), also while the script holds it open and when its name is as
+long as a name may be; a result that its output cannot take at the end is kept in a file the
+message names ($TMPDIR, else the system's temporary folder, else the current one), with status
+2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
+ending signal during a replacement is acted on and leaves no copy behind, one the script
+ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
+that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
+again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
+that program, starts no other, leaves no temporary folder and ends the script by that signal,
+and the fit goes on when run again; the umask is left as it is; each script's everyday calls
+write into a pipe; a standard output or error that is closed, open only for reading or loses
+its reader loses only the printed lines; and a name too long or on a read-only file system is
+refused before the run with the system's reason.
 Runs as root and as any other user; the rows that need root (a device made with mknod, a
 small disk mounted, a file of another user, a read-only file system) say when they are
 skipped.
