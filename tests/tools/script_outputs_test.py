@@ -22,6 +22,7 @@ small disk mounted, a file of another user, a read-only file system) say when th
 skipped.
 
 Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
+import itertools
 import json
 import os
 import pty
@@ -449,10 +450,11 @@ try:
     # input as the model and a stand-in qova that fails ---
     programs = scratch / "bin"
     programs.mkdir()
-    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group;
+    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group (or the
+    # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\);
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS.
-    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -INT 0;; alone) kill -KILL $$;; '
+    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
                                      'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
@@ -507,14 +509,18 @@ try:
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
 
-    # --- Ctrl-C while a shell loop runs a script: the whole process group gets SIGINT, here
-    # from a stand-in program or from within far_copies.py's replacement. After its clean-up
-    # the script ends by SIGINT itself, so that the loop stops before its second run; no copy
-    # stays behind, and an earlier output is left as it was or replaced whole ---
+    # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the whole process group gets
+    # SIGINT or SIGQUIT, here from a stand-in program or from within far_copies.py's
+    # replacement. After its clean-up the script ends by that signal itself, so that the loop
+    # stops before its second run on Ctrl-C (bash goes on past any command that SIGQUIT
+    # ended, and ends with that command's status); no copy and no temporary folder (an
+    # unnamed models folder, a run's folder in the fit's cache) stays behind, and an earlier
+    # output is left as it was or replaced whole ---
     stopped = scratch / "stopped"
     stopped.mkdir()
     (stopped / "sitecustomize.py").write_text("import os, signal\nreplace = os.replace\n"
-                                              "def interrupted(*names):\n    os.killpg(0, signal.SIGINT)\n"
+                                              "def interrupted(*names):\n"
+                                              "    os.killpg(0, signal.Signals['SIG' + os.environ['STAND_IN_SIGNAL']])\n"
                                               "    replace(*names)\nos.replace = interrupted\n")
     stopped_fit = fit[:-2]
     # The file `earlier`: an earlier output of far_copies.py, which each call below may
@@ -526,23 +532,33 @@ try:
         ("bench_tupex4.py", bench + ["--json", "earlier"], {"STAND_IN_ENDS": "group"}, False),
         ("fit_parameters.py", stopped_fit + ["--cache", "cache", "--out", "earlier"], {"STAND_IN_ENDS": "group"},
          False),
-        ("bench_qova.py", qova + ["--json", "earlier"], {"STAND_IN_ENDS": "group"}, False),
+        ("bench_qova.py", [word for word in qova if word not in ("--work", str(scratch / "qova"))] + ["--json", "earlier"],
+         {"STAND_IN_ENDS": "group"}, False),
         ("bench_chain_breaks.py", breaks + ["--keep", "breaks"], {"STAND_IN_ENDS": "group"}, False),
+        ("bench_chain_breaks.py", breaks, {"STAND_IN_ENDS": "group"}, False),
         ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
                               str(work / "1CRN.pdb"), *tupex], {"STAND_IN_ENDS": "group"}, False),
         ("far_copies.py", far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "2"],
          {"PYTHONPATH": str(stopped), "PYTHONDONTWRITEBYTECODE": "1"}, True),
     ]
-    for script, command, additions, replaced in loop_rows:
+    def temporary_folders():
+        return {p for p in [*kept_folder.iterdir(), *stopped.glob("cache/*/*")] if p.is_dir()}
+
+    for (script, command, additions, replaced), number in itertools.product(loop_rows, (signal.SIGINT,
+                                                                                      signal.SIGQUIT)):
         (stopped / "started").unlink(missing_ok=True)
+        (stopped / "earlier").write_text(earlier_text)
+        before = temporary_folders()
         code, _, errors, _ = run(["bash", "-c", 'for i in 1 2; do echo $i >> started; "$@"; done', "bash", *command],
-                                 cwd=stopped, env=dict(environment, **additions), start_new_session=True,
-                                 preexec_fn=signals_at_default)
-        expect(f"Ctrl-C in a shell loop of {script}",
+                                 cwd=stopped, env=dict(environment, STAND_IN_SIGNAL=number.name[3:], **additions),
+                                 start_new_session=True, preexec_fn=signals_at_default)
+        expect(f"{number.name} to the process group in a shell loop of {script}",
                (code, (stopped / "started").read_text(), "Traceback" in errors,
                 (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
-                sorted(p.name for p in stopped.iterdir() if p.name.startswith("."))),
-               (-signal.SIGINT, "1\n", False, True, []))
+                sorted(p.name for p in stopped.iterdir() if p.name.startswith(".")),
+                sorted(map(str, temporary_folders() - before))),
+               (-number, "1\n", False, True, [], []) if number == signal.SIGINT
+               else (128 + number, "1\n2\n", False, True, [], []))
     # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
     # whose run the out-of-memory killer ended alone, which names it; and a cache where an
     # earlier version stored such a run as a failure, without its status, runs it again.
