@@ -26,8 +26,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, given_first, make_folder, output_path, refuse,  # noqa: E402
-                              require_program, run_program, run_script, temporary_folder, tupex_inputs,
+from script_arguments import (check_outputs, given_first, make_folder, output_path, positive_int,  # noqa: E402
+                              refuse, require_program, run_program, run_script, temporary_folder, tupex_inputs,
                               write_output)
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -86,7 +86,7 @@ def percent(ok_n):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("-j", type=int, default=1, help="structures run at once")
+    parser.add_argument("-j", type=positive_int, default=1, help="structures run at once")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
     parser.add_argument("--keep", type=output_path, help="folder that keeps the models and logs")
@@ -109,7 +109,7 @@ def main():
     out_dir = args.keep or Path(temporary_folder("tupex4_bench_"))
     make_folder(out_dir, "--keep")
 
-    with ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
+    with ThreadPoolExecutor(max_workers=args.j) as pool:
         results = list(pool.map(lambda p: run_one(args.tupex, p, out_dir, args.extra), structures))
 
     print(f"{'structure':10s} {'res':>5s} {'chi1 %':>7s} {'chi1+2 %':>8s} {'RMSD':>6s} {'wall s':>7s} {'cpu s':>7s} "

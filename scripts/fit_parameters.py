@@ -65,9 +65,9 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
-from script_arguments import (check_outputs, given_first, make_folder, output_path, processors,  # noqa: E402
-                              refuse, require_file, require_program, run_script, tupex_inputs,
-                              write_output)
+from script_arguments import (check_outputs, given_first, make_folder, output_path, positive_number,  # noqa: E402
+                              processors, refuse, require_file, require_program, run_script, tupex_inputs,
+                              whole_number, write_output)
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -309,12 +309,18 @@ def select(params, selectors):
 
 # ---- the parameter file as text: values are read and replaced in place, comments kept ----
 
+def section_opened(line):
+    """The name of the section a line opens, or None."""
+    s = line.strip()
+    return s[1:-1].strip() if s.startswith("[") and s.endswith("]") else None
+
+
 def find_key(lines, section, key):
     current = None
     for i, line in enumerate(lines):
-        s = line.strip()
-        if s.startswith("[") and s.endswith("]"):
-            current = s[1:-1].strip()
+        s, opened = line.strip(), section_opened(line)
+        if opened is not None:
+            current = opened
         elif current == section and not s.startswith(("#", ";")) and "=" in s:
             if s.split("=", 1)[0].strip() == key:
                 return i
@@ -354,7 +360,7 @@ def set_value(text, p, v, comment=None):
     i = find_key(lines, p.section, p.key)
     new = f"{p.key} = {format_value(p, v)}"
     if i is None:
-        head = next(k for k, line in enumerate(lines) if line.strip() == f"[{p.section}]")
+        head = next(k for k, line in enumerate(lines) if section_opened(line) == p.section)
         i = head + 1
         lines.insert(i, new)
     else:
@@ -588,8 +594,9 @@ def main():
                              "process may use, at most six")
     parser.add_argument("--seed", type=int, default=33, help="seed of the split into halves")
     parser.add_argument("--params", help="values to search (see above); default all")
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--stop-after", type=float, help="minutes after which no new value is tried")
+    parser.add_argument("--rounds", type=whole_number, default=3, help="rounds of the search (0: the start is "
+                                                                      "only scored)")
+    parser.add_argument("--stop-after", type=positive_number, help="minutes after which no new value is tried")
     parser.add_argument("--cache", type=output_path, default=default_cache(), help="folder of cached evaluations")
     parser.add_argument("--max-type-loss", type=float, default=1.0)
     args = parser.parse_args()
@@ -615,14 +622,21 @@ def main():
                   [("--out", args.out, "file"), ("--cache", args.cache, "folder", [])])
     cpus = args.cpus
     params = select(all_params(), args.params)
+    shipped = args.start.read_text()
+    # The fit writes the library's path and the values it searches into their sections.
+    lib_param = Param("RotLib", "FilePath", "text", None, None)
+    missing = {p.section for p in [lib_param, *(params if args.rounds else [])]} - {
+        section_opened(line) for line in shipped.splitlines()}
+    if missing:
+        refuse(f"--start {args.start} has no section {', '.join(f'[{name}]' for name in sorted(missing))}, where "
+               "the fit writes the rotamer library's path and the values it searches: start from a whole "
+               "parameter file such as data/Tupex4.ini")
     make_folder(args.cache, "--cache")
 
     half_a, half_b, info = balanced_split(structures, args.seed)
     for label, half in (("A", half_a), ("B", half_b)):
         print(f"half {label}: {len(half)} structures, {sum(info[n][0] for n in half)} residues: {' '.join(half)}")
 
-    shipped = args.start.read_text()
-    lib_param = Param("RotLib", "FilePath", "text", None, None)
 
     def runnable(text):  # the run copies name the library by its absolute path
         return set_value(text, lib_param, library)

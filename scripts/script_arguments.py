@@ -232,11 +232,16 @@ def output_path(text):
     return Path(text)
 
 
+def whole_number(text, least=0):
+    """An argument type: a whole number from 0 on (from least on)."""
+    if not text.strip().isdigit() or int(text) < least:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number {'from 0 on' if least == 0 else 'above 0'}")
+    return int(text)
+
+
 def positive_int(text):
     """An argument type: a whole number above 0."""
-    if not text.strip().isdigit() or int(text) < 1:
-        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number above 0")
-    return int(text)
+    return whole_number(text, least=1)
 
 
 def positive_number(text):
@@ -416,6 +421,31 @@ def _way_written(path):
     return "replace", None, status
 
 
+def _in_the_way(folder, name, made_folders):
+    """What already in a folder output stops the script from writing one of its names
+    there, as (path, what the script would do with it, what is there), or None: a file (or
+    a link that leads nowhere) where the script makes a folder on the way to the name, a
+    folder where it writes a file, and anything but a folder of its own (a link to one
+    included, which is not emptied) where it empties and refills a sub-folder.
+    made_folders: the folders on the way already looked at, each looked at once."""
+    parts = name.rstrip("/").split("/")
+    for depth in range(1, len(parts)):
+        on_the_way = folder.joinpath(*parts[:depth])
+        if on_the_way not in made_folders:
+            made_folders.add(on_the_way)
+            if os.path.lexists(on_the_way) and not os.path.isdir(on_the_way):
+                return on_the_way, "made as a folder", "a file"
+    last = folder.joinpath(*parts)
+    if name.endswith("/"):
+        if os.path.islink(last):
+            return last, "emptied and refilled", "a link"
+        if os.path.lexists(last) and not os.path.isdir(last):
+            return last, "emptied and refilled", "a file"
+    elif os.path.isdir(last):
+        return last, "written", "a folder"
+    return None
+
+
 def check_outputs(inputs, outputs, whole=()):
     """Refuses outputs that cannot be written as asked or that would write over an input or
     be taken for one.
@@ -434,8 +464,9 @@ def check_outputs(inputs, outputs, whole=()):
     file output that is one of the files a folder output is filled with or lies in a
     sub-folder it empties, two outputs that are one path, a name of a descriptor that is not
     open or open only for reading, and a name the system refuses (too long); a file is
-    judged as it will be written (see _way_written). Any other content of a folder output is
-    left alone, so an input elsewhere in it is safe.
+    judged as it will be written (see _way_written), and a name the script writes in a
+    folder output where something of the wrong kind is (see _in_the_way). Any other content
+    of a folder output is left alone, so an input elsewhere in it is safe.
     Each path is resolved once, so the cost grows with the number of paths, not with the
     product of inputs and names written."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
@@ -503,8 +534,13 @@ def check_outputs(inputs, outputs, whole=()):
                 refuse(f"{what} {path} lies in {read_whole} {given}, read with every folder below it: "
                        f"name a {kind} outside it; nothing was written")
         if kind == "folder":
+            made_folders = set()
             for name in names:
                 written = path / name
+                in_the_way = _in_the_way(path, name, made_folders)
+                if in_the_way is not None:
+                    refuse(f"{what} {path} would have {in_the_way[0]} {in_the_way[1]}, and {in_the_way[2]} is there: "
+                           "move it or name another folder; nothing was written")
                 written_place = _Place(written)
                 if name.endswith("/"):
                     below = read_below.get(written_place.real)

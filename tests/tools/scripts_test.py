@@ -94,6 +94,12 @@ try:
         ("bench_chain_breaks.py", ["--tupex", "missing/Tupex4"], 2, "missing/Tupex4 is missing: build it first"),
         ("bench_chain_breaks.py", ["--copies", "1,two"], 2, "'two' is not a whole number above 0"),
         ("fit_parameters.py", ["--cpus", "first"], 2, "'first' is no list of processors"),
+        # Counts and times that would run as another value does (-j 0 as -j 1, --rounds -1 as
+        # --rounds 0) or never end (--stop-after nan).
+        ("bench_tupex4.py", ["-j", "0"], 2, "'0' is not a whole number above 0"),
+        ("bench_tupex4.py", ["-j", "-1"], 2, "'-1' is not a whole number above 0"),
+        ("fit_parameters.py", ["--rounds", "-1"], 2, "'-1' is not a whole number from 0 on"),
+        ("fit_parameters.py", ["--stop-after", "nan"], 2, "'nan' is not a number above 0"),
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
     ]
     for script, arguments, status, words in python_rows:
@@ -133,6 +139,16 @@ try:
     (stand_ins / "bbDepRotLib.bin").write_text("library")
     (scratch / "notes.txt").write_text("notes\n")
     (scratch / "params.ini").write_text("[RotLib]\n")
+    (scratch / "no_library.ini").write_text("".join(line for line in (ROOT / "data" / "Tupex4.ini").open()
+                                                    if not line.startswith("[RotLib]")))
+    # A folder output holding something of the wrong kind where the script writes: a file
+    # where a case's folder goes, a folder where a log goes, a link where a folder is emptied.
+    for clash in ("clash_file", "clash_folder", "clash_link"):
+        (scratch / clash).mkdir()
+    (scratch / "clash_file" / "grow_116").write_text("the user's\n")
+    (scratch / "clash_folder" / "1CRN.log").mkdir()
+    (scratch / "clash_link" / "grow_116").mkdir()
+    (scratch / "clash_link" / "grow_116" / "out").symlink_to(scratch / "app")
     for folder in ("app", "r", "earlier"):
         (scratch / folder).mkdir()
     (scratch / "linked.pdb").symlink_to(crambin_folder / "1CRN.pdb")
@@ -147,7 +163,8 @@ try:
     os.link(crambin_folder / "1AKI.pdb", scratch / "copies" / "1AKI.pdb")
     (scratch / "earlier" / "grow_116" / "out").mkdir(parents=True)
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
-                                                     scratch / "notes.txt", scratch / "params.ini"]}
+                                                     scratch / "notes.txt", scratch / "params.ini",
+                                                     scratch / "clash_file" / "grow_116"]}
     bench = ["bench_tupex4.py", "--dir", "structures", "--tupex", "bin/Tupex4"]
     fit = ["fit_parameters.py", "--start", "start.ini", "--dir", "structures", "--tupex", "bin/Tupex4"]
     breaks = ["bench_chain_breaks.py", "--tupex", "bin/Tupex4"]
@@ -185,6 +202,10 @@ try:
         (fit + ["--cache", "structures"], "--cache structures is also --dir structures"),
         (fit + ["--cache", "notes.txt"], "--cache notes.txt is no folder"),
         (fit + ["--out", "fresh", "--cache", "fresh"], "--out fresh and --cache fresh are one path"),
+        # A starting file without the sections the fit writes into.
+        (fit + ["--start", "notes.txt"], "--start notes.txt has no section [Extra_ARG], "),
+        (fit + ["--start", "no_library.ini"], "--start no_library.ini has no section [RotLib], where the fit writes"),
+        (fit + ["--start", "params.ini"], "--start params.ini has no section [Extra_ARG], "),
         (breaks + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
         (qova + ["--work", "app"], "--work app is also --app app"),
         (qova + ["--work", "earlier", "--compare", "earlier"], "--work earlier is also --compare earlier"),
@@ -198,6 +219,12 @@ try:
         (qova + ["--json", "r/R"], "--json r/R lies in --r r, read with every folder below it"),
         (qova + ["--json", "app/figures.json"], "--json app/figures.json lies in --app app"),
         (qova + ["--work", "notes.txt"], "--work notes.txt is no folder"),
+        (qova + ["--work", "clash_file"],
+         "--work clash_file would have clash_file/grow_116 made as a folder, and a file is there"),
+        (qova + ["--work", "clash_link"],
+         "--work clash_link would have clash_link/grow_116/out emptied and refilled, and a link is there"),
+        (bench + ["--keep", "clash_folder"],
+         "--keep clash_folder would have clash_folder/1CRN.log written, and a folder is there"),
         (qova + ["--work", "earlier", "--json", "earlier/grow_116/out/figures.json"],
          "--json earlier/grow_116/out/figures.json lies in earlier/grow_116/out, which --work earlier empties and "
          "refills"),
