@@ -560,18 +560,25 @@ try:
                (-number, "1\n", False, True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", False, True, [], []))
     # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
-    # whose run the out-of-memory killer ended alone, which names it; and a cache where an
-    # earlier version stored such a run as a failure, without its status, runs it again.
+    # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
+    # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
+    # and a cache where an earlier version stored such a run as a failure, without its
+    # status, runs it again.
     fit_rows = [
         # what, the cache, the environment's additions, the status, words of standard error,
         # words of standard output
         ("the fit stopped by Ctrl-C, run again", "cache", {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit beside a killed fit's work folder", "cache", {}, 0, "", "Tupex4 runs: 0;"),
         ("a fit whose run is ended alone by SIGKILL", "killed", {"STAND_IN_ENDS": "alone"}, 1,
          "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
         ("that fit run again", "killed", {}, 0, "", "Tupex4 runs: 2;"),
         ("a fit on a failure stored by an earlier version", "killed", {}, 0, "", "Tupex4 runs: 1;"),
     ]
     for what, cache, additions, status, said, printed in fit_rows:
+        if what.startswith("a fit beside"):
+            left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
+            left.mkdir()
+            (left / "1CRN.pdb").write_text("ATOM  ")
         if what.startswith("a fit on a failure"):
             stored = next((stopped / cache).glob("*/1CRN_*.json"))
             stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
