@@ -65,9 +65,9 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
-from script_arguments import (check_outputs, given_first, make_folder, output_path, positive_number,  # noqa: E402
-                              processors, refuse, require_file, require_program, run_script, tupex_inputs,
-                              whole_number, write_output)
+from script_arguments import (check_outputs, decimal_number, given_first, make_folder, output_path,  # noqa: E402
+                              positive_number, processors, refuse, require_file, require_program, run_script,
+                              tupex_inputs, whole_number, write_output)
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -327,13 +327,24 @@ def find_key(lines, section, key):
     return None
 
 
+def _held(lines, i):
+    """What line i holds after its "=", up to a comment ("#" or ";"), as Tupex4 reads a
+    number or a switch."""
+    return re.split(r"[#;]", lines[i].split("=", 1)[1])[0].strip()
+
+
+def _as_number(raw, section, key):
+    value = float(raw) if re.fullmatch(r"[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?", raw) else float("nan")
+    if not math.isfinite(value):
+        raise ValueError(f"[{section}] {key} = {raw!r} is no number")
+    return value
+
+
 def number(text, section, key, default):
-    """The number a key of the file holds (up to an end-of-line comment), or default."""
+    """The number a key of the file holds, or default."""
     lines = text.splitlines()
     i = find_key(lines, section, key)
-    if i is None:
-        return default
-    return float(re.split(r"[#;]", lines[i].split("=", 1)[1])[0].strip())
+    return default if i is None else _as_number(_held(lines, i), section, key)
 
 
 def get_value(text, p):
@@ -341,10 +352,10 @@ def get_value(text, p):
     i = find_key(lines, p.section, p.key)
     if i is None:
         return p.default
-    raw = lines[i].split("=", 1)[1].strip()
+    raw = _held(lines, i)
     if p.kind == "switch":
         return raw.upper() in ("ON", "YES", "TRUE", "ENABLE", "+")
-    return float(raw)
+    return _as_number(raw, p.section, p.key)
 
 
 def format_value(p, v):
@@ -598,7 +609,7 @@ def main():
                                                                       "only scored)")
     parser.add_argument("--stop-after", type=positive_number, help="minutes after which no new value is tried")
     parser.add_argument("--cache", type=output_path, default=default_cache(), help="folder of cached evaluations")
-    parser.add_argument("--max-type-loss", type=float, default=1.0)
+    parser.add_argument("--max-type-loss", type=decimal_number, default=1.0)
     args = parser.parse_args()
 
     began = time.monotonic()
@@ -622,7 +633,10 @@ def main():
                   [("--out", args.out, "file"), ("--cache", args.cache, "folder", [])])
     cpus = args.cpus
     params = select(all_params(), args.params)
-    shipped = args.start.read_text()
+    try:
+        shipped = args.start.read_text()
+    except UnicodeDecodeError:
+        refuse(f"--start {args.start} is no text file: start from a parameter file such as data/Tupex4.ini")
     # The fit writes the library's path and the values it searches into their sections.
     lib_param = Param("RotLib", "FilePath", "text", None, None)
     missing = {p.section for p in [lib_param, *(params if args.rounds else [])]} - {
@@ -631,6 +645,11 @@ def main():
         refuse(f"--start {args.start} has no section {', '.join(f'[{name}]' for name in sorted(missing))}, where "
                "the fit writes the rotamer library's path and the values it searches: start from a whole "
                "parameter file such as data/Tupex4.ini")
+    try:  # every value the search starts from, and every multiplier its windows read
+        for p in params if args.rounds else []:
+            p.moves(get_value(shipped, p), shipped)
+    except ValueError as e:
+        refuse(f"--start {args.start}: {e}")
     make_folder(args.cache, "--cache")
 
     half_a, half_b, info = balanced_split(structures, args.seed)

@@ -244,15 +244,20 @@ def positive_int(text):
     return whole_number(text, least=1)
 
 
-def positive_number(text):
-    """An argument type: a finite decimal number above 0."""
+def decimal_number(text, above_zero=False):
+    """An argument type: a finite decimal number from 0 on (above 0)."""
     try:
         value = float(text)
     except ValueError:
-        value = 0.0
-    if not (0.0 < value < float("inf")):
-        raise argparse.ArgumentTypeError(f"{text!r} is not a number above 0")
+        value = float("nan")
+    if not (0.0 <= value < float("inf")) or (above_zero and value == 0.0):
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number {'above 0' if above_zero else 'from 0 on'}")
     return value
+
+
+def positive_number(text):
+    """An argument type: a finite decimal number above 0."""
+    return decimal_number(text, above_zero=True)
 
 
 def positive_ints(text):

@@ -100,6 +100,8 @@ try:
         ("bench_tupex4.py", ["-j", "-1"], 2, "'-1' is not a whole number above 0"),
         ("fit_parameters.py", ["--rounds", "-1"], 2, "'-1' is not a whole number from 0 on"),
         ("fit_parameters.py", ["--stop-after", "nan"], 2, "'nan' is not a number above 0"),
+        ("fit_parameters.py", ["--max-type-loss", "nan"], 2, "'nan' is not a number from 0 on"),
+        ("fit_parameters.py", ["--max-type-loss", "-1"], 2, "'-1' is not a number from 0 on"),
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
     ]
     for script, arguments, status, words in python_rows:
@@ -141,6 +143,9 @@ try:
     (scratch / "params.ini").write_text("[RotLib]\n")
     (scratch / "no_library.ini").write_text("".join(line for line in (ROOT / "data" / "Tupex4.ini").open()
                                                     if not line.startswith("[RotLib]")))
+    # A starting file that is no text, and one whose multiplier of a searched value is no number.
+    (scratch / "binary.ini").write_bytes(b"[RotLib]\n\xff\xfe\x00\x9c\n")
+    (scratch / "word.ini").write_text((ROOT / "data" / "Tupex4.ini").read_text().replace("frmRT = 1.0", "frmRT = abc", 1))
     # A folder output holding something of the wrong kind where the script writes: a file
     # where a case's folder goes, a folder where a log goes, a link where a folder is emptied.
     for clash in ("clash_file", "clash_folder", "clash_link"):
@@ -206,6 +211,8 @@ try:
         (fit + ["--start", "notes.txt"], "--start notes.txt has no section [Extra_ARG], "),
         (fit + ["--start", "no_library.ini"], "--start no_library.ini has no section [RotLib], where the fit writes"),
         (fit + ["--start", "params.ini"], "--start params.ini has no section [Extra_ARG], "),
+        (fit + ["--start", "binary.ini"], "--start binary.ini is no text file"),
+        (fit + ["--start", "word.ini"], "--start word.ini: [Params_ALL] frmRT = 'abc' is no number"),
         (breaks + ["--keep", "notes.txt"], "--keep notes.txt is no folder"),
         (qova + ["--work", "app"], "--work app is also --app app"),
         (qova + ["--work", "earlier", "--compare", "earlier"], "--work earlier is also --compare earlier"),
