@@ -60,7 +60,7 @@ class _PrintedLines:
 STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 # How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
 _GRACE_S = 10.0
-_running = set()  # pidfds of the programs running now, whichever thread started them
+_running = {}  # the pidfds of the programs running now, whichever thread started them, and their pids
 _stopped_by = None  # the stopping signal that arrived, once one did
 _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
@@ -76,10 +76,36 @@ class Stopped(KeyboardInterrupt):
         self.number = number
 
 
+def _pidfds_below(pids):
+    """Pidfds of the processes below those pids (their children, and theirs), as /proc shows
+    them now."""
+    children = {}
+    for entry in os.scandir("/proc"):
+        if entry.name.isdigit():
+            try:
+                with open(f"/proc/{entry.name}/stat", "rb") as stat_file:
+                    parent = int(stat_file.read().rpartition(b")")[2].split()[1])
+            except (OSError, ValueError, IndexError):  # ended since
+                continue
+            children.setdefault(parent, []).append(int(entry.name))
+    found, below = [], list(pids)
+    while below:
+        for child in children.get(below.pop(), ()):
+            try:
+                found.append(os.pidfd_open(child))
+            except OSError:  # ended since
+                continue
+            below.append(child)
+    return found
+
+
 def _end_programs():
-    """Ends every program the script runs now: SIGTERM (and SIGCONT, for one stopped), then
-    SIGKILL for one still running after the grace time; returns once all have ended. Signals
-    go through pidfds, so that none reaches another process that took an ended one's pid."""
+    """Ends every program the script runs now, and the processes they started (a wrapper's
+    program, a pipeline's stages), which would outlive them: SIGTERM (and SIGCONT, for one
+    stopped), then SIGKILL for one still running after the grace time; returns once all have
+    ended. The processes below are found before the programs end, while they are still below
+    them. Signals go through pidfds, so that none reaches another process that took an ended
+    one's pid."""
     def send(pidfds, *numbers):
         for pidfd in pidfds:
             for number in numbers:
@@ -99,11 +125,15 @@ def _end_programs():
             pidfds = pidfds - {pidfd for pidfd, _ in waiting.poll(wait_ms)}
         return pidfds
 
-    running = set(_running)
-    send(running, signal.SIGTERM, signal.SIGCONT)
-    running = still_running(running, _GRACE_S)
-    send(running, signal.SIGKILL)
-    still_running(running, None)
+    running = dict(_running)
+    below = _pidfds_below(running.values())
+    everything = {*running, *below}
+    send(everything, signal.SIGTERM, signal.SIGCONT)
+    left = still_running(everything, _GRACE_S)
+    send(left, signal.SIGKILL)
+    still_running(left, None)
+    for pidfd in below:
+        os.close(pidfd)
 
 
 def _stop(number):
@@ -148,7 +178,7 @@ def run_program(command, capture=False, **options):
             raise Stopped(_stopped_by)
         child = subprocess.Popen(command, **options)
         pidfd = os.pidfd_open(child.pid)
-        _running.add(pidfd)
+        _running[pidfd] = child.pid
     finally:
         _starting.now = False
     try:
@@ -162,7 +192,7 @@ def run_program(command, capture=False, **options):
         child.returncode = os.waitstatus_to_exitcode(status)
         return Ran(child.returncode, usage)
     finally:
-        _running.discard(pidfd)
+        _running.pop(pidfd, None)
         if _stopped_by is None:  # else a stop may be signalling it still; the process ends soon
             os.close(pidfd)
 

@@ -453,9 +453,10 @@ try:
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group (or the
     # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\);
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
-    # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS.
+    # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
+    # own program (sleep) outlives it unless it is ended too.
     stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
-                     'works) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; esac\n')
+                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
                                      'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
     (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
