@@ -485,13 +485,16 @@ class Evaluator:
         work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
         try:
             r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
+            if r["failed"] and r["status"] > 0:  # Tupex4's own reason, the last line of its log
+                r["error"] = next((line for line in reversed(Path(r["log"]).read_text(errors="replace")
+                                                             .splitlines()) if line.strip()), "")
         finally:
             shutil.rmtree(work)
         if not ended_on_its_own(r):
             program, status = ("Tupex4", r["status"]) if r["status"] < 0 else ("the scoring", r["score_status"])
             raise EndedBySignal(f"{program} on {pdb.stem} was ended by signal {-status} ({signal.strsignal(-status)})")
-        kept = {k: r.get(k) for k in ("name", "failed", "status", "score_status", "counts", "per_type", "cpu_s",
-                                      "wall_s")}
+        kept = {k: r.get(k) for k in ("name", "failed", "status", "error", "score_status", "counts", "per_type",
+                                      "cpu_s", "wall_s")}
         tmp = done.with_suffix(".tmp")
         tmp.write_text(json.dumps(kept))
         tmp.replace(done)
@@ -528,6 +531,8 @@ class Score:
 
     def __init__(self, results, half_a, half_b):
         self.failed = sorted(n for n, r in results.items() if r["failed"])
+        # Tupex4's reason on the first that failed with one, as "name: reason".
+        self.reason = next((f"{n}: {results[n]['error']}" for n in self.failed if results[n].get("error")), None)
         self.a, self.b = pooled(results, half_a), pooled(results, half_b)
         self.all = pooled(results, half_a + half_b)
         self.types = per_type(results)
@@ -668,7 +673,8 @@ def main():
     current_text = shipped
     start = current = score_of([current_text])[0]
     if start.failed:
-        sys.exit(f"the starting file fails on {' '.join(start.failed)}")
+        reason = f"; Tupex4 says on {start.reason}" if start.reason else ""
+        sys.exit(f"the starting file fails on {' '.join(start.failed)}{reason}")
     print(f"start: A {fig_text(start.a)}  B {fig_text(start.b)}  all {fig_text(start.all)}  (chi1/chi1+2 %)")
     sys.stdout.flush()
 

@@ -453,9 +453,11 @@ try:
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group (or the
     # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\);
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
+    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too.
     stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
+                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
                                      'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
@@ -573,6 +575,9 @@ try:
         ("a fit whose run is ended alone by SIGKILL", "killed", {"STAND_IN_ENDS": "alone"}, 1,
          "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
         ("that fit run again", "killed", {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose starting file Tupex4 refuses", "refused", {"STAND_IN_ENDS": "refuses"}, 1,
+         "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
+         "half A"),
         ("a fit on a failure stored by an earlier version", "killed", {}, 0, "", "Tupex4 runs: 1;"),
     ]
     for what, cache, additions, status, said, printed in fit_rows:
@@ -586,7 +591,8 @@ try:
                                           "cpu_s": 0.0, "wall_s": 0.0}))
         code, output, errors, _ = run(stopped_fit + ["--cache", cache, "--out", "fitted.ini"], cwd=stopped,
                                       env=dict(environment, **additions))
-        expect(what, (code, said in errors, "fails on" in errors, printed in output), (status, True, False, True))
+        expect(what, (code, said in errors, "fails on" in errors, printed in output),
+               (status, True, "fails on" in said, True))
 
     # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
     # a closed terminal) while a program it runs works: the script ends that program, starts
