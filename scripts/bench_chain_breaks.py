@@ -26,10 +26,11 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, make_folder, output_path, positive_ints, refuse,  # noqa: E402
-                              require_program, run_program, run_script, tupex_inputs)
+from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
+from script_arguments import output_path, positive_ints, refuse, require_program  # noqa: E402
+from script_run import run_program, run_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"

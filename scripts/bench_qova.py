@@ -28,7 +28,6 @@ template for each, shown as 0 templates). The loops column counts the refinement
 """
 import argparse
 import json
-import math
 import os
 import random
 import shutil
@@ -37,10 +36,12 @@ import sys
 import time
 from pathlib import Path
 
-sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, given_first, make_folder, output_path, run_program,  # noqa: E402
-                              run_script, temporary_folder, write_output)
+from output_checks import check_outputs, make_folder  # noqa: E402
+from output_writer import write_output  # noqa: E402
+from script_arguments import given_first, output_path  # noqa: E402
+from script_run import run_program, run_script, temporary_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"

@@ -40,10 +40,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (given_first, positive_int, require_file, require_program,  # noqa: E402
-                              run_program, run_script)
+from script_arguments import given_first, positive_int, require_file, require_program  # noqa: E402
+from script_run import run_program, run_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"

@@ -24,11 +24,12 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, given_first, make_folder, output_path, positive_int,  # noqa: E402
-                              refuse, require_program, run_program, run_script, temporary_folder, tupex_inputs,
-                              write_output)
+from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
+from output_writer import write_output  # noqa: E402
+from script_arguments import given_first, output_path, positive_int, refuse, require_program  # noqa: E402
+from script_run import run_program, run_script, temporary_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"

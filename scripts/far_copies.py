@@ -27,10 +27,12 @@ import string
 import sys
 from pathlib import Path
 
-sys.dont_write_bytecode = True  # no compiled copy of the helper in the source tree
+sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from script_arguments import (check_outputs, output_path, positive_int, positive_number, refuse,  # noqa: E402
-                              replaced_by_name, run_script, write_output)
+from output_checks import check_outputs  # noqa: E402
+from output_writer import replaced_by_name, write_output  # noqa: E402
+from script_arguments import output_path, positive_int, positive_number, refuse  # noqa: E402
+from script_run import run_script  # noqa: E402
 
 CHAIN_LETTERS = string.ascii_uppercase + string.ascii_lowercase + string.digits
 WRITTEN = ("ATOM  ", "HETATM", "TER   ", "TER")

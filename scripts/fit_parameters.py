@@ -65,9 +65,11 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
-from script_arguments import (check_outputs, decimal_number, given_first, make_folder, output_path,  # noqa: E402
-                              positive_number, processors, refuse, require_file, require_program, run_script,
-                              tupex_inputs, whole_number, write_output)
+from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
+from output_writer import write_output  # noqa: E402
+from script_arguments import (decimal_number, given_first, output_path, positive_number, processors,  # noqa: E402
+                              refuse, require_file, require_program, whole_number)
+from script_run import run_script  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED

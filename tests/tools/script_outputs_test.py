@@ -327,7 +327,8 @@ try:
                 folder.chmod(0o777 if folder == shared else 0o755)
             shutil.copyfile(work / "1CRN.pdb", shared / "1CRN.pdb")
             # The scripts copied where that user may read them, wherever the checkout lies.
-            for script in ("far_copies.py", "script_arguments.py"):
+            for script in ("far_copies.py", "output_checks.py", "output_writer.py", "script_arguments.py",
+                           "script_run.py"):
                 shutil.copyfile(SCRIPTS / script, shared / script)
             theirs = shared / "theirs.pdb"
             theirs.write_text(earlier_output)
@@ -339,7 +340,8 @@ try:
             expect("far_copies.py as another user over a file anyone may write",
                    (code, errors, (status.st_uid, status.st_gid, status.st_ino), theirs.read_text() == reference,
                     sorted(p.name for p in shared.iterdir())),
-                   (0, "", (0, 0, inode), True, ["1CRN.pdb", "far_copies.py", "script_arguments.py", "theirs.pdb"]))
+                   (0, "", (0, 0, inode), True, ["1CRN.pdb", "far_copies.py", "output_checks.py", "output_writer.py",
+                    "script_arguments.py", "script_run.py", "theirs.pdb"]))
         else:
             skip("far_copies.py as another user", "as no Python interpreter runs for user 65534")
     else:
@@ -402,14 +404,14 @@ try:
         interrupted.write_text("earlier\n")
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
         # give the signal to it.
-        harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+        harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer, script_run\n"
                    "import threading, time; threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
                    "replace = os.replace\n"
                    f"def interrupted(*names): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]; "
                    "replace(*names)\n"
-                   "script_arguments.os.replace = interrupted\n"
-                   f"write = lambda: script_arguments.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
-                   + ("sys.exit(script_arguments.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
+                   "output_writer.os.replace = interrupted\n"
+                   f"write = lambda: output_writer.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
+                   + ("sys.exit(script_run.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
         code, output, errors, _ = run([sys.executable, "-B", "-c", harness],
                                       preexec_fn=lambda: signals_at_default(ignored))
         expect(f"the replacement on {', '.join(number.name for number in arriving)}"
@@ -419,26 +421,26 @@ try:
 
     # A replacement reaches the disk in order: the copy is flushed before it takes the name,
     # and the folder after, so that a power loss leaves the earlier file or the new one.
-    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer\n"
                "fsync, replace, done = os.fsync, os.replace, []\n"
                "def flushed(d): done.append('folder' if os.path.isdir(f'/proc/self/fd/{d}') else 'copy'); fsync(d)\n"
                "def replaced(*names): done.append('rename'); replace(*names)\n"
                "os.fsync, os.replace = flushed, replaced\n"
-               "script_arguments.write_output('flushed.txt', 'whole\\n', 'the output')\n"
+               "output_writer.write_output('flushed.txt', 'whole\\n', 'the output')\n"
                "print(*done)\n")
     code, output, errors, _ = run([sys.executable, "-B", "-c", harness])
     expect("the flushes of a replacement", (code, output, errors), (0, "copy rename folder\n", ""))
 
     # The umask is read without being changed: another thread that makes a file meanwhile
     # (here, whenever the umask is set) gets it too, as does the new output.
-    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_arguments\n"
+    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer\n"
                "umask = os.umask\n"
                "def another_thread_meanwhile(mask):\n"
                "    earlier = umask(mask)\n"
                "    os.close(os.open('other.txt', os.O_WRONLY | os.O_CREAT, 0o666))\n"
                "    return earlier\n"
                "os.umask = another_thread_meanwhile\n"
-               "script_arguments.write_output('new.txt', 'whole\\n', 'the output')\n")
+               "output_writer.write_output('new.txt', 'whole\\n', 'the output')\n")
     code, _, errors, _ = run([sys.executable, "-B", "-c", harness], preexec_fn=lambda: os.umask(0o027))
     made = [work / "new.txt", work / "other.txt"]
     expect("the modes of files made while the umask is 027", (code, errors, {
