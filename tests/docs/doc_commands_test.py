@@ -362,17 +362,27 @@ ELIDED_LINES = re.compile(r"\.\.\.|\[\.\.\..*\.\.\.\]")
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)"
 IN_LINE = re.compile(rf"(\.\.\.|\{{{NUMBER} to {NUMBER}\}})")
 RANGE = re.compile(rf"\{{({NUMBER}) to ({NUMBER})\}}")
+# A number in a range is a whole number: elided text right before it ends in none of a
+# number's characters (so it took no digit, sign or point of it), and elided text right
+# after it starts with no digit or point.
+ENDS_BEFORE_A_NUMBER = r"(?<![-+\d.])"
+STARTS_AFTER_A_NUMBER = r"(?![\d.])"
 
 
 class ExpectedLine:
     def __init__(self, text):
         self.text = text
         self.elides = ELIDED_LINES.fullmatch(text) is not None
+        # Literal texts and the markers between them; elisions in a row are one.
+        parts = [part for part in IN_LINE.split(text) if part]
+        parts = [part for at, part in enumerate(parts) if not (part == "..." and parts[at - 1:at] == ["..."])]
         pattern, self.ranges = "", []
-        for part in IN_LINE.split(text):
+        for at, part in enumerate(parts):
             bounds = RANGE.fullmatch(part)
             if part == "...":
-                pattern += ".*"
+                after = at > 0 and RANGE.fullmatch(parts[at - 1])
+                before = at + 1 < len(parts) and RANGE.fullmatch(parts[at + 1])
+                pattern += f"(?:{STARTS_AFTER_A_NUMBER if after else ''}.*{ENDS_BEFORE_A_NUMBER if before else ''})?"
             elif bounds:
                 pattern += f"({NUMBER})"
                 self.ranges.append((float(bounds.group(1)), float(bounds.group(2))))
@@ -413,9 +423,10 @@ def output_differs(expected_text, output):
 
 
 def holds_quote(output, quote):
-    """Whether the output holds the quote, "..." standing for any text, and any run of blanks
-    and line breaks in either for one blank (a table cell quotes a message on one line)."""
-    return ExpectedLine(" ".join(quote.split())).pattern.search(" ".join(output.split())) is not None
+    """Whether the output holds the quote, read as a line of an output block with elided text
+    around it, and any run of blanks and line breaks in either for one blank (a table cell
+    quotes a message on one line)."""
+    return ExpectedLine("..." + " ".join(quote.split()) + "...").matches(" ".join(output.split()))
 
 
 def copy_build(build, target):
@@ -641,8 +652,48 @@ def fixture_build(build, source):
         f'file(WRITE "{build}/install_manifest.txt" "${{CMAKE_INSTALL_PREFIX}}/bin/hello")\n')
 
 
+def line_matches(shown, printed):
+    return ExpectedLine(shown).matches(printed)
+
+
+def quote_held(shown, printed):
+    return holds_quote(printed, shown)
+
+
+# The notation's rules at the edges of a number in a range, which a fixture block would
+# show one failure at a time: how the page's text is read, the page's text, what a program
+# prints, and whether that is what the page shows.
+NOTATION_CASES = [
+    # elided text takes none of the number's digits, sign or point, before or after it
+    (line_matches, "energy ...{1 to 9}", "energy 1234", False),
+    (line_matches, "energy ...{1 to 9}", "energy is 4", True),
+    (line_matches, "energy ...{1 to 2}", "energy 1.5", True),
+    (line_matches, "energy ...{1 to 2}", "energy -1.5", False),
+    (line_matches, "energy ...{-2 to 2}", "energy -1.5", True),
+    (line_matches, "energy ...{1 to 9}", "energy .5", False),
+    (line_matches, "{1 to 9}... s", "1234 s", False),
+    (line_matches, "{1 to 1.2}... s", "1.5 s", False),
+    (line_matches, "{1 to 2}... s", "1.5 kcal s", True),
+    # a sign or point the page writes itself is no part of the number
+    (line_matches, "x-...{1 to 2}", "x-1.5", True),
+    (line_matches, "{1 to 2}.txt", "1.txt", True),
+    # elided text between plain texts takes any text, figures too
+    (line_matches, "took ... s", "took 0.123 s", True),
+    # a quoted message lies within the output, as if elided text stood around it
+    (quote_held, "{1 to 9} residues", "read 1234 residues", False),
+    (quote_held, "{1 to 9} residues", "read 4 residues", True),
+    (quote_held, "energy {1 to 2}", "the energy 5 at the end", False),
+]
+
+
+def notation_faults():
+    return [f"{how.__name__}({shown!r}, {printed!r}) is {not accepted}, expected {accepted}"
+            for how, shown, printed, accepted in NOTATION_CASES if how(shown, printed) != accepted]
+
+
 def self_test():
-    """Runs the runner on the fixture pages and checks each outcome against the one expected."""
+    """Runs the runner on the fixture pages and checks each outcome against the one expected,
+    and the notation's rules on the cases of NOTATION_CASES."""
     if shutil.which("cmake") is None:
         print("doc_commands_test: skipped: cmake is not on the PATH, so the fixture build cannot be installed")
         return SKIP
@@ -718,9 +769,10 @@ def self_test():
         if after != before:
             faults.append("a block wrote into the checkout or the tested build: " +
                           ", ".join(sorted(str(path) for path in set(after) ^ set(before)) or "files changed"))
+        faults += notation_faults()
         for fault in faults:
             print("self-test FAILED:", fault)
-        print(f"{len(expected) + 2 - len(faults)} passed, {len(faults)} failed")
+        print(f"{len(expected) + 2 + len(NOTATION_CASES) - len(faults)} passed, {len(faults)} failed")
         return 1 if faults else 0
 
 
