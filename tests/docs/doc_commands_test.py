@@ -187,7 +187,7 @@ RUN_INSTEAD = {
 
 # Files a block must leave, beside its status 0 and its output: what the page says it makes.
 LEAVES = {
-    ("docs/qova.md", "for a in"): ["out/1zaaB.pdb", "out/1hviA.pdb"],
+    ("docs/qova.md", "for a in"): ["out/1zaaB.pdb", "out/1hviA.pdb", "out/tmp2.pdb"],
     ("docs/qova.md", "xargs -P4"): ["out/1zaaB/1zaaB.pdb", "out/1hviA/1hviA.pdb"],
 }
 
