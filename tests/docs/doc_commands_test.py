@@ -774,10 +774,11 @@ STOPPING = [(signal.SIGINT, os.killpg), (signal.SIGTERM, os.kill), (signal.SIGHU
 
 
 def stop_faults(scratch, build, shared, r_folder):
-    """Starts the runner on the fixture page tests/docs/fixture/stopped and stops it with
-    each signal of STOPPING while its first block runs: it must end by the signal soon
-    after the grace, leaving no process of the block, no block or page started after it,
-    and none of its folders. Returns a fault for each signal it did not stop so."""
+    """Starts the runner on the fixture checkout tests/docs/fixture/stopped and stops it with
+    each signal of STOPPING while the first block of a page of docs/ runs, one page at a
+    time: it must end by the signal soon after the grace, leaving no process of the block,
+    no block or page started after it, and none of its folders. Returns a fault for each
+    signal it did not stop so."""
     faults = []
     for number, send in STOPPING:
         if STOP.signal is not None:
