@@ -21,7 +21,9 @@ test, so the tables stay true.
 
 Usage: doc_commands_test.py --source DIR --build DIR --shared DIR [--jobs N] [--limit SECONDS]
        doc_commands_test.py --self-test    (runs the runner on tests/docs/fixture)
-Exits 0 when every block run did what its page says, 1 otherwise, 77 when a tool it needs is missing."""
+Exits 0 when every block run did what its page says, 1 otherwise, 77 when a tool it needs is missing;
+stopped by SIGINT, SIGTERM or SIGHUP, it ends the running blocks, removes its folders and
+ends by that signal."""
 import argparse
 import os
 import re
@@ -185,7 +187,7 @@ RUN_INSTEAD = {
 
 # Files a block must leave, beside its status 0 and its output: what the page says it makes.
 LEAVES = {
-    ("docs/qova.md", "for a in"): ["out/1zaaB.pdb", "out/1hviA.pdb"],
+    ("docs/qova.md", "for a in"): ["out/1zaaB.pdb", "out/1hviA.pdb", "out/tmp2.pdb"],
     ("docs/qova.md", "xargs -P4"): ["out/1zaaB/1zaaB.pdb", "out/1hviA/1hviA.pdb"],
 }
 
@@ -362,17 +364,27 @@ ELIDED_LINES = re.compile(r"\.\.\.|\[\.\.\..*\.\.\.\]")
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)"
 IN_LINE = re.compile(rf"(\.\.\.|\{{{NUMBER} to {NUMBER}\}})")
 RANGE = re.compile(rf"\{{({NUMBER}) to ({NUMBER})\}}")
+# A number in a range is a whole number: elided text right before it ends in none of a
+# number's characters (so it took no digit, sign or point of it), and elided text right
+# after it starts with no digit or point.
+ENDS_BEFORE_A_NUMBER = r"(?<![-+\d.])"
+STARTS_AFTER_A_NUMBER = r"(?![\d.])"
 
 
 class ExpectedLine:
     def __init__(self, text):
         self.text = text
         self.elides = ELIDED_LINES.fullmatch(text) is not None
+        # Literal texts and the markers between them; elisions in a row are one.
+        parts = [part for part in IN_LINE.split(text) if part]
+        parts = [part for at, part in enumerate(parts) if not (part == "..." and parts[at - 1:at] == ["..."])]
         pattern, self.ranges = "", []
-        for part in IN_LINE.split(text):
+        for at, part in enumerate(parts):
             bounds = RANGE.fullmatch(part)
             if part == "...":
-                pattern += ".*"
+                after = at > 0 and RANGE.fullmatch(parts[at - 1])
+                before = at + 1 < len(parts) and RANGE.fullmatch(parts[at + 1])
+                pattern += f"(?:{STARTS_AFTER_A_NUMBER if after else ''}.*{ENDS_BEFORE_A_NUMBER if before else ''})?"
             elif bounds:
                 pattern += f"({NUMBER})"
                 self.ranges.append((float(bounds.group(1)), float(bounds.group(2))))
@@ -413,9 +425,10 @@ def output_differs(expected_text, output):
 
 
 def holds_quote(output, quote):
-    """Whether the output holds the quote, "..." standing for any text, and any run of blanks
-    and line breaks in either for one blank (a table cell quotes a message on one line)."""
-    return ExpectedLine(" ".join(quote.split())).pattern.search(" ".join(output.split())) is not None
+    """Whether the output holds the quote, read as a line of an output block with elided text
+    around it, and any run of blanks and line breaks in either for one blank (a table cell
+    quotes a message on one line)."""
+    return ExpectedLine("..." + " ".join(quote.split()) + "...").matches(" ".join(output.split()))
 
 
 def copy_build(build, target):
@@ -455,6 +468,83 @@ class Plan:
     quote: str = None   # a message the output must hold
 
 
+class Stop:
+    """The signal that stopped the runner, if any: SIGINT (the terminal's Ctrl-C, to the whole
+    process group), SIGTERM or SIGHUP (ctest's, to the runner alone). A block runs in a session
+    of its own, out of reach of those signals, so the runner passes the stop on: it ends the
+    running blocks, starts no further block or page, removes its folders, and then ends by
+    the signal."""
+
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+    def __init__(self):
+        self.signal = None
+
+    def catch(self):
+        """Catches the stopping signals but those the runner was started ignoring (a
+        background job's SIGINT, SIGHUP under nohup), which stay ignored."""
+        for number in self.SIGNALS:
+            if signal.getsignal(number) != signal.SIG_IGN:
+                signal.signal(number, self.note)
+
+    def note(self, number, frame):
+        if self.signal is None:
+            self.signal = number
+
+    @property
+    def reason(self):
+        return f"stopped by {signal.Signals(self.signal).name}"
+
+    def end_by_it(self):
+        """Ends the runner by the signal that stopped it, as it would have had it not been
+        caught; should the signal not end it, a status saying it was stopped."""
+        print(f"doc_commands_test: {self.reason}", flush=True)
+        signal.signal(self.signal, signal.SIG_DFL)
+        os.kill(os.getpid(), self.signal)
+        return 128 + self.signal
+
+
+STOP = Stop()
+GRACE = 2.0   # seconds a block has to end on SIGTERM before its processes get SIGKILL
+POLL = 0.1    # seconds between looks at a running block, for a stop
+
+
+def group_runs(group):
+    """Whether a process of the process group still runs (a zombie left to be reaped does not)."""
+    for entry in Path("/proc").iterdir():
+        try:
+            stat = (entry / "stat").read_text() if entry.name.isdigit() else ""
+        except OSError:
+            continue
+        fields = stat[stat.rfind(")") + 2:].split()   # after the command's name: state, parent, group
+        if len(fields) > 2 and fields[2] == str(group) and fields[0] != "Z":
+            return True
+    return False
+
+
+def end_block(process):
+    """Ends a block's process group: SIGTERM, then SIGKILL to what still runs after the grace.
+    The block's shell is reaped only then, so that its id names the group throughout."""
+    os.killpg(process.pid, signal.SIGTERM)
+    deadline = time.monotonic() + GRACE
+    while time.monotonic() < deadline and group_runs(process.pid):
+        time.sleep(0.05)
+    os.killpg(process.pid, signal.SIGKILL)
+    return process.wait()
+
+
+def wait_for_block(process, limit):
+    """The block's status, and why it was ended, if it was: over the time limit, or stopped."""
+    deadline = time.monotonic() + limit
+    while STOP.signal is None:
+        try:
+            return process.wait(timeout=max(0, min(POLL, deadline - time.monotonic()))), None
+        except subprocess.TimeoutExpired:
+            if time.monotonic() >= deadline:
+                return end_block(process), f"over the time limit of {limit:g} s"
+    return end_block(process), STOP.reason
+
+
 # The block's PATH when it ends, for the next block of the page: a reader's shell keeps it.
 KEEP_PATH = 'trap \'printf %s "$PATH" > "$DOC_BLOCK_PATH_FILE"\' EXIT\n'
 
@@ -472,6 +562,8 @@ def run_block(block, number, plan, context, scratch, path):
             source.give(root, context)
     except GivingFailed as failure:
         return Outcome(block.where, False, f"not run, FAILED: {failure}", block.text), path
+    if STOP.signal is not None:   # came while the folder was laid out
+        return Outcome(block.where, False, f"not run ({STOP.reason})"), path
     log_path, path_file = folder / "output.log", folder / "path"
     # Temporary files too land in the block's own folder.
     (folder / "tmp").mkdir()
@@ -480,21 +572,15 @@ def run_block(block, number, plan, context, scratch, path):
         process = subprocess.Popen(["bash", "-o", "errexit", "-o", "pipefail", "-c", KEEP_PATH + command], cwd=root,
                                    env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                    start_new_session=True)
-        try:
-            status = process.wait(timeout=context.limit)
-            timed_out = False
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            status = process.wait()
-            timed_out = True
+        status, ended = wait_for_block(process, context.limit)
     seconds = time.monotonic() - start
     shutil.rmtree(root / "build" / "release", ignore_errors=True)   # the copy of the build is large
     if path_file.is_file():
         path = path_file.read_text()
     output = log_path.read_text(errors="replace")
     missing = [name for name in plan.leaves or [] if not (root / name).is_file() or (root / name).stat().st_size == 0]
-    if timed_out:
-        reason = f"over the time limit of {context.limit:g} s"
+    if ended:
+        reason = ended
     elif status != 0:
         reason = f"status {status}"
     elif missing:
@@ -525,6 +611,8 @@ def run_page(blocks, plans, context, scratch, path):
     the PATH the blocks before it left. Returns their outcomes and the PATH at the page's end."""
     outcomes = []
     for number, block in blocks:
+        if STOP.signal is not None:
+            break
         plan = plans.get((block.page, block.line))
         if isinstance(plan, Outcome):
             outcome = plan
@@ -641,8 +729,112 @@ def fixture_build(build, source):
         f'file(WRITE "{build}/install_manifest.txt" "${{CMAKE_INSTALL_PREFIX}}/bin/hello")\n')
 
 
+def line_matches(shown, printed):
+    return ExpectedLine(shown).matches(printed)
+
+
+def quote_held(shown, printed):
+    return holds_quote(printed, shown)
+
+
+# The notation's rules at the edges of a number in a range, which a fixture block would
+# show one failure at a time: how the page's text is read, the page's text, what a program
+# prints, and whether that is what the page shows.
+NOTATION_CASES = [
+    # elided text takes none of the number's digits, sign or point, before or after it
+    (line_matches, "energy ...{1 to 9}", "energy 1234", False),
+    (line_matches, "energy ...{1 to 9}", "energy is 4", True),
+    (line_matches, "energy ...{1 to 2}", "energy 1.5", True),
+    (line_matches, "energy ...{1 to 2}", "energy -1.5", False),
+    (line_matches, "energy ...{-2 to 2}", "energy -1.5", True),
+    (line_matches, "energy ...{1 to 9}", "energy .5", False),
+    (line_matches, "{1 to 9}... s", "1234 s", False),
+    (line_matches, "{1 to 1.2}... s", "1.5 s", False),
+    (line_matches, "{1 to 2}... s", "1.5 kcal s", True),
+    # a sign or point the page writes itself is no part of the number
+    (line_matches, "x-...{1 to 2}", "x-1.5", True),
+    (line_matches, "{1 to 2}.txt", "1.txt", True),
+    # elided text between plain texts takes any text, figures too
+    (line_matches, "took ... s", "took 0.123 s", True),
+    # a quoted message lies within the output, as if elided text stood around it
+    (quote_held, "{1 to 9} residues", "read 1234 residues", False),
+    (quote_held, "{1 to 9} residues", "read 4 residues", True),
+    (quote_held, "energy {1 to 2}", "the energy 5 at the end", False),
+]
+
+
+def notation_faults():
+    return [f"{how.__name__}({shown!r}, {printed!r}) is {not accepted}, expected {accepted}"
+            for how, shown, printed, accepted in NOTATION_CASES if how(shown, printed) != accepted]
+
+
+# How a stop reaches the runner: the terminal's Ctrl-C goes to its whole process group,
+# ctest's signal to the runner alone.
+STOPPING = [(signal.SIGINT, os.killpg), (signal.SIGTERM, os.kill), (signal.SIGHUP, os.kill)]
+
+
+def stop_faults(scratch, build, shared, r_folder):
+    """Starts the runner on the fixture checkout tests/docs/fixture/stopped and stops it with
+    each signal of STOPPING while the first block of a page of docs/ runs, one page at a
+    time: it must end by the signal soon after the grace, leaving no process of the block,
+    no block or page started after it, and none of its folders. Returns a fault for each
+    signal it did not stop so."""
+    faults = []
+    for number, send in STOPPING:
+        if STOP.signal is not None:
+            break
+        name = signal.Signals(number).name
+        folder = scratch / f"stopped-by-{name}"
+        temporary, mark = folder / "tmp", folder / "group"
+        temporary.mkdir(parents=True)
+        environment = dict(os.environ, PATH=f"{r_folder}:{os.environ.get('PATH', os.defpath)}",
+                           TMPDIR=str(temporary), DOC_STOP_MARK=str(mark))
+        with open(folder / "output.log", "wb") as log:
+            runner = subprocess.Popen([sys.executable, __file__, "--source", str(Path(__file__).with_name("fixture") /
+                                       "stopped"), "--build", str(build), "--shared", str(shared), "--jobs", "1"],
+                                      env=environment, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                      start_new_session=True)
+        wrong = []
+        try:
+            deadline = time.monotonic() + 60
+            while not (mark.is_file() and mark.read_text()) and runner.poll() is None and time.monotonic() < deadline:
+                time.sleep(POLL)
+            if not (mark.is_file() and mark.read_text()):
+                wrong.append("its block did not start")
+            else:
+                send(runner.pid, number)
+                sent = time.monotonic()
+                try:
+                    runner.wait(timeout=GRACE + 10)
+                    seconds = time.monotonic() - sent
+                except subprocess.TimeoutExpired:
+                    seconds = None
+                group = int(mark.read_text())
+                if seconds is None:
+                    wrong.append(f"it still ran {GRACE + 10:g} s after the signal")
+                if runner.returncode is not None and runner.returncode != -number:
+                    wrong.append(f"it ended with {runner.returncode}, not by the signal, after {seconds:.1f} s")
+                if group_runs(group):
+                    wrong.append(f"its block's process group {group} still runs")
+                    os.killpg(group, signal.SIGKILL)
+                wrong += [f"{what} started" for suffix, what in (("next-block", "the next block"),
+                                                                  ("next-page", "the next page"))
+                          if Path(f"{mark}.{suffix}").exists()]
+                wrong += [f"it left {entry}" for entry in temporary.iterdir()]
+        finally:
+            if runner.poll() is None:
+                runner.kill()
+                runner.wait()
+        if wrong:
+            last = (folder / "output.log").read_text(errors="replace").splitlines()[-15:]
+            faults.append(f"the runner stopped by {name}: " + "; ".join(wrong) + "; its last output:\n" + "\n".join(last))
+    return faults
+
+
 def self_test():
-    """Runs the runner on the fixture pages and checks each outcome against the one expected."""
+    """Runs the runner on the fixture pages and checks each outcome against the one expected,
+    the notation's rules on the cases of NOTATION_CASES, and a stopped runner on the fixture
+    page of STOPPING."""
     if shutil.which("cmake") is None:
         print("doc_commands_test: skipped: cmake is not on the PATH, so the fixture build cannot be installed")
         return SKIP
@@ -718,9 +910,10 @@ def self_test():
         if after != before:
             faults.append("a block wrote into the checkout or the tested build: " +
                           ", ".join(sorted(str(path) for path in set(after) ^ set(before)) or "files changed"))
+        faults += notation_faults() + stop_faults(scratch, build, fixture / "shared", r_folder)
         for fault in faults:
             print("self-test FAILED:", fault)
-        print(f"{len(expected) + 2 - len(faults)} passed, {len(faults)} failed")
+        print(f"{len(expected) + 2 + len(NOTATION_CASES) + len(STOPPING) - len(faults)} passed, {len(faults)} failed")
         return 1 if faults else 0
 
 
@@ -733,11 +926,11 @@ def main():
     parser.add_argument("--jobs", type=int, default=2, help="pages of docs/ run at a time, after the README (default 2)")
     parser.add_argument("--limit", type=float, default=300, help="seconds a block may take (default 300)")
     arguments = parser.parse_args()
-    if arguments.self_test:
-        return self_test()
-    if not (arguments.source and arguments.build and arguments.shared):
+    if not arguments.self_test and not (arguments.source and arguments.build and arguments.shared):
         parser.error("--source, --build and --shared are needed")
-    return main_check(arguments)
+    STOP.catch()
+    status = self_test() if arguments.self_test else main_check(arguments)
+    return status if STOP.signal is None else STOP.end_by_it()
 
 
 if __name__ == "__main__":
