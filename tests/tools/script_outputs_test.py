@@ -713,6 +713,36 @@ try:
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
     expect("the fit stopped by signals sent to it alone, run again",
            (code, errors, "Tupex4 runs: 2;" in output), (0, "", True))
+    # run_program raises Stopped when and only when the script received a stopping signal,
+    # here while a worker thread runs the program, which sends the script SIGTERM and ends at
+    # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
+    # taken by another thread, which notes it in the interpreter's wakeup pipe, or no thread
+    # takes it and it stays pending, and either way the main thread's handler cannot have run
+    # when the worker sees the program's end. A program that a signal ended while the script
+    # received none gives its status, and no program starts once a stop began.
+    (stopped / "contract.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "from concurrent.futures import ThreadPoolExecutor\n"
+        "def outcome(command):\n"
+        "    try:\n"
+        "        said = f'returned {script_run.run_program(command).status}'\n"
+        "    except script_run.Stopped as stopped:\n"
+        "        said = f'Stopped by {stopped}'\n"
+        "    os.write(2, said.encode() + b'\\n')\n"
+        "def main():\n"
+        "    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])\n"
+        "    taken = sys.argv[1] == 'taken'\n"
+        "    with ThreadPoolExecutor(1, initializer=lambda: taken and signal.pthread_sigmask(signal.SIG_UNBLOCK,\n"
+        "                                                                                  [signal.SIGTERM])) as pool:\n"
+        "        for command in ('kill -INT $$', 'kill -TERM $PPID', 'true'):\n"
+        "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
+        "sys.exit(script_run.run_script(main))\n")
+    for variant in ("taken", "pending"):
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
+               (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
+
     # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
     # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
     # ignores SIGTERM, run in a worker thread with its output captured, and the grace time and
