@@ -314,7 +314,8 @@ def run_script(main):
     script alone or to its whole process group, ends the programs it runs and stops it: once
     its clean-up is done and its threads have ended, its temporary folders are removed and
     it ends by that signal, without a traceback, as a program without handlers would: a
-    shell loop or a driver script that runs it stops on Ctrl-C too."""
+    shell loop or a driver script that runs it stops on Ctrl-C too. A process that SIGKILL
+    does not end is named and left running, and keeps no thread from ending."""
     global _wakeup
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):

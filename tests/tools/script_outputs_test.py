@@ -12,8 +12,11 @@ ending signal during a replacement is acted on and leaves no copy behind, one th
 ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
 that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
 again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
-that program, starts no other, leaves no temporary folder and ends the script by that signal,
-and the fit goes on when run again; the umask is left as it is; each script's everyday calls
+that program and the program's own, starts no other, leaves no temporary folder and ends the
+script by that signal, and the fit goes on when run again; those stops work where pidfd_open
+is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace time, and a
+process that SIGKILL does not end is named and left; run_program raises Stopped in a worker
+thread when and only when the script received a stopping signal; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
 refused before the run with the system's reason.
