@@ -2,11 +2,13 @@
 it. A stopping signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT) ends the programs the script runs
 and the processes they started, starts no other, removes the script's temporary folders
 and ends the script by that signal, as a program without handlers would end; a standard
-output whose reader went away loses only the printed lines."""
+output whose reader went away loses only the printed lines. Each program runs in a process
+group (and session) of its own, which is signalled whole; nothing here needs pidfds, which
+older kernels and some containers' seccomp lists refuse."""
 import atexit
 import errno
 import os
-import select
+import selectors
 import shutil
 import signal
 import subprocess
@@ -54,99 +56,182 @@ class _PrintedLines:
 STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 # How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
 _GRACE_S = 10.0
-_running = {}  # the pidfds of the programs running now, whichever thread started them, and their pids
-_stopped_by = None  # the stopping signal that arrived, once one did
+# How long the script waits for the processes SIGKILL was sent to before it ends without them
+# (one in uninterruptible sleep, on a hung network mount, ends only when that returns).
+_KILL_WAIT_S = 5.0
+_lock = threading.RLock()  # re-entered by the signal handler when it interrupts the main thread here
+_programs = {}  # the programs started and not reaped, whichever thread started them, by pid
+_received = []  # the stopping signals the script received, as far as it looked
+_wakeup = None  # the pipe the interpreter writes each signal's number into as it arrives
+_stopped_by = None  # the stopping signal the stop was begun for, once one was
+_stop_done = threading.Event()  # the stop ended the programs it found, or gave up on them
 _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
 
 
 class Stopped(KeyboardInterrupt):
-    """A stopping signal arrived: raised in the main thread, and in any thread that then
-    tries to start a program. A KeyboardInterrupt, so that every clean-up written for
-    Ctrl-C serves each of the stopping signals alike."""
+    """A stopping signal arrived: raised in the main thread, and by run_program in any thread.
+    A KeyboardInterrupt, so that every clean-up written for Ctrl-C serves each of the stopping
+    signals alike."""
 
     def __init__(self, number):
         super().__init__(signal.Signals(number).name)
         self.number = number
 
 
-def _pidfds_below(pids):
-    """Pidfds of the processes below those pids (their children, and theirs), as /proc shows
-    them now."""
-    children = {}
-    for entry in os.scandir("/proc"):
+def _received_signal():
+    """The first stopping signal the script received, or None. A signal reaches the wakeup pipe
+    as it arrives, before the main thread's handler runs, and one sent but not yet taken by any
+    thread is pending: either way a thread that sees its program end after the signal was sent
+    learns of it here."""
+    with _lock:
+        try:
+            while _wakeup is not None and (arrived := os.read(_wakeup, 512)):
+                _received.extend(number for number in arrived if number in STOPPING_SIGNALS)
+        except BlockingIOError:
+            pass
+        if not _received:
+            _received.extend(sorted(signal.sigpending().intersection(STOPPING_SIGNALS)))
+        return _received[0] if _received else None
+
+
+class _Program:
+    """A program started in a process group of its own, so that it is ended with the processes
+    it started (a wrapper's program, a pipeline's stages). Its leader stays unreaped until its
+    end is taken, which keeps the group's id from being given to other processes while a stop
+    may signal it."""
+
+    def __init__(self, child):
+        self.child, self.pid, self.output = child, child.pid, None
+        command = child.args if isinstance(child.args, (str, bytes, os.PathLike)) else child.args[0]
+        self.name = os.path.basename(os.fsdecode(command))
+        self.settled = threading.Event()  # its leader ended and its output was read, or a stop gave up on it
+
+    def watch(self, capture):
+        """Notes the program's end in a thread of its own, which does not keep the script
+        from ending when the program never does."""
+        threading.Thread(target=self._wait, args=(capture,), daemon=True).start()
+
+    def _wait(self, capture):
+        try:
+            if capture:
+                self.output = _read_to_end(self.child.stdout, self.child.stderr)
+            os.waitid(os.P_PID, self.pid, os.WEXITED | os.WNOWAIT)
+        except ChildProcessError:
+            pass
+        finally:
+            self.settled.set()
+
+    def reap(self):
+        """Takes the ended leader's status and resource usage (its own and that of the
+        processes it waited for)."""
+        _, status, usage = os.wait4(self.pid, 0)
+        self.child.returncode = os.waitstatus_to_exitcode(status)
+        return usage
+
+    def text(self):
+        """The captured standard output and error, as Popen.communicate gives them as text."""
+        return [data.decode(stream.encoding, stream.errors).replace("\r\n", "\n").replace("\r", "\n")
+                for data, stream in zip(self.output, (self.child.stdout, self.child.stderr))]
+
+
+def _read_to_end(*streams):
+    """The bytes of the streams, read together until each is at its end; closes them."""
+    chunks = {stream: [] for stream in streams}
+    with selectors.DefaultSelector() as selector:
+        for stream in streams:
+            selector.register(stream, selectors.EVENT_READ)
+        while selector.get_map():
+            for key, _ in selector.select():
+                chunk = os.read(key.fd, 1 << 16)
+                if chunk:
+                    chunks[key.fileobj].append(chunk)
+                else:
+                    selector.unregister(key.fileobj)
+                    key.fileobj.close()
+    return [b"".join(chunks[stream]) for stream in streams]
+
+
+def _living(programs):
+    """The processes of those programs' groups that have not ended, by program, as (pid, name).
+    A group's id is the pid of its leader, which no other process takes while the leader is
+    unreaped, and no process outside its session (the program's own) can join it. Where /proc
+    cannot be read, the leaders that have not ended."""
+    if not programs:
+        return {}
+    groups = {program.pid: [] for program in programs}
+    try:
+        entries = list(os.scandir("/proc"))
+    except OSError:
+        return {program: [(program.pid, program.name)] for program in programs
+                if os.waitid(os.P_PID, program.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None}
+    for entry in entries:
         if entry.name.isdigit():
             try:
                 with open(f"/proc/{entry.name}/stat", "rb") as stat_file:
-                    parent = int(stat_file.read().rpartition(b")")[2].split()[1])
-            except (OSError, ValueError, IndexError):  # ended since
+                    stat = stat_file.read()
+                name, _, fields = stat.partition(b" (")[2].rpartition(b") ")
+                state, _, group = fields.split()[:3]
+            except (OSError, ValueError):  # ended since
                 continue
-            children.setdefault(parent, []).append(int(entry.name))
-    found, below = [], list(pids)
-    while below:
-        for child in children.get(below.pop(), ()):
-            try:
-                found.append(os.pidfd_open(child))
-            except OSError:  # ended since
-                continue
-            below.append(child)
-    return found
+            if int(group) in groups and state not in (b"Z", b"X"):
+                groups[int(group)].append((int(entry.name), name.decode(errors="replace")))
+    return {program: groups[program.pid] for program in programs if groups[program.pid]}
 
 
-def _end_programs():
-    """Ends every program the script runs now, and the processes they started (a wrapper's
-    program, a pipeline's stages), which would outlive them: SIGTERM (and SIGCONT, for one
-    stopped), then SIGKILL for one still running after the grace time; returns once all have
-    ended. The processes below are found before the programs end, while they are still below
-    them. Signals go through pidfds, so that none reaches another process that took an ended
-    one's pid."""
-    def send(pidfds, *numbers):
-        for pidfd in pidfds:
+def _end_programs(programs):
+    """Ends those programs and the processes in their groups, whose leaders are not reaped:
+    SIGTERM (and SIGCONT, for one stopped), then SIGKILL to a group that still has a process
+    after the grace time; names each process that SIGKILL did not end within a few seconds and
+    returns without it."""
+    def send(programs, *numbers):
+        for program in programs:
             for number in numbers:
                 try:
-                    signal.pidfd_send_signal(pidfd, number)
-                except ProcessLookupError:
+                    os.killpg(program.pid, number)
+                except (ProcessLookupError, PermissionError):
                     pass
 
-    def still_running(pidfds, seconds):
-        """Waits until those programs have ended, or the seconds (None: no limit) have passed."""
-        deadline = None if seconds is None else time.monotonic() + seconds
-        while pidfds and (deadline is None or time.monotonic() < deadline):
-            waiting = select.poll()
-            for pidfd in pidfds:
-                waiting.register(pidfd, select.POLLIN)  # readable once its program has ended
-            wait_ms = None if deadline is None else max(1, int((deadline - time.monotonic()) * 1000))
-            pidfds = pidfds - {pidfd for pidfd, _ in waiting.poll(wait_ms)}
-        return pidfds
+    def still_living(programs, seconds):
+        deadline = time.monotonic() + seconds
+        while (living := _living(programs)) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return living
 
-    running = dict(_running)
-    below = _pidfds_below(running.values())
-    everything = {*running, *below}
-    send(everything, signal.SIGTERM, signal.SIGCONT)
-    left = still_running(everything, _GRACE_S)
+    send(programs, signal.SIGTERM, signal.SIGCONT)
+    left = still_living(programs, _GRACE_S)
     send(left, signal.SIGKILL)
-    still_running(left, None)
-    for pidfd in below:
-        os.close(pidfd)
+    for processes in still_living(left, _KILL_WAIT_S).values():
+        for pid, name in processes:
+            print(f"{Path(sys.argv[0]).name}: process {pid} ({name}) did not end after SIGKILL and was left running",
+                  file=sys.stderr)
+    for program in programs:
+        program.settled.set()
 
 
 def _stop(number):
-    """Stops the run on a stopping signal: a further one is ignored while the script ends, no
-    program starts any more and those running are ended."""
+    """Stops the run for a stopping signal the script received, in whichever thread learned of
+    it first: no program starts any more and those running are ended. Returns whether this
+    call began the stop; a later one does nothing."""
     global _stopped_by
-    for each in STOPPING_SIGNALS:
-        if signal.getsignal(each) != signal.SIG_IGN:
-            signal.signal(each, signal.SIG_IGN)
-    if _stopped_by is None:
+    with _lock:
+        if number not in _received:
+            _received.append(number)
+        if _stopped_by is not None:
+            return False
         _stopped_by = number
-    _end_programs()
+        running = list(_programs.values())
+    _end_programs(running)
+    _stop_done.set()
+    return True
 
 
 def _on_stopping_signal(number, _):
-    """The handler of the stopping signals, run in the main thread: stops the run and raises
-    Stopped there, unless the thread is starting a program, which raises it once started."""
-    _stop(number)
-    if not getattr(_starting, "now", False):
+    """The handler of the stopping signals, run in the main thread: begins the stop and raises
+    Stopped there, unless the thread is starting a program, which raises it once started. A
+    signal that arrives once the stop was begun, also by another thread, raises nothing, so
+    that no second Stopped reaches the main thread while the script ends."""
+    if _stop(number) and not getattr(_starting, "now", False):
         raise Stopped(number)
 
 
@@ -161,34 +246,42 @@ class Ran(NamedTuple):
 
 def run_program(command, capture=False, **options):
     """Runs a program to its end, in any thread, as subprocess.Popen takes the command and
-    options (capture: its standard output and error are returned as text). While it runs, a
-    stopping signal sent to the script ends it; once one arrived, no program starts and
-    Stopped is raised instead."""
+    options (capture: its standard output and error are returned as text), in a process group
+    of its own. Raises Stopped, having ended the program, when and only when the script
+    received a stopping signal, before or while the program ran; once one arrived, no program
+    starts. A program ended by a signal the script did not receive gives a negative status."""
     if capture:
         options.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     _starting.now = True
     try:
-        if _stopped_by is not None:
-            raise Stopped(_stopped_by)
-        child = subprocess.Popen(command, **options)
-        pidfd = os.pidfd_open(child.pid)
-        _running[pidfd] = child.pid
+        number = _received_signal()
+        if number is not None:
+            _stop(number)
+            raise Stopped(number)
+        program = _Program(subprocess.Popen(command, start_new_session=True, **options))
+        with _lock:
+            _programs[program.pid] = program
+            late = _stopped_by is not None
     finally:
         _starting.now = False
-    try:
-        if _stopped_by is not None:  # arrived while this program started: it was not ended with the others
-            _end_programs()
-            raise Stopped(_stopped_by)
-        if capture:
-            output, errors = child.communicate()
-            return Ran(child.returncode, None, output, errors)
-        _, status, usage = os.wait4(child.pid, 0)
-        child.returncode = os.waitstatus_to_exitcode(status)
-        return Ran(child.returncode, usage)
-    finally:
-        _running.pop(pidfd, None)
-        if _stopped_by is None:  # else a stop may be signalling it still; the process ends soon
-            os.close(pidfd)
+    if late:  # the stop began while this program started, and may not have found it
+        _end_programs([program])
+        raise Stopped(_stopped_by)
+    program.watch(capture)
+    program.settled.wait()
+    with _lock:
+        ours = _stopped_by is None and _programs.pop(program.pid, None) is not None
+    if not ours:  # the stop signals its group still: its leader stays unreaped
+        _stop_done.wait()
+        raise Stopped(_stopped_by)
+    usage = program.reap()
+    number = _received_signal()
+    if number is not None:
+        _stop(number)
+        raise Stopped(number)
+    if capture:
+        return Ran(program.child.returncode, None, *program.text())
+    return Ran(program.child.returncode, usage)
 
 
 def temporary_folder(prefix):
@@ -221,18 +314,25 @@ def run_script(main):
     script alone or to its whole process group, ends the programs it runs and stops it: once
     its clean-up is done and its threads have ended, its temporary folders are removed and
     it ends by that signal, without a traceback, as a program without handlers would: a
-    shell loop or a driver script that runs it stops on Ctrl-C too."""
+    shell loop or a driver script that runs it stops on Ctrl-C too. A process that SIGKILL
+    does not end is named and left running, and keeps no thread from ending."""
+    global _wakeup
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
     atexit.register(_end_by_stopping_signal)  # the first registered, so run last
+    # The programs stay children to reap, whose groups stay reserved until then: a parent may
+    # have left SIGCHLD ignored, which reaps them unasked.
+    signal.signal(signal.SIGCHLD, signal.SIG_DFL)
+    _wakeup, writer = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+    signal.set_wakeup_fd(writer, warn_on_full_buffer=False)
     for number in STOPPING_SIGNALS:
         if signal.getsignal(number) != signal.SIG_IGN:
             signal.signal(number, _on_stopping_signal)
     try:
         status = main()
-    except KeyboardInterrupt as interrupt:  # also a SIGINT that ended a program and was raised in a thread
-        _stop(getattr(interrupt, "number", signal.SIGINT))
+    except KeyboardInterrupt as interrupt:  # Stopped, or one the script's own code raised: taken as SIGINT
+        _stop(_received_signal() or getattr(interrupt, "number", signal.SIGINT))
         raise SystemExit(128 + _stopped_by)  # the status, should the signal not end the process
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)

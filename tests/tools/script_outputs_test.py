@@ -12,8 +12,11 @@ ending signal during a replacement is acted on and leaves no copy behind, one th
 ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
 that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
 again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
-that program, starts no other, leaves no temporary folder and ends the script by that signal,
-and the fit goes on when run again; the umask is left as it is; each script's everyday calls
+that program and the program's own, starts no other, leaves no temporary folder and ends the
+script by that signal, and the fit goes on when run again; those stops work where pidfd_open
+is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace time, and a
+process that SIGKILL does not end is named and left; run_program raises Stopped in a worker
+thread when and only when the script received a stopping signal; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
 refused before the run with the system's reason.
@@ -35,6 +38,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import tty
 from pathlib import Path
 
@@ -452,14 +456,18 @@ try:
     # input as the model and a stand-in qova that fails ---
     programs = scratch / "bin"
     programs.mkdir()
-    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group (or the
-    # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\);
+    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT (or the signal $STAND_IN_SIGNAL
+    # names: QUIT for Ctrl-\\) to the terminal's process group $STAND_IN_GROUP, the script's,
+    # which the program, in a group of its own, is not in: it then ends on its own at once;
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
-    # own program (sleep) outlives it unless it is ended too.
-    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
+    # own program (sleep) outlives it unless it is ended too;
+    # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM.
+    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP;; '
+                     'alone) kill -KILL $$;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
+                     'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
                                      'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
@@ -514,13 +522,45 @@ try:
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
 
-    # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the whole process group gets
-    # SIGINT or SIGQUIT, here from a stand-in program or from within far_copies.py's
-    # replacement. After its clean-up the script ends by that signal itself, so that the loop
-    # stops before its second run on Ctrl-C (bash goes on past any command that SIGQUIT
-    # ended, and ends with that command's status); no copy and no temporary folder (an
-    # unnamed models folder, a run's folder in the fit's cache) stays behind, and an earlier
-    # output is left as it was or replaced whole ---
+    # The stopping rows below run also where the kernel or a container's seccomp list refuses
+    # pidfd_open (kernels before 5.3): Python's os.pidfd_open raises ENOSYS, and so does the
+    # system call itself, through a shim of libc's syscall() when a C compiler builds one.
+    refused = scratch / "pidfd_refused"
+    refused.mkdir()
+    (refused / "sitecustomize.py").write_text("import errno, os, signal\n"
+                                              "def refused(*_):\n"
+                                              "    raise OSError(errno.ENOSYS, os.strerror(errno.ENOSYS))\n"
+                                              "os.pidfd_open = signal.pidfd_send_signal = refused\n")
+    (refused / "shim.c").write_text("#define _GNU_SOURCE\n#include <dlfcn.h>\n#include <errno.h>\n#include <stdarg.h>\n"
+                                    "long syscall(long number, ...)\n{\n"
+                                    "    static long (*next)(long, ...);\n    long a[6];\n    va_list list;\n"
+                                    "    va_start(list, number);\n"
+                                    "    for (int i = 0; i < 6; i++)\n        a[i] = va_arg(list, long);\n"
+                                    "    va_end(list);\n"
+                                    "    if (number == 434) {  /* pidfd_open, the same number on every architecture */\n"
+                                    "        errno = ENOSYS;\n        return -1;\n    }\n"
+                                    "    if (!next)\n        next = (long (*)(long, ...))dlsym(RTLD_NEXT, \"syscall\");\n"
+                                    "    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);\n}\n")
+    without_pidfd = {"PYTHONPATH": str(refused), "PYTHONDONTWRITEBYTECODE": "1"}
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler and subprocess.run([compiler, "-shared", "-fPIC", "-o", str(refused / "shim.so"),
+                                    str(refused / "shim.c"), "-ldl"], capture_output=True).returncode == 0:
+        code, _, errors, _ = run([sys.executable, "-c", "import os; os.pidfd_open(os.getpid())"],
+                                 env=dict(environment, LD_PRELOAD=str(refused / "shim.so")))
+        expect("os.pidfd_open under the shim", (code, "[Errno 38]" in errors), (1, True))
+        without_pidfd["LD_PRELOAD"] = str(refused / "shim.so")
+    else:
+        skip("the stopping rows with the pidfd_open system call refused",
+             "as no C compiler built the shim (they run with Python's os.pidfd_open refused)")
+
+    # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the terminal's process group, the
+    # loop's and the script's, gets SIGINT or SIGQUIT, here from a stand-in program, which
+    # ends on its own at once (it may end before the script's handler has run), or from within
+    # far_copies.py's replacement. After its clean-up the script ends by that signal itself,
+    # so that the loop stops before its second run on Ctrl-C (bash goes on past any command
+    # that SIGQUIT ended, and ends with that command's status); no copy and no temporary
+    # folder (an unnamed models folder, a run's folder in the fit's cache) stays behind, and an
+    # earlier output is left as it was or replaced whole ---
     stopped = scratch / "stopped"
     stopped.mkdir()
     (stopped / "sitecustomize.py").write_text("import os, signal\nreplace = os.replace\n"
@@ -549,15 +589,20 @@ try:
     def temporary_folders():
         return {p for p in [*kept_folder.iterdir(), *stopped.glob("cache/*/*")] if p.is_dir()}
 
-    for (script, command, additions, replaced), number in itertools.product(loop_rows, (signal.SIGINT,
-                                                                                      signal.SIGQUIT)):
+    for (script, command, additions, replaced), number, refusing in itertools.product(
+            loop_rows, (signal.SIGINT, signal.SIGQUIT), (False, True)):
+        if refusing and "PYTHONPATH" in additions:  # far_copies.py, which runs no program
+            continue
         (stopped / "started").unlink(missing_ok=True)
         (stopped / "earlier").write_text(earlier_text)
         before = temporary_folders()
-        code, _, errors, _ = run(["bash", "-c", 'for i in 1 2; do echo $i >> started; "$@"; done', "bash", *command],
-                                 cwd=stopped, env=dict(environment, STAND_IN_SIGNAL=number.name[3:], **additions),
+        code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; for i in 1 2; do echo $i >> started; "$@"; '
+                                  'done', "bash", *command], cwd=stopped,
+                                 env={**environment, "STAND_IN_SIGNAL": number.name[3:], **additions,
+                                      **(without_pidfd if refusing else {})},
                                  start_new_session=True, preexec_fn=signals_at_default)
-        expect(f"{number.name} to the process group in a shell loop of {script}",
+        expect(f"{number.name} to the process group in a shell loop of {script}"
+               f"{' with pidfd_open refused' if refusing else ''}",
                (code, (stopped / "started").read_text(), "Traceback" in errors,
                 (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
                 sorted(p.name for p in stopped.iterdir() if p.name.startswith(".")),
@@ -597,18 +642,19 @@ try:
                (status, True, "fails on" in said, True))
 
     # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
-    # a closed terminal) while a program it runs works: the script ends that program, starts
+    # a closed terminal) while a program it runs works: the script ends that program and the
+    # program's own (SIGTERM, or SIGKILL after 10 seconds to those that ignore SIGTERM), starts
     # no other, removes its temporary folders and ends by the same signal, without a
     # traceback; the fit stored nothing of the run and goes on when run again ---
-    def living_in_group(group):
-        """The pids of the processes of a process group that have not ended."""
+    def living_in_groups(groups):
+        """The pids of the processes of those process groups that have not ended."""
         living = []
         for entry in Path("/proc").iterdir():
             try:
                 fields = (entry / "stat").read_text().rpartition(")")[2].split()
             except (OSError, ValueError):
                 continue
-            if entry.name.isdigit() and int(fields[2]) == group and fields[0] not in "ZX":
+            if entry.name.isdigit() and int(fields[2]) in groups and fields[0] not in "ZX":
                 living.append(int(entry.name))
         return living
 
@@ -626,39 +672,122 @@ try:
         ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
                               str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
     ]
-    for script, command, temporary, pattern in stopping_rows:
-        for number in ENDING_SIGNALS:
-            started.unlink(missing_ok=True)
-            before = folders_in(temporary, pattern)
-            script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                          env=dict(environment, STAND_IN_ENDS="works", STAND_IN_PIDS=str(started)),
-                                          start_new_session=True, preexec_fn=signals_at_default)
-            for _ in range(400):
-                if started.exists() or script_run.poll() is not None:
-                    break
-                threading.Event().wait(0.05)
-            script_run.send_signal(number)
-            try:
-                _, errors = script_run.communicate(timeout=20)
-                code = script_run.returncode
-            except subprocess.TimeoutExpired:
-                code, errors = "timed out", b""
-            # The programs the script ran end soon after it, if not before.
-            for _ in range(40):
-                if not living_in_group(script_run.pid):
-                    break
-                threading.Event().wait(0.05)
-            living = living_in_group(script_run.pid)
-            for pid in living:  # the stand-ins this test started, left by a faulty script
-                os.kill(pid, signal.SIGKILL)
-            script_run.wait()
-            expect(f"{script} sent {number.name} alone while its program works",
-                   (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
-                    sorted(map(str, folders_in(temporary, pattern) - before))),
-                   (-number, 1, [], False, []))
+    stopping_cases = [
+        # the row, the signal, how the program ends (STAND_IN_ENDS), whether pidfd_open is refused
+        *((row, number, "works", refusing) for refusing in (False, True) for row in stopping_rows
+          for number in ENDING_SIGNALS),
+        (stopping_rows[3], signal.SIGTERM, "ignores", False),
+    ]
+    for (script, command, temporary, pattern), number, ends, refusing in stopping_cases:
+        started.unlink(missing_ok=True)
+        before = folders_in(temporary, pattern)
+        script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      env={**environment, "STAND_IN_ENDS": ends, "STAND_IN_PIDS": str(started),
+                                           **(without_pidfd if refusing else {})},
+                                      start_new_session=True, preexec_fn=signals_at_default)
+        for _ in range(400):
+            if started.exists() or script_run.poll() is not None:
+                break
+            threading.Event().wait(0.05)
+        script_run.send_signal(number)
+        sent = time.monotonic()
+        try:
+            _, errors = script_run.communicate(timeout=20)
+            code = script_run.returncode
+        except subprocess.TimeoutExpired:
+            code, errors = "timed out", b""
+        took = time.monotonic() - sent
+        # The script's group and the program's, whose leader noted its pid: their processes
+        # end soon after the script, if not before.
+        groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
+        for _ in range(40):
+            if not living_in_groups(groups):
+                break
+            threading.Event().wait(0.05)
+        living = living_in_groups(groups)
+        for pid in living:  # the stand-ins this test started, left by a faulty script
+            os.kill(pid, signal.SIGKILL)
+        script_run.wait()
+        expect(f"{script} sent {number.name} alone while its program {ends}"
+               f"{' with pidfd_open refused' if refusing else ''}",
+               (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
+                sorted(map(str, folders_in(temporary, pattern) - before)), took >= 10 if ends == "ignores" else took < 10),
+               (-number, 1, [], False, [], True))
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
     expect("the fit stopped by signals sent to it alone, run again",
            (code, errors, "Tupex4 runs: 2;" in output), (0, "", True))
+    # run_program raises Stopped when and only when the script received a stopping signal,
+    # here while a worker thread runs the program, which sends the script SIGTERM and ends at
+    # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
+    # taken by another thread, which notes it in the interpreter's wakeup pipe, or no thread
+    # takes it and it stays pending, and either way the main thread's handler cannot have run
+    # when the worker sees the program's end. A program that a signal ended while the script
+    # received none gives its status, and no program starts once a stop began.
+    (stopped / "contract.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "from concurrent.futures import ThreadPoolExecutor\n"
+        "def outcome(command):\n"
+        "    try:\n"
+        "        said = f'returned {script_run.run_program(command).status}'\n"
+        "    except script_run.Stopped as stopped:\n"
+        "        said = f'Stopped by {stopped}'\n"
+        "    os.write(2, said.encode() + b'\\n')\n"
+        "def main():\n"
+        "    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])\n"
+        "    taken = sys.argv[1] == 'taken'\n"
+        "    with ThreadPoolExecutor(1, initializer=lambda: taken and signal.pthread_sigmask(signal.SIG_UNBLOCK,\n"
+        "                                                                                  [signal.SIGTERM])) as pool:\n"
+        "        for command in ('kill -INT $$', 'kill -TERM $PPID', 'true'):\n"
+        "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
+        "sys.exit(script_run.run_script(main))\n")
+    for variant in ("taken", "pending"):
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
+               (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
+
+    # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
+    # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
+    # ignores SIGTERM, run in a worker thread with its output captured, and the grace time and
+    # the wait after SIGKILL are short. The script ends by its signal all the same and names
+    # the process it left, which is still there.
+    (stopped / "left_running.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "from concurrent.futures import ThreadPoolExecutor\n"
+        "script_run._GRACE_S, script_run._KILL_WAIT_S = 0.5, 1.0\n"
+        "killpg = os.killpg\n"
+        "def withheld(group, number):\n"
+        "    if number != signal.SIGKILL:\n"
+        "        killpg(group, number)\n"
+        "os.killpg = withheld\n"
+        "def main():\n"
+        "    with ThreadPoolExecutor() as pool:\n"
+        "        pool.submit(script_run.run_program, ['sh', '-c', 'trap \"\" TERM; echo $$ > left.pid; exec sleep 30'],\n"
+        "                    capture=True).result()\n"
+        "sys.exit(script_run.run_script(main))\n")
+    left = subprocess.Popen([sys.executable, "-B", "left_running.py"], cwd=stopped, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=environment, text=True, start_new_session=True,
+                            preexec_fn=signals_at_default)
+    for _ in range(400):
+        if (stopped / "left.pid").exists() or left.poll() is not None:
+            break
+        threading.Event().wait(0.05)
+    left.send_signal(signal.SIGTERM)
+    sent = time.monotonic()
+    try:
+        _, errors = left.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        left.kill()
+        _, errors = left.communicate()
+    took = time.monotonic() - sent
+    pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
+    still_there = pid is not None and living_in_groups({pid}) == [pid]
+    if still_there:
+        os.kill(pid, signal.SIGKILL)
+    expect("a script whose program SIGKILL does not end, sent SIGTERM",
+           (left.returncode, errors, still_there, took < 5),
+           (-signal.SIGTERM, f"left_running.py: process {pid} (sleep) did not end after SIGKILL and was left running\n",
+            True, True))
 
     # Standard output whose reader went away before the run, or closed (>&-): the file
     # outputs are written all the same, and the status and a sentence say what was lost
