@@ -2,6 +2,7 @@
 or device as it stands, or over a regular file by a complete copy that keeps the file's
 mode, owner and attributes; a result the output cannot take is kept in a file the
 message names."""
+import contextlib
 import errno
 import fcntl
 import os
@@ -195,7 +196,7 @@ def _keep(text, path):
 
 
 def write_output(path, text, what):
-    """Writes an output file whole as _way_written says, after what the script printed. When
+    """Writes an output file whole as way_written says, after what the script printed. When
     the writing fails (a full disk, a file-size limit, a pipe whose reader went away), the
     script ends with status 2 naming the output, the system's reason and the file that keeps
     the result, or printing the result on standard error when no file takes it either."""
@@ -210,9 +211,13 @@ def write_output(path, text, what):
     try:
         if way in ("new", "replace") and _write_copy(path, text, status):
             return
+        # Interrupting signals wait while a regular file (written in place, or through a
+        # descriptor) takes the result, from before it is emptied until it holds the whole
+        # result; not while a pipe or device does, which may wait for its reader.
+        held = contextlib.nullcontext()
         if status is not None and stat.S_ISREG(status.st_mode):
-            partly = ", and may hold a part of the result"
-        with os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
+            partly, held = ", and may hold a part of the result", _SignalsHeld()
+        with held, os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
             stream.write(text)
         return
     except OSError as e:

@@ -8,8 +8,8 @@ or a file is bound onto its name), also while the script holds it open and when 
 long as a name may be; a result that its output cannot take at the end is kept in a file the
 message names ($TMPDIR, else the system's temporary folder, else the current one), with status
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
-ending signal during a replacement is acted on and leaves no copy behind, one the script
-ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
+ending signal during a replacement, or while a file is written in place, is acted on and
+leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
 that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
 again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
 that program, starts no other, leaves no temporary folder and ends the script by that signal,
@@ -173,7 +173,7 @@ try:
         code, output, errors, _ = run(far_copies + [name, "1CRN.pdb", "--copies", "2"])
         expect(f"far_copies.py into standard output as {name}", (code, errors, output == reference), (0, "", True))
     substituted = scratch / "substituted.pdb"
-    code, _, errors, _ = run(["bash", "-c", f'"$1" "$2" >(cat > "$3") 1CRN.pdb --copies 2; wait $!', "bash",
+    code, _, errors, _ = run(["bash", "-c", '"$1" "$2" >(cat > "$3") 1CRN.pdb --copies 2; wait $!', "bash",
                               *far_copies, str(substituted)])
     expect("far_copies.py into a process substitution", (code, errors, substituted.read_text() == reference),
            (0, "", True))
@@ -385,9 +385,10 @@ try:
     else:
         skip("far_copies.py onto a file bound onto its name", "as only root may bind-mount one")
 
-    # Interrupting signals during the replacement: the copy beside the output is gone at the
-    # end, which every signal that arrived still brings, and the output is whole; a signal the
-    # script ignores (SIGHUP under nohup) stays ignored.
+    # Interrupting signals during the replacement, or while a file of two names (hard links)
+    # is written in place, once it is emptied: the copy beside the output is gone at the end,
+    # which every signal that arrived still brings, and the output is whole under each of its
+    # names; a signal the script ignores (SIGHUP under nohup) stays ignored.
     signal_rows = [
         # the signals that arrive, those ignored from the start, the status and output wanted,
         # whether the write is run as a script's main function (which ends without a traceback)
@@ -399,25 +400,32 @@ try:
         ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n", False),
         ([signal.SIGHUP], [signal.SIGHUP], 0, "", True),
     ]
-    for arriving, ignored, status, printed, as_main in signal_rows:
-        interrupted = work / "interrupted.txt"
+    interrupted, second_name = work / "interrupted.txt", work / "interrupted_second_name.txt"
+    for (arriving, ignored, status, printed, as_main), way in itertools.product(signal_rows,
+                                                                             ("replacement", "in-place write")):
         interrupted.write_text("earlier\n")
+        if way == "in-place write":
+            os.link(interrupted, second_name)
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
-        # give the signal to it.
+        # give the signal to it. The signals arrive as the copy takes the name, or once the
+        # file written in place is emptied.
         harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer, script_run\n"
                    "import threading, time; threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
                    "replace = os.replace\n"
-                   f"def interrupted(*names): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]; "
-                   "replace(*names)\n"
-                   "output_writer.os.replace = interrupted\n"
+                   f"def interrupt(): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]\n"
+                   "def interrupted(*names): interrupt(); replace(*names)\n"
+                   "def emptied(*words): stream = open(*words); interrupt(); return stream\n"
+                   "output_writer.os.replace, output_writer.open = interrupted, emptied\n"
                    f"write = lambda: output_writer.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
                    + ("sys.exit(script_run.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
         code, output, errors, _ = run([sys.executable, "-B", "-c", harness],
                                       preexec_fn=lambda: signals_at_default(ignored))
-        expect(f"the replacement on {', '.join(number.name for number in arriving)}"
+        expect(f"the {way} on {', '.join(number.name for number in arriving)}"
                f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
-               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == "."),
-                as_main and "Traceback" in errors), (status, printed, "whole\n", [], False))
+               (code, output, interrupted.read_text(), second_name.exists() and second_name.read_text(),
+                sorted(p.name for p in work.iterdir() if p.name[0] == "."), as_main and "Traceback" in errors),
+               (status, printed, "whole\n", way == "in-place write" and "whole\n", [], False))
+        second_name.unlink(missing_ok=True)
 
     # A replacement reaches the disk in order: the copy is flushed before it takes the name,
     # and the folder after, so that a power loss leaves the earlier file or the new one.
