@@ -12,6 +12,7 @@ import signal
 import stat
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 
@@ -73,18 +74,21 @@ def replaced_by_name(path):
     return way_written(path)[0] in ("replace", "in place")
 
 
-class _SignalsHeld:
+class SignalsHeld:
     """Holds back the signals that end a process, as Tupex4 holds them while it writes
     (SIGPIPE aside, which Python ignores): each that arrives, whichever of the script's
     threads the system gives it to, is noted by a handler and raised again at the end, once
     the earlier handlers are back, so that every one is acted on and ends the script (through
     `run_script` when it is a stopping signal); one the script ignores (SIGHUP under nohup)
-    stays ignored. Handlers can be set in the main thread alone: the scripts write their outputs
-    there."""
+    stays ignored. Handlers are set in the main thread alone; another thread holds nothing, as
+    none is needed: the handlers run in the main thread, and the script waits for its threads
+    before it ends."""
     SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGXCPU)
 
     def __enter__(self):
         self.arrived, self.earlier = [], {}
+        if threading.current_thread() is not threading.main_thread():
+            return
         for number in self.SIGNALS:
             if signal.getsignal(number) != signal.SIG_IGN:
                 self.earlier[number] = signal.signal(number, lambda arrived, _: self.arrived.append(arrived))
@@ -132,7 +136,7 @@ def _write_copy(path, text, earlier):
     behind."""
     target = os.path.realpath(path)
     folder = os.path.dirname(target)
-    with _SignalsHeld():
+    with SignalsHeld():
         temporary = os.path.join(folder, f".{Path(sys.argv[0]).stem}-{secrets.token_hex(6)}")
         handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600 if earlier else 0o666)
         try:
@@ -216,7 +220,7 @@ def write_output(path, text, what):
         # result; not while a pipe or device does, which may wait for its reader.
         held = contextlib.nullcontext()
         if status is not None and stat.S_ISREG(status.st_mode):
-            partly, held = ", and may hold a part of the result", _SignalsHeld()
+            partly, held = ", and may hold a part of the result", SignalsHeld()
         with held, os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
             stream.write(text)
         return

@@ -4,6 +4,7 @@ and the processes they started, starts no other, removes the script's temporary 
 and ends the script by that signal, as a program without handlers would end; a standard
 output whose reader went away loses only the printed lines."""
 import atexit
+import contextlib
 import errno
 import os
 import select
@@ -197,6 +198,28 @@ def temporary_folder(prefix):
     folder = tempfile.mkdtemp(prefix=prefix)
     _temporary_folders.append(folder)
     return folder
+
+
+def stopped(status):
+    """Whether a program that ended with this exit status was stopped with the script: a
+    stopping signal arrived at the script, or one ended the program (Ctrl-C reaches the
+    script's whole process group, and its program may end before the script has taken it)."""
+    return _stopped_by is not None or -status in STOPPING_SIGNALS
+
+
+@contextlib.contextmanager
+def work_folder(folder):
+    """A new folder for one run's files inside folder (hidden, named after the script), where
+    they are written before they take their places in folder or a folder in it (see
+    run_outputs): removed at the end of the with block, and when a signal stops the script
+    before that."""
+    made = tempfile.mkdtemp(prefix=f".{Path(sys.argv[0]).stem}-", dir=folder)
+    _temporary_folders.append(made)
+    try:
+        yield Path(made)
+    finally:
+        shutil.rmtree(made, ignore_errors=True)
+        _temporary_folders.remove(made)
 
 
 def _end_by_stopping_signal():

@@ -9,14 +9,17 @@ long as a name may be; a result that its output cannot take at the end is kept i
 message names ($TMPDIR, else the system's temporary folder, else the current one), with status
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
 ending signal during a replacement, or while a file is written in place, is acted on and
-leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
-that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
-again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
-that program, starts no other, leaves no temporary folder and ends the script by that signal,
-and the fit goes on when run again; the umask is left as it is; each script's everyday calls
-write into a pipe; a standard output or error that is closed, open only for reading or loses
-its reader loses only the printed lines; and a name too long or on a read-only file system is
-refused before the run with the system's reason.
+leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
+a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
+stopped so, or one whose run alone was killed, goes on when run again; a benchmark run again
+into its earlier run's folder and stopped while its program works leaves that run's files as
+they were, and one that ends on its own replaces them together; SIGINT, SIGTERM, SIGHUP or
+SIGQUIT sent to a script alone while its program works ends that program, starts no other,
+leaves no temporary folder and ends the script by that signal, and the fit goes on when run
+again; the umask is left as it is; each script's everyday calls write into a pipe; a standard
+output or error that is closed, open only for reading or loses its reader loses only the
+printed lines; and a name too long or on a read-only file system is refused before the run
+with the system's reason.
 Runs as root and as any other user; the rows that need root (a device made with mknod, a
 small disk mounted, a file of another user, a read-only file system) say when they are
 skipped.
@@ -460,18 +463,24 @@ try:
     # input as the model and a stand-in qova that fails ---
     programs = scratch / "bin"
     programs.mkdir()
+    # Each writes its log (standard output) and a model ($o): Tupex4 a copy of its input, qova
+    # one line and status 1.
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group (or the
-    # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\);
+    # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\), once the run has written a line of
+    # its log and a part of its model;
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too.
-    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
+    stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
+                     'kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
-    (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
-                                     'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
-    (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
+    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
+                                     'shift;; esac; shift; done\n' + stand_in_ends
+                                     + 'echo "packed $i"\nexec cp "$i" "$o"\n')
+    (programs / "qova").write_text('#!/bin/sh\no=${4}model.pdb\n' + stand_in_ends
+                                   + 'echo "qova on $3"; echo "MODEL" > "$o"; exit 1\n')
     for program in ("Tupex4", "qova"):
         (programs / program).chmod(0o755)
     (programs / "bbDepRotLib.bin").write_text("library")
@@ -572,6 +581,44 @@ try:
                 sorted(map(str, temporary_folders() - before))),
                (-number, "1\n", False, True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", False, True, [], []))
+    # A run into the folder of an earlier one, stopped while its program works, which has
+    # written a line of its log and a part of its model: every file of the earlier run stays
+    # as it was, byte for byte, and no work folder stays behind. A run that ends on its own
+    # replaces its files together, also one that fails: qova's stand-in, and Tupex4 refusing
+    # its parameters, whose log then lies beside no model.
+    def files_in(folder):
+        return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
+
+    rerun_rows = [
+        # what, the call, the folder it fills, the files of the run that ended
+        ("bench_tupex4.py --keep", bench + ["--keep", "rerun_keep"], "rerun_keep",
+         ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"]),
+        ("bench_chain_breaks.py --keep", breaks + ["--keep", "rerun_breaks"], "rerun_breaks",
+         ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]),
+        ("bench_qova.py --work", qova[:-1] + ["rerun_work"], "rerun_work",
+         ["grow_116", *(f"grow_116/{name}" for name in ("case.pir", "out", "out/model.pdb", "qova.log", "tm00A.atm",
+                                                         "tm01A.atm", "tm02A.atm"))]),
+    ]
+    for what, command, folder, names in rerun_rows:
+        run(command, cwd=stopped)
+        earlier = files_in(stopped / folder)
+        logs = [text for name, text in earlier.items() if name.endswith(".log")]
+        expect(f"{what}, the run that ended", (sorted(earlier), all(logs)), (names, True))
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            code, _, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="group",
+                                                                    STAND_IN_SIGNAL=number.name[3:]),
+                                     start_new_session=True, preexec_fn=signals_at_default)
+            now = files_in(stopped / folder)
+            expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
+                   (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
+                                                        if earlier.get(name) != now.get(name))),
+                   (-number, False, []))
+    code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
+    expect("bench_tupex4.py --keep run again, its runs refused",
+           (code, sorted(files_in(stopped / "rerun_keep")), "Error: OptDistance" in (stopped / "rerun_keep" /
+                                                                                    "1CRN.log").read_text()),
+           (1, ["1CRN.log", "2CRN.log"], True))
+
     # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
     # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
     # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
