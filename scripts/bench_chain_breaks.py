@@ -29,8 +29,9 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
+from run_outputs import put_in_place  # noqa: E402
 from script_arguments import output_path, positive_ints, refuse, require_program  # noqa: E402
-from script_run import run_program, run_script  # noqa: E402
+from script_run import run_program, run_script, work_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -76,10 +77,10 @@ def write_copies(residues, copies, pocket, glycines, path):
 
 
 def written(copies, index, whole, glycines):
-    """The names of the files written for a count of copies and the program of that index: the
-    structure, the program's model and its log."""
+    """The names of the files written for a count of copies and the program of that index, in
+    the order they take their places: the structure, the program's log and its model."""
     stem = f"copies{copies}{'' if whole else '_pocket'}{'_glycines' if glycines else ''}"
-    return f"{stem}.pdb", f"{stem}.p{index}.model.pdb", f"{stem}.p{index}.log"
+    return f"{stem}.pdb", f"{stem}.p{index}.log", f"{stem}.p{index}.model.pdb"
 
 
 def run(tupex, pdb, model, log):
@@ -121,9 +122,14 @@ def main():
         for index, program in enumerate(programs):
             previous = None
             for copies in counts:
-                pdb, model, log = (folder / name for name in written(copies, index, args.whole, args.glycines))
-                count = write_copies(residues, copies, not args.whole, args.glycines, pdb)
-                result = run(program, pdb, model, log)
+                # The structure, the model and the log replace the earlier ones together once
+                # the run has ended on its own.
+                names = written(copies, index, args.whole, args.glycines)
+                with work_folder(folder) as work:
+                    pdb, log, model = (work / name for name in names)
+                    count = write_copies(residues, copies, not args.whole, args.glycines, pdb)
+                    result = run(program, pdb, model, log)
+                    put_in_place(work, folder, names)
                 growth = ""
                 if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
                     growth = f"{result['cpu'] / previous[1]:.1f}"

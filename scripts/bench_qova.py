@@ -30,7 +30,6 @@ import argparse
 import json
 import os
 import random
-import shutil
 import subprocess
 import sys
 import time
@@ -40,8 +39,9 @@ sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from output_checks import check_outputs, make_folder  # noqa: E402
 from output_writer import write_output  # noqa: E402
+from run_outputs import put_in_place  # noqa: E402
 from script_arguments import given_first, output_path  # noqa: E402
-from script_run import run_program, run_script, temporary_folder  # noqa: E402
+from script_run import run_program, run_script, temporary_folder, work_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -116,15 +116,14 @@ def template_ids(residues, templates):
     return [f"tm{t:02d}A" for t in range(templates)]
 
 
-def case_files(name, residues, templates):
-    """The names, relative to the work folder, of what a case writes: its templates, its
-    alignment, qova's log, and its output folder (ending in "/"), emptied before each run."""
-    return [*(f"{name}/{tid}.atm" for tid in template_ids(residues, templates)), f"{name}/case.pir",
-            f"{name}/qova.log", f"{name}/out/"]
+def case_files(residues, templates):
+    """The names, relative to the case's folder, of what a case writes, in the order they take
+    their places: its templates, its alignment, qova's log, and its output folder (ending in
+    "/"), made anew by each run."""
+    return [*(f"{tid}.atm" for tid in template_ids(residues, templates)), "case.pir", "qova.log", "out/"]
 
 
 def make_case(folder, residues, templates, noise, moved_in_8, seed):
-    folder.mkdir(parents=True, exist_ok=True)
     seq = "".join(THREE_TO_ONE[name] for name, _ in residues)
     n = len(seq)
     rng = random.Random(seed)
@@ -189,8 +188,6 @@ def cases(names):
 
 def run_case(qova, app, r_dir, folder):
     out = folder / "out"
-    if out.exists():
-        shutil.rmtree(out)
     out.mkdir()
     start = time.monotonic()
     with open(folder / "qova.log", "wb") as sink:
@@ -240,8 +237,8 @@ def main():
     check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare),
                    ("the development structures", DEV)],
                   [("--work", args.work, "folder",
-                    [file for name, (residues, templates, *_) in made.items()
-                     for file in case_files(name, residues, templates)]),
+                    [f"{name}/{file}" for name, (residues, templates, *_) in made.items()
+                     for file in case_files(residues, templates)]),
                    ("--json", args.json, "file")],
                   # qova's program folder and R's are read with every folder below them, and so
                   # are the earlier run's models of a case.
@@ -255,8 +252,12 @@ def main():
           f" {'status':>6s} {'models':>8s}")
     for name, (residues, templates, noise, moved_in_8) in made.items():
         folder = work / name
-        n = make_case(folder, residues, templates, noise, moved_in_8, seed=56)
-        r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), folder)
+        # The case's inputs, log and models replace the earlier ones together once its run
+        # has ended on its own.
+        with work_folder(work) as case_work:
+            n = make_case(case_work, residues, templates, noise, moved_in_8, seed=56)
+            r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), case_work)
+            put_in_place(case_work, folder, case_files(residues, templates))
         r.update(case=name, residues=n, templates=templates)
         same = "-"
         if args.compare:

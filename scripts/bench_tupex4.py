@@ -28,8 +28,9 @@ sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
+from run_outputs import put_in_place  # noqa: E402
 from script_arguments import given_first, output_path, positive_int, refuse, require_program  # noqa: E402
-from script_run import run_program, run_script, temporary_folder  # noqa: E402
+from script_run import run_program, run_script, temporary_folder, work_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -37,8 +38,9 @@ SCORER = SHARED / "tools" / "score_sidechains.py"
 
 
 def written(pdb):
-    """The names of the files run_one writes for a structure: its model and its log."""
-    return pdb.name, pdb.stem + ".log"
+    """The names of the files run_one writes for a structure, in the order they take their
+    places: its log and its model."""
+    return pdb.stem + ".log", pdb.name
 
 
 # Set once a run was ended by SIGINT: Ctrl-C reached the runs with the script, whichever
@@ -57,16 +59,21 @@ def interrupt_on_sigint(status):
 
 def run_one(tupex, pdb, out_dir, extra):
     """Packs and scores one structure, in any thread; a run or scoring ended by SIGINT
-    interrupts the script as Ctrl-C does."""
+    interrupts the script as Ctrl-C does. The model and the log replace the earlier ones in
+    out_dir together once the run has ended on its own."""
     interrupt_on_sigint(0)
-    model, log = (out_dir / name for name in written(pdb))
-    start = time.monotonic()
-    with open(log, "wb") as sink:
-        status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model), *extra], stdout=sink,
-                                          stderr=subprocess.STDOUT)
-    wall = time.monotonic() - start
+    with work_folder(out_dir) as work:
+        log, model = (work / name for name in written(pdb))
+        start = time.monotonic()
+        with open(log, "wb") as sink:
+            status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model), *extra], stdout=sink,
+                                              stderr=subprocess.STDOUT)
+        wall = time.monotonic() - start
+        interrupt_on_sigint(status)
+        put_in_place(work, out_dir, written(pdb))
+    log, model = (out_dir / name for name in written(pdb))
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
-              "peak_mb": usage.ru_maxrss / 1024.0, "status": interrupt_on_sigint(status), "log": str(log)}
+              "peak_mb": usage.ru_maxrss / 1024.0, "status": status, "log": str(log)}
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
         return result

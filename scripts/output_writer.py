@@ -2,6 +2,7 @@
 or device as it stands, or over a regular file by a complete copy that keeps the file's
 mode, owner and attributes; a result the output cannot take is kept in a file the
 message names."""
+import contextlib
 import errno
 import fcntl
 import os
@@ -11,6 +12,7 @@ import signal
 import stat
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 
@@ -72,18 +74,21 @@ def replaced_by_name(path):
     return way_written(path)[0] in ("replace", "in place")
 
 
-class _SignalsHeld:
+class SignalsHeld:
     """Holds back the signals that end a process, as Tupex4 holds them while it writes
     (SIGPIPE aside, which Python ignores): each that arrives, whichever of the script's
     threads the system gives it to, is noted by a handler and raised again at the end, once
     the earlier handlers are back, so that every one is acted on and ends the script (through
     `run_script` when it is a stopping signal); one the script ignores (SIGHUP under nohup)
-    stays ignored. Handlers can be set in the main thread alone: the scripts write their outputs
-    there."""
+    stays ignored. Handlers are set in the main thread alone; another thread holds nothing, as
+    none is needed: the handlers run in the main thread, and the script waits for its threads
+    before it ends."""
     SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGXCPU)
 
     def __enter__(self):
         self.arrived, self.earlier = [], {}
+        if threading.current_thread() is not threading.main_thread():
+            return
         for number in self.SIGNALS:
             if signal.getsignal(number) != signal.SIG_IGN:
                 self.earlier[number] = signal.signal(number, lambda arrived, _: self.arrived.append(arrived))
@@ -131,7 +136,7 @@ def _write_copy(path, text, earlier):
     behind."""
     target = os.path.realpath(path)
     folder = os.path.dirname(target)
-    with _SignalsHeld():
+    with SignalsHeld():
         temporary = os.path.join(folder, f".{Path(sys.argv[0]).stem}-{secrets.token_hex(6)}")
         handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600 if earlier else 0o666)
         try:
@@ -195,7 +200,7 @@ def _keep(text, path):
 
 
 def write_output(path, text, what):
-    """Writes an output file whole as _way_written says, after what the script printed. When
+    """Writes an output file whole as way_written says, after what the script printed. When
     the writing fails (a full disk, a file-size limit, a pipe whose reader went away), the
     script ends with status 2 naming the output, the system's reason and the file that keeps
     the result, or printing the result on standard error when no file takes it either."""
@@ -210,9 +215,13 @@ def write_output(path, text, what):
     try:
         if way in ("new", "replace") and _write_copy(path, text, status):
             return
+        # Interrupting signals wait while a regular file (written in place, or through a
+        # descriptor) takes the result, from before it is emptied until it holds the whole
+        # result; not while a pipe or device does, which may wait for its reader.
+        held = contextlib.nullcontext()
         if status is not None and stat.S_ISREG(status.st_mode):
-            partly = ", and may hold a part of the result"
-        with os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
+            partly, held = ", and may hold a part of the result", SignalsHeld()
+        with held, os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
             stream.write(text)
         return
     except OSError as e:

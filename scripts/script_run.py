@@ -6,6 +6,7 @@ output whose reader went away loses only the printed lines. Each program runs in
 group (and session) of its own, which is signalled whole; nothing here needs pidfds, which
 older kernels and some containers' seccomp lists refuse."""
 import atexit
+import contextlib
 import errno
 import os
 import selectors
@@ -290,6 +291,21 @@ def temporary_folder(prefix):
     folder = tempfile.mkdtemp(prefix=prefix)
     _temporary_folders.append(folder)
     return folder
+
+
+@contextlib.contextmanager
+def work_folder(folder):
+    """A new folder for one run's files inside folder (hidden, named after the script), where
+    they are written before they take their places in folder or a folder in it (see
+    run_outputs): removed at the end of the with block, and when a signal stops the script
+    before that."""
+    made = tempfile.mkdtemp(prefix=f".{Path(sys.argv[0]).stem}-", dir=folder)
+    _temporary_folders.append(made)
+    try:
+        yield Path(made)
+    finally:
+        shutil.rmtree(made, ignore_errors=True)
+        _temporary_folders.remove(made)
 
 
 def _end_by_stopping_signal():

@@ -8,15 +8,18 @@ or a file is bound onto its name), also while the script holds it open and when 
 long as a name may be; a result that its output cannot take at the end is kept in a file the
 message names ($TMPDIR, else the system's temporary folder, else the current one), with status
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
-ending signal during a replacement is acted on and leaves no copy behind, one the script
-ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
-that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
-again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
-that program and the program's own, starts no other, leaves no temporary folder and ends the
-script by that signal, and the fit goes on when run again; those stops work where pidfd_open
-is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace time, and a
-process that SIGKILL does not end is named and left; run_program raises Stopped in a worker
-thread when and only when the script received a stopping signal; the umask is left as it is; each script's everyday calls
+ending signal during a replacement, or while a file is written in place, is acted on and
+leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
+a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
+stopped so, or one whose run alone was killed, goes on when run again; a benchmark run again
+into its earlier run's folder and stopped while its program works leaves that run's files as
+they were, and one that ends on its own replaces them together; SIGINT, SIGTERM, SIGHUP or
+SIGQUIT sent to a script alone while its program works ends that program and the program's
+own, starts no other, leaves no temporary folder and ends the script by that signal, and the
+fit goes on when run again; those stops work where pidfd_open is refused too; a program that
+ignores SIGTERM ends by SIGKILL after the grace time, and a process that SIGKILL does not end
+is named and left; run_program raises Stopped in a worker thread when and only when the
+script received a stopping signal; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
 refused before the run with the system's reason.
@@ -177,7 +180,7 @@ try:
         code, output, errors, _ = run(far_copies + [name, "1CRN.pdb", "--copies", "2"])
         expect(f"far_copies.py into standard output as {name}", (code, errors, output == reference), (0, "", True))
     substituted = scratch / "substituted.pdb"
-    code, _, errors, _ = run(["bash", "-c", f'"$1" "$2" >(cat > "$3") 1CRN.pdb --copies 2; wait $!', "bash",
+    code, _, errors, _ = run(["bash", "-c", '"$1" "$2" >(cat > "$3") 1CRN.pdb --copies 2; wait $!', "bash",
                               *far_copies, str(substituted)])
     expect("far_copies.py into a process substitution", (code, errors, substituted.read_text() == reference),
            (0, "", True))
@@ -389,9 +392,10 @@ try:
     else:
         skip("far_copies.py onto a file bound onto its name", "as only root may bind-mount one")
 
-    # Interrupting signals during the replacement: the copy beside the output is gone at the
-    # end, which every signal that arrived still brings, and the output is whole; a signal the
-    # script ignores (SIGHUP under nohup) stays ignored.
+    # Interrupting signals during the replacement, or while a file of two names (hard links)
+    # is written in place, once it is emptied: the copy beside the output is gone at the end,
+    # which every signal that arrived still brings, and the output is whole under each of its
+    # names; a signal the script ignores (SIGHUP under nohup) stays ignored.
     signal_rows = [
         # the signals that arrive, those ignored from the start, the status and output wanted,
         # whether the write is run as a script's main function (which ends without a traceback)
@@ -403,25 +407,32 @@ try:
         ([signal.SIGHUP], [signal.SIGHUP], 0, "went on\n", False),
         ([signal.SIGHUP], [signal.SIGHUP], 0, "", True),
     ]
-    for arriving, ignored, status, printed, as_main in signal_rows:
-        interrupted = work / "interrupted.txt"
+    interrupted, second_name = work / "interrupted.txt", work / "interrupted_second_name.txt"
+    for (arriving, ignored, status, printed, as_main), way in itertools.product(signal_rows,
+                                                                             ("replacement", "in-place write")):
         interrupted.write_text("earlier\n")
+        if way == "in-place write":
+            os.link(interrupted, second_name)
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
-        # give the signal to it.
+        # give the signal to it. The signals arrive as the copy takes the name, or once the
+        # file written in place is emptied.
         harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer, script_run\n"
                    "import threading, time; threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
                    "replace = os.replace\n"
-                   f"def interrupted(*names): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]; "
-                   "replace(*names)\n"
-                   "output_writer.os.replace = interrupted\n"
+                   f"def interrupt(): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]\n"
+                   "def interrupted(*names): interrupt(); replace(*names)\n"
+                   "def emptied(*words): stream = open(*words); interrupt(); return stream\n"
+                   "output_writer.os.replace, output_writer.open = interrupted, emptied\n"
                    f"write = lambda: output_writer.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
                    + ("sys.exit(script_run.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
         code, output, errors, _ = run([sys.executable, "-B", "-c", harness],
                                       preexec_fn=lambda: signals_at_default(ignored))
-        expect(f"the replacement on {', '.join(number.name for number in arriving)}"
+        expect(f"the {way} on {', '.join(number.name for number in arriving)}"
                f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
-               (code, output, interrupted.read_text(), sorted(p.name for p in work.iterdir() if p.name[0] == "."),
-                as_main and "Traceback" in errors), (status, printed, "whole\n", [], False))
+               (code, output, interrupted.read_text(), second_name.exists() and second_name.read_text(),
+                sorted(p.name for p in work.iterdir() if p.name[0] == "."), as_main and "Traceback" in errors),
+               (status, printed, "whole\n", way == "in-place write" and "whole\n", [], False))
+        second_name.unlink(missing_ok=True)
 
     # A replacement reaches the disk in order: the copy is flushed before it takes the name,
     # and the folder after, so that a power loss leaves the earlier file or the new one.
@@ -456,22 +467,27 @@ try:
     # input as the model and a stand-in qova that fails ---
     programs = scratch / "bin"
     programs.mkdir()
+    # Each writes its log (standard output) and a model ($o): Tupex4 a copy of its input, qova
+    # one line and status 1.
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT (or the signal $STAND_IN_SIGNAL
     # names: QUIT for Ctrl-\\) to the terminal's process group $STAND_IN_GROUP, the script's,
-    # which the program, in a group of its own, is not in: it then ends on its own at once;
+    # which the program, in a group of its own, is not in, once the run has written a line of
+    # its log and a part of its model: it then ends on its own at once;
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM.
-    stand_in_ends = ('case $STAND_IN_ENDS in group) kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP;; '
-                     'alone) kill -KILL $$;; '
+    stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
+                     'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP;; alone) kill -KILL $$;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
-    (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
-                                     'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
-    (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
+    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
+                                     'shift;; esac; shift; done\n' + stand_in_ends
+                                     + 'echo "packed $i"\nexec cp "$i" "$o"\n')
+    (programs / "qova").write_text('#!/bin/sh\no=${4}model.pdb\n' + stand_in_ends
+                                   + 'echo "qova on $3"; echo "MODEL" > "$o"; exit 1\n')
     for program in ("Tupex4", "qova"):
         (programs / program).chmod(0o755)
     (programs / "bbDepRotLib.bin").write_text("library")
@@ -609,6 +625,45 @@ try:
                 sorted(map(str, temporary_folders() - before))),
                (-number, "1\n", False, True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", False, True, [], []))
+    # A run into the folder of an earlier one, stopped while its program works, which has
+    # written a line of its log and a part of its model: every file of the earlier run stays
+    # as it was, byte for byte, and no work folder stays behind. A run that ends on its own
+    # replaces its files together, also one that fails: qova's stand-in, and Tupex4 refusing
+    # its parameters, whose log then lies beside no model.
+    def files_in(folder):
+        return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
+
+    rerun_rows = [
+        # what, the call, the folder it fills, the files of the run that ended
+        ("bench_tupex4.py --keep", bench + ["--keep", "rerun_keep"], "rerun_keep",
+         ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"]),
+        ("bench_chain_breaks.py --keep", breaks + ["--keep", "rerun_breaks"], "rerun_breaks",
+         ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]),
+        ("bench_qova.py --work", qova[:-1] + ["rerun_work"], "rerun_work",
+         ["grow_116", *(f"grow_116/{name}" for name in ("case.pir", "out", "out/model.pdb", "qova.log", "tm00A.atm",
+                                                         "tm01A.atm", "tm02A.atm"))]),
+    ]
+    for what, command, folder, names in rerun_rows:
+        run(command, cwd=stopped)
+        earlier = files_in(stopped / folder)
+        logs = [text for name, text in earlier.items() if name.endswith(".log")]
+        expect(f"{what}, the run that ended", (sorted(earlier), all(logs)), (names, True))
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; exec "$@"', "bash", *command],
+                                     cwd=stopped, env=dict(environment, STAND_IN_ENDS="group",
+                                                           STAND_IN_SIGNAL=number.name[3:]),
+                                     start_new_session=True, preexec_fn=signals_at_default)
+            now = files_in(stopped / folder)
+            expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
+                   (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
+                                                        if earlier.get(name) != now.get(name))),
+                   (-number, False, []))
+    code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
+    expect("bench_tupex4.py --keep run again, its runs refused",
+           (code, sorted(files_in(stopped / "rerun_keep")), "Error: OptDistance" in (stopped / "rerun_keep" /
+                                                                                    "1CRN.log").read_text()),
+           (1, ["1CRN.log", "2CRN.log"], True))
+
     # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
     # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
     # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
