@@ -15,11 +15,9 @@ at once (wall times then include the competition for the processors). Options af
 import argparse
 import json
 import math
-import signal
 import statistics
 import subprocess
 import sys
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -41,24 +39,10 @@ def written(pdb):
     return pdb.name, pdb.stem + ".log"
 
 
-# Set once a run was ended by SIGINT: Ctrl-C reached the runs with the script, whichever
-# thread sees it first, and no further run starts.
-interrupted = threading.Event()
-
-
-def interrupt_on_sigint(status):
-    """A program's exit status, or a KeyboardInterrupt when SIGINT ended it."""
-    if status == -signal.SIGINT:
-        interrupted.set()
-    if interrupted.is_set():
-        raise KeyboardInterrupt
-    return status
-
-
 def run_one(tupex, pdb, out_dir, extra):
-    """Packs and scores one structure, in any thread; a run or scoring ended by SIGINT
-    interrupts the script as Ctrl-C does."""
-    interrupt_on_sigint(0)
+    """Packs and scores one structure, in any thread. A run or scoring that a signal ended
+    is the structure's failure, with the negative status; a stopping signal the script
+    received itself stops it instead (run_program raises Stopped)."""
     model, log = (out_dir / name for name in written(pdb))
     start = time.monotonic()
     with open(log, "wb") as sink:
@@ -66,12 +50,12 @@ def run_one(tupex, pdb, out_dir, extra):
                                           stderr=subprocess.STDOUT)
     wall = time.monotonic() - start
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
-              "peak_mb": usage.ru_maxrss / 1024.0, "status": interrupt_on_sigint(status), "log": str(log)}
+              "peak_mb": usage.ru_maxrss / 1024.0, "status": status, "log": str(log)}
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
         return result
     scored = run_program([sys.executable, str(SCORER), str(pdb), str(model), "--json"], capture=True)
-    if interrupt_on_sigint(scored.status) != 0:
+    if scored.status != 0:
         result.update(failed=True, score_status=scored.status, score_error=scored.stderr.strip())
         return result
     score = json.loads(scored.stdout)

@@ -10,10 +10,12 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
 ending signal during a replacement is acted on and leaves no copy behind, one the script
 ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
-that the loop stops, and a fit stopped so, or one whose run alone was killed, goes on when run
-again; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works ends
-that program, starts no other, leaves no temporary folder and ends the script by that signal,
-and the fit goes on when run again; the umask is left as it is; each script's everyday calls
+that the loop stops, and a fit stopped so, or one whose run alone was killed or interrupted,
+goes on when run again, while a run that crashes is the candidate's failure, named and
+stored; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program
+works ends that program, starts no other, leaves no temporary folder and ends the script
+by that signal, and the fit goes on when run again; bench_tupex4.py shows a run a signal
+ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
 refused before the run with the system's reason.
@@ -455,14 +457,21 @@ try:
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT to the whole process group (or the
     # signal $STAND_IN_SIGNAL names: QUIT for Ctrl-\\);
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
+    # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
+    # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
+    # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too.
     stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
+                     'interrupted) kill -INT $$;; '
+                     'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
+                     'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
-    (programs / "Tupex4").write_text('#!/bin/sh\n' + stand_in_ends + 'while [ $# -gt 0 ]; do case $1 in -i) i=$2; '
-                                     'shift;; -o) o=$2; shift;; esac; shift; done\nexec cp "$i" "$o"\n')
+    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
+                                     'shift;; -p) p=$2; shift;; esac; shift; done\n' + stand_in_ends +
+                                     'exec cp "$i" "$o"\n')
     (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
     for program in ("Tupex4", "qova"):
         (programs / program).chmod(0o755)
@@ -568,21 +577,36 @@ try:
     # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
     # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
     # and a cache where an earlier version stored such a run as a failure, without its
-    # status, runs it again.
+    # status, runs it again. SIGINT sent to a run alone is named as SIGKILL is, and the
+    # shell that called the fit goes on. A run that crashes is a failure of the parameters,
+    # named and stored, so that a rerun takes it from the cache.
+    candidate = ["--rounds", "1", "--params", "qq_Boost"]  # the start's qq_Boost = 20 tries 30 and 13.33
     fit_rows = [
-        # what, the cache, the environment's additions, the status, words of standard error,
-        # words of standard output
-        ("the fit stopped by Ctrl-C, run again", "cache", {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit beside a killed fit's work folder", "cache", {}, 0, "", "Tupex4 runs: 0;"),
-        ("a fit whose run is ended alone by SIGKILL", "killed", {"STAND_IN_ENDS": "alone"}, 1,
+        # what, the cache, the fit's further arguments, the environment's additions, the
+        # status, words of standard error, words of standard output
+        ("the fit stopped by Ctrl-C, run again", "cache", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit beside a killed fit's work folder", "cache", [], {}, 0, "", "Tupex4 runs: 0;"),
+        ("a fit whose run is ended alone by SIGKILL", "killed", [], {"STAND_IN_ENDS": "alone"}, 1,
          "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
-        ("that fit run again", "killed", {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit whose starting file Tupex4 refuses", "refused", {"STAND_IN_ENDS": "refuses"}, 1,
+        ("that fit run again", "killed", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose starting file Tupex4 refuses", "refused", [], {"STAND_IN_ENDS": "refuses"}, 1,
          "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
          "half A"),
-        ("a fit on a failure stored by an earlier version", "killed", {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit on a failure stored by an earlier version", "killed", [], {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
+         "Tupex4 on 1CRN was ended by signal 2 (Interrupt) from outside", "half A"),
+        ("that fit run again", "interrupted", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose run crashes on its start", "crashed", [], {"STAND_IN_ENDS": "crashes"}, 1,
+         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
+        ("that fit run again, the crash taken from the cache", "crashed", [], {}, 1,
+         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
+        ("a fit whose candidate crashes", "candidate", candidate,
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_CRASHES_ON": "qq_Boost = 30", "STAND_IN_SIGNAL": "ABRT"}, 0, "",
+         "round 1: qq_Boost 20 -> 30 fails on 1CRN; Tupex4 on 1CRN ended by signal 6 (Aborted)\n"),
+        ("that fit run again, the crash taken from the cache", "candidate", candidate, {}, 0, "",
+         "Tupex4 on 1CRN ended by signal 6 (Aborted)\n\naccepted steps: 0; Tupex4 runs: 0;"),
     ]
-    for what, cache, additions, status, said, printed in fit_rows:
+    for what, cache, arguments, additions, status, said, printed in fit_rows:
         if what.startswith("a fit beside"):
             left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
             left.mkdir()
@@ -591,10 +615,18 @@ try:
             stored = next((stopped / cache).glob("*/1CRN_*.json"))
             stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
                                           "cpu_s": 0.0, "wall_s": 0.0}))
-        code, output, errors, _ = run(stopped_fit + ["--cache", cache, "--out", "fitted.ini"], cwd=stopped,
-                                      env=dict(environment, **additions))
-        expect(what, (code, said in errors, "fails on" in errors, printed in output),
-               (status, True, "fails on" in said, True))
+        code, output, errors, _ = run(["bash", "-c", '"$@"; status=$?; echo went on; exit $status', "bash",
+                                       *stopped_fit, "--cache", cache, "--out", "fitted.ini", *arguments],
+                                      cwd=stopped, env=dict(environment, **additions), preexec_fn=signals_at_default)
+        expect(what, (code, said in errors, "fails on" in errors, printed in output, output.endswith("went on\n")),
+               (status, True, "fails on" in said, True, True))
+    # bench_tupex4.py shows a run ended by a signal, its own or one sent to it alone, as that
+    # structure's failure.
+    for ends, status in (("crashes", -signal.SIGSEGV), ("interrupted", -signal.SIGINT)):
+        code, output, errors, _ = run(bench, env=dict(environment, STAND_IN_ENDS=ends), preexec_fn=signals_at_default)
+        expect(f"bench_tupex4.py with a run that {ends}",
+               (code, f"1CRN       FAILED (status {status}, see" in output, "structures: 2, failures: "
+                f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
 
     # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
     # a closed terminal) while a program it runs works: the script ends that program, starts
