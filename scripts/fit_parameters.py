@@ -41,9 +41,9 @@ SIGSEGV or SIGABRT, or a limit of ulimit, SIGXCPU or SIGXFSZ): a failure of thos
 parameters on that structure, printed with the signal. A run ended by a signal from outside
 (SIGKILL of the out-of-memory killer, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to it alone)
 is neither stored nor counted against the parameters and ends the script naming it, so that
-a rerun goes on where it stopped, as it does after Ctrl-C. Runs are single structures,
-each pinned to one processor of --cpus (default the processors this process may use, at
-most six).
+a rerun goes on where it stopped, as it does after Ctrl-C. Two fits may share one cache,
+also at once. Runs are single structures, each pinned to one processor of --cpus (default
+the processors this process may use, at most six).
 
 Selectors for --params, comma-separated: a residue type ("SER": all its values), a type
 and key ("SER/cLogCoeff"), a global key ("qq_Boost"), "global" (all global keys) or
@@ -57,6 +57,7 @@ import os
 import queue
 import random
 import re
+import secrets
 import shutil
 import signal
 import sys
@@ -488,11 +489,28 @@ def failure_reason(name, result):
     return f"{program} on {name} {result['error']}"
 
 
+def write_whole(path, data):
+    """Writes a file of the cache under a name of its own beside it and then renames it onto
+    path, so that a reader (another fit's Tupex4 run) never meets it partly written and two
+    fits that store the same file at once do not meet each other's."""
+    temporary = path.with_name(f"{path.name}.{secrets.token_hex(6)}.tmp")
+    handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(data)
+        os.replace(temporary, path)
+    except BaseException:
+        temporary.unlink(missing_ok=True)
+        raise
+
+
 class Evaluator:
     """Packs and scores every structure with a parameter file; each result is cached under
     the parameter text, the program's and the library's contents and the structure's content.
     Only results of runs that ended on their own or crashed are stored or taken from the
-    cache."""
+    cache. Several fits may use one cache at once: each run works in a folder of its own,
+    which only its fit removes, and every file is written whole under a name of its own
+    before it takes its name."""
 
     def __init__(self, tupex, library, structures, cache, cpus):
         self.tupex, self.cache = tupex, cache
@@ -534,9 +552,7 @@ class Evaluator:
                 raise EndedBySignal(f"{program} on {pdb.stem} was {ended_by(status)}")
         kept = {k: r.get(k) for k in ("name", "failed", "status", "error", "score_status", "counts", "per_type",
                                       "cpu_s", "wall_s")}
-        tmp = done.with_suffix(".tmp")
-        tmp.write_text(json.dumps(kept))
-        tmp.replace(done)
+        write_whole(done, json.dumps(kept).encode())
         self.runs += 1
         return kept
 
@@ -546,7 +562,11 @@ class Evaluator:
         for text in texts:
             folder = self.folder(text)
             folder.mkdir(parents=True, exist_ok=True)
-            (folder / "Tupex4.ini").write_text(text)
+            # Another fit's runs may be reading it: it is only ever replaced whole, and only
+            # when it does not hold the text its folder is named by (a file cut short).
+            parameters = folder / "Tupex4.ini"
+            if not parameters.is_file() or parameters.read_bytes() != text.encode():
+                write_whole(parameters, text.encode())
             folders.append(folder)
         jobs = [(f, p) for p in self.structures for f in folders]
         try:

@@ -12,10 +12,10 @@ ending signal during a replacement is acted on and leaves no copy behind, one th
 ignores stays ignored; Ctrl-C while a shell loop runs a script ends the script by SIGINT, so
 that the loop stops, and a fit stopped so, or one whose run alone was killed or interrupted,
 goes on when run again, while a run that crashes is the candidate's failure, named and
-stored; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program
-works ends that program, starts no other, leaves no temporary folder and ends the script
-by that signal, and the fit goes on when run again; bench_tupex4.py shows a run a signal
-ended as that structure's failure; the umask is left as it is; each script's everyday calls
+stored; two fits at once share one cache; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a
+script alone while its program works ends that program, starts no other, leaves no
+temporary folder and ends the script by that signal, and the fit goes on when run again;
+bench_tupex4.py shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
 refused before the run with the system's reason.
@@ -463,15 +463,22 @@ try:
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too.
+    # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
+    # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
+    # Tupex4 refuses an empty parameter file, as the program does.
     stand_in_ends = ('case $STAND_IN_ENDS in group) kill -${STAND_IN_SIGNAL:-INT} 0;; alone) kill -KILL $$;; '
                      'interrupted) kill -INT $$;; '
                      'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
                      'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
-                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
+                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
+                     'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
+                     'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
+                     'esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
                                      'shift;; -p) p=$2; shift;; esac; shift; done\n' + stand_in_ends +
-                                     'exec cp "$i" "$o"\n')
+                                     'if [ -n "$p" ] && [ ! -s "$p" ]; then echo "Error: $p: the file is empty"; '
+                                     'exit 1; fi\nexec cp "$i" "$o"\n')
     (programs / "qova").write_text("#!/bin/sh\n" + stand_in_ends + "exit 1\n")
     for program in ("Tupex4", "qova"):
         (programs / program).chmod(0o755)
@@ -627,6 +634,45 @@ try:
         expect(f"bench_tupex4.py with a run that {ends}",
                (code, f"1CRN       FAILED (status {status}, see" in output, "structures: 2, failures: "
                 f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
+
+    # Two fits at once on one cache: each writes the cache's files whole under names of its
+    # own, so that neither meets the other's file half written (a parameter file emptied under
+    # the other's run, which Tupex4 refuses) or taken away (the same result stored by both).
+    # The window is widened here: the first fit's first run waits until the second fit opens
+    # a file in the cache for writing, which then waits half a second before it is written.
+    widened = scratch / "widened"
+    widened.mkdir()
+    (widened / "sitecustomize.py").write_text(
+        "import io, os, time\nunder, noted = os.environ['SLOW_WRITES_UNDER'], os.environ['SLOW_WRITES_NOTED_IN']\n"
+        "open_ = io.open\n"
+        "def slow_open(file, mode='r', *args, **kwargs):\n"
+        "    stream = open_(file, mode, *args, **kwargs)\n"
+        "    if set(mode) & set('wax+') and os.path.realpath(f'/proc/self/fd/{stream.fileno()}').startswith(under):\n"
+        "        open_(noted, 'a').close()\n"
+        "        time.sleep(0.5)\n"
+        "    return stream\n"
+        "io.open = slow_open\n")
+    shared_cache, waiting, writing = stopped / "shared_cache", stopped / "first_waits", stopped / "second_writes"
+    shared_cache.mkdir()
+    first = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "first.ini"], cwd=stopped,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=dict(environment, STAND_IN_ENDS="waits", STAND_IN_PIDS=str(waiting),
+                                      STAND_IN_WAIT_FOR=str(writing)))
+    for _ in range(400):
+        if waiting.exists() or first.poll() is not None:
+            break
+        threading.Event().wait(0.05)
+    second = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "second.ini"], cwd=stopped,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=dict(environment, PYTHONPATH=str(widened), PYTHONDONTWRITEBYTECODE="1",
+                                       SLOW_WRITES_UNDER=str(shared_cache.resolve()),
+                                       SLOW_WRITES_NOTED_IN=str(writing)))
+    ended = [(fit_run.communicate(timeout=60)[1].decode(), fit_run.returncode)[::-1] for fit_run in (first, second)]
+    stored = [p.read_text() for p in shared_cache.glob("*/*.json")]  # as a fit wrote them, whole or not
+    expect("two fits at once on one cache",
+           (ended, [(stopped / name).is_file() and (stopped / name).read_text() == start
+                     for name in ("first.ini", "second.ini")],
+            [text.count('"failed": false') for text in stored]), ([(0, "")] * 2, [True] * 2, [1, 1]))
 
     # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
     # a closed terminal) while a program it runs works: the script ends that program, starts
