@@ -71,8 +71,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
-from script_arguments import (decimal_number, given_first, output_path, positive_number, processors,  # noqa: E402
-                              refuse, require_file, require_program, whole_number)
+from script_arguments import (decimal_number, given_first, output_path, processors, refuse,  # noqa: E402
+                              require_file, require_program, whole_number)
 from script_run import run_script  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
@@ -675,7 +675,8 @@ def main():
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=whole_number, default=3, help="rounds of the search (0: the start is "
                                                                       "only scored)")
-    parser.add_argument("--stop-after", type=positive_number, help="minutes after which no new value is tried")
+    parser.add_argument("--stop-after", type=decimal_number, help="minutes after which no new value is tried (0: "
+                                                                   "the start is only scored)")
     parser.add_argument("--cache", type=output_path, default=default_cache(), help="folder of cached evaluations")
     parser.add_argument("--max-type-loss", type=decimal_number, default=1.0)
     args = parser.parse_args()

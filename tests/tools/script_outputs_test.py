@@ -612,6 +612,9 @@ try:
          "round 1: qq_Boost 20 -> 30 fails on 1CRN; Tupex4 on 1CRN ended by signal 6 (Aborted)\n"),
         ("that fit run again, the crash taken from the cache", "candidate", candidate, {}, 0, "",
          "Tupex4 on 1CRN ended by signal 6 (Aborted)\n\naccepted steps: 0; Tupex4 runs: 0;"),
+        # --stop-after 0: the start is scored alone, no value tried.
+        ("a fit stopped after 0 minutes", "stop_after", [*candidate, "--stop-after", "0"], {}, 0, "",
+         "accepted steps: 0; Tupex4 runs: 2;"),
     ]
     for what, cache, arguments, additions, status, said, printed in fit_rows:
         if what.startswith("a fit beside"):
