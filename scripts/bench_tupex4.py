@@ -15,11 +15,9 @@ at once (wall times then include the competition for the processors). Options af
 import argparse
 import json
 import math
-import signal
 import statistics
 import subprocess
 import sys
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -43,25 +41,11 @@ def written(pdb):
     return pdb.stem + ".log", pdb.name
 
 
-# Set once a run was ended by SIGINT: Ctrl-C reached the runs with the script, whichever
-# thread sees it first, and no further run starts.
-interrupted = threading.Event()
-
-
-def interrupt_on_sigint(status):
-    """A program's exit status, or a KeyboardInterrupt when SIGINT ended it."""
-    if status == -signal.SIGINT:
-        interrupted.set()
-    if interrupted.is_set():
-        raise KeyboardInterrupt
-    return status
-
-
 def run_one(tupex, pdb, out_dir, extra):
-    """Packs and scores one structure, in any thread; a run or scoring ended by SIGINT
-    interrupts the script as Ctrl-C does. The model and the log replace the earlier ones in
-    out_dir together once the run has ended on its own."""
-    interrupt_on_sigint(0)
+    """Packs and scores one structure, in any thread. A run or scoring that a signal ended
+    is the structure's failure, with the negative status; a stopping signal the script
+    received itself stops it instead (run_program raises Stopped). The model and the log
+    replace the earlier ones in out_dir together once the run has ended."""
     with work_folder(out_dir) as work:
         log, model = (work / name for name in written(pdb))
         start = time.monotonic()
@@ -69,7 +53,6 @@ def run_one(tupex, pdb, out_dir, extra):
             status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model), *extra], stdout=sink,
                                               stderr=subprocess.STDOUT)
         wall = time.monotonic() - start
-        interrupt_on_sigint(status)
         put_in_place(work, out_dir, written(pdb))
     log, model = (out_dir / name for name in written(pdb))
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
@@ -78,7 +61,7 @@ def run_one(tupex, pdb, out_dir, extra):
         result["failed"] = True
         return result
     scored = run_program([sys.executable, str(SCORER), str(pdb), str(model), "--json"], capture=True)
-    if interrupt_on_sigint(scored.status) != 0:
+    if scored.status != 0:
         result.update(failed=True, score_status=scored.status, score_error=scored.stderr.strip())
         return result
     score = json.loads(scored.stdout)

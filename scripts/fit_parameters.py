@@ -35,12 +35,15 @@ comment. Evaluations are cached (--cache, default the user's own cache folder
 $XDG_CACHE_HOME/tupex4/fit_parameters or ~/.cache/tupex4/fit_parameters) under what
 decides them: the parameter file's content, the Tupex4 program's and the rotamer
 library's content, and each structure's content, so a rerun repeats nothing while a
-rebuilt program, another library or a changed structure is run anew. Only a run that
-ended on its own is a result: one ended by a signal (Ctrl-C, the out-of-memory killer) is
-neither stored nor counted against the parameters, and a run killed alone ends the script
-naming it, so that a rerun goes on where it stopped. Runs are single structures, each
-pinned to one processor of --cpus (default the processors this process may use, at most
-six).
+rebuilt program, another library or a changed structure is run anew. A run that ended on
+its own is a result, and so is one that crashed (a signal the program raised itself, as
+SIGSEGV or SIGABRT, or a limit of ulimit, SIGXCPU or SIGXFSZ): a failure of those
+parameters on that structure, printed with the signal. A run ended by a signal from outside
+(SIGKILL of the out-of-memory killer, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to it alone)
+is neither stored nor counted against the parameters and ends the script naming it, so that
+a rerun goes on where it stopped, as it does after Ctrl-C. Two fits may share one cache,
+also at once. Runs are single structures, each pinned to one processor of --cpus (default
+the processors this process may use, at most six).
 
 Selectors for --params, comma-separated: a residue type ("SER": all its values), a type
 and key ("SER/cLogCoeff"), a global key ("qq_Boost"), "global" (all global keys) or
@@ -54,6 +57,7 @@ import os
 import queue
 import random
 import re
+import secrets
 import shutil
 import signal
 import sys
@@ -67,8 +71,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
-from script_arguments import (decimal_number, given_first, output_path, positive_number, processors,  # noqa: E402
-                              refuse, require_file, require_program, whole_number)
+from script_arguments import (decimal_number, given_first, output_path, processors, refuse,  # noqa: E402
+                              require_file, require_program, whole_number)
 from script_run import run_script  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
@@ -443,21 +447,70 @@ def content_digest(*paths):
     return digest.hexdigest()
 
 
+# The signals a program raises itself, on a fault of its own or at a limit the user set
+# (ulimit -t, ulimit -f): a run they end crashed on its parameters. Any other signal that
+# ends a run was sent from outside (the out-of-memory killer, a user) and says nothing of them.
+CRASH_SIGNALS = {signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGXCPU,
+                 signal.SIGXFSZ}
+
+
 class EndedBySignal(Exception):
-    """A run of Tupex4 or of the scoring that a signal ended: no result of the parameters."""
+    """A run of Tupex4 or of the scoring that a signal from outside ended: no result of the
+    parameters."""
 
 
-def ended_on_its_own(result):
+def ended_from_outside(status):
+    """Whether a program's exit status (negative: the signal that ended it; None: the
+    program did not run) is that of a program a signal from outside ended."""
+    return status is not None and status < 0 and -status not in CRASH_SIGNALS
+
+
+def ended_by(status):
+    """How a signal ended a program, as "ended by signal 11 (Segmentation fault)"."""
+    return f"ended by signal {-status} ({signal.strsignal(-status)})"
+
+
+def is_result(result):
     """Whether a run's result is one of the parameters: a success, or a failure whose
-    programs ended by themselves. A failure stored without its statuses, as earlier
-    versions of this script stored runs a signal had ended too, is not."""
-    return not result["failed"] or (result.get("status", -1) >= 0 and (result.get("score_status") or 0) >= 0)
+    programs ended by themselves or crashed. A failure stored without its status, as earlier
+    versions of this script stored runs a signal from outside had ended too, is not."""
+    return not result["failed"] or ("status" in result and not ended_from_outside(result["status"])
+                                    and not ended_from_outside(result.get("score_status")))
+
+
+def failure_reason(name, result):
+    """What made a structure's run fail, naming the structure and the program, or None
+    where the result holds no reason."""
+    if not result.get("error"):
+        return None
+    if (result.get("status") or 0) > 0:
+        return f"Tupex4 says on {name}: {result['error']}"
+    program = "Tupex4" if result["status"] < 0 else "the scoring"
+    return f"{program} on {name} {result['error']}"
+
+
+def write_whole(path, data):
+    """Writes a file of the cache under a name of its own beside it and then renames it onto
+    path, so that a reader (another fit's Tupex4 run) never meets it partly written and two
+    fits that store the same file at once do not meet each other's."""
+    temporary = path.with_name(f"{path.name}.{secrets.token_hex(6)}.tmp")
+    handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
+    try:
+        with os.fdopen(handle, "wb") as stream:
+            stream.write(data)
+        os.replace(temporary, path)
+    except BaseException:
+        temporary.unlink(missing_ok=True)
+        raise
 
 
 class Evaluator:
     """Packs and scores every structure with a parameter file; each result is cached under
     the parameter text, the program's and the library's contents and the structure's content.
-    Only results of runs that ended on their own are stored or taken from the cache."""
+    Only results of runs that ended on their own or crashed are stored or taken from the
+    cache. Several fits may use one cache at once: each run works in a folder of its own,
+    which only its fit removes, and every file is written whole under a name of its own
+    before it takes its name."""
 
     def __init__(self, tupex, library, structures, cache, cpus):
         self.tupex, self.cache = tupex, cache
@@ -482,7 +535,7 @@ class Evaluator:
         done = self.result_file(folder, pdb)
         if done.exists():
             cached = json.loads(done.read_text())
-            if ended_on_its_own(cached):
+            if is_result(cached):
                 return cached
         work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
         try:
@@ -490,16 +543,16 @@ class Evaluator:
             if r["failed"] and r["status"] > 0:  # Tupex4's own reason, the last line of its log
                 r["error"] = next((line for line in reversed(Path(r["log"]).read_text(errors="replace")
                                                              .splitlines()) if line.strip()), "")
+            elif r["failed"]:  # the signal that ended Tupex4 or the scoring
+                r["error"] = next((ended_by(s) for s in (r["status"], r.get("score_status")) if s and s < 0), None)
         finally:
             shutil.rmtree(work)
-        if not ended_on_its_own(r):
-            program, status = ("Tupex4", r["status"]) if r["status"] < 0 else ("the scoring", r["score_status"])
-            raise EndedBySignal(f"{program} on {pdb.stem} was ended by signal {-status} ({signal.strsignal(-status)})")
+        for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):
+            if ended_from_outside(status):
+                raise EndedBySignal(f"{program} on {pdb.stem} was {ended_by(status)}")
         kept = {k: r.get(k) for k in ("name", "failed", "status", "error", "score_status", "counts", "per_type",
                                       "cpu_s", "wall_s")}
-        tmp = done.with_suffix(".tmp")
-        tmp.write_text(json.dumps(kept))
-        tmp.replace(done)
+        write_whole(done, json.dumps(kept).encode())
         self.runs += 1
         return kept
 
@@ -509,7 +562,11 @@ class Evaluator:
         for text in texts:
             folder = self.folder(text)
             folder.mkdir(parents=True, exist_ok=True)
-            (folder / "Tupex4.ini").write_text(text)
+            # Another fit's runs may be reading it: it is only ever replaced whole, and only
+            # when it does not hold the text its folder is named by (a file cut short).
+            parameters = folder / "Tupex4.ini"
+            if not parameters.is_file() or parameters.read_bytes() != text.encode():
+                write_whole(parameters, text.encode())
             folders.append(folder)
         jobs = [(f, p) for p in self.structures for f in folders]
         try:
@@ -533,11 +590,15 @@ class Score:
 
     def __init__(self, results, half_a, half_b):
         self.failed = sorted(n for n, r in results.items() if r["failed"])
-        # Tupex4's reason on the first that failed with one, as "name: reason".
-        self.reason = next((f"{n}: {results[n]['error']}" for n in self.failed if results[n].get("error")), None)
+        # The reason on the first that failed with one.
+        self.reason = next(filter(None, (failure_reason(n, results[n]) for n in self.failed)), None)
         self.a, self.b = pooled(results, half_a), pooled(results, half_b)
         self.all = pooled(results, half_a + half_b)
         self.types = per_type(results)
+
+    def failure(self):
+        """The structures the parameters fail on, and the first reason."""
+        return f"fails on {' '.join(self.failed)}" + (f"; {self.reason}" if self.reason else "")
 
     @staticmethod
     def objective(fig):
@@ -614,7 +675,8 @@ def main():
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=whole_number, default=3, help="rounds of the search (0: the start is "
                                                                       "only scored)")
-    parser.add_argument("--stop-after", type=positive_number, help="minutes after which no new value is tried")
+    parser.add_argument("--stop-after", type=decimal_number, help="minutes after which no new value is tried (0: "
+                                                                   "the start is only scored)")
     parser.add_argument("--cache", type=output_path, default=default_cache(), help="folder of cached evaluations")
     parser.add_argument("--max-type-loss", type=decimal_number, default=1.0)
     args = parser.parse_args()
@@ -675,8 +737,7 @@ def main():
     current_text = shipped
     start = current = score_of([current_text])[0]
     if start.failed:
-        reason = f"; Tupex4 says on {start.reason}" if start.reason else ""
-        sys.exit(f"the starting file fails on {' '.join(start.failed)}{reason}")
+        sys.exit(f"the starting file {start.failure()}")
     print(f"start: A {fig_text(start.a)}  B {fig_text(start.b)}  all {fig_text(start.all)}  (chi1/chi1+2 %)")
     sys.stdout.flush()
 
@@ -693,6 +754,10 @@ def main():
             while moves:
                 cands = [set_value(current_text, p, v) for v in moves]
                 scores = score_of(cands)
+                for v, score in zip(moves, scores):
+                    if score.failed:
+                        print(f"round {rnd}: {p.name} {format_value(p, value)} -> {format_value(p, v)} "
+                              f"{score.failure()}")
                 pick = choose(current, list(zip(moves, scores)), start, args.max_type_loss)
                 if pick is None:
                     break

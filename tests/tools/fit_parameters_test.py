@@ -1,6 +1,8 @@
 """The fitting script's steps stay within the ranges Tupex4 accepts, read from the shipped
 parameter file: every key the search steps has its range there, a step past a range's end
-is cut back to it, and a per-type value keeps its product with its multiplier in range."""
+is cut back to it, and a per-type value keeps its product with its multiplier in range. Its
+cache finds a result only under the same inputs, and takes a stored run as a result only
+when no signal from outside ended it."""
 import os
 import subprocess
 import sys
@@ -70,6 +72,22 @@ with tempfile.TemporaryDirectory() as scratch:
         ("another parameter text", place("Tupex4", "bbDepRotLib.bin", "dev/1CRN.pdb", "[RotLib]\n\n")),
     ]:
         expect(f"{what} finds the first result", other == first, False)
+
+# A stored run is a result of its parameters when its programs ended on their own or
+# crashed (a signal of their own or of a limit), whichever program it was; not when a
+# signal from outside ended one, nor a failure stored without its status by earlier versions.
+for what, stored, wanted in [
+    ("a success", {"failed": False}, True),
+    ("a failure of Tupex4", {"failed": True, "status": 1}, True),
+    ("a failure stored without its status", {"failed": True}, False),
+    ("Tupex4 ended by SIGSEGV", {"failed": True, "status": -11}, True),
+    ("Tupex4 ended by SIGXCPU", {"failed": True, "status": -24}, True),
+    ("Tupex4 ended by SIGKILL", {"failed": True, "status": -9}, False),
+    ("Tupex4 ended by SIGINT", {"failed": True, "status": -2}, False),
+    ("the scoring ended by SIGABRT", {"failed": True, "status": 0, "score_status": -6}, True),
+    ("the scoring ended by SIGTERM", {"failed": True, "status": 0, "score_status": -15}, False),
+]:
+    expect(f"{what} is a result", fit.is_result(stored), wanted)
 
 # The default cache is the user's own, never one folder of the shared temporary folder.
 for environment, wanted in [({"XDG_CACHE_HOME": "/home/u/cache"}, "/home/u/cache/tupex4/fit_parameters"),

@@ -11,15 +11,17 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 ending signal during a replacement, or while a file is written in place, is acted on and
 leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
 a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
-stopped so, or one whose run alone was killed, goes on when run again; a benchmark run again
-into its earlier run's folder and stopped while its program works leaves that run's files as
-they were, and one that ends on its own replaces them together; SIGINT, SIGTERM, SIGHUP or
-SIGQUIT sent to a script alone while its program works ends that program and the program's
-own, starts no other, leaves no temporary folder and ends the script by that signal, and the
-fit goes on when run again; those stops work where pidfd_open is refused too; a program that
-ignores SIGTERM ends by SIGKILL after the grace time, and a process that SIGKILL does not end
-is named and left; run_program raises Stopped in a worker thread when and only when the
-script received a stopping signal; the umask is left as it is; each script's everyday calls
+stopped so, or one whose run alone was killed or interrupted, goes on when run again, while a
+run that crashes is the candidate's failure, named and stored; two fits at once share one
+cache; a benchmark run again into its earlier run's folder and stopped while its program
+works leaves that run's files as they were, and one that ends on its own replaces them
+together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
+ends that program and the program's own, starts no other, leaves no temporary folder and
+ends the script by that signal, and the fit goes on when run again; those stops work where
+pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
+time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
+in a worker thread when and only when the script received a stopping signal; bench_tupex4.py
+shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
 refused before the run with the system's reason.
@@ -474,18 +476,31 @@ try:
     # which the program, in a group of its own, is not in, once the run has written a line of
     # its log and a part of its model: it then ends on its own at once;
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
+    # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
+    # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
+    # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
-    # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM.
+    # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
+    # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
+    # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
+    # Tupex4 refuses an empty parameter file, as the program does.
     stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
                      'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP;; alone) kill -KILL $$;; '
+                     'interrupted) kill -INT $$;; '
+                     'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
+                     'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
-                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; esac\n')
+                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
+                     'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
+                     'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
+                     'esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
-                                     'shift;; esac; shift; done\n' + stand_in_ends
-                                     + 'echo "packed $i"\nexec cp "$i" "$o"\n')
+                                     'shift;; -p) p=$2; shift;; esac; shift; done\n' + stand_in_ends +
+                                     'if [ -n "$p" ] && [ ! -s "$p" ]; then echo "Error: $p: the file is empty"; '
+                                     'exit 1; fi\necho "packed $i"\nexec cp "$i" "$o"\n')
     (programs / "qova").write_text('#!/bin/sh\no=${4}model.pdb\n' + stand_in_ends
                                    + 'echo "qova on $3"; echo "MODEL" > "$o"; exit 1\n')
     for program in ("Tupex4", "qova"):
@@ -668,21 +683,39 @@ try:
     # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
     # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
     # and a cache where an earlier version stored such a run as a failure, without its
-    # status, runs it again.
+    # status, runs it again. SIGINT sent to a run alone is named as SIGKILL is, and the
+    # shell that called the fit goes on. A run that crashes is a failure of the parameters,
+    # named and stored, so that a rerun takes it from the cache.
+    candidate = ["--rounds", "1", "--params", "qq_Boost"]  # the start's qq_Boost = 20 tries 30 and 13.33
     fit_rows = [
-        # what, the cache, the environment's additions, the status, words of standard error,
-        # words of standard output
-        ("the fit stopped by Ctrl-C, run again", "cache", {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit beside a killed fit's work folder", "cache", {}, 0, "", "Tupex4 runs: 0;"),
-        ("a fit whose run is ended alone by SIGKILL", "killed", {"STAND_IN_ENDS": "alone"}, 1,
+        # what, the cache, the fit's further arguments, the environment's additions, the
+        # status, words of standard error, words of standard output
+        ("the fit stopped by Ctrl-C, run again", "cache", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit beside a killed fit's work folder", "cache", [], {}, 0, "", "Tupex4 runs: 0;"),
+        ("a fit whose run is ended alone by SIGKILL", "killed", [], {"STAND_IN_ENDS": "alone"}, 1,
          "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
-        ("that fit run again", "killed", {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit whose starting file Tupex4 refuses", "refused", {"STAND_IN_ENDS": "refuses"}, 1,
+        ("that fit run again", "killed", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose starting file Tupex4 refuses", "refused", [], {"STAND_IN_ENDS": "refuses"}, 1,
          "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
          "half A"),
-        ("a fit on a failure stored by an earlier version", "killed", {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit on a failure stored by an earlier version", "killed", [], {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
+         "Tupex4 on 1CRN was ended by signal 2 (Interrupt) from outside", "half A"),
+        ("that fit run again", "interrupted", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose run crashes on its start", "crashed", [], {"STAND_IN_ENDS": "crashes"}, 1,
+         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
+        ("that fit run again, the crash taken from the cache", "crashed", [], {}, 1,
+         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
+        ("a fit whose candidate crashes", "candidate", candidate,
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_CRASHES_ON": "qq_Boost = 30", "STAND_IN_SIGNAL": "ABRT"}, 0, "",
+         "round 1: qq_Boost 20 -> 30 fails on 1CRN; Tupex4 on 1CRN ended by signal 6 (Aborted)\n"),
+        ("that fit run again, the crash taken from the cache", "candidate", candidate, {}, 0, "",
+         "Tupex4 on 1CRN ended by signal 6 (Aborted)\n\naccepted steps: 0; Tupex4 runs: 0;"),
+        # --stop-after 0: the start is scored alone, no value tried.
+        ("a fit stopped after 0 minutes", "stop_after", [*candidate, "--stop-after", "0"], {}, 0, "",
+         "accepted steps: 0; Tupex4 runs: 2;"),
     ]
-    for what, cache, additions, status, said, printed in fit_rows:
+    for what, cache, arguments, additions, status, said, printed in fit_rows:
         if what.startswith("a fit beside"):
             left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
             left.mkdir()
@@ -691,10 +724,57 @@ try:
             stored = next((stopped / cache).glob("*/1CRN_*.json"))
             stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
                                           "cpu_s": 0.0, "wall_s": 0.0}))
-        code, output, errors, _ = run(stopped_fit + ["--cache", cache, "--out", "fitted.ini"], cwd=stopped,
-                                      env=dict(environment, **additions))
-        expect(what, (code, said in errors, "fails on" in errors, printed in output),
-               (status, True, "fails on" in said, True))
+        code, output, errors, _ = run(["bash", "-c", '"$@"; status=$?; echo went on; exit $status', "bash",
+                                       *stopped_fit, "--cache", cache, "--out", "fitted.ini", *arguments],
+                                      cwd=stopped, env=dict(environment, **additions), preexec_fn=signals_at_default)
+        expect(what, (code, said in errors, "fails on" in errors, printed in output, output.endswith("went on\n")),
+               (status, True, "fails on" in said, True, True))
+    # bench_tupex4.py shows a run ended by a signal, its own or one sent to it alone, as that
+    # structure's failure.
+    for ends, status in (("crashes", -signal.SIGSEGV), ("interrupted", -signal.SIGINT)):
+        code, output, errors, _ = run(bench, env=dict(environment, STAND_IN_ENDS=ends), preexec_fn=signals_at_default)
+        expect(f"bench_tupex4.py with a run that {ends}",
+               (code, f"1CRN       FAILED (status {status}, see" in output, "structures: 2, failures: "
+                f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
+
+    # Two fits at once on one cache: each writes the cache's files whole under names of its
+    # own, so that neither meets the other's file half written (a parameter file emptied under
+    # the other's run, which Tupex4 refuses) or taken away (the same result stored by both).
+    # The window is widened here: the first fit's first run waits until the second fit opens
+    # a file in the cache for writing, which then waits half a second before it is written.
+    widened = scratch / "widened"
+    widened.mkdir()
+    (widened / "sitecustomize.py").write_text(
+        "import io, os, time\nunder, noted = os.environ['SLOW_WRITES_UNDER'], os.environ['SLOW_WRITES_NOTED_IN']\n"
+        "open_ = io.open\n"
+        "def slow_open(file, mode='r', *args, **kwargs):\n"
+        "    stream = open_(file, mode, *args, **kwargs)\n"
+        "    if set(mode) & set('wax+') and os.path.realpath(f'/proc/self/fd/{stream.fileno()}').startswith(under):\n"
+        "        open_(noted, 'a').close()\n"
+        "        time.sleep(0.5)\n"
+        "    return stream\n"
+        "io.open = slow_open\n")
+    shared_cache, waiting, writing = stopped / "shared_cache", stopped / "first_waits", stopped / "second_writes"
+    shared_cache.mkdir()
+    first = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "first.ini"], cwd=stopped,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=dict(environment, STAND_IN_ENDS="waits", STAND_IN_PIDS=str(waiting),
+                                      STAND_IN_WAIT_FOR=str(writing)))
+    for _ in range(400):
+        if waiting.exists() or first.poll() is not None:
+            break
+        threading.Event().wait(0.05)
+    second = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "second.ini"], cwd=stopped,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=dict(environment, PYTHONPATH=str(widened), PYTHONDONTWRITEBYTECODE="1",
+                                       SLOW_WRITES_UNDER=str(shared_cache.resolve()),
+                                       SLOW_WRITES_NOTED_IN=str(writing)))
+    ended = [(fit_run.communicate(timeout=60)[1].decode(), fit_run.returncode)[::-1] for fit_run in (first, second)]
+    stored = [p.read_text() for p in shared_cache.glob("*/*.json")]  # as a fit wrote them, whole or not
+    expect("two fits at once on one cache",
+           (ended, [(stopped / name).is_file() and (stopped / name).read_text() == start
+                     for name in ("first.ini", "second.ini")],
+            [text.count('"failed": false') for text in stored]), ([(0, "")] * 2, [True] * 2, [1, 1]))
 
     # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
     # a closed terminal) while a program it runs works: the script ends that program and the

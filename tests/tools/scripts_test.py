@@ -95,11 +95,12 @@ try:
         ("bench_chain_breaks.py", ["--copies", "1,two"], 2, "'two' is not a whole number above 0"),
         ("fit_parameters.py", ["--cpus", "first"], 2, "'first' is no list of processors"),
         # Counts and times that would run as another value does (-j 0 as -j 1, --rounds -1 as
-        # --rounds 0) or never end (--stop-after nan).
+        # --rounds 0, --stop-after -1 as --stop-after 0) or never end (--stop-after nan).
         ("bench_tupex4.py", ["-j", "0"], 2, "'0' is not a whole number above 0"),
         ("bench_tupex4.py", ["-j", "-1"], 2, "'-1' is not a whole number above 0"),
         ("fit_parameters.py", ["--rounds", "-1"], 2, "'-1' is not a whole number from 0 on"),
-        ("fit_parameters.py", ["--stop-after", "nan"], 2, "'nan' is not a number above 0"),
+        ("fit_parameters.py", ["--stop-after", "nan"], 2, "'nan' is not a number from 0 on"),
+        ("fit_parameters.py", ["--stop-after", "-1"], 2, "'-1' is not a number from 0 on"),
         ("fit_parameters.py", ["--max-type-loss", "nan"], 2, "'nan' is not a number from 0 on"),
         ("fit_parameters.py", ["--max-type-loss", "-1"], 2, "'-1' is not a number from 0 on"),
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
