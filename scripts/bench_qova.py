@@ -186,7 +186,10 @@ def cases(names):
     return made
 
 
-def run_case(qova, app, r_dir, folder):
+def run_case(qova, app, r_dir, folder, kept_in):
+    """Runs qova on the case written in folder, a work folder whose files then move to
+    kept_in: its log names the case's files (qova names its templates by their absolute
+    paths) where they are kept, as a run in kept_in would have."""
     out = folder / "out"
     out.mkdir()
     start = time.monotonic()
@@ -195,7 +198,9 @@ def run_case(qova, app, r_dir, folder):
                                            f"{r_dir}/", "0", "d"], stdout=sink, stderr=subprocess.STDOUT,
                                           cwd=str(folder))
     wall = time.monotonic() - start
-    log = (folder / "qova.log").read_text(errors="replace")
+    logged = (folder / "qova.log").read_bytes()
+    (folder / "qova.log").write_bytes(logged.replace(os.fsencode(folder), os.fsencode(kept_in)))
+    log = logged.decode(errors="replace")
     unfixed = sum(1 for l in log.splitlines() if l.startswith("currently checking: "))
     loops = sum(1 for l in log.splitlines() if l.startswith("loop:"))
     return {"status": status, "cpu_s": usage.ru_utime + usage.ru_stime, "wall_s": wall,
@@ -256,7 +261,8 @@ def main():
         # has ended on its own.
         with work_folder(work) as case_work:
             n = make_case(case_work, residues, templates, noise, moved_in_8, seed=56)
-            r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), case_work)
+            r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), case_work,
+                         folder)
             put_in_place(case_work, folder, case_files(residues, templates))
         r.update(case=name, residues=n, templates=templates)
         same = "-"

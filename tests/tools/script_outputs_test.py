@@ -502,7 +502,7 @@ try:
                                      'if [ -n "$p" ] && [ ! -s "$p" ]; then echo "Error: $p: the file is empty"; '
                                      'exit 1; fi\necho "packed $i"\nexec cp "$i" "$o"\n')
     (programs / "qova").write_text('#!/bin/sh\no=${4}model.pdb\n' + stand_in_ends
-                                   + 'echo "qova on $3"; echo "MODEL" > "$o"; exit 1\n')
+                                   + 'echo "qova on $1$2"; echo "MODEL" > "$o"; exit 1\n')
     for program in ("Tupex4", "qova"):
         (programs / program).chmod(0o755)
     (programs / "bbDepRotLib.bin").write_text("library")
@@ -673,6 +673,10 @@ try:
                    (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
                                                         if earlier.get(name) != now.get(name))),
                    (-number, False, []))
+    # qova names its inputs by their absolute paths, which its log gives as they are kept.
+    kept_case = (stopped / "rerun_work" / "grow_116").resolve()
+    expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
+           f"qova on {kept_case}/case.pir\n")
     code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
     expect("bench_tupex4.py --keep run again, its runs refused",
            (code, sorted(files_in(stopped / "rerun_keep")), "Error: OptDistance" in (stopped / "rerun_keep" /
