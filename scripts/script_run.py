@@ -110,8 +110,13 @@ class _Program:
 
     def watch(self, capture):
         """Notes the program's end in a thread of its own, which does not keep the script
-        from ending when the program never does."""
-        threading.Thread(target=self._wait, args=(capture,), daemon=True).start()
+        from ending when the program never does, and leaves the stopping signals to the
+        main thread."""
+        unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
+        try:
+            threading.Thread(target=self._wait, args=(capture,), daemon=True).start()
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, unblocked)
 
     def _wait(self, capture):
         try:
@@ -269,7 +274,13 @@ def run_program(command, capture=False, **options):
         _end_programs([program])
         raise Stopped(_stopped_by)
     program.watch(capture)
-    program.settled.wait()
+    # A stopping signal the system gives to a thread that waits for its program does not wake
+    # the main thread, whose handler acts on it, where it waits for that thread's work: the
+    # waiting thread looks for one meanwhile and begins the stop itself.
+    while not program.settled.wait(0.1):
+        number = _received_signal()
+        if number is not None:
+            _stop(number)
     with _lock:
         ours = _stopped_by is None and _programs.pop(program.pid, None) is not None
     if not ours:  # the stop signals its group still: its leader stays unreaped

@@ -876,14 +876,25 @@ try:
         "    taken = sys.argv[1] == 'taken'\n"
         "    with ThreadPoolExecutor(1, initializer=lambda: taken and signal.pthread_sigmask(signal.SIG_UNBLOCK,\n"
         "                                                                                  [signal.SIGTERM])) as pool:\n"
-        "        for command in ('kill -INT $$', 'kill -TERM $PPID', 'true'):\n"
+        "        for command in sys.argv[2:]:\n"
         "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
         "sys.exit(script_run.run_script(main))\n")
     for variant in ("taken", "pending"):
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant], cwd=stopped,
-                                      preexec_fn=signals_at_default)
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$", "kill -TERM $PPID",
+                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
                (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
+        # The same signal while the program goes on: the main thread, waiting on the worker,
+        # is not woken, and the worker begins the stop. (Where every thread blocks SIGTERM,
+        # the program started with it blocked too.)
+        if variant == "pending":
+            continue
+        began = time.monotonic()
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $PPID; exec sleep 30",
+                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
+        expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
+               (code, output, errors, time.monotonic() - began < 10),
+               (-signal.SIGTERM, "", "Stopped by SIGTERM\nStopped by SIGTERM\n", True))
 
     # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
     # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
