@@ -474,7 +474,7 @@ try:
     # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT (or the signal $STAND_IN_SIGNAL
     # names: QUIT for Ctrl-\\) to the terminal's process group $STAND_IN_GROUP, the script's,
     # which the program, in a group of its own, is not in, once the run has written a line of
-    # its log and a part of its model: it then ends on its own at once;
+    # its log and a part of its model: it then works on until the script ends it;
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
     # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
     # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
@@ -487,7 +487,7 @@ try:
     # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
     # Tupex4 refuses an empty parameter file, as the program does.
     stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
-                     'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP;; alone) kill -KILL $$;; '
+                     'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP; exec sleep 30;; alone) kill -KILL $$;; '
                      'interrupted) kill -INT $$;; '
                      'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
                      'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
@@ -824,8 +824,8 @@ try:
                                       env={**environment, "STAND_IN_ENDS": ends, "STAND_IN_PIDS": str(started),
                                            **(without_pidfd if refusing else {})},
                                       start_new_session=True, preexec_fn=signals_at_default)
-        for _ in range(400):
-            if started.exists() or script_run.poll() is not None:
+        for _ in range(400):  # the stand-in's shell makes the file before it writes its pid
+            if (started.exists() and started.read_text().endswith("\n")) or script_run.poll() is not None:
                 break
             threading.Event().wait(0.05)
         script_run.send_signal(number)
@@ -890,11 +890,10 @@ try:
         if variant == "pending":
             continue
         began = time.monotonic()
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $PPID; exec sleep 30",
-                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $PPID; exec sleep 30"],
+                                      cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
-               (code, output, errors, time.monotonic() - began < 10),
-               (-signal.SIGTERM, "", "Stopped by SIGTERM\nStopped by SIGTERM\n", True))
+               (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
 
     # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
     # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
@@ -919,7 +918,8 @@ try:
                             stderr=subprocess.PIPE, env=environment, text=True, start_new_session=True,
                             preexec_fn=signals_at_default)
     for _ in range(400):
-        if (stopped / "left.pid").exists() or left.poll() is not None:
+        noted = stopped / "left.pid"  # made by the shell before it writes the pid
+        if noted.exists() and noted.read_text().endswith("\n") or left.poll() is not None:
             break
         threading.Event().wait(0.05)
     left.send_signal(signal.SIGTERM)
