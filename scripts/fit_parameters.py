@@ -58,10 +58,8 @@ import queue
 import random
 import re
 import secrets
-import shutil
 import signal
 import sys
-import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -73,7 +71,7 @@ from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
 from script_arguments import (decimal_number, given_first, output_path, processors, refuse,  # noqa: E402
                               require_file, require_program, whole_number)
-from script_run import run_script  # noqa: E402
+from script_run import run_script, work_folder  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -537,16 +535,13 @@ class Evaluator:
             cached = json.loads(done.read_text())
             if is_result(cached):
                 return cached
-        work = Path(tempfile.mkdtemp(prefix=pdb.stem + "_", dir=folder))
-        try:
+        with work_folder(folder) as work:
             r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
             if r["failed"] and r["status"] > 0:  # Tupex4's own reason, the last line of its log
                 r["error"] = next((line for line in reversed(Path(r["log"]).read_text(errors="replace")
                                                              .splitlines()) if line.strip()), "")
             elif r["failed"]:  # the signal that ended Tupex4 or the scoring
                 r["error"] = next((ended_by(s) for s in (r["status"], r.get("score_status")) if s and s < 0), None)
-        finally:
-            shutil.rmtree(work)
         for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):
             if ended_from_outside(status):
                 raise EndedBySignal(f"{program} on {pdb.stem} was {ended_by(status)}")
