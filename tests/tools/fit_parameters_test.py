@@ -2,7 +2,7 @@
 parameter file: every key the search steps has its range there, a step past a range's end
 is cut back to it, and a per-type value keeps its product with its multiplier in range. Its
 cache finds a result only under the same inputs, and takes a stored run as a result only
-when no signal from outside ended it."""
+when no signal from outside or limit of the session ended it."""
 import os
 import subprocess
 import sys
@@ -74,14 +74,17 @@ with tempfile.TemporaryDirectory() as scratch:
         expect(f"{what} finds the first result", other == first, False)
 
 # A stored run is a result of its parameters when its programs ended on their own or
-# crashed (a signal of their own or of a limit), whichever program it was; not when a
-# signal from outside ended one, nor a failure stored without its status by earlier versions.
+# crashed (a signal of their own fault), whichever program it was; not when a signal from
+# outside or a limit of the session ended one (earlier versions stored a limit's as a
+# crash), nor a failure stored without its status by earlier versions.
 for what, stored, wanted in [
     ("a success", {"failed": False}, True),
     ("a failure of Tupex4", {"failed": True, "status": 1}, True),
     ("a failure stored without its status", {"failed": True}, False),
     ("Tupex4 ended by SIGSEGV", {"failed": True, "status": -11}, True),
-    ("Tupex4 ended by SIGXCPU", {"failed": True, "status": -24}, True),
+    ("Tupex4 ended by SIGTRAP", {"failed": True, "status": -5}, True),
+    ("Tupex4 ended by SIGXCPU", {"failed": True, "status": -24}, False),
+    ("Tupex4 ended by SIGXFSZ", {"failed": True, "status": -25}, False),
     ("Tupex4 ended by SIGKILL", {"failed": True, "status": -9}, False),
     ("Tupex4 ended by SIGINT", {"failed": True, "status": -2}, False),
     ("the scoring ended by SIGABRT", {"failed": True, "status": 0, "score_status": -6}, True),

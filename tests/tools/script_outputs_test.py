@@ -11,11 +11,11 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 ending signal during a replacement, or while a file is written in place, is acted on and
 leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
 a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
-stopped so, or one whose run alone was killed or interrupted, goes on when run again, while a
-run that crashes is the candidate's failure, named and stored; two fits at once share one
-cache; a benchmark run again into its earlier run's folder and stopped while its program
-works leaves that run's files as they were, and one that ends on its own replaces them
-together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
+stopped so, or one whose run alone was killed or interrupted or met a limit of the session,
+goes on when run again, while a run that crashes is the candidate's failure, named and
+stored; two fits at once share one cache; a benchmark run again into its earlier run's
+folder and stopped while its program works leaves that run's files as they were, and one
+that ends on its own replaces them together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
 ends that program and the program's own, starts no other, leaves no temporary folder and
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
@@ -703,6 +703,20 @@ try:
          "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
          "half A"),
         ("a fit on a failure stored by an earlier version", "killed", [], {}, 0, "", "Tupex4 runs: 1;"),
+        # A limit of the session is no failure of the parameters: named, not stored, and run
+        # again without it; as is a run an earlier version stored as crashed at a limit.
+        ("a fit whose run meets a processor-time limit", "limited", [],
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XCPU"}, 1,
+         "Tupex4 on 1CRN was ended by signal 24 (CPU time limit exceeded) at a limit of the session (ulimit -t): "
+         "that run is no result of the parameters and was not stored", "half A"),
+        ("that fit run again without the limit", "limited", [], {}, 0, "", "accepted steps: 0;"),
+        ("a fit on a crash at a limit stored by an earlier version", "limited", [], {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit whose run meets a file-size limit", "size_limited", [],
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XFSZ"}, 1,
+         "Tupex4 on 1CRN was ended by signal 25 (File size limit exceeded) at a limit of the session (ulimit -f)",
+         "half A"),
+        ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
+         1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),
         ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
          "Tupex4 on 1CRN was ended by signal 2 (Interrupt) from outside", "half A"),
         ("that fit run again", "interrupted", [], {}, 0, "", "Tupex4 runs: 2;"),
@@ -719,15 +733,20 @@ try:
         ("a fit stopped after 0 minutes", "stop_after", [*candidate, "--stop-after", "0"], {}, 0, "",
          "accepted steps: 0; Tupex4 runs: 2;"),
     ]
+    stored_by_earlier = {  # the failure an earlier version stored for 1CRN, by the row that finds it
+        "a fit on a failure stored by an earlier version": {},
+        "a fit on a crash at a limit stored by an earlier version":
+            {"status": -signal.SIGXCPU, "error": "ended by signal 24 (CPU time limit exceeded)"},
+    }
     for what, cache, arguments, additions, status, said, printed in fit_rows:
         if what.startswith("a fit beside"):
             left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
             left.mkdir()
             (left / "1CRN.pdb").write_text("ATOM  ")
-        if what.startswith("a fit on a failure"):
+        if what in stored_by_earlier:
             stored = next((stopped / cache).glob("*/1CRN_*.json"))
             stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
-                                          "cpu_s": 0.0, "wall_s": 0.0}))
+                                          "cpu_s": 0.0, "wall_s": 0.0, **stored_by_earlier[what]}))
         code, output, errors, _ = run(["bash", "-c", '"$@"; status=$?; echo went on; exit $status', "bash",
                                        *stopped_fit, "--cache", cache, "--out", "fitted.ini", *arguments],
                                       cwd=stopped, env=dict(environment, **additions), preexec_fn=signals_at_default)
