@@ -14,8 +14,9 @@ a shell loop runs a script ends the script by SIGINT, so that the loop stops, an
 stopped so, or one whose run alone was killed or interrupted or met a limit of the session,
 goes on when run again, while a run that crashes is the candidate's failure, named and
 stored; two fits at once share one cache; a benchmark run again into its earlier run's
-folder and stopped while its program works leaves that run's files as they were, and one
-that ends on its own replaces them together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
+folder and stopped while its program works, or whose program alone is ended from outside,
+leaves that run's files as they were, and one that ends on its own or crashes replaces
+them together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
 ends that program and the program's own, starts no other, leaves no temporary folder and
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
@@ -641,10 +642,11 @@ try:
                (-number, "1\n", False, True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", False, True, [], []))
     # A run into the folder of an earlier one, stopped while its program works, which has
-    # written a line of its log and a part of its model: every file of the earlier run stays
-    # as it was, byte for byte, and no work folder stays behind. A run that ends on its own
-    # replaces its files together, also one that fails: qova's stand-in, and Tupex4 refusing
-    # its parameters, whose log then lies beside no model.
+    # written a line of its log and a part of its model, or whose program alone is ended from
+    # outside (the out-of-memory killer), which the row names: every file of the earlier run
+    # stays as it was, byte for byte, no work folder stays behind, and the next run goes on. A
+    # run that ends on its own replaces its files together, also one that fails: qova's
+    # stand-in, and Tupex4 refusing its parameters, whose log then lies beside no model.
     def files_in(folder):
         return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
 
@@ -673,10 +675,31 @@ try:
                    (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
                                                         if earlier.get(name) != now.get(name))),
                    (-number, False, []))
+        code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
+        now = files_in(stopped / folder)
+        expect(f"{what} run again into its folder, each program killed alone",
+               (output.count("ended by signal 9 (Killed) from outside"), "Traceback" in errors,
+                sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
+                sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
+               (len(logs), False, [], []))
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
            f"qova on {kept_case}/case.pir\n")
+    # Its run on 1CRN ended by a signal: one of its own fault replaces the earlier files with
+    # its log, one from outside, a limit of the session included, leaves them as they were.
+    earlier = files_in(stopped / "rerun_keep")
+    for number, replaced in ((signal.SIGSEGV, True), (signal.SIGTRAP, True), (signal.SIGKILL, False),
+                             (signal.SIGTERM, False), (signal.SIGXCPU, False), (signal.SIGXFSZ, False)):
+        code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                                 env=dict(environment, STAND_IN_ENDS="crashes", STAND_IN_SIGNAL=number.name[3:]))
+        now = files_in(stopped / "rerun_keep")
+        expect(f"bench_tupex4.py --keep run again, its run on 1CRN ended by {number.name}",
+               (code, sorted(now), now.get("1CRN.log") == earlier["1CRN.log"],
+                f"1CRN       FAILED (status {-number}, {'see' if replaced else 'ended by signal'}" in output),
+               (1, ["1CRN.log", *([] if replaced else ["1CRN.pdb"]), "2CRN.log", "2CRN.pdb"], not replaced, True))
+        for name, text in earlier.items():
+            (stopped / "rerun_keep" / name).write_bytes(text)
     code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
     expect("bench_tupex4.py --keep run again, its runs refused",
            (code, sorted(files_in(stopped / "rerun_keep")), "Error: OptDistance" in (stopped / "rerun_keep" /
@@ -753,11 +776,13 @@ try:
         expect(what, (code, said in errors, "fails on" in errors, printed in output, output.endswith("went on\n")),
                (status, True, "fails on" in said, True, True))
     # bench_tupex4.py shows a run ended by a signal, its own or one sent to it alone, as that
-    # structure's failure.
-    for ends, status in (("crashes", -signal.SIGSEGV), ("interrupted", -signal.SIGINT)):
+    # structure's failure: a crashed run's log is kept, a run ended from outside is named.
+    for ends, status, said in (("crashes", -signal.SIGSEGV, "see"),
+                               ("interrupted", -signal.SIGINT, "ended by signal 2 (Interrupt) from outside: its "
+                                                               "model and log were not kept)")):
         code, output, errors, _ = run(bench, env=dict(environment, STAND_IN_ENDS=ends), preexec_fn=signals_at_default)
         expect(f"bench_tupex4.py with a run that {ends}",
-               (code, f"1CRN       FAILED (status {status}, see" in output, "structures: 2, failures: "
+               (code, f"1CRN       FAILED (status {status}, {said}" in output, "structures: 2, failures: "
                 f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
 
     # Two fits at once on one cache: each writes the cache's files whole under names of its
