@@ -38,7 +38,7 @@ library's content, and each structure's content, so a rerun repeats nothing whil
 rebuilt program, another library or a changed structure is run anew. A run that ended on
 its own is a result, and so is one that crashed (a signal the program raised itself on a
 fault of its own, as SIGSEGV or SIGABRT): a failure of those parameters on that structure,
-printed with the signal. A run ended by a signal from outside
+printed with Tupex4's error line or the signal. A run ended by a signal from outside
 (SIGKILL of the out-of-memory killer, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to it alone)
 or at a limit of the session (SIGXCPU of ulimit -S -t, SIGXFSZ of ulimit -f) is neither
 stored nor counted against the parameters and ends the script naming it, so that a rerun
@@ -459,6 +459,15 @@ def is_result(result):
                                     and not ended_from_outside(result.get("score_status")))
 
 
+def error_line(log):
+    """Tupex4's reason for a failed run in its log: the last line that says "Error: ", as a
+    run that fails once begun prints its timing line after it; else the last line that is
+    not a timing line."""
+    lines = [line.strip() for line in log.splitlines() if line.strip()]
+    return next((line for line in reversed(lines) if line.startswith("Error: ")),
+                next((line for line in reversed(lines) if not line.startswith("<Timing ")), ""))
+
+
 def failure_reason(name, result):
     """What made a structure's run fail, naming the structure and the program, or None
     where the result holds no reason."""
@@ -520,9 +529,8 @@ class Evaluator:
                 return cached
         with work_folder(folder) as work:
             r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
-            if r["failed"] and r["status"] > 0:  # Tupex4's own reason, the last line of its log
-                r["error"] = next((line for line in reversed(Path(r["log"]).read_text(errors="replace")
-                                                             .splitlines()) if line.strip()), "")
+            if r["failed"] and r["status"] > 0:  # Tupex4's own reason, in its log
+                r["error"] = error_line(Path(r["log"]).read_text(errors="replace"))
             elif r["failed"]:  # the signal that ended Tupex4 or the scoring
                 r["error"] = next((ended_by(s) for s in (r["status"], r.get("score_status")) if s and s < 0), None)
         for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):

@@ -480,7 +480,7 @@ try:
     # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
     # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
     # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
-    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
+    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why before its timing line;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
@@ -492,7 +492,8 @@ try:
                      'interrupted) kill -INT $$;; '
                      'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
                      'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
-                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
+                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; echo; '
+                     'echo "<Timing tag = \\"Tupex4_Execution\\"  duration = \\"0.001\\" />"; exit 1;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
