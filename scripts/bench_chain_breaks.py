@@ -17,7 +17,9 @@ program the residues, the processor time (user and system) of the run and of its
 "Loading_PDB_file" and "Adding_residues" phases, and the peak memory; growth compares
 each row with the one of half as many copies. With --keep the models and logs stay in
 FOLDER, so that two programs' models can be compared with cmp. A run that fails shows
-its status in the last column, and the script then ends with status 1.
+its status in the last column, and the script then ends with status 1; a run ended from
+outside (the out-of-memory killer, a user, a limit of the session) is named there too and
+leaves the earlier files in FOLDER as they were.
 """
 import argparse
 import re
@@ -31,7 +33,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from run_outputs import put_in_place  # noqa: E402
 from script_arguments import output_path, positive_ints, refuse, require_program  # noqa: E402
-from script_run import run_program, run_script, work_folder  # noqa: E402
+from script_run import ended_by, ended_from_outside, run_program, run_script, work_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -123,22 +125,25 @@ def main():
             previous = None
             for copies in counts:
                 # The structure, the model and the log replace the earlier ones together once
-                # the run has ended on its own.
+                # the run has ended on its own; a run ended from outside leaves them as they were.
                 names = written(copies, index, args.whole, args.glycines)
                 with work_folder(folder) as work:
                     pdb, log, model = (work / name for name in names)
                     count = write_copies(residues, copies, not args.whole, args.glycines, pdb)
                     result = run(program, pdb, model, log)
-                    put_in_place(work, folder, names)
+                    if not ended_from_outside(result["status"]):
+                        put_in_place(work, folder, names)
                 growth = ""
                 if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
                     growth = f"{result['cpu'] / previous[1]:.1f}"
                 previous = (copies, result["cpu"])
                 failed = failed or result["status"] != 0
-                phases = result["phases"]
+                phases, status = result["phases"], result["status"]
+                if ended_from_outside(status):
+                    status = f"{status} ({ended_by(status)}: its files were not kept)"
                 print(f"{str(program)[-40:]:<40} {copies:>6} {count:>8} {phases.get('Loading_PDB_file', 0):>9.3f} "
                       f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
-                      f"{result['peak_mb']:>8.0f} {result['status']}", flush=True)
+                      f"{result['peak_mb']:>8.0f} {status}", flush=True)
     return 1 if failed else 0
 
 

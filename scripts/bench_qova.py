@@ -41,7 +41,8 @@ from output_checks import check_outputs, make_folder  # noqa: E402
 from output_writer import write_output  # noqa: E402
 from run_outputs import put_in_place  # noqa: E402
 from script_arguments import given_first, output_path  # noqa: E402
-from script_run import run_program, run_script, temporary_folder, work_folder  # noqa: E402
+from script_run import (ended_by, ended_from_outside, run_program, run_script, temporary_folder,  # noqa: E402
+                        work_folder)
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -258,15 +259,17 @@ def main():
     for name, (residues, templates, noise, moved_in_8) in made.items():
         folder = work / name
         # The case's inputs, log and models replace the earlier ones together once its run
-        # has ended on its own.
+        # has ended on its own; a run ended from outside leaves them as they were.
         with work_folder(work) as case_work:
             n = make_case(case_work, residues, templates, noise, moved_in_8, seed=56)
             r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), case_work,
                          folder)
-            put_in_place(case_work, folder, case_files(residues, templates))
+            kept = not ended_from_outside(r["status"])
+            if kept:
+                put_in_place(case_work, folder, case_files(residues, templates))
         r.update(case=name, residues=n, templates=templates)
         same = "-"
-        if args.compare:
+        if args.compare and kept:
             other = Path(args.compare).resolve() / name / "out"
             mine = model_files(folder / "out")
             theirs = model_files(other)
@@ -275,7 +278,8 @@ def main():
             same = "same" if rel(mine, folder / "out") == rel(theirs, other) and not differ else f"{len(differ)} differ"
             r["models"] = same
         print(f"{name:14s} {n:8d} {templates:5d} {r['loops']:5d} {r['checks']:7d} {r['cpu_s']:8.2f} {r['wall_s']:8.2f}"
-              f" {r['status']:6d} {same:>8s}", flush=True)
+              f" {r['status']:6d} {same:>8s}" + ("" if kept else f"  qova {ended_by(r['status'])}: the case's files "
+                                                 "were not kept"), flush=True)
         results.append(r)
     if args.json:
         write_output(args.json, json.dumps(results, indent=1) + "\n", "--json")

@@ -36,12 +36,13 @@ $XDG_CACHE_HOME/tupex4/fit_parameters or ~/.cache/tupex4/fit_parameters) under w
 decides them: the parameter file's content, the Tupex4 program's and the rotamer
 library's content, and each structure's content, so a rerun repeats nothing while a
 rebuilt program, another library or a changed structure is run anew. A run that ended on
-its own is a result, and so is one that crashed (a signal the program raised itself, as
-SIGSEGV or SIGABRT, or a limit of ulimit, SIGXCPU or SIGXFSZ): a failure of those
-parameters on that structure, printed with the signal. A run ended by a signal from outside
+its own is a result, and so is one that crashed (a signal the program raised itself on a
+fault of its own, as SIGSEGV or SIGABRT): a failure of those parameters on that structure,
+printed with Tupex4's error line or the signal. A run ended by a signal from outside
 (SIGKILL of the out-of-memory killer, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to it alone)
-is neither stored nor counted against the parameters and ends the script naming it, so that
-a rerun goes on where it stopped, as it does after Ctrl-C. Two fits may share one cache,
+or at a limit of the session (SIGXCPU of ulimit -S -t, SIGXFSZ of ulimit -f) is neither
+stored nor counted against the parameters and ends the script naming it, so that a rerun
+(without the limit) goes on where it stopped, as it does after Ctrl-C. Two fits may share one cache,
 also at once. Runs are single structures, each pinned to one processor of --cpus (default
 the processors this process may use, at most six).
 
@@ -58,7 +59,6 @@ import queue
 import random
 import re
 import secrets
-import signal
 import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -71,7 +71,7 @@ from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
 from script_arguments import (decimal_number, given_first, output_path, processors, refuse,  # noqa: E402
                               require_file, require_program, whole_number)
-from script_run import run_script, work_folder  # noqa: E402
+from script_run import ended_by, ended_from_outside, run_script, work_folder  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -445,35 +445,27 @@ def content_digest(*paths):
     return digest.hexdigest()
 
 
-# The signals a program raises itself, on a fault of its own or at a limit the user set
-# (ulimit -t, ulimit -f): a run they end crashed on its parameters. Any other signal that
-# ends a run was sent from outside (the out-of-memory killer, a user) and says nothing of them.
-CRASH_SIGNALS = {signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGXCPU,
-                 signal.SIGXFSZ}
-
-
 class EndedBySignal(Exception):
-    """A run of Tupex4 or of the scoring that a signal from outside ended: no result of the
-    parameters."""
-
-
-def ended_from_outside(status):
-    """Whether a program's exit status (negative: the signal that ended it; None: the
-    program did not run) is that of a program a signal from outside ended."""
-    return status is not None and status < 0 and -status not in CRASH_SIGNALS
-
-
-def ended_by(status):
-    """How a signal ended a program, as "ended by signal 11 (Segmentation fault)"."""
-    return f"ended by signal {-status} ({signal.strsignal(-status)})"
+    """A run of Tupex4 or of the scoring that a signal from outside ended (a limit of the
+    session included): no result of the parameters."""
 
 
 def is_result(result):
     """Whether a run's result is one of the parameters: a success, or a failure whose
     programs ended by themselves or crashed. A failure stored without its status, as earlier
-    versions of this script stored runs a signal from outside had ended too, is not."""
+    versions of this script stored runs a signal from outside had ended too, is not, nor one
+    a limit of the session ended, which earlier versions stored as a crash."""
     return not result["failed"] or ("status" in result and not ended_from_outside(result["status"])
                                     and not ended_from_outside(result.get("score_status")))
+
+
+def error_line(log):
+    """Tupex4's reason for a failed run in its log: the last line that says "Error: ", as a
+    run that fails once begun prints its timing line after it; else the last line that is
+    not a timing line."""
+    lines = [line.strip() for line in log.splitlines() if line.strip()]
+    return next((line for line in reversed(lines) if line.startswith("Error: ")),
+                next((line for line in reversed(lines) if not line.startswith("<Timing ")), ""))
 
 
 def failure_reason(name, result):
@@ -537,9 +529,8 @@ class Evaluator:
                 return cached
         with work_folder(folder) as work:
             r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
-            if r["failed"] and r["status"] > 0:  # Tupex4's own reason, the last line of its log
-                r["error"] = next((line for line in reversed(Path(r["log"]).read_text(errors="replace")
-                                                             .splitlines()) if line.strip()), "")
+            if r["failed"] and r["status"] > 0:  # Tupex4's own reason, in its log
+                r["error"] = error_line(Path(r["log"]).read_text(errors="replace"))
             elif r["failed"]:  # the signal that ended Tupex4 or the scoring
                 r["error"] = next((ended_by(s) for s in (r["status"], r.get("score_status")) if s and s < 0), None)
         for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):
@@ -572,8 +563,8 @@ class Evaluator:
             self.pool.shutdown(wait=False, cancel_futures=True)
             if not isinstance(e, EndedBySignal):
                 raise
-            sys.exit(f"{Path(sys.argv[0]).name}: {e} from outside (the out-of-memory killer, a user): that run is "
-                     "no result of the parameters and was not stored; run again to go on where this run stopped")
+            sys.exit(f"{Path(sys.argv[0]).name}: {e}: that run is no result of the parameters and was not stored; "
+                     "run again to go on where this run stopped")
         out = [{} for _ in texts]
         for (f, _), r in zip(jobs, results):
             out[folders.index(f)][r["name"]] = r

@@ -250,6 +250,31 @@ class Ran(NamedTuple):
     stderr: str = None
 
 
+# The signals a program raises on a fault of its own: a run one of them ends crashed, which is
+# that run's failure. Any other signal that ends a program came from outside it (the
+# out-of-memory killer, a user, a limit of the session) and says nothing of the run.
+_CRASH_SIGNALS = frozenset({signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
+                            signal.SIGTRAP, signal.SIGSYS})
+# The limits of the session (ulimit) whose signal ends a program, by the option that sets them.
+_LIMIT_SIGNALS = {signal.SIGXCPU: "-t", signal.SIGXFSZ: "-f"}
+
+
+def ended_from_outside(status):
+    """Whether a program's exit status (negative: the signal that ended it; None: the program
+    did not run) is that of a program a signal from outside ended: no result of its run."""
+    return status is not None and status < 0 and -status not in _CRASH_SIGNALS
+
+
+def ended_by(status):
+    """How a signal ended a program, by its negative exit status: "ended by signal 11
+    (Segmentation fault)" for a crash, "ended by signal 9 (Killed) from outside", "ended by
+    signal 24 (CPU time limit exceeded) at a limit of the session (ulimit -t)"."""
+    said = f"ended by signal {-status} ({signal.strsignal(-status)})"
+    if -status in _LIMIT_SIGNALS:
+        return f"{said} at a limit of the session (ulimit {_LIMIT_SIGNALS[-status]})"
+    return f"{said} from outside" if ended_from_outside(status) else said
+
+
 def run_program(command, capture=False, **options):
     """Runs a program to its end, in any thread, as subprocess.Popen takes the command and
     options (capture: its standard output and error are returned as text), in a process group

@@ -2,7 +2,8 @@
 parameter file: every key the search steps has its range there, a step past a range's end
 is cut back to it, and a per-type value keeps its product with its multiplier in range. Its
 cache finds a result only under the same inputs, and takes a stored run as a result only
-when no signal from outside ended it."""
+when no signal from outside or limit of the session ended it. A failed run's reason is
+Tupex4's error line."""
 import os
 import subprocess
 import sys
@@ -74,20 +75,41 @@ with tempfile.TemporaryDirectory() as scratch:
         expect(f"{what} finds the first result", other == first, False)
 
 # A stored run is a result of its parameters when its programs ended on their own or
-# crashed (a signal of their own or of a limit), whichever program it was; not when a
-# signal from outside ended one, nor a failure stored without its status by earlier versions.
+# crashed (a signal of their own fault), whichever program it was; not when a signal from
+# outside or a limit of the session ended one (earlier versions stored a limit's as a
+# crash), nor a failure stored without its status by earlier versions.
 for what, stored, wanted in [
     ("a success", {"failed": False}, True),
     ("a failure of Tupex4", {"failed": True, "status": 1}, True),
     ("a failure stored without its status", {"failed": True}, False),
     ("Tupex4 ended by SIGSEGV", {"failed": True, "status": -11}, True),
-    ("Tupex4 ended by SIGXCPU", {"failed": True, "status": -24}, True),
+    ("Tupex4 ended by SIGTRAP", {"failed": True, "status": -5}, True),
+    ("Tupex4 ended by SIGXCPU", {"failed": True, "status": -24}, False),
+    ("Tupex4 ended by SIGXFSZ", {"failed": True, "status": -25}, False),
     ("Tupex4 ended by SIGKILL", {"failed": True, "status": -9}, False),
     ("Tupex4 ended by SIGINT", {"failed": True, "status": -2}, False),
     ("the scoring ended by SIGABRT", {"failed": True, "status": 0, "score_status": -6}, True),
     ("the scoring ended by SIGTERM", {"failed": True, "status": 0, "score_status": -15}, False),
 ]:
     expect(f"{what} is a result", fit.is_result(stored), wanted)
+
+# A failed run's reason is Tupex4's error line, also when the timing line of the whole run
+# follows it (a run that fails once begun) or the place of an assertion does; a log without
+# one gives its last line that is no timing line.
+timing = '\n<Timing tag = "Tupex4_Execution"  duration = "0.767" />\n'
+for what, log, wanted in [
+    ("an error before the run began", "\nError: OptDistance: 'abc' is not a number\n",
+     "Error: OptDistance: 'abc' is not a number"),
+    ("an error with a timing line after it", '\n<Timing tag = "Resolving_Disulfide_Bonds"  duration = "0.001" />\n\n\n'
+     "Error: Memory ran out: the run needs more memory than the system gives it\n" + timing,
+     "Error: Memory ran out: the run needs more memory than the system gives it"),
+    ("an assertion's error",
+     '\n\nError: Buffer overflow\nAssertion of "n < 4" faild.\nfile "Residue" line 9\n' + timing,
+     "Error: Buffer overflow"),
+    ("a log without an error line", "packing\nthe run stopped early\n" + timing, "the run stopped early"),
+    ("an empty log", "", ""),
+]:
+    expect(f"the reason of {what}", fit.error_line(log), wanted)
 
 # The default cache is the user's own, never one folder of the shared temporary folder.
 for environment, wanted in [({"XDG_CACHE_HOME": "/home/u/cache"}, "/home/u/cache/tupex4/fit_parameters"),

@@ -11,11 +11,12 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 ending signal during a replacement, or while a file is written in place, is acted on and
 leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
 a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
-stopped so, or one whose run alone was killed or interrupted, goes on when run again, while a
-run that crashes is the candidate's failure, named and stored; two fits at once share one
-cache; a benchmark run again into its earlier run's folder and stopped while its program
-works leaves that run's files as they were, and one that ends on its own replaces them
-together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
+stopped so, or one whose run alone was killed or interrupted or met a limit of the session,
+goes on when run again, while a run that crashes is the candidate's failure, named and
+stored; two fits at once share one cache; a benchmark run again into its earlier run's
+folder and stopped while its program works, or whose program alone is ended from outside,
+leaves that run's files as they were, and one that ends on its own or crashes replaces
+them together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
 ends that program and the program's own, starts no other, leaves no temporary folder and
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
@@ -479,7 +480,7 @@ try:
     # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
     # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
     # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
-    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why;
+    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why before its timing line;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
@@ -491,7 +492,8 @@ try:
                      'interrupted) kill -INT $$;; '
                      'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
                      'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
-                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
+                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; echo; '
+                     'echo "<Timing tag = \\"Tupex4_Execution\\"  duration = \\"0.001\\" />"; exit 1;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
@@ -641,10 +643,11 @@ try:
                (-number, "1\n", False, True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", False, True, [], []))
     # A run into the folder of an earlier one, stopped while its program works, which has
-    # written a line of its log and a part of its model: every file of the earlier run stays
-    # as it was, byte for byte, and no work folder stays behind. A run that ends on its own
-    # replaces its files together, also one that fails: qova's stand-in, and Tupex4 refusing
-    # its parameters, whose log then lies beside no model.
+    # written a line of its log and a part of its model, or whose program alone is ended from
+    # outside (the out-of-memory killer), which the row names: every file of the earlier run
+    # stays as it was, byte for byte, no work folder stays behind, and the next run goes on. A
+    # run that ends on its own replaces its files together, also one that fails: qova's
+    # stand-in, and Tupex4 refusing its parameters, whose log then lies beside no model.
     def files_in(folder):
         return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
 
@@ -673,10 +676,31 @@ try:
                    (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
                                                         if earlier.get(name) != now.get(name))),
                    (-number, False, []))
+        code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
+        now = files_in(stopped / folder)
+        expect(f"{what} run again into its folder, each program killed alone",
+               (output.count("ended by signal 9 (Killed) from outside"), "Traceback" in errors,
+                sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
+                sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
+               (len(logs), False, [], []))
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
            f"qova on {kept_case}/case.pir\n")
+    # Its run on 1CRN ended by a signal: one of its own fault replaces the earlier files with
+    # its log, one from outside, a limit of the session included, leaves them as they were.
+    earlier = files_in(stopped / "rerun_keep")
+    for number, replaced in ((signal.SIGSEGV, True), (signal.SIGTRAP, True), (signal.SIGKILL, False),
+                             (signal.SIGTERM, False), (signal.SIGXCPU, False), (signal.SIGXFSZ, False)):
+        code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                                 env=dict(environment, STAND_IN_ENDS="crashes", STAND_IN_SIGNAL=number.name[3:]))
+        now = files_in(stopped / "rerun_keep")
+        expect(f"bench_tupex4.py --keep run again, its run on 1CRN ended by {number.name}",
+               (code, sorted(now), now.get("1CRN.log") == earlier["1CRN.log"],
+                f"1CRN       FAILED (status {-number}, {'see' if replaced else 'ended by signal'}" in output),
+               (1, ["1CRN.log", *([] if replaced else ["1CRN.pdb"]), "2CRN.log", "2CRN.pdb"], not replaced, True))
+        for name, text in earlier.items():
+            (stopped / "rerun_keep" / name).write_bytes(text)
     code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
     expect("bench_tupex4.py --keep run again, its runs refused",
            (code, sorted(files_in(stopped / "rerun_keep")), "Error: OptDistance" in (stopped / "rerun_keep" /
@@ -703,6 +727,20 @@ try:
          "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
          "half A"),
         ("a fit on a failure stored by an earlier version", "killed", [], {}, 0, "", "Tupex4 runs: 1;"),
+        # A limit of the session is no failure of the parameters: named, not stored, and run
+        # again without it; as is a run an earlier version stored as crashed at a limit.
+        ("a fit whose run meets a processor-time limit", "limited", [],
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XCPU"}, 1,
+         "Tupex4 on 1CRN was ended by signal 24 (CPU time limit exceeded) at a limit of the session (ulimit -t): "
+         "that run is no result of the parameters and was not stored", "half A"),
+        ("that fit run again without the limit", "limited", [], {}, 0, "", "accepted steps: 0;"),
+        ("a fit on a crash at a limit stored by an earlier version", "limited", [], {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit whose run meets a file-size limit", "size_limited", [],
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XFSZ"}, 1,
+         "Tupex4 on 1CRN was ended by signal 25 (File size limit exceeded) at a limit of the session (ulimit -f)",
+         "half A"),
+        ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
+         1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),
         ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
          "Tupex4 on 1CRN was ended by signal 2 (Interrupt) from outside", "half A"),
         ("that fit run again", "interrupted", [], {}, 0, "", "Tupex4 runs: 2;"),
@@ -719,26 +757,33 @@ try:
         ("a fit stopped after 0 minutes", "stop_after", [*candidate, "--stop-after", "0"], {}, 0, "",
          "accepted steps: 0; Tupex4 runs: 2;"),
     ]
+    stored_by_earlier = {  # the failure an earlier version stored for 1CRN, by the row that finds it
+        "a fit on a failure stored by an earlier version": {},
+        "a fit on a crash at a limit stored by an earlier version":
+            {"status": -signal.SIGXCPU, "error": "ended by signal 24 (CPU time limit exceeded)"},
+    }
     for what, cache, arguments, additions, status, said, printed in fit_rows:
         if what.startswith("a fit beside"):
             left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
             left.mkdir()
             (left / "1CRN.pdb").write_text("ATOM  ")
-        if what.startswith("a fit on a failure"):
+        if what in stored_by_earlier:
             stored = next((stopped / cache).glob("*/1CRN_*.json"))
             stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
-                                          "cpu_s": 0.0, "wall_s": 0.0}))
+                                          "cpu_s": 0.0, "wall_s": 0.0, **stored_by_earlier[what]}))
         code, output, errors, _ = run(["bash", "-c", '"$@"; status=$?; echo went on; exit $status', "bash",
                                        *stopped_fit, "--cache", cache, "--out", "fitted.ini", *arguments],
                                       cwd=stopped, env=dict(environment, **additions), preexec_fn=signals_at_default)
         expect(what, (code, said in errors, "fails on" in errors, printed in output, output.endswith("went on\n")),
                (status, True, "fails on" in said, True, True))
     # bench_tupex4.py shows a run ended by a signal, its own or one sent to it alone, as that
-    # structure's failure.
-    for ends, status in (("crashes", -signal.SIGSEGV), ("interrupted", -signal.SIGINT)):
+    # structure's failure: a crashed run's log is kept, a run ended from outside is named.
+    for ends, status, said in (("crashes", -signal.SIGSEGV, "see"),
+                               ("interrupted", -signal.SIGINT, "ended by signal 2 (Interrupt) from outside: its "
+                                                               "model and log were not kept)")):
         code, output, errors, _ = run(bench, env=dict(environment, STAND_IN_ENDS=ends), preexec_fn=signals_at_default)
         expect(f"bench_tupex4.py with a run that {ends}",
-               (code, f"1CRN       FAILED (status {status}, see" in output, "structures: 2, failures: "
+               (code, f"1CRN       FAILED (status {status}, {said}" in output, "structures: 2, failures: "
                 f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
 
     # Two fits at once on one cache: each writes the cache's files whole under names of its
