@@ -40,8 +40,8 @@ its own is a result, and so is one that crashed (a signal the program raised its
 fault of its own, as SIGSEGV or SIGABRT): a failure of those parameters on that structure,
 printed with Tupex4's error line or the signal. A run ended by a signal from outside
 (SIGKILL of the out-of-memory killer, SIGTERM, SIGHUP, SIGINT or SIGQUIT sent to it alone)
-or at a limit of the session (SIGXCPU of ulimit -S -t, SIGXFSZ of ulimit -f) is neither
-stored nor counted against the parameters and ends the script naming it, so that a rerun
+or at a limit of the session (SIGXCPU of ulimit -S -t, SIGXFSZ of ulimit -f, Tupex4's
+"Memory ran out" under ulimit -v or on a full machine) is neither stored nor counted against the parameters and ends the script naming it, so that a rerun
 (without the limit) goes on where it stopped, as it does after Ctrl-C. Two fits may share one cache,
 also at once. Runs are single structures, each pinned to one processor of --cpus (default
 the processors this process may use, at most six).
@@ -445,9 +445,15 @@ def content_digest(*paths):
     return digest.hexdigest()
 
 
-class EndedBySignal(Exception):
-    """A run of Tupex4 or of the scoring that a signal from outside ended (a limit of the
-    session included): no result of the parameters."""
+class NoResult(Exception):
+    """A run of Tupex4 or of the scoring that a signal from outside ended, or that met a limit
+    of the session (a processor-time or file-size limit, memory that ran out): no result of
+    the parameters."""
+
+
+# Tupex4's error line when memory ran out: the machine's or the session's limit (ulimit -v),
+# not the parameters', like the out-of-memory killer's SIGKILL.
+_MEMORY_RAN_OUT = "Error: Memory ran out"
 
 
 def is_result(result):
@@ -456,7 +462,16 @@ def is_result(result):
     versions of this script stored runs a signal from outside had ended too, is not, nor one
     a limit of the session ended, which earlier versions stored as a crash."""
     return not result["failed"] or ("status" in result and not ended_from_outside(result["status"])
-                                    and not ended_from_outside(result.get("score_status")))
+                                    and not ended_from_outside(result.get("score_status"))
+                                    and not ran_out_of_memory(result))
+
+
+def ran_out_of_memory(result):
+    """Whether Tupex4 failed as memory ran out; a failure stored with a timing line for its
+    reason, as earlier versions stored one that failed once its run began (memory running out
+    among them), may have."""
+    error = result.get("error") or ""
+    return (result.get("status") or 0) > 0 and (error.startswith(_MEMORY_RAN_OUT) or error.startswith("<Timing "))
 
 
 def error_line(log):
@@ -535,7 +550,9 @@ class Evaluator:
                 r["error"] = next((ended_by(s) for s in (r["status"], r.get("score_status")) if s and s < 0), None)
         for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):
             if ended_from_outside(status):
-                raise EndedBySignal(f"{program} on {pdb.stem} was {ended_by(status)}")
+                raise NoResult(f"{program} on {pdb.stem} was {ended_by(status)}")
+        if ran_out_of_memory(r):
+            raise NoResult(f"Tupex4 says on {pdb.stem}: {r['error']}")
         kept = {k: r.get(k) for k in ("name", "failed", "status", "error", "score_status", "counts", "per_type",
                                       "cpu_s", "wall_s")}
         write_whole(done, json.dumps(kept).encode())
@@ -561,7 +578,7 @@ class Evaluator:
             # No further run starts, and every thread of the pool ends with its run, also one
             # whose start an interrupt cut short before the pool had counted it.
             self.pool.shutdown(wait=False, cancel_futures=True)
-            if not isinstance(e, EndedBySignal):
+            if not isinstance(e, NoResult):
                 raise
             sys.exit(f"{Path(sys.argv[0]).name}: {e}: that run is no result of the parameters and was not stored; "
                      "run again to go on where this run stopped")

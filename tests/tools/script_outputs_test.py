@@ -481,6 +481,7 @@ try:
     # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
     # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why before its timing line;
+    # STAND_IN_ENDS=no_memory: memory runs out on 1CRN once the run began (ulimit -v);
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
@@ -494,6 +495,8 @@ try:
                      'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; echo; '
                      'echo "<Timing tag = \\"Tupex4_Execution\\"  duration = \\"0.001\\" />"; exit 1;; '
+                     'no_memory) case $i in *1CRN.pdb) echo; echo "Error: Memory ran out: the run needs more '
+                     'memory than the system gives it"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
@@ -739,6 +742,10 @@ try:
          {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XFSZ"}, 1,
          "Tupex4 on 1CRN was ended by signal 25 (File size limit exceeded) at a limit of the session (ulimit -f)",
          "half A"),
+        ("a fit whose run runs out of memory", "no_memory", [], {"STAND_IN_ENDS": "no_memory"}, 1,
+         "Tupex4 says on 1CRN: Error: Memory ran out: the run needs more memory than the system gives it: that run "
+         "is no result of the parameters and was not stored", "half A"),
+        ("that fit run again with more memory", "no_memory", [], {}, 0, "", "accepted steps: 0;"),
         ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
          1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),
         ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
