@@ -74,6 +74,43 @@ try:
         expect(f"{script} {' '.join(arguments)}", (code, words in output, "Usage:" in output, marks.exists()),
                (status, True, True, False))
 
+    # --- the set-up's install (example.sh, test.sh) while another package manager holds a
+    # lock, with stand-ins of dpkg-query (every package missing), apt-get and sudo, so that
+    # no lock of this machine is taken: apt-get is told to wait for the package system's
+    # lock, and a run refused the lists' lock, which apt-get does not wait for, is tried
+    # again, which is said once; any other failure ends the install at once ---
+    packaging = scratch / "packaging"
+    packaging.mkdir()
+    calls = packaging / "calls"
+    (packaging / "dpkg-query").write_text("#!/bin/sh\nexit 1\n")
+    (packaging / "sudo").write_text('#!/bin/sh\nexec "$@"\n')
+    (packaging / "apt-get").write_text(
+        f'#!/bin/bash\necho "$*" >> "{calls}"\n'
+        'case "$*" in\n'
+        f'  *update) [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
+        '    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2; exit 100;;\n'
+        '  *missing-package) echo "E: Unable to locate package missing-package" >&2; exit 100;;\n'
+        'esac\n')
+    for stand_in in packaging.iterdir():
+        stand_in.chmod(stat.S_IRWXU)
+    waiting = "Waiting up to 10 minutes for the package lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
+    install_rows = [
+        # the packages, the status, the apt-get calls (each told to wait for the package
+        # system's lock), whether the wait is said; the first update is refused the lock
+        ("hello", 0, ["update", "update", "install -y --no-install-recommends hello"], True),
+        ("missing-package", 100, ["update", "install -y --no-install-recommends missing-package"], False),
+    ]
+    for packages, status, wanted_calls, said in install_rows:
+        done = subprocess.run(["bash", "-c", f'set -euo pipefail; source scripts/setup.sh; TUPEX_PACKAGES=({packages}); '
+                               "tupex_install_packages"], capture_output=True, text=True, cwd=ROOT,
+                              env=dict(environment, PATH=f"{packaging}:{environment['PATH']}"))
+        made = calls.read_text().splitlines() if calls.exists() else []
+        expect(f"the set-up's install of {packages}",
+               (done.returncode, done.stderr.count(waiting), [call.replace("-o DPkg::Lock::Timeout=600 ", "", 1)
+                                                              for call in made]),
+               (status, 1 if said else 0, wanted_calls))
+        calls.unlink(missing_ok=True)
+
     # --- bench_qova.py: a case it does not know is refused, naming the valid ones ---
     for cases in ["nonsense_3", "singel_925", "single_129", "grow", "grow_116,unfixed_9", ""]:
         code, output = run([sys.executable, str(SCRIPTS / "bench_qova.py"), "--cases", cases,
