@@ -148,6 +148,21 @@ try:
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
 
+    # A Python older than the scripts need (here one that says it is 3.8.10) is refused in a
+    # sentence before anything runs, --help included, and before the scripts import their
+    # other modules, which that Python may not compile: those hold None in sys.modules, so
+    # that importing one fails.
+    older = scratch / "older_python"
+    older.mkdir()
+    modules = sorted(p.stem for p in SCRIPTS.glob("*.py") if p.stem != "script_arguments")
+    (older / "sitecustomize.py").write_text("import sys\nsys.version_info = (3, 8, 10, 'final', 0)\n"
+                                            f"sys.modules.update(dict.fromkeys({modules!r}))\n")
+    for script in sorted(p for p in SCRIPTS.glob("*.py") if '\nif __name__ == "__main__":' in p.read_text()):
+        done = subprocess.run([sys.executable, str(script), "--help"], capture_output=True, text=True, cwd=scratch,
+                              env=dict(environment, PYTHONPATH=str(older), PYTHONDONTWRITEBYTECODE="1"))
+        expect(f"{script.name} on Python 3.8", (done.returncode, done.stdout, done.stderr),
+               (2, "", f"{script.name}: needs Python 3.9 or newer; this is Python 3.8.10\n"))
+
     # The inputs a call names are checked before the defaults it leaves: a copy of the scripts
     # and the shipped parameter file, in a checkout with neither a build nor the shared data
     # beside it, refuses the input named.
