@@ -1,8 +1,10 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
-written; no output of a Python script is one of its inputs however spelt, and no file it
-writes into a folder output is one, while a folder output that holds inputs elsewhere in it
-is served; far_copies.py replaces no existing file but its own earlier output, and gives
+written; the set-up's install waits for a package lock another package manager holds; a
+Python older than 3.9 is refused before anything runs; no output of a Python script is one
+of its inputs however spelt, and no file it writes into a folder output is one or lies,
+through a link, in a folder read whole, while a folder output that holds inputs elsewhere in
+it is served; far_copies.py replaces no existing file but its own earlier output, and gives
 every chain or segment of every copy a letter of its own.
 The Python scripts run on one processor, whichever this process may use.
 
@@ -220,6 +222,12 @@ try:
     (scratch / "copies").mkdir()
     os.link(crambin_folder / "1AKI.pdb", scratch / "copies" / "1AKI.pdb")
     (scratch / "earlier" / "grow_116" / "out").mkdir(parents=True)
+    # Folders where a file the scripts write through a link would go into no folder, or into
+    # qova's program folder, which the runs read whole.
+    (scratch / "dangling_keep").mkdir()
+    (scratch / "dangling_keep" / "1CRN.log").symlink_to(scratch / "no_folder" / "1CRN.log")
+    (scratch / "linked_work" / "grow_116").mkdir(parents=True)
+    (scratch / "linked_work" / "grow_116" / "qova.log").symlink_to(scratch / "app" / "qova.log")
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
                                                      scratch / "notes.txt", scratch / "params.ini",
                                                      scratch / "clash_file" / "grow_116"]}
@@ -285,6 +293,11 @@ try:
          "--work clash_link would have clash_link/grow_116/out emptied and refilled, and a link is there"),
         (bench + ["--keep", "clash_folder"],
          "--keep clash_folder would have clash_folder/1CRN.log written, and a folder is there"),
+        (bench + ["--keep", "dangling_keep"],
+         "--keep dangling_keep would have dangling_keep/1CRN.log written, and a link into no folder is there"),
+        (qova + ["--work", "linked_work"],
+         "--work linked_work would have linked_work/grow_116/qova.log written, which lies in --app app, read with "
+         "every folder below it"),
         (qova + ["--work", "earlier", "--json", "earlier/grow_116/out/figures.json"],
          "--json earlier/grow_116/out/figures.json lies in earlier/grow_116/out, which --work earlier empties and "
          "refills"),
