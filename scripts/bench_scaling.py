@@ -42,6 +42,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import require_python  # noqa: E402
+require_python()  # before the modules that need a newer Python are imported
 from script_arguments import given_first, positive_int, require_file, require_program  # noqa: E402
 from script_run import run_program, run_script  # noqa: E402
 

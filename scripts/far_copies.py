@@ -29,6 +29,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import require_python  # noqa: E402
+require_python()  # before the modules that need a newer Python are imported
 from output_checks import check_outputs  # noqa: E402
 from output_writer import replaced_by_name, write_output  # noqa: E402
 from script_arguments import output_path, positive_int, positive_number, refuse  # noqa: E402

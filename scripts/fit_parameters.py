@@ -66,6 +66,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no compiled copy of the bench module in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from script_arguments import require_python  # noqa: E402
+require_python()  # before the modules that need a newer Python are imported
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402

@@ -6,7 +6,7 @@ import errno
 import os
 from pathlib import Path
 
-from output_writer import way_written
+from output_writer import way_written, written_through
 from script_arguments import refuse
 
 
@@ -86,9 +86,11 @@ def _in_the_way(folder, name, made_folders):
     """What already in a folder output stops the script from writing one of its names
     there, as (path, what the script would do with it, what is there), or None: a file (or
     a link that leads nowhere) where the script makes a folder on the way to the name, a
-    folder where it writes a file, and anything but a folder of its own (a link to one
-    included, which is not emptied) where it empties and refills a sub-folder.
-    made_folders: the folders on the way already looked at, each looked at once."""
+    folder where it writes a file, anything but a folder of its own (a link to one
+    included, which is not emptied) where it empties and refills a sub-folder, and where it
+    writes a file through a link or a file's other names (see written_through), a link into
+    no folder or one where no file can be made, and a file the system will not open for
+    writing. made_folders: the folders on the way already looked at, each looked at once."""
     parts = name.rstrip("/").split("/")
     for depth in range(1, len(parts)):
         on_the_way = folder.joinpath(*parts[:depth])
@@ -104,6 +106,22 @@ def _in_the_way(folder, name, made_folders):
             return last, "emptied and refilled", "a file"
     elif os.path.isdir(last):
         return last, "written", "a folder"
+    elif written_through(last):
+        if not os.path.exists(last):  # a link to a file yet to be made
+            into = os.path.dirname(os.path.realpath(last))
+            if not os.path.isdir(into):
+                return last, "written", "a link into no folder"
+            reason = _cannot_make_in(into)
+            if reason:
+                return last, "written", f"a link into a folder that cannot be written ({reason})"
+        else:
+            if os.path.isfile(last):
+                reason = _refused_by_system(last, opened=True)
+            else:  # a pipe or device, which opening for a check could keep waiting
+                reason = None if os.access(last, os.W_OK) else os.strerror(errno.EACCES)
+            if reason:
+                linked = "a link to a file" if os.path.islink(last) else "a file with other names (hard links)"
+                return last, "written", f"{linked} that cannot be written ({reason})"
     return None
 
 
@@ -117,17 +135,18 @@ def check_outputs(inputs, outputs, whole=()):
     for a folder made when missing and filled with the script's files: names are those
     files relative to the folder, and a name ending in "/" a sub-folder the script empties
     and fills with its own; an output given as None is left out.
-    Refused: an output of the wrong kind (a folder named as a file, a file as a folder),
-    a file in a folder that does not exist (and is no folder output) or cannot be written,
-    a file, pipe or device that cannot be written, an output that is an input however spelt
-    (links, hard links, ./ and ..), a file or folder in a folder read whole, a folder where
-    one of the names the script writes is an input or a sub-folder it empties holds one, a
-    file output that is one of the files a folder output is filled with or lies in a
-    sub-folder it empties, two outputs that are one path, a name of a descriptor that is not
-    open or open only for reading, and a name the system refuses (too long); a file is
-    judged as it will be written (see way_written), and a name the script writes in a
-    folder output where something of the wrong kind is (see _in_the_way). Any other content
-    of a folder output is left alone, so an input elsewhere in it is safe.
+    Refused: an output of the wrong kind (a folder named as a file, a file as a folder), a
+    file in a folder that does not exist (and is no folder output) or cannot be written, a
+    file, pipe or device that cannot be written, an output that is an input however spelt
+    (links, hard links, ./ and ..), a file or folder in a folder read whole (also one a folder
+    output is filled with, through a link), a folder where one of the names the script writes
+    is an input or a sub-folder it empties holds one, a file output that is one of the files a
+    folder output is filled with or lies in a sub-folder it empties, two outputs that are one
+    path, a name of a descriptor that is not open or open only for reading, and a name the
+    system refuses (too long); a file is judged as it will be written (see way_written), and a
+    name the script writes in a folder output where something of the wrong kind is (see
+    _in_the_way). Any other content of a folder output is left alone, so an input elsewhere in
+    it is safe.
     Each path is resolved once, so the cost grows with the number of paths, not with the
     product of inputs and names written."""
     inputs = [(what, path) for what, path in [*inputs, *whole] if path is not None]
@@ -141,6 +160,9 @@ def check_outputs(inputs, outputs, whole=()):
         for folder in _and_above(place.real):
             read_below.setdefault(folder, (what, given))
     whole_reals = [(what, given, os.path.realpath(given)) for what, given in whole]
+    whole_below = {}  # the folders read whole, by real path
+    for what, given, real in whole_reals:
+        whole_below.setdefault(real, (what, given))
     places = [_Place(path) for _, path, _, _ in outputs]
     made = _Places()
     for (_, path, kind, _), place in zip(outputs, places):
@@ -203,6 +225,12 @@ def check_outputs(inputs, outputs, whole=()):
                     refuse(f"{what} {path} would have {in_the_way[0]} {in_the_way[1]}, and {in_the_way[2]} is there: "
                            "move it or name another folder; nothing was written")
                 written_place = _Place(written)
+                # Through a link (to a file or on the way to it), a name may lie in a folder read whole.
+                inside = next((whole_below[real] for real in _and_above(written_place.real) if real in whole_below),
+                              None)
+                if inside is not None:
+                    refuse(f"{what} {path} would have {written} written, which lies in {inside[0]} {inside[1]}, "
+                           "read with every folder below it: name another folder; nothing was written")
                 if name.endswith("/"):
                     below = read_below.get(written_place.real)
                     if below is not None:

@@ -67,6 +67,18 @@ def way_written(path):
     return "replace", None, status
 
 
+def written_through(path):
+    """Whether a name in a folder output is written through rather than replaced by a run's
+    own file: a link, also one that leads to a file yet to be made, or a regular file with
+    other names (hard links). What it leads to, or its other names, then receive the run's
+    text, as a file output's would, and the link stays."""
+    try:
+        status = os.lstat(path)
+    except OSError:
+        return False
+    return stat.S_ISLNK(status.st_mode) or (stat.S_ISREG(status.st_mode) and status.st_nlink > 1)
+
+
 def replaced_by_name(path):
     """Whether write_output writes over an existing regular file that path names, by name
     (replacing it whole or rewriting it in place), rather than making a new file or writing
@@ -124,6 +136,11 @@ def _take_attributes(handle, target):
     return True
 
 
+def _opening_mode(text):
+    """How a file is opened for writing text: bytes as they are, a string encoded."""
+    return "wb" if isinstance(text, bytes) else "w"
+
+
 def _write_copy(path, text, earlier):
     """Replaces the regular file path reaches (earlier: its status), or makes a new one
     (earlier: None), by a complete copy written beside it under a short name of its own, with
@@ -140,7 +157,7 @@ def _write_copy(path, text, earlier):
         temporary = os.path.join(folder, f".{Path(sys.argv[0]).stem}-{secrets.token_hex(6)}")
         handle = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600 if earlier else 0o666)
         try:
-            with os.fdopen(handle, "w") as stream:
+            with os.fdopen(handle, _opening_mode(text)) as stream:
                 if earlier:
                     copy = os.fstat(handle)
                     try:
@@ -191,7 +208,7 @@ def _keep(text, path):
         except OSError:
             continue
         try:
-            with os.fdopen(handle, "w") as stream:
+            with os.fdopen(handle, _opening_mode(text)) as stream:
                 stream.write(text)
             return kept
         except OSError:
@@ -200,10 +217,11 @@ def _keep(text, path):
 
 
 def write_output(path, text, what):
-    """Writes an output file whole as way_written says, after what the script printed. When
-    the writing fails (a full disk, a file-size limit, a pipe whose reader went away), the
-    script ends with status 2 naming the output, the system's reason and the file that keeps
-    the result, or printing the result on standard error when no file takes it either."""
+    """Writes an output file whole (text: a string, or bytes written as they are) as
+    way_written says, after what the script printed. When the writing fails (a full disk, a
+    file-size limit, a pipe whose reader went away), the script ends with status 2 naming the
+    output, the system's reason and the file that keeps the result, or printing the result on
+    standard error when no file takes it either."""
     way, descriptor, status = way_written(path)
     for printed in (sys.stdout, sys.stderr):  # what the script printed comes first when both go to one place
         try:
@@ -221,7 +239,8 @@ def write_output(path, text, what):
         held = contextlib.nullcontext()
         if status is not None and stat.S_ISREG(status.st_mode):
             partly, held = ", and may hold a part of the result", SignalsHeld()
-        with held, os.fdopen(os.dup(descriptor), "w") if way == "descriptor" else open(path, "w") as stream:
+        mode = _opening_mode(text)
+        with held, os.fdopen(os.dup(descriptor), mode) if way == "descriptor" else open(path, mode) as stream:
             stream.write(text)
         return
     except OSError as e:
@@ -235,7 +254,7 @@ def write_output(path, text, what):
         else:
             print(f"{name}: {what} {path} cannot be written: {reason}{partly}, nor can a file that keeps the "
                   "result; the result follows", file=sys.stderr, flush=True)
-            print(text, file=sys.stderr, flush=True)
+            print(text.decode(errors="replace") if isinstance(text, bytes) else text, file=sys.stderr, flush=True)
     except OSError:
         pass  # standard error cannot take it either (a file-size limit, a full disk): the status says so
     sys.exit(2)

@@ -6,15 +6,44 @@ TUPEX_PACKAGES=(ccache cmake ninja-build g++ libgtest-dev libgmock-dev libbenchm
                 r-base-core r-cran-mass tm-align clang libclang-rt-dev llvm python3 python3-gemmi gemmi pkgconf
                 python3-biopython python3-markdown-it acl)
 
+# How long the install waits for another package manager (unattended upgrades in a new
+# machine's first minutes, apt-get in another terminal) to release the package locks.
+TUPEX_LOCK_WAIT_S=600
+
+# Runs apt-get with the arguments as root (through sudo otherwise), without questions, and
+# returns its status. apt-get waits for the package system's lock itself
+# (DPkg::Lock::Timeout), printing what it waits for; it does not wait for the locks of the
+# package lists and of the downloads, so a run refused one is tried again every 5 seconds,
+# which is said once.
+tupex_apt_get() {
+    local sudo="" errors status held waiting="" deadline=$((SECONDS + TUPEX_LOCK_WAIT_S))
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    while true; do
+        # Standard output goes where it goes; standard error is kept, to be told apart.
+        status=0
+        errors=$($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$TUPEX_LOCK_WAIT_S" \
+                 "$@" 2>&1 >&3) || status=$?
+        if ((status == 0)) || [[ $errors != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+            break
+        fi
+        if [[ -z $waiting ]]; then
+            waiting=1
+            held=${errors#*Could not get lock }
+            echo "Waiting up to $((TUPEX_LOCK_WAIT_S / 60)) minutes for the package lock ${held%%$'\n'*}" >&2
+        fi
+        sleep 5
+    done 3>&1
+    [[ -z $errors ]] || printf '%s\n' "$errors" >&2
+    return "$status"
+}
+
 tupex_install_packages() {
     local missing=()
     for pkg in "${TUPEX_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     if ((${#missing[@]})); then
-        local sudo=""
-        [[ $(id -u) -eq 0 ]] || sudo="sudo"
-        $sudo apt-get update
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+        tupex_apt_get update
+        tupex_apt_get install -y --no-install-recommends "${missing[@]}"
     fi
 }

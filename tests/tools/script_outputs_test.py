@@ -16,7 +16,8 @@ goes on when run again, while a run that crashes is the candidate's failure, nam
 stored; two fits at once share one cache; a benchmark run again into its earlier run's
 folder and stopped while its program works, or whose program alone is ended from outside,
 leaves that run's files as they were, and one that ends on its own or crashes replaces
-them together; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
+them together, writing through a file there that is a link or has other names, whose link
+stays; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
 ends that program and the program's own, starts no other, leaves no temporary folder and
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
@@ -35,6 +36,7 @@ import itertools
 import json
 import os
 import pty
+import re
 import shutil
 import resource
 import signal
@@ -655,20 +657,53 @@ try:
         return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
 
     rerun_rows = [
-        # what, the call, the folder it fills, the files of the run that ended
+        # what, the call, the folder it fills, the files of the run that ended, those of them
+        # then made links to files outside the folder that hold another text: symbolic, hard,
+        # or symbolic to a file not yet made
         ("bench_tupex4.py --keep", bench + ["--keep", "rerun_keep"], "rerun_keep",
-         ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"]),
+         ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"],
+         {"1CRN.log": "symbolic", "1CRN.pdb": "hard"}),
         ("bench_chain_breaks.py --keep", breaks + ["--keep", "rerun_breaks"], "rerun_breaks",
-         ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]),
+         ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"],
+         {"copies1_pocket.p0.log": "dangling", "copies1_pocket.p0.model.pdb": "symbolic"}),
         ("bench_qova.py --work", qova[:-1] + ["rerun_work"], "rerun_work",
          ["grow_116", *(f"grow_116/{name}" for name in ("case.pir", "out", "out/model.pdb", "qova.log", "tm00A.atm",
-                                                         "tm01A.atm", "tm02A.atm"))]),
+                                                         "tm01A.atm", "tm02A.atm"))],
+         {"grow_116/qova.log": "symbolic", "grow_116/case.pir": "hard"}),
     ]
-    for what, command, folder, names in rerun_rows:
+    linked = stopped / "linked"  # where the links lead
+    linked.mkdir()
+
+    def targets(links):
+        return {name: linked / name.replace("/", "_") for name in links}
+
+    def without_work_folders(files):
+        """The files, a hidden work folder left out of the paths their texts name (the
+        stand-in's log names its input, which bench_chain_breaks.py writes in the run's work
+        folder)."""
+        return {name: re.sub(rb"/\.[\w-]+/", b"/", text) if isinstance(text, bytes) else text
+                for name, text in files.items()}
+
+    def links_kept(folder, links):
+        """The names whose link stays, leading to its target."""
+        return sorted(name for name, target in targets(links).items()
+                      if ((folder / name).exists() and os.path.samefile(folder / name, target) if links[name] == "hard"
+                          else (folder / name).is_symlink() and os.readlink(folder / name) == str(target)))
+
+    for what, command, folder, names, links in rerun_rows:
         run(command, cwd=stopped)
+        ended = files_in(stopped / folder)
+        logs = [text for name, text in ended.items() if name.endswith(".log")]
+        expect(f"{what}, the run that ended", (sorted(ended), all(logs)), (names, True))
+        for name, target in targets(links).items():
+            (stopped / folder / name).unlink()
+            if links[name] != "dangling":
+                target.write_bytes(b"another text\n")
+            if links[name] == "hard":
+                os.link(target, stopped / folder / name)
+            else:
+                (stopped / folder / name).symlink_to(target)
         earlier = files_in(stopped / folder)
-        logs = [text for name, text in earlier.items() if name.endswith(".log")]
-        expect(f"{what}, the run that ended", (sorted(earlier), all(logs)), (names, True))
         for number in (signal.SIGINT, signal.SIGQUIT):
             code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; exec "$@"', "bash", *command],
                                      cwd=stopped, env=dict(environment, STAND_IN_ENDS="group",
@@ -677,8 +712,9 @@ try:
             now = files_in(stopped / folder)
             expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
                    (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
-                                                        if earlier.get(name) != now.get(name))),
-                   (-number, False, []))
+                                                        if earlier.get(name) != now.get(name)),
+                    links_kept(stopped / folder, links)),
+                   (-number, False, [], sorted(links)))
         code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
         now = files_in(stopped / folder)
         expect(f"{what} run again into its folder, each program killed alone",
@@ -686,12 +722,24 @@ try:
                 sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
                 sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
                (len(logs), False, [], []))
+        # Run again to its end, the files that are links are written through: what each leads
+        # to receives the run's file, and the link stays.
+        code, _, errors, _ = run(command, cwd=stopped)
+        now, wanted = (without_work_folders(files) for files in (files_in(stopped / folder), ended))
+        written = without_work_folders({name: target.read_bytes() for name, target in targets(links).items()
+                                        if target.is_file()})
+        expect(f"{what} run again into its folder with links in it",
+               (code, errors, sorted(name for name in {*now, *wanted} if now.get(name) != wanted.get(name)),
+                sorted(name for name in written if written[name] == wanted[name]), links_kept(stopped / folder, links),
+                sorted(p.name for p in linked.iterdir() if p.name.startswith("."))),
+               (0, "", [], sorted(links), sorted(links), []))
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
            f"qova on {kept_case}/case.pir\n")
     # Its run on 1CRN ended by a signal: one of its own fault replaces the earlier files with
-    # its log, one from outside, a limit of the session included, leaves them as they were.
+    # its log (the model, a link, emptied), one from outside, a limit of the session included,
+    # leaves them as they were.
     earlier = files_in(stopped / "rerun_keep")
     for number, replaced in ((signal.SIGSEGV, True), (signal.SIGTRAP, True), (signal.SIGKILL, False),
                              (signal.SIGTERM, False), (signal.SIGXCPU, False), (signal.SIGXFSZ, False)):
@@ -699,16 +747,20 @@ try:
                                  env=dict(environment, STAND_IN_ENDS="crashes", STAND_IN_SIGNAL=number.name[3:]))
         now = files_in(stopped / "rerun_keep")
         expect(f"bench_tupex4.py --keep run again, its run on 1CRN ended by {number.name}",
-               (code, sorted(now), now.get("1CRN.log") == earlier["1CRN.log"],
+               (code, sorted(now), now["1CRN.pdb"] == (b"" if replaced else earlier["1CRN.pdb"]),
+                now["1CRN.log"] == earlier["1CRN.log"],
                 f"1CRN       FAILED (status {-number}, {'see' if replaced else 'ended by signal'}" in output),
-               (1, ["1CRN.log", *([] if replaced else ["1CRN.pdb"]), "2CRN.log", "2CRN.pdb"], not replaced, True))
+               (1, ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"], True, not replaced, True))
         for name, text in earlier.items():
             (stopped / "rerun_keep" / name).write_bytes(text)
+    # Runs that wrote no model: a model of the folder's own is removed, one that is a link is
+    # emptied through it, and the link stays.
     code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
+    refused = files_in(stopped / "rerun_keep")
     expect("bench_tupex4.py --keep run again, its runs refused",
-           (code, sorted(files_in(stopped / "rerun_keep")), "Error: OptDistance" in (stopped / "rerun_keep" /
-                                                                                    "1CRN.log").read_text()),
-           (1, ["1CRN.log", "2CRN.log"], True))
+           (code, {name: text for name, text in refused.items() if name.endswith(".pdb")},
+            "Error: OptDistance" in refused["1CRN.log"].decode(), links_kept(stopped / "rerun_keep", rerun_rows[0][4])),
+           (1, {"1CRN.pdb": b""}, True, sorted(rerun_rows[0][4])))
 
     # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
     # whose run the out-of-memory killer ended alone, which names it; a fit beside the work

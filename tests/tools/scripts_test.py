@@ -1,8 +1,10 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
-written; no output of a Python script is one of its inputs however spelt, and no file it
-writes into a folder output is one, while a folder output that holds inputs elsewhere in it
-is served; far_copies.py replaces no existing file but its own earlier output, and gives
+written; the set-up's install waits for a package lock another package manager holds; a
+Python older than 3.9 is refused before anything runs; no output of a Python script is one
+of its inputs however spelt, and no file it writes into a folder output is one or lies,
+through a link, in a folder read whole, while a folder output that holds inputs elsewhere in
+it is served; far_copies.py replaces no existing file but its own earlier output, and gives
 every chain or segment of every copy a letter of its own.
 The Python scripts run on one processor, whichever this process may use.
 
@@ -74,6 +76,43 @@ try:
         expect(f"{script} {' '.join(arguments)}", (code, words in output, "Usage:" in output, marks.exists()),
                (status, True, True, False))
 
+    # --- the set-up's install (example.sh, test.sh) while another package manager holds a
+    # lock, with stand-ins of dpkg-query (every package missing), apt-get and sudo, so that
+    # no lock of this machine is taken: apt-get is told to wait for the package system's
+    # lock, and a run refused the lists' lock, which apt-get does not wait for, is tried
+    # again, which is said once; any other failure ends the install at once ---
+    packaging = scratch / "packaging"
+    packaging.mkdir()
+    calls = packaging / "calls"
+    (packaging / "dpkg-query").write_text("#!/bin/sh\nexit 1\n")
+    (packaging / "sudo").write_text('#!/bin/sh\nexec "$@"\n')
+    (packaging / "apt-get").write_text(
+        f'#!/bin/bash\necho "$*" >> "{calls}"\n'
+        'case "$*" in\n'
+        f'  *update) [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
+        '    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2; exit 100;;\n'
+        '  *missing-package) echo "E: Unable to locate package missing-package" >&2; exit 100;;\n'
+        'esac\n')
+    for stand_in in packaging.iterdir():
+        stand_in.chmod(stat.S_IRWXU)
+    waiting = "Waiting up to 10 minutes for the package lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
+    install_rows = [
+        # the packages, the status, the apt-get calls (each told to wait for the package
+        # system's lock), whether the wait is said; the first update is refused the lock
+        ("hello", 0, ["update", "update", "install -y --no-install-recommends hello"], True),
+        ("missing-package", 100, ["update", "install -y --no-install-recommends missing-package"], False),
+    ]
+    for packages, status, wanted_calls, said in install_rows:
+        done = subprocess.run(["bash", "-c", f'set -euo pipefail; source scripts/setup.sh; TUPEX_PACKAGES=({packages}); '
+                               "tupex_install_packages"], capture_output=True, text=True, cwd=ROOT,
+                              env=dict(environment, PATH=f"{packaging}:{environment['PATH']}"))
+        made = calls.read_text().splitlines() if calls.exists() else []
+        expect(f"the set-up's install of {packages}",
+               (done.returncode, done.stderr.count(waiting), [call.replace("-o DPkg::Lock::Timeout=600 ", "", 1)
+                                                              for call in made]),
+               (status, 1 if said else 0, wanted_calls))
+        calls.unlink(missing_ok=True)
+
     # --- bench_qova.py: a case it does not know is refused, naming the valid ones ---
     for cases in ["nonsense_3", "singel_925", "single_129", "grow", "grow_116,unfixed_9", ""]:
         code, output = run([sys.executable, str(SCRIPTS / "bench_qova.py"), "--cases", cases,
@@ -110,6 +149,21 @@ try:
         expect(f"{script} {' '.join(arguments)}", (code, words in output, "Traceback" in output), (status, True, False))
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
+
+    # A Python older than the scripts need (here one that says it is 3.8.10) is refused in a
+    # sentence before anything runs, --help included, and before the scripts import their
+    # other modules, which that Python may not compile: those hold None in sys.modules, so
+    # that importing one fails.
+    older = scratch / "older_python"
+    older.mkdir()
+    modules = sorted(p.stem for p in SCRIPTS.glob("*.py") if p.stem != "script_arguments")
+    (older / "sitecustomize.py").write_text("import sys\nsys.version_info = (3, 8, 10, 'final', 0)\n"
+                                            f"sys.modules.update(dict.fromkeys({modules!r}))\n")
+    for script in sorted(p for p in SCRIPTS.glob("*.py") if '\nif __name__ == "__main__":' in p.read_text()):
+        done = subprocess.run([sys.executable, str(script), "--help"], capture_output=True, text=True, cwd=scratch,
+                              env=dict(environment, PYTHONPATH=str(older), PYTHONDONTWRITEBYTECODE="1"))
+        expect(f"{script.name} on Python 3.8", (done.returncode, done.stdout, done.stderr),
+               (2, "", f"{script.name}: needs Python 3.9 or newer; this is Python 3.8.10\n"))
 
     # The inputs a call names are checked before the defaults it leaves: a copy of the scripts
     # and the shipped parameter file, in a checkout with neither a build nor the shared data
@@ -168,6 +222,12 @@ try:
     (scratch / "copies").mkdir()
     os.link(crambin_folder / "1AKI.pdb", scratch / "copies" / "1AKI.pdb")
     (scratch / "earlier" / "grow_116" / "out").mkdir(parents=True)
+    # Folders where a file the scripts write through a link would go into no folder, or into
+    # qova's program folder, which the runs read whole.
+    (scratch / "dangling_keep").mkdir()
+    (scratch / "dangling_keep" / "1CRN.log").symlink_to(scratch / "no_folder" / "1CRN.log")
+    (scratch / "linked_work" / "grow_116").mkdir(parents=True)
+    (scratch / "linked_work" / "grow_116" / "qova.log").symlink_to(scratch / "app" / "qova.log")
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
                                                      scratch / "notes.txt", scratch / "params.ini",
                                                      scratch / "clash_file" / "grow_116"]}
@@ -233,6 +293,11 @@ try:
          "--work clash_link would have clash_link/grow_116/out emptied and refilled, and a link is there"),
         (bench + ["--keep", "clash_folder"],
          "--keep clash_folder would have clash_folder/1CRN.log written, and a folder is there"),
+        (bench + ["--keep", "dangling_keep"],
+         "--keep dangling_keep would have dangling_keep/1CRN.log written, and a link into no folder is there"),
+        (qova + ["--work", "linked_work"],
+         "--work linked_work would have linked_work/grow_116/qova.log written, which lies in --app app, read with "
+         "every folder below it"),
         (qova + ["--work", "earlier", "--json", "earlier/grow_116/out/figures.json"],
          "--json earlier/grow_116/out/figures.json lies in earlier/grow_116/out, which --work earlier empties and "
          "refills"),
