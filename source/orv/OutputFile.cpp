@@ -218,22 +218,47 @@ int Close(int descriptor, bool written) {
     return closed ? 0 : errno;
 }
 
-// Replacements staged beside their files, which a signal that ends the run must not leave
-// behind: the handler removes them and then ends the run as the signal would have.
+// Files staged beside their places (replacements, and the probes of folders), which a
+// signal that ends the run must not leave behind: the handler removes them and then ends
+// the run as the signal would have.
 constexpr std::size_t kMaxStaged = 16;
+constexpr int kClaimed = -2;  // the folder of a slot taken whose name is being written
 struct StagedName {
     std::atomic<int> folder{-1};
     char name[32] = {};
 };
 StagedName staged[kMaxStaged];
 
-extern "C" void RemoveStagedAndEnd(int signal_number) {
+// A staged file exists from its creation on, but the handler knows of it only once it is
+// remembered, and any thread of the process may run the handler. So the threads between
+// the two are counted, and a signal that comes while one is there is only noted: the
+// last of them to leave carries it out once its file is remembered. Each side writes its
+// own word before it reads the other's, all sequentially consistent, so that the two
+// cannot both miss each other: the handler sees a creation underway, or the creating
+// thread sees the signal.
+std::atomic<int> creations_underway{0};
+std::atomic<int> noted_signal{0};
+
+// Removes the staged files and ends the process by the signal's default action. The
+// signal is let through at once, also in a thread that holds it back (a handler holds
+// its own signal back).
+void RemoveStagedAndEnd(int signal_number) {
     for (StagedName& entry : staged) {
         int const folder = entry.folder.load();
         if (folder >= 0) unlinkat(folder, entry.name, 0);
     }
     std::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     std::raise(signal_number);
+}
+
+extern "C" void OnEndingSignal(int signal_number) {
+    int none = 0;
+    noted_signal.compare_exchange_strong(none, signal_number);
+    if (creations_underway.load() == 0) RemoveStagedAndEnd(signal_number);
 }
 
 }  // namespace
@@ -247,8 +272,11 @@ void RemoveStagedFilesOnEndingSignals() {
         // A signal the caller had ignored (nohup) stays ignored.
         if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction wanted {};
-        wanted.sa_handler = RemoveStagedAndEnd;
+        wanted.sa_handler = OnEndingSignal;
         sigemptyset(&wanted.sa_mask);
+        // The handler returns only while a file is being created, and the thread it
+        // interrupted goes on until that creation ends the run.
+        wanted.sa_flags = SA_RESTART;
         sigaction(signal_number, &wanted, nullptr);
     }
 }
@@ -258,7 +286,8 @@ namespace {
 // Remembers a staged name for the signal handler; the slot, or -1 when all are taken.
 int RememberStaged(int folder, std::string const& name) {
     for (std::size_t slot = 0; slot < kMaxStaged; ++slot) {
-        if (staged[slot].folder.load() >= 0) continue;
+        int free = -1;
+        if (!staged[slot].folder.compare_exchange_strong(free, kClaimed)) continue;
         std::strncpy(staged[slot].name, name.c_str(), sizeof staged[slot].name - 1);
         staged[slot].folder.store(folder);
         return static_cast<int>(slot);
@@ -268,6 +297,33 @@ int RememberStaged(int folder, std::string const& name) {
 
 void ForgetStaged(int slot) {
     if (slot >= 0) staged[slot].folder.store(-1);
+}
+
+// Ends a creation counted in creations_underway, and with it the run when an ending
+// signal came meanwhile: the last creation to end removes the staged files, whose names
+// are all remembered then, and ends the run; one that another creation outlasts waits for
+// that end.
+void EndCreation() {
+    bool const last = creations_underway.fetch_sub(1) == 1;
+    int const signal_number = noted_signal.load();
+    if (signal_number == 0) return;
+    if (last) RemoveStagedAndEnd(signal_number);
+    for (;;) pause();
+}
+
+// Creates a staged file as CreateTemporary does, and remembers it for the signal handler
+// in `slot` (-1 when no slot is free) before any ending signal can take effect. A run an
+// ending signal is ending creates nothing more.
+int CreateStaged(int folder, std::string& name, mode_t mode, int& slot) {
+    slot = -1;
+    creations_underway.fetch_add(1);
+    int descriptor = -1;
+    if (noted_signal.load() == 0) {
+        descriptor = CreateTemporary(folder, name, mode);
+        if (descriptor >= 0) slot = RememberStaged(folder, name);
+    }
+    EndCreation();
+    return descriptor;
 }
 
 }  // namespace
@@ -368,13 +424,15 @@ void OutputFile::DecideRegular(struct stat const& target, bool exists) {
     if (replaceable) {
         folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         std::string probe;
-        int const descriptor = folder_ < 0 ? -1 : CreateTemporary(folder_, probe, 0600);
+        int slot = -1;
+        int const descriptor = folder_ < 0 ? -1 : CreateStaged(folder_, probe, 0600, slot);
         if (descriptor < 0) {
             reason = errno;
             replaceable = false;
         } else {
             close(descriptor);
             unlinkat(folder_, probe.c_str(), 0);
+            ForgetStaged(slot);
         }
     }
     if (replaceable) {
@@ -423,9 +481,8 @@ void OutputFile::Stage() {
     // A replacement takes the earlier file's mode, owner and attributes; a new file is
     // created with the mode any new file of the process gets, which the system gives it
     // without the process's umask being read or changed.
-    int const descriptor = CreateTemporary(folder_, temporary_, earlier_ ? 0600 : 0666);
+    int const descriptor = CreateStaged(folder_, temporary_, earlier_ ? 0600 : 0666, staged_slot_);
     if (descriptor < 0) FailToOpen(std::strerror(errno), __LINE__);
-    staged_slot_ = RememberStaged(folder_, temporary_);
     bool kept = true;
     if (earlier_ && (owner_ != geteuid() || group_ != getegid()))
         kept = fchown(descriptor, geteuid() == 0 ? owner_ : static_cast<uid_t>(-1), group_) == 0;

@@ -138,10 +138,11 @@ int DescriptorReached(std::string const& path);
 bool PathWritesOnto(std::string const& path, int number);
 
 // Lets the signals that end a program (interrupt, termination, hang-up, quit, broken
-// pipe, processor-time limit) remove the replacements staged at that moment before the
-// program ends as the signal would have ended it; a signal ignored when this is called
-// stays ignored. For a program's main function: a library does not take over its
-// caller's signals.
+// pipe, processor-time limit) remove the files staged at that moment (replacements, and
+// the empty file that tries a folder when an OutputFile is made), also one that is being
+// created as the signal comes, whichever thread takes it, before the program ends as the
+// signal would have ended it; a signal ignored when this is called stays ignored. For a
+// program's main function: a library does not take over its caller's signals.
 void RemoveStagedFilesOnEndingSignals();
 
 // Gives the standard descriptors that are closed (`>&-`) a stand-in open on /dev/null, so

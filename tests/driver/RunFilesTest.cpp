@@ -117,6 +117,7 @@ struct Scene {
     bool output_reader_gone = false;  // standard output alone a pipe nobody reads any more
     rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the run may write (`ulimit -f`)
     rlim_t open_files_limit = RLIM_INFINITY;  // the descriptors the run may have (`ulimit -n`)
+    std::map<std::string, std::string> environment;  // variables set in the run's environment
     std::string skip;          // why the row cannot run here
     std::vector<std::function<void()>> undo;  // what the row set up that must be taken down
 
@@ -225,6 +226,7 @@ ProgramRun RunIn(Scene const& scene, std::vector<std::string> const& arguments) 
             rlimit const files_limit{scene.open_files_limit, scene.open_files_limit};
             setrlimit(RLIMIT_NOFILE, &files_limit);
         }
+        for (auto const& [name, value] : scene.environment) setenv(name.c_str(), value.c_str(), 1);
         if (chdir((scene / "").c_str()) != 0) _exit(125);
         // The largest row takes minutes under the sanitizers on a busy machine.
         alarm(540);
@@ -1087,9 +1089,18 @@ TEST(RunFilesDescriptors, EveryLimitIsRefusedAtTheStartOrWritesEveryFile) {
 #endif
 }
 
+// The names in the scene's folder.
+std::set<std::string> Names(Scene const& scene) {
+    std::set<std::string> names;
+    for (auto const& entry : fs::directory_iterator(scene / "")) names.insert(entry.path().filename().string());
+    return names;
+}
+
 // A run ended by a signal while it writes its files leaves no temporary file beside
 // them, and the earlier files as they were. The interaction graph goes to a FIFO that
-// nobody reads, so the run waits there with the model's replacement already staged.
+// nobody reads, so the run waits there with the model's replacement staged: the signal
+// is sent once that replacement holds content (the empty probe of the folder at the
+// start is gone by then).
 TEST(RunFilesSignals, EndingSignalsLeaveNoTemporaryFile) {
     for (int const signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         Scene scene;
@@ -1110,18 +1121,70 @@ TEST(RunFilesSignals, EndingSignalsLeaveNoTemporaryFile) {
             execv(argv[0], argv.data());
             _exit(126);
         }
-        auto staged = [&] {
+        auto replacement_staged = [&] {
             for (auto const& entry : fs::directory_iterator(scene / ""))
-                if (entry.path().filename().string().starts_with(".tpx.")) return true;
+                if (std::error_code gone; entry.path().filename().string().starts_with(".tpx.") &&
+                                          fs::file_size(entry.path(), gone) > 0 && !gone)
+                    return true;
             return false;
         };
-        for (int wait = 0; wait < 3000 && !staged(); ++wait) usleep(100000);
-        EXPECT_TRUE(staged()) << "the run never reached its files";
-        kill(child, signal_number);
         int status = 0;
+        bool ended = false;
+        for (int wait = 0; wait < 3000 && !replacement_staged() && !ended; ++wait) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            if (!ended) usleep(100000);
+        }
+        ASSERT_FALSE(ended) << "the run ended before it staged the model: status " << status << "\n"
+                            << ReadText(scene / "log");
+        EXPECT_TRUE(replacement_staged()) << "the run never staged the model";
+        kill(child, signal_number);
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-        EXPECT_FALSE(staged()) << "signal " << signal_number;
+        EXPECT_EQ(Names(scene), (std::set<std::string>{"graph", "graph.rd", "in.pdb", "log", "model.pdb"}))
+            << "signal " << signal_number;
+        EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n");
+    }
+}
+
+// A signal that comes the moment a staged file has been created, before the program
+// goes on, ends the run as it would have, leaving no staged file and the earlier model
+// as it was: at the probe of the folder when the run starts and at the model's
+// replacement at its end, whichever thread of the process takes the signal. A preloaded
+// stand-in for openat sends it.
+TEST(RunFilesSignals, SignalAsAStagedFileIsCreatedLeavesNoTemporaryFile) {
+    struct Case {
+        char const* file;
+        int number;  // which staged file of the run
+        int signal_number;
+        char const* thread;  // which thread takes the signal
+    };
+    Case const cases[] = {
+        {"the probe", 1, SIGTERM, "creating"},       {"the probe", 1, SIGINT, "creating"},
+        {"the probe", 1, SIGHUP, "creating"},        {"the probe", 1, SIGTERM, "other"},
+        {"the replacement", 2, SIGTERM, "creating"}, {"the replacement", 2, SIGINT, "creating"},
+        {"the replacement", 2, SIGHUP, "creating"},  {"the replacement", 2, SIGINT, "other"},
+    };
+    // The address sanitizer's runtime refuses to start after a preloaded library; the
+    // stand-in replaces nothing the runtime intercepts, and is itself built against it.
+    std::string sanitizer_options = std::getenv("ASAN_OPTIONS") == nullptr ? "" : std::getenv("ASAN_OPTIONS");
+    sanitizer_options += std::string(sanitizer_options.empty() ? "" : ":") + "verify_asan_link_order=0";
+    for (Case const& row : cases) {
+        SCOPED_TRACE(std::string(row.file) + ", signal " + std::to_string(row.signal_number) + " taken by the " +
+                     row.thread + " thread");
+        Scene scene;
+        std::vector<std::string> const arguments = WithEarlierModel(scene, {"-o", "model.pdb"});
+        // Named from the run's folder: LD_PRELOAD takes no path with a space or colon.
+        scene.Link(SIGNAL_AT_STAGED_FILE_LIBRARY, "stand-in.so");
+        scene.environment = {
+            {"LD_PRELOAD", "./stand-in.so"},
+            {"STAGED_FILE_NUMBER", std::to_string(row.number)},
+            {"STAGED_FILE_SIGNAL", std::to_string(row.signal_number)},
+            {"STAGED_FILE_SIGNAL_THREAD", row.thread},
+            {"ASAN_OPTIONS", sanitizer_options},
+        };
+        ProgramRun const run = RunIn(scene, arguments);
+        EXPECT_EQ(run.status, 128 + row.signal_number) << run.output;
+        EXPECT_EQ(Names(scene), (std::set<std::string>{"in.pdb", "model.pdb", "stand-in.so"}));
         EXPECT_EQ(ReadText(scene / "model.pdb"), "an earlier model\n");
     }
 }
