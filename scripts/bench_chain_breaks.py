@@ -29,9 +29,9 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
-from run_outputs import put_in_place  # noqa: E402
+from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import output_path, positive_ints, refuse, require_program  # noqa: E402
-from script_run import run_program, run_script, work_folder  # noqa: E402
+from script_run import run_program, run_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"

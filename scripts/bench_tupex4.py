@@ -26,9 +26,9 @@ sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
-from run_outputs import put_in_place  # noqa: E402
+from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import given_first, output_path, positive_int, refuse, require_program  # noqa: E402
-from script_run import run_program, run_script, temporary_folder, work_folder  # noqa: E402
+from script_run import run_program, run_script, temporary_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"

@@ -305,18 +305,13 @@ def temporary_folder(prefix):
 
 
 @contextlib.contextmanager
-def work_folder(folder):
-    """A new folder for one run's files inside folder (hidden, named after the script), where
-    they are written before they take their places in folder or a folder in it (see
-    run_outputs): removed at the end of the with block, and when a signal stops the script
-    before that."""
-    made = tempfile.mkdtemp(prefix=f".{Path(sys.argv[0]).stem}-", dir=folder)
-    _temporary_folders.append(made)
+def removed_on_stop(folder):
+    """Has a signal that stops the script before the with block ends remove folder."""
+    _temporary_folders.append(folder)
     try:
-        yield Path(made)
+        yield
     finally:
-        shutil.rmtree(made, ignore_errors=True)
-        _temporary_folders.remove(made)
+        _temporary_folders.remove(folder)
 
 
 def _end_by_stopping_signal():

@@ -20,7 +20,8 @@ ends that program and the program's own, starts no other, leaves no temporary fo
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal; bench_tupex4.py
+in a worker thread when and only when the script received a stopping signal; a killed run's
+work folder goes with the next run into its folder and a running one's stays; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
@@ -483,6 +484,8 @@ try:
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
+    # STAND_IN_ENDS=silent: a long run that notes its pid in $STAND_IN_PIDS and then prints
+    # nothing, the program alone (no pipe it writes to ends it with the script);
     # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
     # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
     # Tupex4 refuses an empty parameter file, as the program does.
@@ -494,6 +497,7 @@ try:
                      'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; exit 1;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
+                     'silent) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; '
                      'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
                      'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
                      'esac\n')
@@ -658,6 +662,24 @@ try:
          ["grow_116", *(f"grow_116/{name}" for name in ("case.pir", "out", "out/model.pdb", "qova.log", "tm00A.atm",
                                                          "tm01A.atm", "tm02A.atm"))]),
     ]
+    def noted_pids(path, script_run):
+        """Waits until the stand-in noted its pid in path (its shell makes the file before it
+        writes the line), or the script ended; returns the pids noted."""
+        for _ in range(400):
+            if (path.exists() and path.read_text().endswith("\n")) or script_run.poll() is not None:
+                break
+            threading.Event().wait(0.05)
+        return list(map(int, path.read_text().split())) if path.exists() else []
+
+    def silent_run(command, pids):
+        """The script started on a long silent run, once its program noted its pid in pids."""
+        pids.unlink(missing_ok=True)
+        script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      env=dict(environment, STAND_IN_ENDS="silent", STAND_IN_PIDS=str(pids)),
+                                      start_new_session=True, preexec_fn=signals_at_default)
+        noted_pids(pids, script_run)
+        return script_run
+
     for what, command, folder, names in rerun_rows:
         run(command, cwd=stopped)
         earlier = files_in(stopped / folder)
@@ -673,6 +695,23 @@ try:
                    (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
                                                         if earlier.get(name) != now.get(name))),
                    (-number, False, []))
+        # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
+        # it removes, but not the work folder of a run still under way there.
+        def work_folders():
+            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".")}
+
+        under_way = silent_run(command, stopped / "under_way_pids")
+        in_use = work_folders()
+        killed = silent_run(command, stopped / "killed_pids")
+        killed.kill()
+        killed.wait()
+        left = work_folders() - in_use
+        run(command, cwd=stopped)
+        after_next_run = work_folders()
+        under_way.terminate()
+        under_way.wait()
+        expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
+               (len(in_use), len(left), after_next_run == in_use, work_folders()), (1, 1, True, set()))
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
