@@ -4,7 +4,8 @@ and the processes they started, starts no other, removes the script's temporary 
 and ends the script by that signal, as a program without handlers would end; a standard
 output whose reader went away loses only the printed lines. Each program runs in a process
 group (and session) of its own, which is signalled whole; nothing here needs pidfds, which
-older kernels and some containers' seccomp lists refuse."""
+older kernels and some containers' seccomp lists refuse. A script killed by SIGKILL takes the
+programs it started with it (Linux's parent-death signal)."""
 import atexit
 import contextlib
 import errno
@@ -19,6 +20,14 @@ import threading
 import time
 from pathlib import Path
 from typing import NamedTuple
+
+try:  # Python has no call of its own for prctl; a build without ctypes starts programs without it
+    import ctypes
+    _prctl = ctypes.CDLL(None, use_errno=True).prctl
+    _prctl.argtypes = [ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+except (ImportError, OSError, AttributeError):
+    _prctl = None
+_PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 
 
 class _PrintedLines:
@@ -232,6 +241,19 @@ def _stop(number):
     return True
 
 
+def _child_setup(parent):
+    """What the child does before the program starts in it: the parent-death signal, SIGKILL,
+    which ends the program when the thread that started it ends, also when the script is
+    killed; should the script have ended before that was set, the child ends at once. Where
+    the system refuses it, the program runs without. It runs between fork and exec in a script
+    that may have other threads: it takes no lock of Python's or of the C library, and writes
+    nothing."""
+    def setup():
+        if _prctl is not None and _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) == 0 and os.getppid() != parent:
+            os.kill(os.getpid(), signal.SIGKILL)
+    return setup
+
+
 def _on_stopping_signal(number, _):
     """The handler of the stopping signals, run in the main thread: begins the stop and raises
     Stopped there, unless the thread is starting a program, which raises it once started. A
@@ -255,7 +277,10 @@ def run_program(command, capture=False, **options):
     options (capture: its standard output and error are returned as text), in a process group
     of its own. Raises Stopped, having ended the program, when and only when the script
     received a stopping signal, before or while the program ran; once one arrived, no program
-    starts. A program ended by a signal the script did not receive gives a negative status."""
+    starts. A program ended by a signal the script did not receive gives a negative status.
+    The program ends when the calling thread ends (so that a killed script takes it with it),
+    which this thread outlives, and when an exception ends the wait for it (Ctrl-C in a
+    Python program that runs it outside run_script)."""
     if capture:
         options.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     _starting.now = True
@@ -264,7 +289,8 @@ def run_program(command, capture=False, **options):
         if number is not None:
             _stop(number)
             raise Stopped(number)
-        program = _Program(subprocess.Popen(command, start_new_session=True, **options))
+        program = _Program(subprocess.Popen(command, start_new_session=True, preexec_fn=_child_setup(os.getpid()),
+                                            **options))
         with _lock:
             _programs[program.pid] = program
             late = _stopped_by is not None
@@ -273,14 +299,23 @@ def run_program(command, capture=False, **options):
     if late:  # the stop began while this program started, and may not have found it
         _end_programs([program])
         raise Stopped(_stopped_by)
-    program.watch(capture)
-    # A stopping signal the system gives to a thread that waits for its program does not wake
-    # the main thread, whose handler acts on it, where it waits for that thread's work: the
-    # waiting thread looks for one meanwhile and begins the stop itself.
-    while not program.settled.wait(0.1):
-        number = _received_signal()
-        if number is not None:
-            _stop(number)
+    try:
+        program.watch(capture)
+        # A stopping signal the system gives to a thread that waits for its program does not
+        # wake the main thread, whose handler acts on it, where it waits for that thread's
+        # work: the waiting thread looks for one meanwhile and begins the stop itself.
+        while not program.settled.wait(0.1):
+            number = _received_signal()
+            if number is not None:
+                _stop(number)
+    except BaseException:
+        if _stopped_by is None:  # not the script's stop, which ends the program itself
+            _end_programs([program])
+            with _lock:
+                _programs.pop(program.pid, None)
+            with contextlib.suppress(ChildProcessError):  # one the caller's SIGCHLD left ignored
+                os.waitpid(program.pid, os.WNOHANG)
+        raise
     with _lock:
         ours = _stopped_by is None and _programs.pop(program.pid, None) is not None
     if not ours:  # the stop signals its group still: its leader stays unreaped

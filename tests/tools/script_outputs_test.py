@@ -20,8 +20,10 @@ ends that program and the program's own, starts no other, leaves no temporary fo
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal; a killed run's
-work folder goes with the next run into its folder and a running one's stays; bench_tupex4.py
+in a worker thread when and only when the script received a stopping signal; SIGKILL to a
+script or its group ends its programs within a second, a killed run's work folder goes with
+the next run into its folder and a running one's stays, and Ctrl-C to a Python program that
+calls run_program leaves no program; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
@@ -850,13 +852,19 @@ try:
         ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
                               str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
     ]
+    # SIGKILL (the out-of-memory killer, `kill -9 %1`, a driver's timeout) ends the script
+    # before it can end its programs: the system ends each with it (the parent-death signal),
+    # a program that prints nothing too, which no pipe to the script ends; the temporary
+    # folders stay (a work folder in an output folder goes with the next run into it).
     stopping_cases = [
-        # the row, the signal, how the program ends (STAND_IN_ENDS), whether pidfd_open is refused
-        *((row, number, "works", refusing) for refusing in (False, True) for row in stopping_rows
+        # the row, the signal, how the program ends (STAND_IN_ENDS), whether pidfd_open is
+        # refused, whether the signal goes to the script's process group rather than to it alone
+        *((row, number, "works", refusing, False) for refusing in (False, True) for row in stopping_rows
           for number in ENDING_SIGNALS),
-        (stopping_rows[3], signal.SIGTERM, "ignores", False),
+        (stopping_rows[3], signal.SIGTERM, "ignores", False, False),
+        *((row, signal.SIGKILL, "silent", False, to_group) for row in stopping_rows for to_group in (False, True)),
     ]
-    for (script, command, temporary, pattern), number, ends, refusing in stopping_cases:
+    for (script, command, temporary, pattern), number, ends, refusing, to_group in stopping_cases:
         started.unlink(missing_ok=True)
         before = folders_in(temporary, pattern)
         script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -867,7 +875,10 @@ try:
             if (started.exists() and started.read_text().endswith("\n")) or script_run.poll() is not None:
                 break
             threading.Event().wait(0.05)
-        script_run.send_signal(number)
+        if to_group:
+            os.killpg(script_run.pid, number)
+        else:
+            script_run.send_signal(number)
         sent = time.monotonic()
         try:
             _, errors = script_run.communicate(timeout=20)
@@ -876,9 +887,9 @@ try:
             code, errors = "timed out", b""
         took = time.monotonic() - sent
         # The script's group and the program's, whose leader noted its pid: their processes
-        # end soon after the script, if not before.
+        # end within a second of the script, if not before.
         groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
-        for _ in range(40):
+        for _ in range(20):
             if not living_in_groups(groups):
                 break
             threading.Event().wait(0.05)
@@ -886,14 +897,16 @@ try:
         for pid in living:  # the stand-ins this test started, left by a faulty script
             os.kill(pid, signal.SIGKILL)
         script_run.wait()
-        expect(f"{script} sent {number.name} alone while its program {ends}"
-               f"{' with pidfd_open refused' if refusing else ''}",
+        left = sorted(map(str, folders_in(temporary, pattern) - before))
+        expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
+               f"{ends}{' with pidfd_open refused' if refusing else ''}",
                (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
-                sorted(map(str, folders_in(temporary, pattern) - before)), took >= 10 if ends == "ignores" else took < 10),
+                [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
                (-number, 1, [], False, [], True))
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
-    expect("the fit stopped by signals sent to it alone, run again",
-           (code, errors, "Tupex4 runs: 2;" in output), (0, "", True))
+    expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
+           (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
+           (0, "", True, []))
     # run_program raises Stopped when and only when the script received a stopping signal,
     # here while a worker thread runs the program, which sends the script SIGTERM and ends at
     # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
@@ -934,11 +947,48 @@ try:
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
 
+    # A Python program of the user's that runs a program through run_program, without
+    # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
+    # process group, which the program, in a session of its own, is not in): the program ends
+    # with it.
+    (stopped / "plain.py").write_text(
+        f"import sys, threading; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "command = ['sh', '-c', 'echo $$ > plain_pid; exec sleep 30']\n"
+        "if sys.argv[1] == 'main thread':\n"
+        "    script_run.run_program(command)\n"
+        "else:\n"
+        "    thread = threading.Thread(target=script_run.run_program, args=(command,), daemon=True)\n"
+        "    thread.start()\n"
+        "    thread.join()\n")
+    for where in ("main thread", "thread of its own"):
+        (stopped / "plain_pid").unlink(missing_ok=True)
+        plain = subprocess.Popen([sys.executable, "-B", "plain.py", where], cwd=stopped, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, start_new_session=True,
+                                 preexec_fn=signals_at_default)
+        program = set(noted_pids(stopped / "plain_pid", plain))
+        os.killpg(plain.pid, signal.SIGINT)
+        try:
+            _, errors = plain.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            plain.kill()
+            _, errors = plain.communicate()
+        for _ in range(20):
+            if not living_in_groups(program):
+                break
+            threading.Event().wait(0.05)
+        living = living_in_groups(program)
+        for pid in living:
+            os.kill(pid, signal.SIGKILL)
+        expect(f"run_program in a Python program's {where}, Ctrl-C",
+               (plain.returncode, errors.rstrip().endswith("KeyboardInterrupt"), len(program), living),
+               (-signal.SIGINT, True, 1, []))
+
     # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
     # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
     # ignores SIGTERM, run in a worker thread with its output captured, and the grace time and
     # the wait after SIGKILL are short. The script ends by its signal all the same and names
-    # the process it left, which is still there.
+    # the process it left, which the system then ends with the script (the parent-death
+    # signal, which nothing withholds here).
     (stopped / "left_running.py").write_text(
         f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
         "from concurrent.futures import ThreadPoolExecutor\n"
@@ -970,13 +1020,17 @@ try:
         _, errors = left.communicate()
     took = time.monotonic() - sent
     pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
+    for _ in range(20):
+        if pid is None or not living_in_groups({pid}):
+            break
+        threading.Event().wait(0.05)
     still_there = pid is not None and living_in_groups({pid}) == [pid]
     if still_there:
         os.kill(pid, signal.SIGKILL)
     expect("a script whose program SIGKILL does not end, sent SIGTERM",
            (left.returncode, errors, still_there, took < 5),
            (-signal.SIGTERM, f"left_running.py: process {pid} (sleep) did not end after SIGKILL and was left running\n",
-            True, True))
+            False, True))
 
     # Standard output whose reader went away before the run, or closed (>&-): the file
     # outputs are written all the same, and the status and a sentence say what was lost
