@@ -20,10 +20,12 @@ ends that program and the program's own, starts no other, leaves no temporary fo
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal; SIGKILL to a
-script or its group ends its programs within a second, a killed run's work folder goes with
-the next run into its folder and a running one's stays, and Ctrl-C to a Python program that
-calls run_program leaves no program; bench_tupex4.py
+in a worker thread when and only when the script received a stopping signal; Ctrl-Z
+(SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
+continues them to the result of a run never paused, and kill %1 or kill -9 %1 then ends them;
+SIGKILL to a script or its group ends its programs within a second, a killed run's work
+folder goes with the next run into its folder and a running one's stays, and Ctrl-C to a
+Python program that calls run_program leaves no program; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
@@ -37,6 +39,7 @@ import itertools
 import json
 import os
 import pty
+import re
 import shutil
 import resource
 import signal
@@ -907,6 +910,98 @@ try:
     expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
            (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
            (0, "", True, []))
+    # --- Ctrl-Z (SIGTSTP to the job's process group; SIGTTIN and SIGTTOU alike) while a
+    # program works: the script stops the program's group, which started with those signals
+    # unblocked, and then itself; fg or bg (SIGCONT) continues them, and the run ends as one
+    # never paused (digits and temporary folders' names aside); `kill %1` (SIGTERM, then
+    # SIGCONT) ends them as it ends a running script, and `kill -9 %1` (SIGKILL) too. The
+    # script runs in a process group of its own in this test's session, as a shell's job: a
+    # group whose parent is in another session is orphaned, where the system ignores those
+    # signals. The program waits until the test lets it go on, so that it is still at work
+    # when the pause comes, however loaded the machine; where the pause ends in SIGKILL, it is
+    # the silent program, without processes of its own, which the parent-death signal does
+    # not reach (a paused wrapper's own program would stay stopped). ---
+    def state(pid):
+        try:
+            return (Path("/proc") / str(pid) / "stat").read_text().rpartition(")")[2].split()[0]
+        except OSError:
+            return "gone"
+
+    def job_control_blocked(pid):
+        mask = next(line.split()[1] for line in (Path("/proc") / str(pid) / "status").read_text().splitlines()
+                    if line.startswith("SigBlk:"))
+        return [name for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU") if int(mask, 16) >> (signal.Signals[name] - 1) & 1]
+
+    def printed(text):
+        text = text.replace(str(kept_folder), "TMPDIR")
+        return re.sub(r"TMPDIR/\S+", "TMPDIR/...", re.sub(r"[0-9.]+", "#", " ".join(text.split())))
+
+    go_on = stopped / "go_on"
+    job_rows = [
+        # the script, the call, a cache to empty before each run
+        *((script, command, None) for script, command, _, _ in stopping_rows if script != "fit_parameters.py"),
+        ("fit_parameters.py", stopped_fit + ["--cache", "paused", "--out", "paused.ini"], stopped / "paused"),
+    ]
+    job_cases = [
+        # the row, the signal, what follows the pause
+        *((row, signal.SIGTSTP, "fg") for row in job_rows),
+        (job_rows[0], signal.SIGTTIN, "fg"),
+        (job_rows[0], signal.SIGTTOU, "fg"),
+        (job_rows[0], signal.SIGTSTP, "kill %1"),
+        (job_rows[0], signal.SIGTSTP, "kill -9 %1"),
+        (job_rows[-1], signal.SIGTSTP, "kill -9 %1"),
+    ]
+    never_paused = {}
+    for (script, command, cache), number, then in job_cases:
+        def job(**additions):
+            if cache:
+                shutil.rmtree(cache, ignore_errors=True)
+            return subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    env=dict(environment, **additions),
+                                    preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
+        if script not in never_paused:
+            output, errors = (ran := job()).communicate(timeout=60)
+            never_paused[script] = (ran.returncode, errors, printed(output))
+        started.unlink(missing_ok=True)
+        go_on.unlink(missing_ok=True)
+        paused = job(STAND_IN_ENDS="silent" if then == "kill -9 %1" else "waits", STAND_IN_PIDS=str(started),
+                     STAND_IN_WAIT_FOR=str(go_on))
+        program = set(noted_pids(started, paused))
+        blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
+        os.killpg(paused.pid, number)
+        for _ in range(200):
+            states = [state(paused.pid), *map(state, living_in_groups(program))]
+            if set(states) == {"T"}:
+                break
+            threading.Event().wait(0.05)
+        if then == "fg":
+            go_on.touch()
+            os.killpg(paused.pid, signal.SIGCONT)
+        elif then == "kill %1":
+            os.killpg(paused.pid, signal.SIGTERM)
+            os.killpg(paused.pid, signal.SIGCONT)
+        else:
+            os.killpg(paused.pid, signal.SIGKILL)
+        try:
+            output, errors = paused.communicate(timeout=30)
+            ended = (paused.returncode, errors, printed(output))
+        except subprocess.TimeoutExpired:
+            ended = "timed out"
+        for _ in range(20):
+            if not living_in_groups(program):
+                break
+            threading.Event().wait(0.05)
+        living = living_in_groups(program)
+        for pid in living:
+            os.kill(pid, signal.SIGKILL)
+        paused.kill()
+        paused.wait()
+        ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
+        expect(f"{script} paused by {number.name} to its process group, then {then}",
+               (blocked, len(states) > 1 and set(states), living,
+                ended if ending is None or ended == "timed out" else (ended[0], "Traceback" in ended[1])),
+               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, False)))
+
     # run_program raises Stopped when and only when the script received a stopping signal,
     # here while a worker thread runs the program, which sends the script SIGTERM and ends at
     # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
