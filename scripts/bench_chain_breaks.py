@@ -33,9 +33,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from script_arguments import require_python  # noqa: E402
 require_python()  # before the modules that need a newer Python are imported
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
-from run_outputs import put_in_place  # noqa: E402
+from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import output_path, positive_ints, refuse, require_program  # noqa: E402
-from script_run import ended_by, ended_from_outside, run_program, run_script, work_folder  # noqa: E402
+from script_run import ended_by, ended_from_outside, run_program, run_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"

@@ -28,10 +28,9 @@ from script_arguments import require_python  # noqa: E402
 require_python()  # before the modules that need a newer Python are imported
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
-from run_outputs import put_in_place  # noqa: E402
+from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import given_first, output_path, positive_int, refuse, require_program  # noqa: E402
-from script_run import (ended_by, ended_from_outside, run_program, run_script, temporary_folder,  # noqa: E402
-                        work_folder)
+from script_run import ended_by, ended_from_outside, run_program, run_script, temporary_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"

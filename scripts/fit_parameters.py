@@ -71,9 +71,10 @@ require_python()  # before the modules that need a newer Python are imported
 import bench_tupex4  # noqa: E402  (run_one: one structure packed and scored)
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
+from run_outputs import work_folder  # noqa: E402
 from script_arguments import (decimal_number, given_first, output_path, processors, refuse,  # noqa: E402
                               require_file, require_program, whole_number)
-from script_run import ended_by, ended_from_outside, run_script, work_folder  # noqa: E402
+from script_run import ended_by, ended_from_outside, run_script  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED

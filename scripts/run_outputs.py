@@ -1,11 +1,75 @@
 """The files one run writes in an output folder (a model and its log; the inputs made for it;
 a folder of its results), replaced together: the run writes them in a work folder of its own
-on the output folder's file system (script_run.work_folder), and they take their places once
-the run has ended on its own, success or failure, so that a stopped run leaves the earlier
-run's files as they were and no file of one run lies beside a file of another."""
+on the output folder's file system (work_folder), and they take their places (put_in_place)
+once the run has ended on its own, success or failure, so that a stopped run leaves the
+earlier run's files as they were and no file of one run lies beside a file of another. A
+work folder is locked while the script that made it lives: one that a killed script left is
+removed by the next run into that folder, never one a running script uses."""
+import contextlib
+import fcntl
 import os
+import re
+import shutil
+import sys
+import tempfile
+from pathlib import Path
 
+import script_run
 from output_writer import SignalsHeld, way_written, write_output, written_through
+
+
+def _locked(path, operation, follow=True):
+    """A descriptor of the folder path on which this process holds the lock operation (flock:
+    LOCK_SH or LOCK_EX, with LOCK_NB not waiting for it), released when it is closed, or None:
+    another holds it (LOCK_NB), the folder cannot be opened (follow=False: a link), or its
+    file system has no such locks. Programs do not inherit it."""
+    try:
+        descriptor = os.open(path, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC | (0 if follow else os.O_NOFOLLOW))
+    except OSError:
+        return None
+    try:
+        fcntl.flock(descriptor, operation)
+        return descriptor
+    except OSError:
+        os.close(descriptor)
+        return None
+
+
+@contextlib.contextmanager
+def work_folder(folder):
+    """A new folder for one run's files inside folder, hidden and named after the script
+    (.<script>-XXXXXXXX), where they are written before they take their places in folder or a
+    folder in it: held (a shared lock) until the end of the with block, and removed then, or
+    when a signal stops the script before that. The folders of that name that no script holds
+    (a killed one left them) are removed first, unless another run makes or clears its own
+    at that moment: each holds folder meanwhile (a shared lock to make one, an exclusive one
+    to clear), so that no work folder is removed before it is held."""
+    prefix = f".{Path(sys.argv[0]).stem}-"
+    named = re.compile(re.escape(prefix) + "[a-z0-9_]{8}")  # as tempfile names them
+    clearing = _locked(folder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    making = clearing if clearing is not None else _locked(folder, fcntl.LOCK_SH)
+    try:
+        if clearing is not None:
+            for entry in os.scandir(folder):
+                if named.fullmatch(entry.name) and entry.is_dir(follow_symlinks=False):
+                    left = _locked(entry.path, fcntl.LOCK_EX | fcntl.LOCK_NB, follow=False)
+                    if left is not None:
+                        shutil.rmtree(entry.path, ignore_errors=True)
+                        os.close(left)
+        made = tempfile.mkdtemp(prefix=prefix, dir=folder)
+        held = _locked(made, fcntl.LOCK_SH)
+    finally:
+        if making is not None:
+            os.close(making)
+    try:
+        with script_run.removed_on_stop(made):
+            try:
+                yield Path(made)
+            finally:
+                shutil.rmtree(made, ignore_errors=True)
+    finally:
+        if held is not None:
+            os.close(held)
 
 
 def put_in_place(work, folder, names):

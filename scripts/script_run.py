@@ -4,7 +4,9 @@ and the processes they started, starts no other, removes the script's temporary 
 and ends the script by that signal, as a program without handlers would end; a standard
 output whose reader went away loses only the printed lines. Each program runs in a process
 group (and session) of its own, which is signalled whole; nothing here needs pidfds, which
-older kernels and some containers' seccomp lists refuse."""
+older kernels and some containers' seccomp lists refuse. Ctrl-Z (SIGTSTP, and SIGTTIN and
+SIGTTOU) pauses the programs with the script, and a script killed by SIGKILL takes the
+programs it started with it (Linux's parent-death signal)."""
 import atexit
 import contextlib
 import errno
@@ -19,6 +21,14 @@ import threading
 import time
 from pathlib import Path
 from typing import NamedTuple
+
+try:  # Python has no call of its own for prctl; a build without ctypes starts programs without it
+    import ctypes
+    _prctl = ctypes.CDLL(None, use_errno=True).prctl
+    _prctl.argtypes = [ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+except (ImportError, OSError, AttributeError):
+    _prctl = None
+_PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 
 
 class _PrintedLines:
@@ -55,6 +65,8 @@ class _PrintedLines:
 
 # The signals a user or the system sends to stop a run, which end a process by default.
 STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+# The signals that pause a job: Ctrl-Z, and a background job's use of its terminal.
+JOB_CONTROL_SIGNALS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
 # How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
 _GRACE_S = 10.0
 # How long the script waits for the processes SIGKILL was sent to before it ends without them
@@ -68,6 +80,7 @@ _stopped_by = None  # the stopping signal the stop was begun for, once one was
 _stop_done = threading.Event()  # the stop ended the programs it found, or gave up on them
 _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
+_job_control_held = frozenset()  # the job-control signals every thread of the script blocks, taken by one thread
 
 
 class Stopped(KeyboardInterrupt):
@@ -185,28 +198,30 @@ def _living(programs):
     return {program: groups[program.pid] for program in programs if groups[program.pid]}
 
 
+def _signal_groups(programs, *numbers):
+    """Sends the signals to each of those programs' process groups, whose leaders are not reaped."""
+    for program in programs:
+        for number in numbers:
+            try:
+                os.killpg(program.pid, number)
+            except (ProcessLookupError, PermissionError):
+                pass
+
+
 def _end_programs(programs):
     """Ends those programs and the processes in their groups, whose leaders are not reaped:
     SIGTERM (and SIGCONT, for one stopped), then SIGKILL to a group that still has a process
     after the grace time; names each process that SIGKILL did not end within a few seconds and
     returns without it."""
-    def send(programs, *numbers):
-        for program in programs:
-            for number in numbers:
-                try:
-                    os.killpg(program.pid, number)
-                except (ProcessLookupError, PermissionError):
-                    pass
-
     def still_living(programs, seconds):
         deadline = time.monotonic() + seconds
         while (living := _living(programs)) and time.monotonic() < deadline:
             time.sleep(0.02)
         return living
 
-    send(programs, signal.SIGTERM, signal.SIGCONT)
+    _signal_groups(programs, signal.SIGTERM, signal.SIGCONT)
     left = still_living(programs, _GRACE_S)
-    send(left, signal.SIGKILL)
+    _signal_groups(left, signal.SIGKILL)
     for processes in still_living(left, _KILL_WAIT_S).values():
         for pid, name in processes:
             print(f"{Path(sys.argv[0]).name}: process {pid} ({name}) did not end after SIGKILL and was left running",
@@ -230,6 +245,40 @@ def _stop(number):
     _end_programs(running)
     _stop_done.set()
     return True
+
+
+def _pause_with_programs(numbers):
+    """Takes the job-control signals, which every thread of the script blocks, in a thread of
+    its own, whichever thread the system would have given them to: stops the programs'
+    groups, then the script itself by the signal it took, as the system stops a program
+    without handlers; once continued (fg, bg), continues the groups. A group of a session of
+    its own is orphaned, and the system ignores SIGTSTP, SIGTTIN and SIGTTOU sent to it:
+    SIGSTOP stops it. The lock is held throughout, so that a program is started and noted
+    before the pause or after it, never while the script is stopped."""
+    while True:
+        number = signal.sigwait(numbers)
+        with _lock:
+            paused = list(_programs.values())
+            _signal_groups(paused, signal.SIGSTOP)
+            signal.pthread_kill(threading.get_ident(), number)
+            signal.pthread_sigmask(signal.SIG_UNBLOCK, [number])  # the script stops here until continued
+            signal.pthread_sigmask(signal.SIG_BLOCK, [number])
+            _signal_groups(paused, signal.SIGCONT)
+
+
+def _child_setup(parent):
+    """What the child does before the program starts in it: the job-control signals
+    unblocked (the thread that started it blocks them), and the parent-death signal, SIGKILL,
+    which ends the program when the thread that started it ends, also when the script is
+    killed; should the script have ended before that was set, the child ends at once. Where
+    the system refuses it, the program runs without. It runs between fork and exec in a script
+    that may have other threads: it takes no lock of Python's or of the C library, and writes
+    nothing."""
+    def setup():
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, _job_control_held)
+        if _prctl is not None and _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) == 0 and os.getppid() != parent:
+            os.kill(os.getpid(), signal.SIGKILL)
+    return setup
 
 
 def _on_stopping_signal(number, _):
@@ -280,32 +329,46 @@ def run_program(command, capture=False, **options):
     options (capture: its standard output and error are returned as text), in a process group
     of its own. Raises Stopped, having ended the program, when and only when the script
     received a stopping signal, before or while the program ran; once one arrived, no program
-    starts. A program ended by a signal the script did not receive gives a negative status."""
+    starts. A program ended by a signal the script did not receive gives a negative status.
+    The program ends when the calling thread ends (so that a killed script takes it with it),
+    which this thread outlives, and when an exception ends the wait for it (Ctrl-C in a
+    Python program that runs it outside run_script)."""
     if capture:
         options.update(stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     _starting.now = True
     try:
-        number = _received_signal()
-        if number is not None:
-            _stop(number)
-            raise Stopped(number)
-        program = _Program(subprocess.Popen(command, start_new_session=True, **options))
-        with _lock:
-            _programs[program.pid] = program
-            late = _stopped_by is not None
+        with _lock:  # not while a pause looks for the programs to stop
+            number = _received_signal()
+            if number is None:
+                program = _Program(subprocess.Popen(command, start_new_session=True,
+                                                    preexec_fn=_child_setup(os.getpid()), **options))
+                _programs[program.pid] = program
+                late = _stopped_by is not None
     finally:
         _starting.now = False
+    if number is not None:
+        _stop(number)
+        raise Stopped(number)
     if late:  # the stop began while this program started, and may not have found it
         _end_programs([program])
         raise Stopped(_stopped_by)
-    program.watch(capture)
-    # A stopping signal the system gives to a thread that waits for its program does not wake
-    # the main thread, whose handler acts on it, where it waits for that thread's work: the
-    # waiting thread looks for one meanwhile and begins the stop itself.
-    while not program.settled.wait(0.1):
-        number = _received_signal()
-        if number is not None:
-            _stop(number)
+    try:
+        program.watch(capture)
+        # A stopping signal the system gives to a thread that waits for its program does not
+        # wake the main thread, whose handler acts on it, where it waits for that thread's
+        # work: the waiting thread looks for one meanwhile and begins the stop itself.
+        while not program.settled.wait(0.1):
+            number = _received_signal()
+            if number is not None:
+                _stop(number)
+    except BaseException:
+        if _stopped_by is None:  # not the script's stop, which ends the program itself
+            _end_programs([program])
+            with _lock:
+                _programs.pop(program.pid, None)
+            with contextlib.suppress(ChildProcessError):  # one the caller's SIGCHLD left ignored
+                os.waitpid(program.pid, os.WNOHANG)
+        raise
     with _lock:
         ours = _stopped_by is None and _programs.pop(program.pid, None) is not None
     if not ours:  # the stop signals its group still: its leader stays unreaped
@@ -330,18 +393,13 @@ def temporary_folder(prefix):
 
 
 @contextlib.contextmanager
-def work_folder(folder):
-    """A new folder for one run's files inside folder (hidden, named after the script), where
-    they are written before they take their places in folder or a folder in it (see
-    run_outputs): removed at the end of the with block, and when a signal stops the script
-    before that."""
-    made = tempfile.mkdtemp(prefix=f".{Path(sys.argv[0]).stem}-", dir=folder)
-    _temporary_folders.append(made)
+def removed_on_stop(folder):
+    """Has a signal that stops the script before the with block ends remove folder."""
+    _temporary_folders.append(folder)
     try:
-        yield Path(made)
+        yield
     finally:
-        shutil.rmtree(made, ignore_errors=True)
-        _temporary_folders.remove(made)
+        _temporary_folders.remove(folder)
 
 
 def _end_by_stopping_signal():
@@ -367,8 +425,10 @@ def run_script(main):
     its clean-up is done and its threads have ended, its temporary folders are removed and
     it ends by that signal, without a traceback, as a program without handlers would: a
     shell loop or a driver script that runs it stops on Ctrl-C too. A process that SIGKILL
-    does not end is named and left running, and keeps no thread from ending."""
-    global _wakeup
+    does not end is named and left running, and keeps no thread from ending. Ctrl-Z (SIGTSTP,
+    SIGTTIN, SIGTTOU; one the script was started ignoring or blocking stays so) stops the
+    programs with the script, and fg or bg continues them."""
+    global _wakeup, _job_control_held
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
@@ -381,6 +441,12 @@ def run_script(main):
     for number in STOPPING_SIGNALS:
         if signal.getsignal(number) != signal.SIG_IGN:
             signal.signal(number, _on_stopping_signal)
+    # Blocked here, before the script starts a thread, so that every thread blocks them.
+    held = {number for number in JOB_CONTROL_SIGNALS if signal.getsignal(number) == signal.SIG_DFL}
+    held -= signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    if held and not _job_control_held:
+        _job_control_held = frozenset(held)
+        threading.Thread(target=_pause_with_programs, args=(_job_control_held,), daemon=True).start()
     try:
         status = main()
     except KeyboardInterrupt as interrupt:  # Stopped, or one the script's own code raised: taken as SIGINT

@@ -22,7 +22,12 @@ ends that program and the program's own, starts no other, leaves no temporary fo
 ends the script by that signal, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal; bench_tupex4.py
+in a worker thread when and only when the script received a stopping signal; Ctrl-Z
+(SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
+continues them to the result of a run never paused, and kill %1 or kill -9 %1 then ends them;
+SIGKILL to a script or its group ends its programs within a second, a killed run's work
+folder goes with the next run into its folder and a running one's stays, and Ctrl-C to a
+Python program that calls run_program leaves no program; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
@@ -487,6 +492,8 @@ try:
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
+    # STAND_IN_ENDS=silent: a long run that notes its pid in $STAND_IN_PIDS and then prints
+    # nothing, the program alone (no pipe it writes to ends it with the script);
     # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
     # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
     # Tupex4 refuses an empty parameter file, as the program does.
@@ -501,6 +508,7 @@ try:
                      'memory than the system gives it"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
+                     'silent) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; '
                      'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
                      'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
                      'esac\n')
@@ -690,6 +698,25 @@ try:
                       if ((folder / name).exists() and os.path.samefile(folder / name, target) if links[name] == "hard"
                           else (folder / name).is_symlink() and os.readlink(folder / name) == str(target)))
 
+
+    def noted_pids(path, script_run):
+        """Waits until the stand-in noted its pid in path (its shell makes the file before it
+        writes the line), or the script ended; returns the pids noted."""
+        for _ in range(400):
+            if (path.exists() and path.read_text().endswith("\n")) or script_run.poll() is not None:
+                break
+            threading.Event().wait(0.05)
+        return list(map(int, path.read_text().split())) if path.exists() else []
+
+    def silent_run(command, pids):
+        """The script started on a long silent run, once its program noted its pid in pids."""
+        pids.unlink(missing_ok=True)
+        script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      env=dict(environment, STAND_IN_ENDS="silent", STAND_IN_PIDS=str(pids)),
+                                      start_new_session=True, preexec_fn=signals_at_default)
+        noted_pids(pids, script_run)
+        return script_run
+
     for what, command, folder, names, links in rerun_rows:
         run(command, cwd=stopped)
         ended = files_in(stopped / folder)
@@ -733,6 +760,23 @@ try:
                 sorted(name for name in written if written[name] == wanted[name]), links_kept(stopped / folder, links),
                 sorted(p.name for p in linked.iterdir() if p.name.startswith("."))),
                (0, "", [], sorted(links), sorted(links), []))
+        # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
+        # it removes, but not the work folder of a run still under way there.
+        def work_folders():
+            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".")}
+
+        under_way = silent_run(command, stopped / "under_way_pids")
+        in_use = work_folders()
+        killed = silent_run(command, stopped / "killed_pids")
+        killed.kill()
+        killed.wait()
+        left = work_folders() - in_use
+        run(command, cwd=stopped)
+        after_next_run = work_folders()
+        under_way.terminate()
+        under_way.wait()
+        expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
+               (len(in_use), len(left), after_next_run == in_use, work_folders()), (1, 1, True, set()))
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
@@ -915,13 +959,19 @@ try:
         ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
                               str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
     ]
+    # SIGKILL (the out-of-memory killer, `kill -9 %1`, a driver's timeout) ends the script
+    # before it can end its programs: the system ends each with it (the parent-death signal),
+    # a program that prints nothing too, which no pipe to the script ends; the temporary
+    # folders stay (a work folder in an output folder goes with the next run into it).
     stopping_cases = [
-        # the row, the signal, how the program ends (STAND_IN_ENDS), whether pidfd_open is refused
-        *((row, number, "works", refusing) for refusing in (False, True) for row in stopping_rows
+        # the row, the signal, how the program ends (STAND_IN_ENDS), whether pidfd_open is
+        # refused, whether the signal goes to the script's process group rather than to it alone
+        *((row, number, "works", refusing, False) for refusing in (False, True) for row in stopping_rows
           for number in ENDING_SIGNALS),
-        (stopping_rows[3], signal.SIGTERM, "ignores", False),
+        (stopping_rows[3], signal.SIGTERM, "ignores", False, False),
+        *((row, signal.SIGKILL, "silent", False, to_group) for row in stopping_rows for to_group in (False, True)),
     ]
-    for (script, command, temporary, pattern), number, ends, refusing in stopping_cases:
+    for (script, command, temporary, pattern), number, ends, refusing, to_group in stopping_cases:
         started.unlink(missing_ok=True)
         before = folders_in(temporary, pattern)
         script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -932,7 +982,10 @@ try:
             if (started.exists() and started.read_text().endswith("\n")) or script_run.poll() is not None:
                 break
             threading.Event().wait(0.05)
-        script_run.send_signal(number)
+        if to_group:
+            os.killpg(script_run.pid, number)
+        else:
+            script_run.send_signal(number)
         sent = time.monotonic()
         try:
             _, errors = script_run.communicate(timeout=20)
@@ -941,9 +994,9 @@ try:
             code, errors = "timed out", b""
         took = time.monotonic() - sent
         # The script's group and the program's, whose leader noted its pid: their processes
-        # end soon after the script, if not before.
+        # end within a second of the script, if not before.
         groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
-        for _ in range(40):
+        for _ in range(20):
             if not living_in_groups(groups):
                 break
             threading.Event().wait(0.05)
@@ -951,14 +1004,108 @@ try:
         for pid in living:  # the stand-ins this test started, left by a faulty script
             os.kill(pid, signal.SIGKILL)
         script_run.wait()
-        expect(f"{script} sent {number.name} alone while its program {ends}"
-               f"{' with pidfd_open refused' if refusing else ''}",
+        left = sorted(map(str, folders_in(temporary, pattern) - before))
+        expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
+               f"{ends}{' with pidfd_open refused' if refusing else ''}",
                (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
-                sorted(map(str, folders_in(temporary, pattern) - before)), took >= 10 if ends == "ignores" else took < 10),
+                [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
                (-number, 1, [], False, [], True))
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
-    expect("the fit stopped by signals sent to it alone, run again",
-           (code, errors, "Tupex4 runs: 2;" in output), (0, "", True))
+    expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
+           (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
+           (0, "", True, []))
+    # --- Ctrl-Z (SIGTSTP to the job's process group; SIGTTIN and SIGTTOU alike) while a
+    # program works: the script stops the program's group, which started with those signals
+    # unblocked, and then itself; fg or bg (SIGCONT) continues them, and the run ends as one
+    # never paused (digits and temporary folders' names aside); `kill %1` (SIGTERM, then
+    # SIGCONT) ends them as it ends a running script, and `kill -9 %1` (SIGKILL) too. The
+    # script runs in a process group of its own in this test's session, as a shell's job: a
+    # group whose parent is in another session is orphaned, where the system ignores those
+    # signals. The program waits until the test lets it go on, so that it is still at work
+    # when the pause comes, however loaded the machine; where the pause ends in SIGKILL, it is
+    # the silent program, without processes of its own, which the parent-death signal does
+    # not reach (a paused wrapper's own program would stay stopped). ---
+    def state(pid):
+        try:
+            return (Path("/proc") / str(pid) / "stat").read_text().rpartition(")")[2].split()[0]
+        except OSError:
+            return "gone"
+
+    def job_control_blocked(pid):
+        mask = next(line.split()[1] for line in (Path("/proc") / str(pid) / "status").read_text().splitlines()
+                    if line.startswith("SigBlk:"))
+        return [name for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU") if int(mask, 16) >> (signal.Signals[name] - 1) & 1]
+
+    def printed(text):
+        text = text.replace(str(kept_folder), "TMPDIR")
+        return re.sub(r"TMPDIR/\S+", "TMPDIR/...", re.sub(r"[0-9.]+", "#", " ".join(text.split())))
+
+    go_on = stopped / "go_on"
+    job_rows = [
+        # the script, the call, a cache to empty before each run
+        *((script, command, None) for script, command, _, _ in stopping_rows if script != "fit_parameters.py"),
+        ("fit_parameters.py", stopped_fit + ["--cache", "paused", "--out", "paused.ini"], stopped / "paused"),
+    ]
+    job_cases = [
+        # the row, the signal, what follows the pause
+        *((row, signal.SIGTSTP, "fg") for row in job_rows),
+        (job_rows[0], signal.SIGTTIN, "fg"),
+        (job_rows[0], signal.SIGTTOU, "fg"),
+        (job_rows[0], signal.SIGTSTP, "kill %1"),
+        (job_rows[0], signal.SIGTSTP, "kill -9 %1"),
+        (job_rows[-1], signal.SIGTSTP, "kill -9 %1"),
+    ]
+    never_paused = {}
+    for (script, command, cache), number, then in job_cases:
+        def job(**additions):
+            if cache:
+                shutil.rmtree(cache, ignore_errors=True)
+            return subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    env=dict(environment, **additions),
+                                    preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
+        if script not in never_paused:
+            output, errors = (ran := job()).communicate(timeout=60)
+            never_paused[script] = (ran.returncode, errors, printed(output))
+        started.unlink(missing_ok=True)
+        go_on.unlink(missing_ok=True)
+        paused = job(STAND_IN_ENDS="silent" if then == "kill -9 %1" else "waits", STAND_IN_PIDS=str(started),
+                     STAND_IN_WAIT_FOR=str(go_on))
+        program = set(noted_pids(started, paused))
+        blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
+        os.killpg(paused.pid, number)
+        for _ in range(200):
+            states = [state(paused.pid), *map(state, living_in_groups(program))]
+            if set(states) == {"T"}:
+                break
+            threading.Event().wait(0.05)
+        if then == "fg":
+            go_on.touch()
+            os.killpg(paused.pid, signal.SIGCONT)
+        elif then == "kill %1":
+            os.killpg(paused.pid, signal.SIGTERM)
+            os.killpg(paused.pid, signal.SIGCONT)
+        else:
+            os.killpg(paused.pid, signal.SIGKILL)
+        try:
+            output, errors = paused.communicate(timeout=30)
+            ended = (paused.returncode, errors, printed(output))
+        except subprocess.TimeoutExpired:
+            ended = "timed out"
+        for _ in range(20):
+            if not living_in_groups(program):
+                break
+            threading.Event().wait(0.05)
+        living = living_in_groups(program)
+        for pid in living:
+            os.kill(pid, signal.SIGKILL)
+        paused.kill()
+        paused.wait()
+        ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
+        expect(f"{script} paused by {number.name} to its process group, then {then}",
+               (blocked, len(states) > 1 and set(states), living,
+                ended if ending is None or ended == "timed out" else (ended[0], "Traceback" in ended[1])),
+               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, False)))
+
     # run_program raises Stopped when and only when the script received a stopping signal,
     # here while a worker thread runs the program, which sends the script SIGTERM and ends at
     # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
@@ -999,11 +1146,48 @@ try:
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
 
+    # A Python program of the user's that runs a program through run_program, without
+    # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
+    # process group, which the program, in a session of its own, is not in): the program ends
+    # with it.
+    (stopped / "plain.py").write_text(
+        f"import sys, threading; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "command = ['sh', '-c', 'echo $$ > plain_pid; exec sleep 30']\n"
+        "if sys.argv[1] == 'main thread':\n"
+        "    script_run.run_program(command)\n"
+        "else:\n"
+        "    thread = threading.Thread(target=script_run.run_program, args=(command,), daemon=True)\n"
+        "    thread.start()\n"
+        "    thread.join()\n")
+    for where in ("main thread", "thread of its own"):
+        (stopped / "plain_pid").unlink(missing_ok=True)
+        plain = subprocess.Popen([sys.executable, "-B", "plain.py", where], cwd=stopped, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, start_new_session=True,
+                                 preexec_fn=signals_at_default)
+        program = set(noted_pids(stopped / "plain_pid", plain))
+        os.killpg(plain.pid, signal.SIGINT)
+        try:
+            _, errors = plain.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            plain.kill()
+            _, errors = plain.communicate()
+        for _ in range(20):
+            if not living_in_groups(program):
+                break
+            threading.Event().wait(0.05)
+        living = living_in_groups(program)
+        for pid in living:
+            os.kill(pid, signal.SIGKILL)
+        expect(f"run_program in a Python program's {where}, Ctrl-C",
+               (plain.returncode, errors.rstrip().endswith("KeyboardInterrupt"), len(program), living),
+               (-signal.SIGINT, True, 1, []))
+
     # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
     # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
     # ignores SIGTERM, run in a worker thread with its output captured, and the grace time and
     # the wait after SIGKILL are short. The script ends by its signal all the same and names
-    # the process it left, which is still there.
+    # the process it left, which the system then ends with the script (the parent-death
+    # signal, which nothing withholds here).
     (stopped / "left_running.py").write_text(
         f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
         "from concurrent.futures import ThreadPoolExecutor\n"
@@ -1035,13 +1219,17 @@ try:
         _, errors = left.communicate()
     took = time.monotonic() - sent
     pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
+    for _ in range(20):
+        if pid is None or not living_in_groups({pid}):
+            break
+        threading.Event().wait(0.05)
     still_there = pid is not None and living_in_groups({pid}) == [pid]
     if still_there:
         os.kill(pid, signal.SIGKILL)
     expect("a script whose program SIGKILL does not end, sent SIGTERM",
            (left.returncode, errors, still_there, took < 5),
            (-signal.SIGTERM, f"left_running.py: process {pid} (sleep) did not end after SIGKILL and was left running\n",
-            True, True))
+            False, True))
 
     # Standard output whose reader went away before the run, or closed (>&-): the file
     # outputs are written all the same, and the status and a sentence say what was lost
