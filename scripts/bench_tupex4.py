@@ -15,6 +15,7 @@ at once (wall times then include the competition for the processors). Options af
 import argparse
 import json
 import math
+import os
 import statistics
 import subprocess
 import sys
@@ -54,8 +55,10 @@ def run_one(tupex, pdb, out_dir, extra):
         log, model = (work / name for name in written(pdb))
         start = time.monotonic()
         with open(log, "wb") as sink:
-            status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model), *extra], stdout=sink,
-                                              stderr=subprocess.STDOUT)
+            # The program by its path, which a word without a folder ("./Tupex4" as pathlib
+            # gives it) would not be: the system would look for it on the PATH.
+            status, usage, _, _ = run_program([os.path.abspath(tupex), "-i", str(pdb), "-o", str(model), *extra],
+                                              stdout=sink, stderr=subprocess.STDOUT)
         wall = time.monotonic() - start
         kept = not ended_from_outside(status)
         if kept:

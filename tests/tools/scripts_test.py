@@ -358,6 +358,11 @@ try:
                             "--out", "crambins/again.ini"], processors=one_processor)
         expect("fit_parameters.py from a parameter file in its cache",
                (code, "Tupex4 runs: 0;" in output, kept.read_text() == text), (0, True, True))
+        # The program named in its own folder as ./Tupex4, which is no word for the PATH.
+        code, output = run([sys.executable, str(SCRIPTS / "bench_tupex4.py"), "--dir", str(crambins), "--tupex",
+                            f"./{Path(TUPEX4).name}", "--keep", str(scratch / "beside")], cwd=Path(TUPEX4).parent,
+                           processors=one_processor)
+        expect("bench_tupex4.py --tupex ./Tupex4", (code, "structures: 2, failures: 0" in output), (0, True))
         # The current folder holds the structures: --keep . fills it beside them.
         home = scratch / "home"
         (home / "set").mkdir(parents=True)
