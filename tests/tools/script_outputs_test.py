@@ -945,6 +945,18 @@ try:
                 living.append(int(entry.name))
         return living
 
+    def left_living(groups):
+        """The processes of those groups still there a second on, which are then killed (the
+        stand-ins this test started, left by a faulty script)."""
+        for _ in range(20):
+            if not living_in_groups(groups):
+                break
+            threading.Event().wait(0.05)
+        living = living_in_groups(groups)
+        for pid in living:
+            os.kill(pid, signal.SIGKILL)
+        return living
+
     def folders_in(folder, pattern="*"):
         return {p for p in folder.glob(pattern) if p.is_dir()}
 
@@ -996,13 +1008,7 @@ try:
         # The script's group and the program's, whose leader noted its pid: their processes
         # end within a second of the script, if not before.
         groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
-        for _ in range(20):
-            if not living_in_groups(groups):
-                break
-            threading.Event().wait(0.05)
-        living = living_in_groups(groups)
-        for pid in living:  # the stand-ins this test started, left by a faulty script
-            os.kill(pid, signal.SIGKILL)
+        living = left_living(groups)
         script_run.wait()
         left = sorted(map(str, folders_in(temporary, pattern) - before))
         expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
@@ -1091,13 +1097,7 @@ try:
             ended = (paused.returncode, errors, printed(output))
         except subprocess.TimeoutExpired:
             ended = "timed out"
-        for _ in range(20):
-            if not living_in_groups(program):
-                break
-            threading.Event().wait(0.05)
-        living = living_in_groups(program)
-        for pid in living:
-            os.kill(pid, signal.SIGKILL)
+        living = left_living(program)
         paused.kill()
         paused.wait()
         ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
@@ -1171,13 +1171,7 @@ try:
         except subprocess.TimeoutExpired:
             plain.kill()
             _, errors = plain.communicate()
-        for _ in range(20):
-            if not living_in_groups(program):
-                break
-            threading.Event().wait(0.05)
-        living = living_in_groups(program)
-        for pid in living:
-            os.kill(pid, signal.SIGKILL)
+        living = left_living(program)
         expect(f"run_program in a Python program's {where}, Ctrl-C",
                (plain.returncode, errors.rstrip().endswith("KeyboardInterrupt"), len(program), living),
                (-signal.SIGINT, True, 1, []))
