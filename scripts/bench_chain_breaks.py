@@ -35,7 +35,7 @@ require_python()  # before the modules that need a newer Python are imported
 from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import output_path, positive_ints, refuse, require_program  # noqa: E402
-from script_run import ended_by, ended_from_outside, run_program, run_script  # noqa: E402
+from script_run import no_result, run_program, run_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -92,10 +92,11 @@ def run(tupex, pdb, model, log):
         status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink,
                                           stderr=subprocess.STDOUT)
     phases = {}
-    for tag, duration in TIMING.findall(Path(log).read_text(errors="replace")):
+    text = Path(log).read_text(errors="replace")
+    for tag, duration in TIMING.findall(text):
         phases[tag] = phases.get(tag, 0.0) + float(duration)
     return {"status": status, "cpu": usage.ru_utime + usage.ru_stime,
-            "peak_mb": usage.ru_maxrss / 1024.0, "phases": phases}
+            "peak_mb": usage.ru_maxrss / 1024.0, "phases": phases, "not_kept": no_result(status, text)}
 
 
 def main():
@@ -127,13 +128,14 @@ def main():
             previous = None
             for copies in counts:
                 # The structure, the model and the log replace the earlier ones together once
-                # the run has ended on its own; a run ended from outside leaves them as they were.
+                # the run has ended on its own; a run that is no result of its own (ended from
+                # outside, at a limit of the session) leaves them as they were.
                 names = written(copies, index, args.whole, args.glycines)
                 with work_folder(folder) as work:
                     pdb, log, model = (work / name for name in names)
                     count = write_copies(residues, copies, not args.whole, args.glycines, pdb)
                     result = run(program, pdb, model, log)
-                    if not ended_from_outside(result["status"]):
+                    if result["not_kept"] is None:
                         put_in_place(work, folder, names)
                 growth = ""
                 if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
@@ -141,8 +143,8 @@ def main():
                 previous = (copies, result["cpu"])
                 failed = failed or result["status"] != 0
                 phases, status = result["phases"], result["status"]
-                if ended_from_outside(status):
-                    status = f"{status} ({ended_by(status)}: its files were not kept)"
+                if result["not_kept"] is not None:
+                    status = f"{status} ({result['not_kept']}: its files were not kept)"
                 print(f"{str(program)[-40:]:<40} {copies:>6} {count:>8} {phases.get('Loading_PDB_file', 0):>9.3f} "
                       f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
                       f"{result['peak_mb']:>8.0f} {status}", flush=True)

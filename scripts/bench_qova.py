@@ -43,7 +43,7 @@ from output_checks import check_outputs, make_folder  # noqa: E402
 from output_writer import write_output  # noqa: E402
 from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import given_first, output_path  # noqa: E402
-from script_run import ended_by, ended_from_outside, run_program, run_script, temporary_folder  # noqa: E402
+from script_run import no_result, run_program, run_script, temporary_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -265,12 +265,12 @@ def main():
             n = make_case(case_work, residues, templates, noise, moved_in_8, seed=56)
             r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), case_work,
                          folder)
-            kept = not ended_from_outside(r["status"])
-            if kept:
+            not_kept = no_result(r["status"])
+            if not_kept is None:
                 put_in_place(case_work, folder, case_files(residues, templates))
         r.update(case=name, residues=n, templates=templates)
         same = "-"
-        if args.compare and kept:
+        if args.compare and not_kept is None:
             other = Path(args.compare).resolve() / name / "out"
             mine = model_files(folder / "out")
             theirs = model_files(other)
@@ -279,7 +279,7 @@ def main():
             same = "same" if rel(mine, folder / "out") == rel(theirs, other) and not differ else f"{len(differ)} differ"
             r["models"] = same
         print(f"{name:14s} {n:8d} {templates:5d} {r['loops']:5d} {r['checks']:7d} {r['cpu_s']:8.2f} {r['wall_s']:8.2f}"
-              f" {r['status']:6d} {same:>8s}" + ("" if kept else f"  qova {ended_by(r['status'])}: the case's files "
+              f" {r['status']:6d} {same:>8s}" + ("" if not_kept is None else f"  qova {not_kept}: the case's files "
                                                  "were not kept"), flush=True)
         results.append(r)
     if args.json:

@@ -31,7 +31,7 @@ from output_checks import check_outputs, make_folder, tupex_inputs  # noqa: E402
 from output_writer import write_output  # noqa: E402
 from run_outputs import put_in_place, work_folder  # noqa: E402
 from script_arguments import given_first, output_path, positive_int, refuse, require_program  # noqa: E402
-from script_run import ended_by, ended_from_outside, run_program, run_script, temporary_folder  # noqa: E402
+from script_run import error_line, no_result, run_program, run_script, temporary_folder  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -49,8 +49,9 @@ def run_one(tupex, pdb, out_dir, extra):
     is the structure's failure, with the negative status; a stopping signal the script
     received itself stops it instead (run_program raises Stopped). The model and the log
     replace the earlier ones in out_dir together once the run has ended on its own, also
-    when it failed or crashed; a run ended from outside is a stopped run, which leaves the
-    earlier ones as they were."""
+    when it failed or crashed; a run ended from outside, or that met a limit of the session
+    or the machine, is no result of its own (not_kept says why), which leaves the earlier ones
+    as they were. A failed run's error is Tupex4's error line."""
     with work_folder(out_dir) as work:
         log, model = (work / name for name in written(pdb))
         start = time.monotonic()
@@ -60,12 +61,16 @@ def run_one(tupex, pdb, out_dir, extra):
             status, usage, _, _ = run_program([os.path.abspath(tupex), "-i", str(pdb), "-o", str(model), *extra],
                                               stdout=sink, stderr=subprocess.STDOUT)
         wall = time.monotonic() - start
-        kept = not ended_from_outside(status)
-        if kept:
+        text = log.read_text(errors="replace")
+        not_kept = no_result(status, text)
+        if not_kept is None:
             put_in_place(work, out_dir, written(pdb))
     log, model = (out_dir / name for name in written(pdb))
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
-              "peak_mb": usage.ru_maxrss / 1024.0, "status": status, "log": str(log) if kept else None}
+              "peak_mb": usage.ru_maxrss / 1024.0, "status": status,
+              "log": str(log) if not_kept is None else None, "not_kept": not_kept}
+    if status > 0:
+        result["error"] = error_line(text)
     if result["status"] != 0 or not model.exists():
         result["failed"] = True
         return result
@@ -121,8 +126,8 @@ def main():
             if r["log"]:
                 print(f"{r['name']:10s} FAILED (status {r['status']}, see {r['log']})")
             else:
-                print(f"{r['name']:10s} FAILED (status {r['status']}, {ended_by(r['status'])}: its model and log "
-                      "were not kept)")
+                print(f"{r['name']:10s} FAILED (status {r['status']}, {r['not_kept']}: its model and log were not "
+                      "kept)")
             continue
         for k in pooled:
             pooled[k][0] += r["counts"][k][0]

@@ -74,7 +74,7 @@ from output_writer import write_output  # noqa: E402
 from run_outputs import work_folder  # noqa: E402
 from script_arguments import (decimal_number, given_first, output_path, processors, refuse,  # noqa: E402
                               require_file, require_program, whole_number)
-from script_run import ended_by, ended_from_outside, run_script  # noqa: E402
+from script_run import at_a_limit, ended_by, ended_from_outside, run_script  # noqa: E402
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -454,11 +454,6 @@ class NoResult(Exception):
     the parameters."""
 
 
-# Tupex4's error line when memory ran out: the machine's or the session's limit (ulimit -v),
-# not the parameters', like the out-of-memory killer's SIGKILL.
-_MEMORY_RAN_OUT = "Error: Memory ran out"
-
-
 def is_result(result):
     """Whether a run's result is one of the parameters: a success, or a failure whose
     programs ended by themselves or crashed. A failure stored without its status, as earlier
@@ -466,24 +461,16 @@ def is_result(result):
     a limit of the session ended, which earlier versions stored as a crash."""
     return not result["failed"] or ("status" in result and not ended_from_outside(result["status"])
                                     and not ended_from_outside(result.get("score_status"))
-                                    and not ran_out_of_memory(result))
+                                    and not met_a_limit(result))
 
 
-def ran_out_of_memory(result):
-    """Whether Tupex4 failed as memory ran out; a failure stored with a timing line for its
-    reason, as earlier versions stored one that failed once its run began (memory running out
-    among them), may have."""
+def met_a_limit(result):
+    """Whether Tupex4 failed at a limit of the session or the machine (memory, a file-size
+    limit, a full disk); a failure stored with a timing line for its reason, as earlier
+    versions stored one that failed once its run began (memory running out among them), may
+    have."""
     error = result.get("error") or ""
-    return (result.get("status") or 0) > 0 and (error.startswith(_MEMORY_RAN_OUT) or error.startswith("<Timing "))
-
-
-def error_line(log):
-    """Tupex4's reason for a failed run in its log: the last line that says "Error: ", as a
-    run that fails once begun prints its timing line after it; else the last line that is
-    not a timing line."""
-    lines = [line.strip() for line in log.splitlines() if line.strip()]
-    return next((line for line in reversed(lines) if line.startswith("Error: ")),
-                next((line for line in reversed(lines) if not line.startswith("<Timing ")), ""))
+    return (result.get("status") or 0) > 0 and (at_a_limit(error) or error.startswith("<Timing "))
 
 
 def failure_reason(name, result):
@@ -547,14 +534,12 @@ class Evaluator:
                 return cached
         with work_folder(folder) as work:
             r = bench_tupex4.run_one(self.tupex, pdb, work, ["-p", str(folder / "Tupex4.ini")])
-            if r["failed"] and r["status"] > 0:  # Tupex4's own reason, in its log
-                r["error"] = error_line(Path(r["log"]).read_text(errors="replace"))
-            elif r["failed"]:  # the signal that ended Tupex4 or the scoring
+            if r["failed"] and r["status"] <= 0:  # the signal that ended Tupex4 or the scoring
                 r["error"] = next((ended_by(s) for s in (r["status"], r.get("score_status")) if s and s < 0), None)
         for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):
             if ended_from_outside(status):
                 raise NoResult(f"{program} on {pdb.stem} was {ended_by(status)}")
-        if ran_out_of_memory(r):
+        if met_a_limit(r):
             raise NoResult(f"Tupex4 says on {pdb.stem}: {r['error']}")
         kept = {k: r.get(k) for k in ("name", "failed", "status", "error", "score_status", "counts", "per_type",
                                       "cpu_s", "wall_s")}

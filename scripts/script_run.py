@@ -324,12 +324,44 @@ def ended_by(status):
     return f"{said} from outside" if ended_from_outside(status) else said
 
 
+# Tupex4's errors when a run met a limit of the session or of the machine rather than a fault
+# of its own: memory that ran out (ulimit -v, a full machine), an output it could not write
+# (ulimit -f, a full disk; its outputs are the script's own, in a work folder).
+_LIMIT_ERRORS = ("Error: Memory ran out", "Error: Can't write the output file")
+
+
+def error_line(log):
+    """Tupex4's reason for a failed run in its log: the last line that says "Error: ", as a
+    run that fails once begun prints its timing line after it; else the last line that is
+    not a timing line."""
+    lines = [line.strip() for line in log.splitlines() if line.strip()]
+    return next((line for line in reversed(lines) if line.startswith("Error: ")),
+                next((line for line in reversed(lines) if not line.startswith("<Timing ")), ""))
+
+
+def at_a_limit(error):
+    """Whether Tupex4's error line says its run met a limit of the session or the machine."""
+    return error.startswith(_LIMIT_ERRORS)
+
+
+def no_result(status, log=""):
+    """Why a program's run is no result of its own, or None: a signal from outside ended it
+    (ended_by), or Tupex4's error line in its log says it met a limit of the session or the
+    machine. A run that ended by itself, failing or not, or crashed is a result."""
+    if ended_from_outside(status):
+        return ended_by(status)
+    if status is not None and status > 0 and at_a_limit(line := error_line(log)):
+        return f"met a limit of the session or the machine ({line})"
+    return None
+
+
 def run_program(command, capture=False, **options):
     """Runs a program to its end, in any thread, as subprocess.Popen takes the command and
     options (capture: its standard output and error are returned as text), in a process group
     of its own. Raises Stopped, having ended the program, when and only when the script
     received a stopping signal, before or while the program ran; once one arrived, no program
     starts. A program ended by a signal the script did not receive gives a negative status.
+    The processes of its group still there when it ends are ended with it.
     The program ends when the calling thread ends (so that a killed script takes it with it),
     which this thread outlives, and when an exception ends the wait for it (Ctrl-C in a
     Python program that runs it outside run_script)."""
@@ -374,6 +406,10 @@ def run_program(command, capture=False, **options):
     if not ours:  # the stop signals its group still: its leader stays unreaped
         _stop_done.wait()
         raise Stopped(_stopped_by)
+    # Processes the program started and left behind (a wrapper that crashed while its program
+    # works) end with it, its leader still unreaped: nothing the run started outlives it.
+    if _living([program]):
+        _end_programs([program])
     usage = program.reap()
     number = _received_signal()
     if number is not None:

@@ -13,6 +13,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 import fit_parameters as fit  # noqa: E402
+import script_run  # noqa: E402
 
 shipped = (fit.ROOT / "data" / "Tupex4.ini").read_text()
 failures = []
@@ -89,6 +90,8 @@ for what, stored, wanted in [
     ("Tupex4 ended by SIGKILL", {"failed": True, "status": -9}, False),
     ("Tupex4 refusing its parameters", {"failed": True, "status": 1, "error": "Error: OptDistance: 'abc'"}, True),
     ("Tupex4 out of memory", {"failed": True, "status": 2, "error": "Error: Memory ran out: the run needs"}, False),
+    ("Tupex4 at a file-size limit", {"failed": True, "status": 2,
+                                     "error": "Error: Can't write the output file m.pdb (File too large)"}, False),
     ("Tupex4 failed with a timing line stored as reason", {"failed": True, "status": 2,
                                                           "error": '<Timing tag = "Tupex4_Execution" />'}, False),
     ("Tupex4 ended by SIGINT", {"failed": True, "status": -2}, False),
@@ -113,7 +116,7 @@ for what, log, wanted in [
     ("a log without an error line", "packing\nthe run stopped early\n" + timing, "the run stopped early"),
     ("an empty log", "", ""),
 ]:
-    expect(f"the reason of {what}", fit.error_line(log), wanted)
+    expect(f"the reason of {what}", script_run.error_line(log), wanted)
 
 # The default cache is the user's own, never one folder of the shared temporary folder.
 for environment, wanted in [({"XDG_CACHE_HOME": "/home/u/cache"}, "/home/u/cache/tupex4/fit_parameters"),

@@ -489,6 +489,10 @@ try:
     # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
     # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why before its timing line;
     # STAND_IN_ENDS=no_memory: memory runs out on 1CRN once the run began (ulimit -v);
+    # STAND_IN_ENDS=too_large: the model of 1CRN meets a file-size limit (ulimit -f), which
+    # Tupex4 names;
+    # STAND_IN_ENDS=leaves: a wrapper that crashes on 1CRN while its program (sleep, its pid
+    # noted in $STAND_IN_PIDS) works on;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
     # own program (sleep) outlives it unless it is ended too;
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
@@ -506,6 +510,10 @@ try:
                      'echo "<Timing tag = \\"Tupex4_Execution\\"  duration = \\"0.001\\" />"; exit 1;; '
                      'no_memory) case $i in *1CRN.pdb) echo; echo "Error: Memory ran out: the run needs more '
                      'memory than the system gives it"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
+                     'too_large) case $i in *1CRN.pdb) echo; echo "Error: Can\'t write the output file $o (File too '
+                     'large)"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
+                     'leaves) case $i in *1CRN.pdb) ulimit -c 0; sleep 30 & echo $! > "$STAND_IN_PIDS"; '
+                     'kill -SEGV $$;; esac;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'silent) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; '
@@ -797,6 +805,12 @@ try:
                (1, ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"], True, not replaced, True))
         for name, text in earlier.items():
             (stopped / "rerun_keep" / name).write_bytes(text)
+    # Its run on 1CRN failed at a limit Tupex4 names, as a limit of the session: no result of its own.
+    code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                             env=dict(environment, STAND_IN_ENDS="too_large"))
+    expect("bench_tupex4.py --keep run again, its run on 1CRN at a file-size limit",
+           (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
+            "session or the machine (Error: Can't write the output file" in output), (1, True, True))
     # Runs that wrote no model: a model of the folder's own is removed, one that is a link is
     # emptied through it, and the link stays.
     code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
@@ -842,6 +856,9 @@ try:
          "Tupex4 says on 1CRN: Error: Memory ran out: the run needs more memory than the system gives it: that run "
          "is no result of the parameters and was not stored", "half A"),
         ("that fit run again with more memory", "no_memory", [], {}, 0, "", "accepted steps: 0;"),
+        ("a fit whose run meets a file-size limit Tupex4 names", "too_large", [], {"STAND_IN_ENDS": "too_large"}, 1,
+         "Tupex4 says on 1CRN: Error: Can't write the output file", "half A"),
+        ("that fit run again without the limit", "too_large", [], {}, 0, "", "accepted steps: 0;"),
         ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
          1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),
         ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
@@ -888,6 +905,23 @@ try:
         expect(f"bench_tupex4.py with a run that {ends}",
                (code, f"1CRN       FAILED (status {status}, {said}" in output, "structures: 2, failures: "
                 f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
+    # A wrapper that crashed takes the program it left working with it.
+    pids = stopped / "left_pids"
+    code, output, _, _ = run(bench, env=dict(environment, STAND_IN_ENDS="leaves", STAND_IN_PIDS=str(pids)),
+                             preexec_fn=signals_at_default)
+    left = [int(pid) for pid in pids.read_text().split()] if pids.exists() else []
+
+    def working(pid):
+        try:
+            return Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] not in "ZX"
+        except OSError:
+            return False
+
+    expect("bench_tupex4.py with a wrapper that crashed, its program working on",
+           (code, "1CRN       FAILED (status -11, see" in output, len(left), [pid for pid in left if working(pid)]),
+           (1, True, 1, []))
+    for pid in filter(working, left):  # a program a faulty script left
+        os.kill(pid, signal.SIGKILL)
 
     # Two fits at once on one cache: each writes the cache's files whole under names of its
     # own, so that neither meets the other's file half written (a parameter file emptied under
