@@ -169,22 +169,35 @@ def unknown_cases(names):
     return [n for n in names if not known(n)], f"the cases are {valid}"
 
 
+def case_pieces(name):
+    """The structures (file, chain) a case joins into its target, in order."""
+    kind, size = name.split("_")
+    if kind == "templates":
+        return PIECES["116"]
+    if kind == "unfixed":
+        return PIECES["449"]
+    if kind == "breaks":
+        return BREAK_PIECES[: int(size)]
+    return PIECES[size]
+
+
 def cases(names):
     made = {}
     for name in names:
         kind, size = name.split("_")
+        residues = joined(case_pieces(name))
         if kind == "grow":
-            made[name] = (joined(PIECES[size]), 3, 0.35, 8)
+            made[name] = (residues, 3, 0.35, 8)
         elif kind == "single":
-            made[name] = (joined(PIECES[size]), 1, 0.35, 8)
+            made[name] = (residues, 1, 0.35, 8)
         elif kind == "templates":
-            made[name] = (joined(PIECES["116"]), int(size), 0.35, 8)
+            made[name] = (residues, int(size), 0.35, 8)
         elif kind == "unfixed":
-            made[name] = (joined(PIECES["449"]), 3, 0.35, int(size))
+            made[name] = (residues, 3, 0.35, int(size))
         elif kind == "domains":
-            made[name] = (joined(PIECES[size]), 0, 0.0, 8)
+            made[name] = (residues, 0, 0.0, 8)
         elif kind == "breaks":
-            made[name] = (joined(BREAK_PIECES[: int(size)]), 1, 0.0, 8)
+            made[name] = (residues, 1, 0.0, 8)
     return made
 
 
@@ -242,7 +255,9 @@ def main():
                                                            os.path.isdir))])
     made = cases(args.cases.split(","))
     check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare),
-                   ("the development structures", DEV)],
+                   ("the development structures", DEV),
+                   *[("the development structure", DEV / f"{code}.pdb")
+                     for code in dict.fromkeys(code for name in made for code, _ in case_pieces(name))]],
                   [("--work", args.work, "folder",
                     [f"{name}/{file}" for name, (residues, templates, *_) in made.items()
                      for file in case_files(residues, templates)]),

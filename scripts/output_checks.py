@@ -88,9 +88,10 @@ def _in_the_way(folder, name, made_folders):
     a link that leads nowhere) where the script makes a folder on the way to the name, a
     folder where it writes a file, anything but a folder of its own (a link to one
     included, which is not emptied) where it empties and refills a sub-folder, and where it
-    writes a file through a link or a file's other names (see written_through), a link into
-    no folder or one where no file can be made, and a file the system will not open for
-    writing. made_folders: the folders on the way already looked at, each looked at once."""
+    writes a file through a link or a file's other names (see written_through), a link the
+    system cannot follow (a loop), a link into no folder or one where no file can be made,
+    and a file the system will not open for writing. made_folders: the folders on the way
+    already looked at, each looked at once."""
     parts = name.rstrip("/").split("/")
     for depth in range(1, len(parts)):
         on_the_way = folder.joinpath(*parts[:depth])
@@ -107,6 +108,9 @@ def _in_the_way(folder, name, made_folders):
     elif os.path.isdir(last):
         return last, "written", "a folder"
     elif written_through(last):
+        reason = _refused_by_system(last)  # a loop of links, which no write could follow
+        if reason:
+            return last, "written", f"a link the system cannot follow ({reason})"
         if not os.path.exists(last):  # a link to a file yet to be made
             into = os.path.dirname(os.path.realpath(last))
             if not os.path.isdir(into):

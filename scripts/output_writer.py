@@ -13,7 +13,10 @@ import stat
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
+
+import script_run
 
 
 def _descriptor_named(path):
@@ -40,7 +43,8 @@ def way_written(path):
     redirection writes, whatever it is (pipe, socket, terminal, file); "reading" when it is
     open only for reading and "closed" when it is not open, both refused. Any other name by
     what it reaches now, links followed: "new"; "folder"; "open" for a pipe, FIFO, terminal
-    or other device, opened by name and written as it stands; "replace" for a regular file
+    or other device, opened by name and written as it stands (a FIFO once a reader opened it,
+    a wait a stopping signal ends in any thread); "replace" for a regular file
     replaced by a complete copy written beside it; "in place" for a regular file a copy
     would change in more than its text, rewritten where it is: one with other names (hard
     links), one whose owner and group a copy of this user's could not take, one in a folder
@@ -216,6 +220,24 @@ def _keep(text, path):
     return None
 
 
+def _opened_fifo(path, mode):
+    """The FIFO path reaches, opened for writing once a reader has it open. The wait for the
+    reader looks every 0.1 s whether the script received a stopping signal, which ends it
+    (Stopped) in any thread: a blocking open outside the main thread would outlast the
+    signal, as no handler interrupts it there."""
+    while True:
+        try:
+            descriptor = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO:  # ENXIO: no reader yet
+                raise
+        script_run.stop_if_received()
+        time.sleep(0.1)
+    os.set_blocking(descriptor, True)
+    return os.fdopen(descriptor, mode)
+
+
 def write_output(path, text, what):
     """Writes an output file whole (text: a string, or bytes written as they are) as
     way_written says, after what the script printed. When the writing fails (a full disk, a
@@ -240,8 +262,15 @@ def write_output(path, text, what):
         if status is not None and stat.S_ISREG(status.st_mode):
             partly, held = ", and may hold a part of the result", SignalsHeld()
         mode = _opening_mode(text)
-        with held, os.fdopen(os.dup(descriptor), mode) if way == "descriptor" else open(path, mode) as stream:
-            stream.write(text)
+        with held:
+            if way == "descriptor":
+                stream = os.fdopen(os.dup(descriptor), mode)
+            elif way == "open" and stat.S_ISFIFO(status.st_mode):
+                stream = _opened_fifo(path, mode)
+            else:
+                stream = open(path, mode)
+            with stream:
+                stream.write(text)
         return
     except OSError as e:
         reason = e.strerror or str(e)

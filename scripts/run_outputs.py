@@ -85,7 +85,9 @@ def put_in_place(work, folder, names):
     names, receives the run's file, or is emptied when the run wrote none; the earlier model
     leaves such a place by being emptied. A link to a pipe or device, which keeps no earlier
     text, receives the run's file before the others take their places, with the signals not
-    held, as its reader may keep it waiting."""
+    held, as its reader may keep it waiting: a stopping signal that ends the wait for a
+    FIFO's reader raises Stopped there, and no further file takes its place, so that the
+    names not yet written keep the earlier run's files."""
     *others, last = (name.rstrip("/") for name in names)
     # The places written through, each with whether it reaches a regular file (or none yet).
     through = {name: way_written(folder / name)[0] in ("new", "replace", "in place")

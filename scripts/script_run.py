@@ -109,6 +109,16 @@ def _received_signal():
         return _received[0] if _received else None
 
 
+def stop_if_received():
+    """Raises Stopped, having begun the stop, when the script received a stopping signal: for
+    a thread that waits on something other than a program, which no handler interrupts
+    outside the main thread."""
+    number = _received_signal()
+    if number is not None:
+        _stop(number)
+        raise Stopped(number)
+
+
 class _Program:
     """A program started in a process group of its own, so that it is ended with the processes
     it started (a wrapper's program, a pipeline's stages). Its leader stays unreaped until its

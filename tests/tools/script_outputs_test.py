@@ -19,7 +19,8 @@ leaves that run's files as they were, and one that ends on its own or crashes re
 them together, writing through a file there that is a link or has other names, whose link
 stays; SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to a script alone while its program works
 ends that program and the program's own, starts no other, leaves no temporary folder and
-ends the script by that signal, and the fit goes on when run again; those stops work where
+ends the script by that signal, as SIGTERM does while a worker thread waits for the reader
+of a FIFO that a link in its folder output leads to, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
 in a worker thread when and only when the script received a stopping signal; Ctrl-Z
@@ -1050,6 +1051,28 @@ try:
                (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
                 [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
                (-number, 1, [], False, [], True))
+    # A model's log put in place through a link to a FIFO that no one reads: a worker thread
+    # waits for a reader until SIGTERM ends the wait; the script then ends by it, puts nothing
+    # more in place and leaves no work folder.
+    fifo_keep = stopped / "fifo_keep"
+    fifo_keep.mkdir()
+    os.mkfifo(stopped / "unread")
+    (fifo_keep / "1CRN.log").symlink_to(stopped / "unread")
+    script_run = subprocess.Popen(bench + ["--keep", str(fifo_keep)], cwd=stopped, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, env=environment, start_new_session=True,
+                                  preexec_fn=signals_at_default)
+    threading.Event().wait(1)
+    script_run.send_signal(signal.SIGTERM)
+    try:
+        _, errors = script_run.communicate(timeout=10)
+        code = script_run.returncode
+    except subprocess.TimeoutExpired:
+        script_run.kill()
+        _, errors = script_run.communicate()
+        code = "timed out"
+    expect("bench_tupex4.py --keep with a log linked to a FIFO no one reads, sent SIGTERM while it waits",
+           (code, "Traceback" in errors.decode(), sorted(p.name for p in fifo_keep.iterdir()),
+            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, False, ["1CRN.log"], True))
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
     expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
            (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),

@@ -3,8 +3,8 @@ answered by their usage or a one-sentence refusal without a traceback, and nothi
 written; the set-up's install waits for a package lock another package manager holds; a
 Python older than 3.9 is refused before anything runs; no output of a Python script is one
 of its inputs however spelt, and no file it writes into a folder output is one or lies,
-through a link, in a folder read whole, while a folder output that holds inputs elsewhere in
-it is served; far_copies.py replaces no existing file but its own earlier output, and gives
+through a link, in a folder read whole, or meets a loop of links, while a folder output that
+holds inputs elsewhere in it is served; far_copies.py replaces no existing file but its own earlier output, and gives
 every chain or segment of every copy a letter of its own.
 The Python scripts run on one processor, whichever this process may use.
 
@@ -228,9 +228,22 @@ try:
     (scratch / "dangling_keep" / "1CRN.log").symlink_to(scratch / "no_folder" / "1CRN.log")
     (scratch / "linked_work" / "grow_116").mkdir(parents=True)
     (scratch / "linked_work" / "grow_116" / "qova.log").symlink_to(scratch / "app" / "qova.log")
+    # A folder where a file the scripts write through a link would meet a loop of links, and
+    # one where bench_qova.py would write a template through a link into the development
+    # structures it reads: those of the bare checkout, a copy of the shared ones beside it.
+    (scratch / "loops").mkdir()
+    (scratch / "loops" / "loop_a").symlink_to("loop_b")
+    (scratch / "loops" / "loop_b").symlink_to("loop_a")
+    (scratch / "loop_keep").mkdir()
+    (scratch / "loop_keep" / "1CRN.log").symlink_to(Path("..", "loops", "loop_a"))
+    bare_structures = bare_scripts.parents[1] / "shared" / "data" / "bench" / "dev"
+    bare_structures.mkdir(parents=True)
+    shutil.copyfile(DEV / "1AKI.pdb", bare_structures / "1AKI.pdb")
+    (scratch / "structure_work" / "grow_116").mkdir(parents=True)
+    (scratch / "structure_work" / "grow_116" / "tm01A.atm").symlink_to(bare_structures / "1AKI.pdb")
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
                                                      scratch / "notes.txt", scratch / "params.ini",
-                                                     scratch / "clash_file" / "grow_116"]}
+                                                     scratch / "clash_file" / "grow_116", bare_structures / "1AKI.pdb"]}
     bench = ["bench_tupex4.py", "--dir", "structures", "--tupex", "bin/Tupex4"]
     fit = ["fit_parameters.py", "--start", "start.ini", "--dir", "structures", "--tupex", "bin/Tupex4"]
     breaks = ["bench_chain_breaks.py", "--tupex", "bin/Tupex4"]
@@ -295,6 +308,12 @@ try:
          "--keep clash_folder would have clash_folder/1CRN.log written, and a folder is there"),
         (bench + ["--keep", "dangling_keep"],
          "--keep dangling_keep would have dangling_keep/1CRN.log written, and a link into no folder is there"),
+        (bench + ["--keep", "loop_keep"],
+         "--keep loop_keep would have loop_keep/1CRN.log written, and a link the system cannot follow (Too many "
+         "levels of symbolic links) is there"),
+        ([str(bare_scripts / "bench_qova.py"), *qova[1:], "--work", "structure_work"],
+         "--work structure_work would have structure_work/grow_116/tm01A.atm written, which is the development "
+         f"structure {bare_structures.resolve()}/1AKI.pdb: name another folder"),
         (qova + ["--work", "linked_work"],
          "--work linked_work would have linked_work/grow_116/qova.log written, which lies in --app app, read with "
          "every folder below it"),
@@ -308,6 +327,9 @@ try:
         expect(" ".join(arguments), (code, words in output, "Traceback" in output, output.count("\n"),
                                      marks.exists(), (scratch / "fresh").exists()), (2, True, False, 1, False, False))
     expect("the inputs after the refusals", {path: path.read_bytes() for path in inputs}, inputs)
+    expect("the loop of links after the refusals",
+           {link.name: os.readlink(link) if link.is_symlink() else "no link" for link in (scratch / "loops").iterdir()},
+           {"loop_a": "loop_b", "loop_b": "loop_a"})
     expect("files beside the structures after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1AKI.pdb", "1CRN.pdb"])
     expect("the earlier run's folders after the refusals",
