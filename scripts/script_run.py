@@ -66,7 +66,7 @@ class _PrintedLines:
 # The signals a user or the system sends to stop a run, which end a process by default.
 STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 # The signals that pause a job: Ctrl-Z, and a background job's use of its terminal.
-JOB_CONTROL_SIGNALS = (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+TERMINAL_SIGNALS = (signal.SIGTTIN, signal.SIGTTOU)
 # How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
 _GRACE_S = 10.0
 # How long the script waits for the processes SIGKILL was sent to before it ends without them
@@ -80,7 +80,7 @@ _stopped_by = None  # the stopping signal the stop was begun for, once one was
 _stop_done = threading.Event()  # the stop ended the programs it found, or gave up on them
 _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
-_job_control_held = frozenset()  # the job-control signals every thread of the script blocks, taken by one thread
+_job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
 
 
 class Stopped(KeyboardInterrupt):
@@ -257,28 +257,49 @@ def _stop(number):
     return True
 
 
+def _pause(stop_script):
+    """Stops the programs' groups, then the script by stop_script, as the system stops a
+    program without handlers; once continued (fg, bg), continues the groups. A group of a
+    session of its own is orphaned, and the system ignores SIGTSTP, SIGTTIN and SIGTTOU sent to
+    it: SIGSTOP stops it. The lock is held throughout, so that a program started in another
+    thread is started and noted before the pause or after it, never while the script is
+    stopped."""
+    with _lock:
+        paused = list(_programs.values())
+        _signal_groups(paused, signal.SIGSTOP)
+        stop_script()
+        _signal_groups(paused, signal.SIGCONT)
+
+
 def _pause_with_programs(numbers):
-    """Takes the job-control signals, which every thread of the script blocks, in a thread of
-    its own, whichever thread the system would have given them to: stops the programs'
-    groups, then the script itself by the signal it took, as the system stops a program
-    without handlers; once continued (fg, bg), continues the groups. A group of a session of
-    its own is orphaned, and the system ignores SIGTSTP, SIGTTIN and SIGTTOU sent to it:
-    SIGSTOP stops it. The lock is held throughout, so that a program is started and noted
-    before the pause or after it, never while the script is stopped."""
+    """Takes Ctrl-Z's signal, which every thread of the script blocks, in a thread of its own,
+    whichever thread the system would have given it to, and pauses the script with its
+    programs by it."""
     while True:
         number = signal.sigwait(numbers)
-        with _lock:
-            paused = list(_programs.values())
-            _signal_groups(paused, signal.SIGSTOP)
+
+        def stop_script():
             signal.pthread_kill(threading.get_ident(), number)
             signal.pthread_sigmask(signal.SIG_UNBLOCK, [number])  # the script stops here until continued
             signal.pthread_sigmask(signal.SIG_BLOCK, [number])
-            _signal_groups(paused, signal.SIGCONT)
+        _pause(stop_script)
+
+
+def _on_terminal_signal(number, _):
+    """The handler of SIGTTIN and SIGTTOU, run in the main thread: a background script that
+    uses its terminal (a line printed under `stty tostop`) pauses with its programs. These
+    stay unblocked, unlike Ctrl-Z's: the system lets a process that blocks them use the
+    terminal from the background."""
+    def stop_script():
+        signal.signal(number, signal.SIG_DFL)
+        os.kill(os.getpid(), number)  # the script stops here until continued
+        signal.signal(number, _on_terminal_signal)
+    _pause(stop_script)
 
 
 def _child_setup(parent):
-    """What the child does before the program starts in it: the job-control signals
-    unblocked (the thread that started it blocks them), and the parent-death signal, SIGKILL,
+    """What the child does before the program starts in it: Ctrl-Z's signal unblocked (the
+    thread that started it blocks it), and the parent-death signal, SIGKILL,
     which ends the program when the thread that started it ends, also when the script is
     killed; should the script have ended before that was set, the child ends at once. Where
     the system refuses it, the program runs without. It runs between fork and exec in a script
@@ -487,9 +508,13 @@ def run_script(main):
     for number in STOPPING_SIGNALS:
         if signal.getsignal(number) != signal.SIG_IGN:
             signal.signal(number, _on_stopping_signal)
-    # Blocked here, before the script starts a thread, so that every thread blocks them.
-    held = {number for number in JOB_CONTROL_SIGNALS if signal.getsignal(number) == signal.SIG_DFL}
+    # Blocked here, before the script starts a thread, so that every thread blocks it.
+    held = {signal.SIGTSTP} if signal.getsignal(signal.SIGTSTP) == signal.SIG_DFL else set()
     held -= signal.pthread_sigmask(signal.SIG_BLOCK, held)
+    blocked = signal.pthread_sigmask(signal.SIG_BLOCK, [])
+    for number in TERMINAL_SIGNALS:
+        if signal.getsignal(number) == signal.SIG_DFL and number not in blocked:
+            signal.signal(number, _on_terminal_signal)
     if held and not _job_control_held:
         _job_control_held = frozenset(held)
         threading.Thread(target=_pause_with_programs, args=(_job_control_held,), daemon=True).start()

@@ -51,6 +51,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import tty
@@ -1095,9 +1096,15 @@ try:
             return "gone"
 
     def job_control_blocked(pid):
-        mask = next(line.split()[1] for line in (Path("/proc") / str(pid) / "status").read_text().splitlines()
-                    if line.startswith("SigBlk:"))
-        return [name for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU") if int(mask, 16) >> (signal.Signals[name] - 1) & 1]
+        """The job-control signals the process blocks in each of 10 looks 20 ms apart: a shell
+        blocks every signal for a moment while it starts a command."""
+        masks = []
+        for _ in range(10):
+            masks.append(int(next(line.split()[1] for line in (Path("/proc") / str(pid) / "status").read_text()
+                                  .splitlines() if line.startswith("SigBlk:")), 16))
+            threading.Event().wait(0.02)
+        return [name for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU")
+                if all(mask >> (signal.Signals[name] - 1) & 1 for mask in masks)]
 
     def printed(text):
         text = text.replace(str(kept_folder), "TMPDIR")
@@ -1202,6 +1209,34 @@ try:
                                       cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
+
+    # A background job that prints on a terminal set to `stty tostop` stops at its first line
+    # (SIGTTOU), as any program does: a shell of its own, leading a session on a terminal of
+    # the test, runs bench_tupex4.py as its background job and says how the job ended.
+    (stopped / "background.py").write_text(
+        "import os, signal, sys\n"
+        "os.setsid()\n"
+        "terminal = os.open(sys.argv[1], os.O_RDWR)  # the session's controlling terminal\n"
+        "job = os.fork()\n"
+        "if job == 0:\n"
+        "    os.setpgid(0, 0)\n"
+        "    os.dup2(terminal, 1)\n"
+        "    os.execv(sys.argv[2], sys.argv[2:])\n"
+        "os.setpgid(job, job)\n"
+        "_, status = os.waitpid(job, os.WUNTRACED)\n"
+        "print(f'stopped by {os.WSTOPSIG(status)}' if os.WIFSTOPPED(status) else f'ended with {status}')\n"
+        "os.killpg(job, signal.SIGKILL)\n"
+        "os.waitpid(job, 0)\n")
+    leader, follower = pty.openpty()
+    attributes = termios.tcgetattr(follower)
+    attributes[3] |= termios.TOSTOP
+    termios.tcsetattr(follower, termios.TCSANOW, attributes)
+    code, output, errors, _ = run([sys.executable, "-B", "background.py", os.ttyname(follower), *bench], cwd=stopped,
+                                  preexec_fn=signals_at_default)
+    os.close(follower)
+    os.close(leader)
+    expect("bench_tupex4.py as a background job printing on a terminal under stty tostop",
+           (code, output, errors), (0, f"stopped by {int(signal.SIGTTOU)}\n", ""))
 
     # A Python program of the user's that runs a program through run_program, without
     # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
