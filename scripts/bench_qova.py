@@ -254,17 +254,15 @@ def main():
                                ("compare", lambda: require(args.compare or ".", "the folder to compare with",
                                                            os.path.isdir))])
     made = cases(args.cases.split(","))
-    check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare),
-                   ("the development structures", DEV),
-                   *[("the development structure", DEV / f"{code}.pdb")
-                     for code in dict.fromkeys(code for name in made for code, _ in case_pieces(name))]],
+    check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare)],
                   [("--work", args.work, "folder",
                     [f"{name}/{file}" for name, (residues, templates, *_) in made.items()
                      for file in case_files(residues, templates)]),
                    ("--json", args.json, "file")],
                   # qova's program folder and R's are read with every folder below them, and so
-                  # are the earlier run's models of a case.
-                  whole=[("--app", args.app), ("--r", args.r),
+                  # are the earlier run's models of a case and the development structures, which
+                  # the cases are made from and the other benchmarks read.
+                  whole=[("--app", args.app), ("--r", args.r), ("the development structures", DEV),
                          *[("the folder of --compare's models", Path(args.compare) / name / "out")
                            for name in made if args.compare]])
     work = Path(args.work or temporary_folder("bench_qova_")).resolve()

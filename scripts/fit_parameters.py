@@ -539,8 +539,8 @@ class Evaluator:
         for program, status in (("Tupex4", r["status"]), ("the scoring", r.get("score_status"))):
             if ended_from_outside(status):
                 raise NoResult(f"{program} on {pdb.stem} was {ended_by(status)}")
-        if met_a_limit(r):
-            raise NoResult(f"Tupex4 says on {pdb.stem}: {r['error']}")
+        if r["not_kept"]:  # a limit of the session or the machine, which the log shows
+            raise NoResult(f"Tupex4 on {pdb.stem} {r['not_kept']}")
         kept = {k: r.get(k) for k in ("name", "failed", "status", "error", "score_status", "counts", "per_type",
                                       "cpu_s", "wall_s")}
         write_whole(done, json.dumps(kept).encode())

@@ -11,6 +11,7 @@ import atexit
 import contextlib
 import errno
 import os
+import resource
 import selectors
 import shutil
 import signal
@@ -378,11 +379,16 @@ def at_a_limit(error):
 def no_result(status, log=""):
     """Why a program's run is no result of its own, or None: a signal from outside ended it
     (ended_by), or Tupex4's error line in its log says it met a limit of the session or the
-    machine. A run that ended by itself, failing or not, or crashed is a result."""
+    machine, or its log was cut at the file-size limit (the error line with it). A run that
+    ended by itself, failing or not, or crashed is a result."""
     if ended_from_outside(status):
         return ended_by(status)
-    if status is not None and status > 0 and at_a_limit(line := error_line(log)):
-        return f"met a limit of the session or the machine ({line})"
+    if status is not None and status > 0:
+        if at_a_limit(line := error_line(log)):
+            return f"met a limit of the session or the machine ({line})"
+        size_limit = resource.getrlimit(resource.RLIMIT_FSIZE)[0]
+        if size_limit != resource.RLIM_INFINITY and len(log.encode(errors="replace")) >= size_limit:
+            return "met a limit of the session (its log reached the file-size limit, ulimit -f)"
     return None
 
 

@@ -493,6 +493,8 @@ try:
     # STAND_IN_ENDS=no_memory: memory runs out on 1CRN once the run began (ulimit -v);
     # STAND_IN_ENDS=too_large: the model of 1CRN meets a file-size limit (ulimit -f), which
     # Tupex4 names;
+    # STAND_IN_ENDS=long_log: a log on 1CRN longer than the file-size limit, which cuts it
+    # before Tupex4's error line (status 2; Tupex4 ignores SIGXFSZ);
     # STAND_IN_ENDS=leaves: a wrapper that crashes on 1CRN while its program (sleep, its pid
     # noted in $STAND_IN_PIDS) works on;
     # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
@@ -514,6 +516,7 @@ try:
                      'memory than the system gives it"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
                      'too_large) case $i in *1CRN.pdb) echo; echo "Error: Can\'t write the output file $o (File too '
                      'large)"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
+                     'long_log) case $i in *1CRN.pdb) trap "" XFSZ; yes ========= | head -c 200000; exit 2;; esac;; '
                      'leaves) case $i in *1CRN.pdb) ulimit -c 0; sleep 30 & echo $! > "$STAND_IN_PIDS"; '
                      'kill -SEGV $$;; esac;; '
                      'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
@@ -813,6 +816,15 @@ try:
     expect("bench_tupex4.py --keep run again, its run on 1CRN at a file-size limit",
            (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
             "session or the machine (Error: Can't write the output file" in output), (1, True, True))
+    # Its log on 1CRN cut at the file-size limit, Tupex4's error line with it: the limit, as above.
+    def under_file_size_limit_of_100k():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (100 * 1024, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+    code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                             env=dict(environment, STAND_IN_ENDS="long_log"), preexec_fn=under_file_size_limit_of_100k)
+    expect("bench_tupex4.py --keep run again, its log on 1CRN cut at a file-size limit",
+           (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
+            "session (its log reached the file-size limit, ulimit -f)" in output), (1, True, True))
     # Runs that wrote no model: a model of the folder's own is removed, one that is a link is
     # emptied through it, and the link stays.
     code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
@@ -855,11 +867,11 @@ try:
          "Tupex4 on 1CRN was ended by signal 25 (File size limit exceeded) at a limit of the session (ulimit -f)",
          "half A"),
         ("a fit whose run runs out of memory", "no_memory", [], {"STAND_IN_ENDS": "no_memory"}, 1,
-         "Tupex4 says on 1CRN: Error: Memory ran out: the run needs more memory than the system gives it: that run "
-         "is no result of the parameters and was not stored", "half A"),
+         "Tupex4 on 1CRN met a limit of the session or the machine (Error: Memory ran out: the run needs more memory "
+         "than the system gives it): that run is no result of the parameters and was not stored", "half A"),
         ("that fit run again with more memory", "no_memory", [], {}, 0, "", "accepted steps: 0;"),
         ("a fit whose run meets a file-size limit Tupex4 names", "too_large", [], {"STAND_IN_ENDS": "too_large"}, 1,
-         "Tupex4 says on 1CRN: Error: Can't write the output file", "half A"),
+         "Tupex4 on 1CRN met a limit of the session or the machine (Error: Can't write the output file", "half A"),
         ("that fit run again without the limit", "too_large", [], {}, 0, "", "accepted steps: 0;"),
         ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
          1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),

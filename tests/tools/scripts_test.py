@@ -239,11 +239,13 @@ try:
     bare_structures = bare_scripts.parents[1] / "shared" / "data" / "bench" / "dev"
     bare_structures.mkdir(parents=True)
     shutil.copyfile(DEV / "1AKI.pdb", bare_structures / "1AKI.pdb")
+    shutil.copyfile(DEV / "1CRN.pdb", bare_structures / "1CRN.pdb")  # which no case named here reads
     (scratch / "structure_work" / "grow_116").mkdir(parents=True)
     (scratch / "structure_work" / "grow_116" / "tm01A.atm").symlink_to(bare_structures / "1AKI.pdb")
     inputs = {path: path.read_bytes() for path in [*crambin_folder.iterdir(), scratch / "start.ini",
                                                      scratch / "notes.txt", scratch / "params.ini",
-                                                     scratch / "clash_file" / "grow_116", bare_structures / "1AKI.pdb"]}
+                                                     scratch / "clash_file" / "grow_116", bare_structures / "1AKI.pdb",
+                                                     bare_structures / "1CRN.pdb"]}
     bench = ["bench_tupex4.py", "--dir", "structures", "--tupex", "bin/Tupex4"]
     fit = ["fit_parameters.py", "--start", "start.ini", "--dir", "structures", "--tupex", "bin/Tupex4"]
     breaks = ["bench_chain_breaks.py", "--tupex", "bin/Tupex4"]
@@ -312,8 +314,10 @@ try:
          "--keep loop_keep would have loop_keep/1CRN.log written, and a link the system cannot follow (Too many "
          "levels of symbolic links) is there"),
         ([str(bare_scripts / "bench_qova.py"), *qova[1:], "--work", "structure_work"],
-         "--work structure_work would have structure_work/grow_116/tm01A.atm written, which is the development "
-         f"structure {bare_structures.resolve()}/1AKI.pdb: name another folder"),
+         "--work structure_work would have structure_work/grow_116/tm01A.atm written, which lies in the development "
+         f"structures {bare_structures.resolve()}, read with every folder below it: name another folder"),
+        ([str(bare_scripts / "bench_qova.py"), *qova[1:], "--json", str(bare_structures / "1CRN.pdb")],
+         f"--json {bare_structures / '1CRN.pdb'} lies in the development structures"),
         (qova + ["--work", "linked_work"],
          "--work linked_work would have linked_work/grow_116/qova.log written, which lies in --app app, read with "
          "every folder below it"),
