@@ -6,10 +6,14 @@ output whose reader went away loses only the printed lines. Each program runs in
 group (and session) of its own, which is signalled whole; nothing here needs pidfds, which
 older kernels and some containers' seccomp lists refuse. Ctrl-Z (SIGTSTP, and SIGTTIN and
 SIGTTOU) pauses the programs with the script, and a script killed by SIGKILL takes the
-programs it started with it (Linux's parent-death signal)."""
+programs it started with it (Linux's parent-death signal). Programs start through the
+launcher the build makes (build/release/program_launcher), which sets them up as they start;
+without it, Python does so in the child before the program starts, which makes each start
+several times slower."""
 import atexit
 import contextlib
 import errno
+import fcntl
 import os
 import resource
 import selectors
@@ -30,6 +34,12 @@ try:  # Python has no call of its own for prctl; a build without ctypes starts p
 except (ImportError, OSError, AttributeError):
     _prctl = None
 _PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
+# The launcher that starts a program with the parent-death signal set and Ctrl-Z's signal
+# unblocked, without running Python between fork and exec (tools/program_launcher).
+_LAUNCHER = Path(__file__).resolve().parent.parent / "build" / "release" / "program_launcher"
+_LAUNCHER = str(_LAUNCHER) if os.access(_LAUNCHER, os.X_OK) else None
+# The options of Popen that the launcher's route leaves to Popen's defaults.
+_OPTIONS_OF_THE_CHILD = ("executable", "shell", "preexec_fn", "pass_fds")
 
 
 class _PrintedLines:
@@ -126,10 +136,9 @@ class _Program:
     end is taken, which keeps the group's id from being given to other processes while a stop
     may signal it."""
 
-    def __init__(self, child):
+    def __init__(self, child, program):
         self.child, self.pid, self.output = child, child.pid, None
-        command = child.args if isinstance(child.args, (str, bytes, os.PathLike)) else child.args[0]
-        self.name = os.path.basename(os.fsdecode(command))
+        self.program, self.name = program, os.path.basename(os.fsdecode(program))
         self.settled = threading.Event()  # its leader ended and its output was read, or a stop gave up on it
 
     def watch(self, capture):
@@ -198,6 +207,10 @@ def _living(programs):
     for entry in entries:
         if entry.name.isdigit():
             try:
+                # A process's group by a system call first: reading its stat file, which
+                # gives its state, takes many times longer, and most processes are others'.
+                if os.getpgid(int(entry.name)) not in groups:
+                    continue
                 with open(f"/proc/{entry.name}/stat", "rb") as stat_file:
                     stat = stat_file.read()
                 name, _, fields = stat.partition(b" (")[2].rpartition(b") ")
@@ -299,18 +312,59 @@ def _on_terminal_signal(number, _):
 
 
 def _child_setup(parent):
-    """What the child does before the program starts in it: Ctrl-Z's signal unblocked (the
-    thread that started it blocks it), and the parent-death signal, SIGKILL,
-    which ends the program when the thread that started it ends, also when the script is
-    killed; should the script have ended before that was set, the child ends at once. Where
-    the system refuses it, the program runs without. It runs between fork and exec in a script
-    that may have other threads: it takes no lock of Python's or of the C library, and writes
+    """What the child does before the program starts in it where the launcher cannot start it
+    (no build, options of the child's own), as the launcher does: Ctrl-Z's signal unblocked
+    (the thread that started it blocks it), and the parent-death signal, SIGKILL, which ends
+    the program when the thread that started it ends, also when the script is killed; should
+    the script have ended before that was set, the child ends at once. Where the system
+    refuses it, the program runs without. It runs between fork and exec in a script that may
+    have other threads: it takes no lock of Python's or of the C library, and writes
     nothing."""
     def setup():
         signal.pthread_sigmask(signal.SIG_UNBLOCK, _job_control_held)
         if _prctl is not None and _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) == 0 and os.getppid() != parent:
             os.kill(os.getpid(), signal.SIGKILL)
     return setup
+
+
+def _start(command, options):
+    """Starts the program in a process group and session of its own, set up as _child_setup
+    says: through the launcher, which Popen starts without running Python in the child, where
+    the build made it and the options leave the child to Popen's defaults; else by Popen's
+    preexec_fn. Returns the program and, for the launcher, the end of the pipe on which it
+    reports the program's failed start (_start_failure)."""
+    words = [command] if isinstance(command, (str, bytes, os.PathLike)) else list(command)
+    if (_LAUNCHER is None or not words or options.get("close_fds") is False
+            or any(options.get(name) for name in _OPTIONS_OF_THE_CHILD)):
+        child = subprocess.Popen(command if isinstance(command, (str, bytes, os.PathLike)) else words,
+                                 start_new_session=True, preexec_fn=_child_setup(os.getpid()), **options)
+        return _Program(child, words[0]), None
+    reports, writer = os.pipe2(os.O_CLOEXEC)
+    if writer < 3:  # the number of a standard stream (one the script started without), which the child replaces
+        low, writer = writer, fcntl.fcntl(writer, fcntl.F_DUPFD_CLOEXEC, 3)
+        os.close(low)
+    unblocked = ",".join(str(int(number)) for number in sorted(_job_control_held)) or "-"
+    try:
+        child = subprocess.Popen([_LAUNCHER, str(os.getpid()), str(writer), unblocked, *words],
+                                 start_new_session=True, pass_fds=(writer,), **options)
+    except BaseException:
+        os.close(reports)
+        raise
+    finally:
+        os.close(writer)
+    return _Program(child, words[0]), reports
+
+
+def _start_failure(reports):
+    """The error number the launcher reported on the pipe when it could not start the
+    program, or None once the program started, which closed the pipe; closes it here."""
+    said = []
+    try:
+        while chunk := os.read(reports, 64):
+            said.append(chunk)
+    finally:
+        os.close(reports)
+    return int(b"".join(said)) if said else None
 
 
 def _on_stopping_signal(number, _):
@@ -409,8 +463,7 @@ def run_program(command, capture=False, **options):
         with _lock:  # not while a pause looks for the programs to stop
             number = _received_signal()
             if number is None:
-                program = _Program(subprocess.Popen(command, start_new_session=True,
-                                                    preexec_fn=_child_setup(os.getpid()), **options))
+                program, reports = _start(command, options)
                 _programs[program.pid] = program
                 late = _stopped_by is not None
     finally:
@@ -419,6 +472,8 @@ def run_program(command, capture=False, **options):
         _stop(number)
         raise Stopped(number)
     if late:  # the stop began while this program started, and may not have found it
+        if reports is not None:
+            os.close(reports)
         _end_programs([program])
         raise Stopped(_stopped_by)
     try:
@@ -431,6 +486,8 @@ def run_program(command, capture=False, **options):
             if number is not None:
                 _stop(number)
     except BaseException:
+        if reports is not None:
+            os.close(reports)
         if _stopped_by is None:  # not the script's stop, which ends the program itself
             _end_programs([program])
             with _lock:
@@ -441,8 +498,18 @@ def run_program(command, capture=False, **options):
     with _lock:
         ours = _stopped_by is None and _programs.pop(program.pid, None) is not None
     if not ours:  # the stop signals its group still: its leader stays unreaped
+        if reports is not None:
+            os.close(reports)
         _stop_done.wait()
         raise Stopped(_stopped_by)
+    # Read once the launcher ended or started the program, either of which closed the pipe.
+    failure = None if reports is None else _start_failure(reports)
+    if failure is not None:  # the launcher ended without starting anything: raised as Popen raises it
+        program.reap()
+        for stream in (program.child.stdin, program.child.stdout, program.child.stderr):
+            if stream is not None:
+                stream.close()
+        raise OSError(failure, os.strerror(failure), program.program)
     # Processes the program started and left behind (a wrapper that crashed while its program
     # works) end with it, its leader still unreaped: nothing the run started outlives it.
     if _living([program]):
