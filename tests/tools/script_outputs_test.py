@@ -593,8 +593,9 @@ def regular_files():
                 folder.chmod(0o777 if folder == shared else 0o755)
             shutil.copyfile(work / "1CRN.pdb", shared / "1CRN.pdb")
             # The scripts copied where that user may read them, wherever the checkout lies.
-            for script in ("far_copies.py", "output_checks.py", "output_writer.py", "script_arguments.py",
-                           "script_run.py"):
+            copied = ["far_copies.py", "far_copies_body.py", "output_checks.py", "output_writer.py",
+                      "script_arguments.py", "script_run.py", "script_start.py"]
+            for script in copied:
                 shutil.copyfile(SCRIPTS / script, shared / script)
             theirs = shared / "theirs.pdb"
             theirs.write_text(earlier_output)
@@ -606,8 +607,7 @@ def regular_files():
             expect("far_copies.py as another user over a file anyone may write",
                    (code, errors, (status.st_uid, status.st_gid, status.st_ino), theirs.read_text() == reference,
                     sorted(p.name for p in shared.iterdir())),
-                   (0, "", (0, 0, inode), True, ["1CRN.pdb", "far_copies.py", "output_checks.py", "output_writer.py",
-                    "script_arguments.py", "script_run.py", "theirs.pdb"]))
+                   (0, "", (0, 0, inode), True, sorted(copied + ["1CRN.pdb", "theirs.pdb"])))
         else:
             skip("far_copies.py as another user", "as no Python interpreter runs for user 65534")
     else:
