@@ -28,7 +28,10 @@ in a worker thread when and only when the script received a stopping signal; Ctr
 continues them to the result of a run never paused, and kill %1 or kill -9 %1 then ends them;
 SIGKILL to a script or its group ends its programs within a second, a killed run's work
 folder goes with the next run into its folder and a running one's stays, and Ctrl-C to a
-Python program that calls run_program leaves no program; bench_tupex4.py
+Python program that calls run_program leaves no program; a program starts alike (the
+parent-death signal, Ctrl-Z's signal unblocked, the options given, what a failed start
+raises) through the build's launcher and, in a copy of the scripts with no build beside
+it, through Python's set-up, where a SIGKILL and a pause hold too; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
 write into a pipe; a standard output or error that is closed, open only for reading or loses
 its reader loses only the printed lines; and a name too long or on a read-only file system is
@@ -334,6 +337,23 @@ stopping_rows = [
     ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
                           str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
 ]
+
+
+@functools.cache
+def scripts_without_build():
+    """A copy of the scripts in a folder with no build beside it, whose programs start through
+    Python's set-up in the child rather than through the build's launcher; the shared data
+    lies beside it, as beside the checkout."""
+    copy = scratch / "copy" / "scripts"
+    shutil.copytree(SCRIPTS, copy, ignore=shutil.ignore_patterns("__pycache__"))
+    (scratch / "shared").symlink_to(ROOT.parent / "shared")
+    return copy
+
+
+def without_build_row():
+    """bench_tupex4.py's stopping row, run from the copy of the scripts with no build beside it."""
+    return ("bench_tupex4.py of a copy with no build beside it",
+            [sys.executable, str(scripts_without_build() / "bench_tupex4.py"), *bench[2:]], kept_folder, "*")
 
 
 def stop_alone(stopping_cases):
@@ -1272,7 +1292,8 @@ def kills():
     # folders stay (a work folder in an output folder goes with the next run into it).
     stop_alone([
         (stopping_rows[3], signal.SIGTERM, "ignores", False, False),
-        *((row, signal.SIGKILL, "silent", False, to_group) for row in stopping_rows for to_group in (False, True)),
+        *((row, signal.SIGKILL, "silent", False, to_group) for row in (*stopping_rows, without_build_row())
+          for to_group in (False, True)),
     ])
     # A model's log put in place through a link to a FIFO that no one reads: a worker thread
     # waits for a reader until SIGTERM ends the wait; the script then ends by it, puts nothing
@@ -1334,6 +1355,7 @@ def pauses():
         *((script, command, None) for script, command, _, _ in stopping_rows if script != "fit_parameters.py"),
         ("fit_parameters.py", stopped_fit + ["--cache", "paused", "--out", "paused.ini"], stopped / "paused"),
     ]
+    without_build = (*without_build_row()[:2], None)
     job_cases = [
         # the row, the signal, what follows the pause
         *((row, signal.SIGTSTP, "fg") for row in job_rows),
@@ -1342,6 +1364,8 @@ def pauses():
         (job_rows[0], signal.SIGTSTP, "kill %1"),
         (job_rows[0], signal.SIGTSTP, "kill -9 %1"),
         (job_rows[-1], signal.SIGTSTP, "kill -9 %1"),
+        (without_build, signal.SIGTSTP, "fg"),
+        (without_build, signal.SIGTSTP, "kill -9 %1"),
     ]
     never_paused = {}
     for (script, command, cache), number, then in job_cases:
@@ -1459,6 +1483,49 @@ def threads():
                                       cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
+
+    # A program starts alike through the launcher the build makes (build/release) and, from a
+    # copy of the scripts with no build beside it, through Python's set-up in the child: with
+    # the parent-death signal (SIGKILL), Ctrl-Z's signal unblocked, which run_script blocks,
+    # and the options given (standard output, folder, environment, whose PATH it is looked
+    # for on); a program that cannot start raises what Popen raises.
+    (stopped / "start.py").write_text(
+        "import os, signal, subprocess, sys; sys.path.insert(0, sys.argv[1]); import script_run\n"
+        "probe = ('import ctypes, os, signal; death = ctypes.c_int(); '\n"
+        "         'ctypes.CDLL(None).prctl(2, ctypes.byref(death), 0, 0, 0); '  # PR_GET_PDEATHSIG\n"
+        "         'print(death.value, signal.SIGTSTP in signal.pthread_sigmask(signal.SIG_BLOCK, []), '\n"
+        "         'os.getcwd(), os.environ.get(\"ONLY\"), \"PATH\" in os.environ)')\n"
+        "def said(command, **options):\n"
+        "    for start in (subprocess.Popen, script_run.run_program):\n"
+        "        try:\n"
+        "            start(command, **options)\n"
+        "        except OSError as error:\n"
+        "            print(f'{type(error).__name__}: {error}')\n"
+        "def main():\n"
+        "    print('launcher' if getattr(script_run, '_LAUNCHER', None) else 'Python')\n"
+        "    with open('probed', 'w') as sink:\n"
+        "        print(script_run.run_program([sys.executable, '-c', probe], stdout=sink, cwd='/',\n"
+        "                                     env={'ONLY': 'this'}).status)\n"
+        "    print(open('probed').read(), end='')\n"
+        "    said(['no-such-program'])\n"
+        "    said(['/no/such/program'], stdout=subprocess.PIPE, stderr=subprocess.PIPE)\n"
+        "    said([os.devnull])\n"
+        "    said(['true'], env={'PATH': '/no/such/folder'})\n"
+        "    print(script_run.run_program(['sh', '-c', 'exit 3'], env={'PATH': '/usr/bin:/bin'}).status)\n"
+        "signal.signal(signal.SIGTSTP, signal.SIG_DFL)\n"
+        "sys.exit(script_run.run_script(main))\n")
+    started_alike = ("0\n9 False / this False\n"
+                     + "FileNotFoundError: [Errno 2] No such file or directory: 'no-such-program'\n" * 2
+                     + "FileNotFoundError: [Errno 2] No such file or directory: '/no/such/program'\n" * 2
+                     + f"PermissionError: [Errno 13] Permission denied: '{os.devnull}'\n" * 2
+                     + "FileNotFoundError: [Errno 2] No such file or directory: 'true'\n" * 2 + "3\n")
+    for scripts, route in ((SCRIPTS, "launcher"), (scripts_without_build(), "Python")):
+        if route == "launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
+            skip("a start through the launcher", "as this checkout has no build/release/program_launcher")
+            continue
+        code, output, errors, _ = run([sys.executable, "-B", "start.py", str(scripts)], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"a program started through {route}", (code, output, errors), (0, f"{route}\n{started_alike}", ""))
 
     # A Python program of the user's that runs a program through run_program, without
     # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
