@@ -150,6 +150,8 @@ SKIPPED = {
     ("docs/benchmarks.md", "scripts/bench_chain_breaks.py --glycines"): "a benchmark of minutes",
     ("docs/benchmarks.md", "scripts/bench_scaling.py frame"): "a benchmark of minutes",
     ("docs/benchmarks.md", "scripts/bench_qova.py"): "a benchmark of minutes",
+    ("docs/benchmarks.md", "benchmarks/program_start.py --older"):
+        "adds a worktree of the repository and runs a benchmark of minutes over every development structure",
     ("docs/development.md", "scripts/fuzz.sh 1800"): "fuzzes every target for 30 minutes",
 }
 
