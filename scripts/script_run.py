@@ -38,7 +38,8 @@ _PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 # unblocked, without running Python between fork and exec (tools/program_launcher).
 _LAUNCHER = Path(__file__).resolve().parent.parent / "build" / "release" / "program_launcher"
 _LAUNCHER = str(_LAUNCHER) if os.access(_LAUNCHER, os.X_OK) else None
-# The options of Popen that the launcher's route leaves to Popen's defaults.
+# Popen's options whose child the launcher would change (the program it runs, a shell, Python
+# run in the child, the descriptors passed): a start given one of them goes without it.
 _OPTIONS_OF_THE_CHILD = ("executable", "shell", "preexec_fn", "pass_fds")
 
 
