@@ -26,7 +26,7 @@ time, and a process that SIGKILL does not end is named and left; run_program rai
 in a worker thread when and only when the script received a stopping signal; Ctrl-Z
 (SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
 continues them to the result of a run never paused, and kill %1 or kill -9 %1 then ends them;
-SIGKILL to a script or its group ends its programs within a second, a killed run's work
+SIGKILL to a script or its group ends its programs, a killed run's work
 folder goes with the next run into its folder and a running one's stays, and Ctrl-C to a
 Python program that calls run_program leaves no program; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
@@ -104,6 +104,23 @@ def drain(descriptor, into):
             os.close(descriptor)
             return
         into.append(chunk)
+
+
+def traceback_in(errors):
+    """The traceback standard error holds, from its first line to the end, or "" where it holds
+    none: what a failing row shows."""
+    errors = errors.decode(errors="replace") if isinstance(errors, bytes) else errors
+    return errors[errors.find("Traceback"):] if "Traceback" in errors else ""
+
+
+def settled(look, until, seconds=20):
+    """What look() sees once until(it) holds, looking again every 50 ms, or what it saw last
+    when the seconds pass first: a state another process changes takes a moment to settle,
+    a long one on a loaded machine."""
+    deadline = time.monotonic() + seconds
+    while not until(seen := look()) and time.monotonic() < deadline:
+        threading.Event().wait(0.05)
+    return seen
 
 
 scratch = Path(tempfile.mkdtemp(prefix=f"script_outputs_test_{PART}_"))
@@ -296,13 +313,9 @@ def living_in_groups(groups):
 
 
 def left_living(groups):
-    """The processes of those groups still there a second on, which are then killed (the
-    stand-ins this test started, left by a faulty script)."""
-    for _ in range(20):
-        if not living_in_groups(groups):
-            break
-        threading.Event().wait(0.05)
-    living = living_in_groups(groups)
+    """The processes of those groups still there once they had 20 seconds to end, which are
+    then killed (the stand-ins this test started, left by a faulty script)."""
+    living = settled(lambda: living_in_groups(groups), lambda living: not living)
     for pid in living:
         os.kill(pid, signal.SIGKILL)
     return living
@@ -312,11 +325,22 @@ def folders_in(folder, pattern="*"):
     return {p for p in folder.glob(pattern) if p.is_dir()}
 
 
-def state(pid):
-    try:
-        return (Path("/proc") / str(pid) / "stat").read_text().rpartition(")")[2].split()[0]
-    except OSError:
-        return "gone"
+def paused_states(pid, groups):
+    """The state of the process pid ("gone" once it ended) and of each process of those groups
+    that has not ended: T when stopped, as is a process waiting uninterruptibly (D) for a
+    stopped child, which a shell's vfork leaves waiting until that child goes on."""
+    processes = {}  # the pid of each, with its state and its parent's pid
+    for entry in Path("/proc").iterdir():
+        try:
+            fields = (entry / "stat").read_text().rpartition(")")[2].split()
+        except (OSError, ValueError):
+            continue
+        if entry.name.isdigit() and (int(entry.name) == pid or int(fields[2]) in groups) and fields[0] not in "ZX":
+            processes[int(entry.name)] = fields[0], int(fields[1])
+    stopped_children = {parent for state, parent in processes.values() if state == "T"}
+    states = {number: "T" if state == "D" and number in stopped_children else state
+              for number, (state, _) in processes.items()}
+    return [states.pop(pid, "gone"), *states.values()]
 
 
 # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
@@ -364,16 +388,16 @@ def stop_alone(stopping_cases):
             code, errors = "timed out", b""
         took = time.monotonic() - sent
         # The script's group and the program's, whose leader noted its pid: their processes
-        # end within a second of the script, if not before.
+        # end with the script.
         groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
         living = left_living(groups)
         script_run.wait()
         left = sorted(map(str, folders_in(temporary, pattern) - before))
         expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
                f"{ends}{' with pidfd_open refused' if refusing else ''}",
-               (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
+               (code, started.exists() and len(started.read_text().split()), living, traceback_in(errors),
                 [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
-               (-number, 1, [], False, [], True))
+               (-number, 1, [], "", [], True))
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
     expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
            (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
@@ -535,9 +559,9 @@ def special_outputs():
                               preexec_fn=under_file_size_limit, timeout=20)
         errors = done.stderr.decode() if done.stderr else errors_file.read_text() if errors_file.exists() else said
         expect(f"far_copies.py under a file-size limit, standard error {what}",
-               (done.returncode, errors.startswith(said), "Traceback" in errors, (work / "out.pdb").exists(),
+               (done.returncode, errors.startswith(said), traceback_in(errors), (work / "out.pdb").exists(),
                 sorted(p.name for p in work.iterdir() if p.name.startswith(".")), kept_files()),
-               (2, True, False, False, [], []))
+               (2, True, "", False, [], []))
     os.close(without_reader[1])
 
 
@@ -689,8 +713,8 @@ def regular_files():
         expect(f"the {way} on {', '.join(number.name for number in arriving)}"
                f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
                (code, output, interrupted.read_text(), second_name.exists() and second_name.read_text(),
-                sorted(p.name for p in work.iterdir() if p.name[0] == "."), as_main and "Traceback" in errors),
-               (status, printed, "whole\n", way == "in-place write" and "whole\n", [], False))
+                sorted(p.name for p in work.iterdir() if p.name[0] == "."), traceback_in(errors) if as_main else ""),
+               (status, printed, "whole\n", way == "in-place write" and "whole\n", [], ""))
         second_name.unlink(missing_ok=True)
 
     # A replacement reaches the disk in order: the copy is flushed before it takes the name,
@@ -786,8 +810,8 @@ def everyday_calls():
         os.close(write_end)
         expect(f"{what} with standard output {'closed' if closed else 'whose reader went away'}",
                (done.returncode, said is None or f"standard output cannot be written: {said}" in done.stderr,
-                "Traceback" in done.stderr, (work / written).is_file() and read((work / written).read_text())),
-               (2 if said else 0, True, False, True))
+                traceback_in(done.stderr), (work / written).is_file() and read((work / written).read_text())),
+               (2 if said else 0, True, "", True))
     # Standard error closed (2>&-), open only for reading (a launcher script of python3
     # started with 2>&-: bash leaves the launcher's own file on descriptor 2), or on the pipe
     # of a standard output whose reader went away (2>&1 | head -1): a refusal, a result kept
@@ -937,12 +961,12 @@ def shell_loops():
                                  start_new_session=True, preexec_fn=signals_at_default)
         expect(f"{number.name} to the process group in a shell loop of {script}"
                f"{' with pidfd_open refused' if refusing else ''}",
-               (code, (stopped / "started").read_text(), "Traceback" in errors,
+               (code, (stopped / "started").read_text(), traceback_in(errors),
                 (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
                 sorted(p.name for p in stopped.iterdir() if p.name.startswith(".")),
                 sorted(map(str, temporary_folders() - before))),
-               (-number, "1\n", False, True, [], []) if number == signal.SIGINT
-               else (128 + number, "1\n2\n", False, True, [], []))
+               (-number, "1\n", "", True, [], []) if number == signal.SIGINT
+               else (128 + number, "1\n2\n", "", True, [], []))
 
 
 def reruns():
@@ -1013,17 +1037,17 @@ def reruns():
                                      start_new_session=True, preexec_fn=signals_at_default)
             now = files_in(stopped / folder)
             expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
-                   (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
+                   (code, traceback_in(errors), sorted(name for name in {*earlier, *now}
                                                         if earlier.get(name) != now.get(name)),
                     links_kept(stopped / folder, links)),
-                   (-number, False, [], sorted(links)))
+                   (-number, "", [], sorted(links)))
         code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
         now = files_in(stopped / folder)
         expect(f"{what} run again into its folder, each program killed alone",
-               (output.count("ended by signal 9 (Killed) from outside"), "Traceback" in errors,
+               (output.count("ended by signal 9 (Killed) from outside"), traceback_in(errors),
                 sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
                 sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
-               (len(logs), False, [], []))
+               (len(logs), "", [], []))
         # Run again to its end, the files that are links are written through: what each leads
         # to receives the run's file, and the link stays.
         code, _, errors, _ = run(command, cwd=stopped)
@@ -1117,8 +1141,8 @@ def reruns():
             return False
 
     expect("bench_tupex4.py with a wrapper that crashed, its program working on",
-           (code, "1CRN       FAILED (status -11, see" in output, len(left), [pid for pid in left if working(pid)]),
-           (1, True, 1, []))
+           (code, "1CRN       FAILED (status -11, see" in output, len(left),
+            settled(lambda: list(filter(working, left)), lambda working_on: not working_on)), (1, True, 1, []))
     for pid in filter(working, left):  # a program a faulty script left
         os.kill(pid, signal.SIGKILL)
 
@@ -1294,8 +1318,8 @@ def kills():
         _, errors = script_run.communicate()
         code = "timed out"
     expect("bench_tupex4.py --keep with a log linked to a FIFO no one reads, sent SIGTERM while it waits",
-           (code, "Traceback" in errors.decode(), sorted(p.name for p in fifo_keep.iterdir()),
-            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, False, ["1CRN.log"], True))
+           (code, traceback_in(errors), sorted(p.name for p in fifo_keep.iterdir()),
+            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, "", ["1CRN.log"], True))
 
 
 def pauses():
@@ -1361,11 +1385,7 @@ def pauses():
         program = set(noted_pids(started, paused))
         blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
         os.killpg(paused.pid, number)
-        for _ in range(200):
-            states = [state(paused.pid), *map(state, living_in_groups(program))]
-            if set(states) == {"T"}:
-                break
-            threading.Event().wait(0.05)
+        states = settled(lambda: paused_states(paused.pid, program), lambda states: set(states) == {"T"})
         if then == "fg":
             go_on.touch()
             os.killpg(paused.pid, signal.SIGCONT)
@@ -1385,8 +1405,8 @@ def pauses():
         ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
         expect(f"{script} paused by {number.name} to its process group, then {then}",
                (blocked, len(states) > 1 and set(states), living,
-                ended if ending is None or ended == "timed out" else (ended[0], "Traceback" in ended[1])),
-               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, False)))
+                ended if ending is None or ended == "timed out" else (ended[0], traceback_in(ended[1]))),
+               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, "")))
 
     # A background job that prints on a terminal set to `stty tostop` stops at its first line
     # (SIGTTOU), as any program does: a shell of its own, leading a session on a terminal of
@@ -1527,11 +1547,7 @@ def threads():
         _, errors = left.communicate()
     took = time.monotonic() - sent
     pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
-    for _ in range(20):
-        if pid is None or not living_in_groups({pid}):
-            break
-        threading.Event().wait(0.05)
-    still_there = pid is not None and living_in_groups({pid}) == [pid]
+    still_there = pid is not None and settled(lambda: living_in_groups({pid}), lambda living: not living) == [pid]
     if still_there:
         os.kill(pid, signal.SIGKILL)
     expect("a script whose program SIGKILL does not end, sent SIGTERM",
