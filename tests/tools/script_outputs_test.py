@@ -23,7 +23,8 @@ ends the script by that signal, as SIGTERM does while a worker thread waits for 
 of a FIFO that a link in its folder output leads to, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal; Ctrl-Z
+in a worker thread when and only when the script received a stopping signal, and a signal that
+arrives once the script's main function returned ends it by that signal without a traceback; Ctrl-Z
 (SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
 continues them to the result of a run never paused, and kill %1 or kill -9 %1 then ends them;
 SIGKILL to a script or its group ends its programs, a killed run's work
@@ -1479,6 +1480,26 @@ def threads():
                                       cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
+
+    # A stopping signal that arrives once the script's main function has returned (Ctrl-C as
+    # the script ends): in run_script's caller, or in an atexit callback that runs before the
+    # script's end. The script ends by it, with no traceback.
+    (stopped / "late.py").write_text(
+        f"import atexit, os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "number = signal.Signals[sys.argv[1]]\n"
+        "def main():\n"
+        "    if sys.argv[2] == 'in an atexit callback':\n"
+        "        atexit.register(os.kill, os.getpid(), number)\n"
+        "    return 0\n"
+        "status = script_run.run_script(main)\n"
+        "if sys.argv[2] == 'in the caller':\n"
+        "    os.kill(os.getpid(), number)\n"
+        "sys.exit(status)\n")
+    for number, when in itertools.product((signal.SIGINT, signal.SIGQUIT), ("in the caller", "in an atexit callback")):
+        code, output, errors, _ = run([sys.executable, "-B", "late.py", number.name, when], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"{number.name} once the script's main function returned, {when}", (code, output, errors),
+               (-number, "", ""))
 
     # A Python program of the user's that runs a program through run_program, without
     # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
