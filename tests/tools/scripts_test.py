@@ -49,9 +49,11 @@ try:
     # whoever runs them and whatever HOME says.
     environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"))
 
-    def run(command, cwd=scratch, processors=None):
-        """Runs the command, on the given processors when named."""
-        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd, env=environment,
+    def run(command, cwd=scratch, processors=None, path=None):
+        """Runs the command, on the given processors when named, with the given folder first
+        on the PATH when named."""
+        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd,
+                              env=dict(environment, PATH=f"{path}:{environment['PATH']}") if path else environment,
                               preexec_fn=processors and (lambda: os.sched_setaffinity(0, processors)))
         return done.returncode, done.stdout + done.stderr
 
@@ -150,6 +152,12 @@ try:
         ("fit_parameters.py", ["--max-type-loss", "nan"], 2, "'nan' is not a number from 0 on"),
         ("fit_parameters.py", ["--max-type-loss", "-1"], 2, "'-1' is not a number from 0 on"),
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
+        # A program named without a folder, found neither in the current folder nor on the PATH.
+        *[(script, [*before, option, "Tupex4_nowhere"], 2,
+           "Tupex4_nowhere is on neither the PATH nor in the current folder: build it")
+          for script, before, option in [("bench_tupex4.py", [], "--tupex"), ("bench_scaling.py", ["frame"], "--tupex"),
+                                         ("bench_chain_breaks.py", [], "--tupex"), ("fit_parameters.py", [], "--tupex"),
+                                         ("bench_qova.py", [], "--qova")]],
     ]
     for script, arguments, status, words in python_rows:
         code, output = run([sys.executable, str(SCRIPTS / script), *arguments], processors=one_processor)
@@ -415,6 +423,23 @@ try:
                             f"./{Path(TUPEX4).name}", "--keep", str(scratch / "beside")], cwd=Path(TUPEX4).parent,
                            processors=one_processor)
         expect("bench_tupex4.py --tupex ./Tupex4", (code, "structures: 2, failures: 0" in output), (0, True))
+        # The program named as an installed one is, by its name, found on the PATH with the
+        # parameter file and rotamer library beside it (the fit refuses a missing library).
+        installed = scratch / "installed" / "bin"
+        installed.mkdir(parents=True)
+        for name in ("Tupex4", "Tupex4.ini", "bbDepRotLib.bin"):
+            (installed / name).symlink_to(Path(TUPEX4).resolve().parent / name)
+        installed_rows = [
+            # script and arguments, words of its output
+            (["bench_tupex4.py", "--dir", "crambins"], "structures: 2, failures: 0"),
+            (["fit_parameters.py", "--dir", "crambins", "--rounds", "0", "--cache", "crambins/installed_cache",
+              "--out", "crambins/installed.ini"], "fitted parameter file: crambins/installed.ini"),
+        ]
+        for (script, *arguments), words in installed_rows:
+            code, output = run([sys.executable, str(SCRIPTS / script), *arguments, "--tupex", Path(TUPEX4).name],
+                               processors=one_processor, path=installed)
+            expect(f"{script} --tupex Tupex4 on the PATH", (code, words in output, output if code else ""),
+                   (0, True, ""))
         # The current folder holds the structures: --keep . fills it beside them.
         home = scratch / "home"
         (home / "set").mkdir(parents=True)
