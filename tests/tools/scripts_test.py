@@ -89,7 +89,8 @@ try:
     # lock, with stand-ins of dpkg-query (every package missing), apt-get and sudo, so that
     # no lock of this machine is taken: apt-get is told to wait for the package system's
     # lock, and a run refused the lists' lock, which apt-get does not wait for, is tried
-    # again, which is said once; any other failure ends the install at once ---
+    # again, which is said once, also where apt-get speaks another language to its caller;
+    # any other failure ends the install at once ---
     packaging = scratch / "packaging"
     packaging.mkdir()
     calls = packaging / "calls"
@@ -99,6 +100,10 @@ try:
         f'#!/bin/bash\necho "$*" >> "{calls}"\n'
         'case "$*" in\n'
         f'  *update) [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
+        # In German, as its translations answer, unless the C locale rules its messages.
+        '    if [[ ${LANGUAGE-} == de* || ${LC_ALL-} != C && ${LC_ALL:-${LC_MESSAGES:-${LANG-}}} == de* ]]; then\n'
+        '      echo "E: Sperre /var/lib/apt/lists/lock konnte nicht erlangt werden. Sie wird von Prozess 1'
+        ' (apt-get) gehalten" >&2; exit 100; fi\n'
         '    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2; exit 100;;\n'
         '  *missing-package) echo "E: Unable to locate package missing-package" >&2; exit 100;;\n'
         'esac\n')
@@ -106,21 +111,27 @@ try:
         stand_in.chmod(stat.S_IRWXU)
     waiting = "Waiting up to 10 minutes for the package lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
     install_rows = [
-        # the packages, the status, the apt-get calls (each told to wait for the package
-        # system's lock), whether the wait is said; the first update is refused the lock
-        ("hello", 0, ["update", "update", "install -y --no-install-recommends hello"], True),
-        ("missing-package", 100, ["update", "install -y --no-install-recommends missing-package"], False),
+        # the packages, the caller's language, the status, the apt-get calls (each told to wait
+        # for the package system's lock), whether the wait is said; the first update is
+        # refused the lock
+        ("hello", {}, 0, ["update", "update", "install -y --no-install-recommends hello"], True),
+        ("hello", {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}, 0,
+         ["update", "update", "install -y --no-install-recommends hello"], True),
+        ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True),
     ]
-    for packages, status, wanted_calls, said in install_rows:
+    unlocalised = {name: value for name, value in environment.items()
+                   if not name.startswith("LC_") and name not in ("LANG", "LANGUAGE")}
+    for packages, language, status, wanted_calls, said in install_rows:
         done = subprocess.run(["bash", "-c", f'set -euo pipefail; source scripts/setup.sh; TUPEX_PACKAGES=({packages}); '
                                "tupex_install_packages"], capture_output=True, text=True, cwd=ROOT,
-                              env=dict(environment, PATH=f"{packaging}:{environment['PATH']}"))
+                              env=dict(unlocalised, PATH=f"{packaging}:{environment['PATH']}", **language))
         made = calls.read_text().splitlines() if calls.exists() else []
-        expect(f"the set-up's install of {packages}",
+        expect(f"the set-up's install of {packages} {language}",
                (done.returncode, done.stderr.count(waiting), [call.replace("-o DPkg::Lock::Timeout=600 ", "", 1)
                                                               for call in made]),
                (status, 1 if said else 0, wanted_calls))
         calls.unlink(missing_ok=True)
+        Path(f"{calls}.refused").unlink(missing_ok=True)
 
     # --- bench_qova.py: a case it does not know is refused, naming the valid ones ---
     for cases in ["nonsense_3", "singel_925", "single_129", "grow", "grow_116,unfixed_9", ""]:
