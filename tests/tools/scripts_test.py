@@ -1,7 +1,8 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
-written; the set-up's install waits for a package lock another package manager holds; a
-Python older than 3.9 is refused before anything runs; no output of a Python script is one
+written; the set-up's install waits for a package lock another package manager holds, in
+any language; any Python 3 older than 3.9 is refused before anything runs; a program named
+without a folder is found on the PATH, or refused as found nowhere; no output of a Python script is one
 of its inputs however spelt, and no file it writes into a folder output is one or lies,
 through a link, in a folder read whole, or meets a loop of links, while a folder output that
 holds inputs elsewhere in it is served; far_copies.py replaces no existing file but its own earlier output, and gives
