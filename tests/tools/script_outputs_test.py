@@ -1061,9 +1061,16 @@ def reruns():
                 sorted(p.name for p in linked.iterdir() if p.name.startswith("."))),
                (0, "", [], sorted(links), sorted(links), []))
         # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
-        # it removes, but not the work folder of a run still under way there.
+        # it removes, but not the work folder of a run still under way there, nor the user's own
+        # folders named like work folders.
+        script = next(Path(word).stem for word in command if word.endswith(".py"))
+        users = {f".{script}-{name}" for name in ("previous", "20261217")}
+        for name in users:
+            (stopped / folder / name).mkdir()
+            (stopped / folder / name / "notes.txt").write_text("the user's\n")
+
         def work_folders():
-            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".")}
+            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".") and p.name not in users}
 
         under_way = silent_run(command, stopped / "under_way_pids")
         in_use = work_folders()
@@ -1076,7 +1083,11 @@ def reruns():
         under_way.terminate()
         under_way.wait()
         expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
-               (len(in_use), len(left), after_next_run == in_use, work_folders()), (1, 1, True, set()))
+               (len(in_use), len(left), after_next_run == in_use, work_folders(),
+                {name: files_in(stopped / folder / name) for name in users}),
+               (1, 1, True, set(), dict.fromkeys(users, {"notes.txt": b"the user's\n"})))
+        for name in users:  # the later rows find the folder as the runs left it
+            shutil.rmtree(stopped / folder / name)
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
