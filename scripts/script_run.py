@@ -93,6 +93,7 @@ _stop_done = threading.Event()  # the stop ended the programs it found, or gave 
 _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
 _job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
+_main_running = False  # whether run_script's main function runs, whose clean-up and run_script take Stopped
 
 
 class Stopped(KeyboardInterrupt):
@@ -372,8 +373,11 @@ def _on_stopping_signal(number, _):
     """The handler of the stopping signals, run in the main thread: begins the stop and raises
     Stopped there, unless the thread is starting a program, which raises it once started. A
     signal that arrives once the stop was begun, also by another thread, raises nothing, so
-    that no second Stopped reaches the main thread while the script ends."""
-    if _stop(number) and not getattr(_starting, "now", False):
+    that no second Stopped reaches the main thread while the script ends; nor does one that
+    arrives once the script's main function has ended (in run_script's caller, an atexit
+    callback, the wait for its threads), where nothing would take it but the interpreter,
+    with a traceback: the script ends by it at its very end all the same."""
+    if _stop(number) and _main_running and not getattr(_starting, "now", False):
         raise Stopped(number)
 
 
@@ -569,7 +573,7 @@ def run_script(main):
     does not end is named and left running, and keeps no thread from ending. Ctrl-Z (SIGTSTP,
     SIGTTIN, SIGTTOU; one the script was started ignoring or blocking stays so) stops the
     programs with the script, and fg or bg continues them."""
-    global _wakeup, _job_control_held
+    global _wakeup, _job_control_held, _main_running
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
@@ -593,10 +597,14 @@ def run_script(main):
         _job_control_held = frozenset(held)
         threading.Thread(target=_pause_with_programs, args=(_job_control_held,), daemon=True).start()
     try:
+        _main_running = True
         status = main()
     except KeyboardInterrupt as interrupt:  # Stopped, or one the script's own code raised: taken as SIGINT
+        _main_running = False
         _stop(_received_signal() or getattr(interrupt, "number", signal.SIGINT))
         raise SystemExit(128 + _stopped_by)  # the status, should the signal not end the process
+    finally:
+        _main_running = False
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
     if lost is not None:
