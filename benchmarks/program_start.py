@@ -74,16 +74,16 @@ def main():
     parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
     args = parser.parse_args()
 
-    launcher = script_run._LAUNCHER
+    launcher = script_run._launcher
     for route in ("launcher", "fallback"):
         if route == "launcher" and launcher is None:
             print("launcher: not built (build/release/program_launcher is missing)")
             continue
-        script_run._LAUNCHER = launcher if route == "launcher" else None
+        script_run._launcher = launcher if route == "launcher" else None
         ours, plain = start_ratio(args.starts)
         print(f"{route}: run_program {ours * 1e3:.2f} ms, plain start {plain * 1e3:.2f} ms, "
               f"ratio {ours / plain:.2f}")
-    script_run._LAUNCHER = launcher
+    script_run._launcher = launcher
 
     if args.older is None:
         return 0

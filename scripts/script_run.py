@@ -36,8 +36,8 @@ except (ImportError, OSError, AttributeError):
 _PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 # The launcher that starts a program with the parent-death signal set and Ctrl-Z's signal
 # unblocked, without running Python between fork and exec (tools/program_launcher).
-_LAUNCHER = Path(__file__).resolve().parent.parent / "build" / "release" / "program_launcher"
-_LAUNCHER = str(_LAUNCHER) if os.access(_LAUNCHER, os.X_OK) else None
+_launcher = Path(__file__).resolve().parent.parent / "build" / "release" / "program_launcher"
+_launcher = str(_launcher) if os.access(_launcher, os.X_OK) else None
 # Popen's options whose child the launcher would change (the program it runs, a shell, Python
 # run in the child, the descriptors passed): a start given one of them goes without it.
 _OPTIONS_OF_THE_CHILD = ("executable", "shell", "preexec_fn", "pass_fds")
@@ -332,11 +332,12 @@ def _child_setup(parent):
 def _start(command, options):
     """Starts the program in a process group and session of its own, set up as _child_setup
     says: through the launcher, which Popen starts without running Python in the child, where
-    the build made it and the options leave the child to Popen's defaults; else by Popen's
-    preexec_fn. Returns the program and, for the launcher, the end of the pipe on which it
+    the build made it, the system runs it and the options leave the child to Popen's defaults;
+    else by Popen's preexec_fn. Returns the program and, for the launcher, the end of the pipe on which it
     reports the program's failed start (_start_failure)."""
+    global _launcher
     words = [command] if isinstance(command, (str, bytes, os.PathLike)) else list(command)
-    if (_LAUNCHER is None or not words or options.get("close_fds") is False
+    if (_launcher is None or not words or options.get("close_fds") is False
             or any(options.get(name) for name in _OPTIONS_OF_THE_CHILD)):
         child = subprocess.Popen(command if isinstance(command, (str, bytes, os.PathLike)) else words,
                                  start_new_session=True, preexec_fn=_child_setup(os.getpid()), **options)
@@ -347,8 +348,16 @@ def _start(command, options):
         os.close(low)
     unblocked = ",".join(str(int(number)) for number in sorted(_job_control_held)) or "-"
     try:
-        child = subprocess.Popen([_LAUNCHER, str(os.getpid()), str(writer), unblocked, *words],
+        child = subprocess.Popen([_launcher, str(os.getpid()), str(writer), unblocked, *words],
                                  start_new_session=True, pass_fds=(writer,), **options)
+    except OSError as error:
+        os.close(reports)
+        if error.filename != _launcher:
+            raise
+        # A launcher the system will not run (a file system mounted noexec, a build for another
+        # machine): this start and the later ones go by Popen's set-up.
+        _launcher = None
+        return _start(command, options)
     except BaseException:
         os.close(reports)
         raise

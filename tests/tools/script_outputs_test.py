@@ -1534,7 +1534,7 @@ def threads():
         "        except OSError as error:\n"
         "            print(f'{type(error).__name__}: {error}')\n"
         "def main():\n"
-        "    print('launcher' if getattr(script_run, '_LAUNCHER', None) else 'Python')\n"
+        "    print('launcher' if getattr(script_run, '_launcher', None) else 'Python')\n"
         "    with open('probed', 'w') as sink:\n"
         "        print(script_run.run_program([sys.executable, '-c', probe], stdout=sink, cwd='/',\n"
         "                                     env={'ONLY': 'this'}).status)\n"

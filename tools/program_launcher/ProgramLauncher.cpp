@@ -9,8 +9,8 @@
 // the PATH of its environment when it names no folder, as Python's subprocess looks for
 // it. When it cannot execute it, it writes the error's number in decimal on ERROR_FD,
 // which is closed on the program's start, and ends with status 127.
-// It has no static data and uses the C library alone, without the C++ one, whose loading
-// and static set-up would take longer than the rest of the start.
+// It uses the C library alone, linked in where the system allows, without the C++ one, whose
+// loading and set-up would take longer than the rest of the start.
 #include <cerrno>
 #include <climits>
 #include <csignal>
