@@ -1,25 +1,11 @@
-"""What the Python scripts check of their arguments, and of the Python that runs them,
-before they build, run or write anything, and how they refuse a call they cannot serve: one
-sentence naming the script and the argument, status 2, without a traceback."""
+"""What the Python scripts check of their arguments before they build, run or write anything;
+a call they cannot serve is refused (refuse) in one sentence naming the script and the
+argument, status 2, without a traceback."""
 import argparse
 import os
-import sys
 from pathlib import Path
 
-
-def refuse(text):
-    """Ends the script with status 2 and a sentence on standard error."""
-    print(f"{Path(sys.argv[0]).name}: {text}", file=sys.stderr)
-    sys.exit(2)
-
-
-def require_python():
-    """Refuses a Python older than 3.9, which lacks what the scripts use
-    (os.waitstatus_to_exitcode, PurePath.is_relative_to, Executor.shutdown's cancel_futures).
-    Each script calls it before it imports its other modules: this module and the scripts'
-    own files use nothing an older Python cannot compile, so that it gets this far."""
-    if sys.version_info < (3, 9):
-        refuse(f"needs Python 3.9 or newer; this is Python {'.'.join(map(str, sys.version_info[:3]))}")
+from script_start import refuse  # noqa: F401  (the scripts import it from here with the checks)
 
 
 def output_path(text):

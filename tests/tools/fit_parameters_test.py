@@ -12,7 +12,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
-import fit_parameters as fit  # noqa: E402
+import fit_parameters_body as fit  # noqa: E402
 import script_run  # noqa: E402
 
 shipped = (fit.ROOT / "data" / "Tupex4.ini").read_text()

@@ -14,7 +14,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
-import fit_parameters as fit  # noqa: E402
+import fit_parameters_body as fit  # noqa: E402
 
 SKIP = 77  # the test's SKIP_RETURN_CODE
 program, build_file = Path(sys.argv[1]).resolve(), Path(sys.argv[2])

@@ -37,8 +37,14 @@ Runs as root and as any other user; the rows that need root (a device made with 
 small disk mounted, a file of another user, a read-only file system) say when they are
 skipped.
 
-Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER"""
+The rows are grouped in parts, each run as a test of its own (ctest runs them side by side),
+each in a scratch folder of its own, setting up only what it needs: special_outputs,
+regular_files, everyday_calls, shell_loops, reruns, fits, stops, stops_without_pidfd, kills,
+pauses, threads.
+
+Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER PART"""
 import itertools
+import functools
 import json
 import os
 import pty
@@ -63,6 +69,7 @@ DEV = Path(sys.argv[1])
 ROOT_USER = os.geteuid() == 0
 # The signals a terminal, a service manager or a shell send to end a program.
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+PART = sys.argv[2] if len(sys.argv) == 3 else None
 failures = []
 
 
@@ -99,46 +106,283 @@ def drain(descriptor, into):
         into.append(chunk)
 
 
-scratch = Path(tempfile.mkdtemp(prefix="script_outputs_test_"))
-try:
-    kept_folder = scratch / "tmp"  # the system's temporary folder of the scripts
-    kept_folder.mkdir()
-    environment = dict(os.environ, TMPDIR=str(kept_folder))
-    work = scratch / "work"
-    work.mkdir()
-    shutil.copyfile(DEV / "1CRN.pdb", work / "1CRN.pdb")
-    far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
+scratch = Path(tempfile.mkdtemp(prefix=f"script_outputs_test_{PART}_"))
+kept_folder = scratch / "tmp"  # the system's temporary folder of the scripts
+environment = dict(os.environ, TMPDIR=str(kept_folder))
+work = scratch / "work"
+far_copies = [sys.executable, str(SCRIPTS / "far_copies.py")]
 
-    def run(command, reader=None, cwd=work, **options):
-        """Runs a command with standard output (unless options give it) and error captured;
-        reader is a descriptor the command writes to (the far end of a pipe, socket or pty, or
-        a callable that opens one), read meanwhile. Returns the status, standard output,
-        standard error and what the reader got."""
-        got = []
-        drainer = reader is not None and threading.Thread(target=drain, args=(reader, got), daemon=True)
+
+def run(command, reader=None, cwd=work, **options):
+    """Runs a command with standard output (unless options give it) and error captured;
+    reader is a descriptor the command writes to (the far end of a pipe, socket or pty, or
+    a callable that opens one), read meanwhile. Returns the status, standard output,
+    standard error and what the reader got."""
+    got = []
+    drainer = reader is not None and threading.Thread(target=drain, args=(reader, got), daemon=True)
+    if drainer:
+        drainer.start()
+    try:
+        done = subprocess.run(command, stdout=options.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE,
+                              cwd=cwd, env=options.pop("env", environment), timeout=20, **options)
+    except subprocess.TimeoutExpired as expired:  # a script that waits on its output, reading it
+        done = subprocess.CompletedProcess(command, "timed out", expired.stdout or b"", expired.stderr or b"")
+    finally:
         if drainer:
-            drainer.start()
+            for descriptor in options.get("pass_fds", ()):
+                os.close(descriptor)
+            drainer.join(10)
+    return done.returncode, (done.stdout or b"").decode(), done.stderr.decode(), b"".join(got).decode()
+
+
+def kept_files():
+    return sorted(p for p in kept_folder.iterdir() if p.is_file())
+
+
+# The stand-ins of Tupex4 and qova the scripts run, and the structures they run on.
+programs = scratch / "bin"
+structures = scratch / "structures"
+
+
+def make_stand_ins():
+    """A stand-in Tupex4 that gives back its input as the model and a stand-in qova that
+    fails."""
+    programs.mkdir()
+    # Each writes its log (standard output) and a model ($o): Tupex4 a copy of its input, qova
+    # one line and status 1.
+    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT (or the signal $STAND_IN_SIGNAL
+    # names: QUIT for Ctrl-\\) to the terminal's process group $STAND_IN_GROUP, the script's,
+    # which the program, in a group of its own, is not in, once the run has written a line of
+    # its log and a part of its model: it then works on until the script ends it;
+    # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
+    # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
+    # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
+    # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
+    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why before its timing line;
+    # STAND_IN_ENDS=no_memory: memory runs out on 1CRN once the run began (ulimit -v);
+    # STAND_IN_ENDS=too_large: the model of 1CRN meets a file-size limit (ulimit -f), which
+    # Tupex4 names;
+    # STAND_IN_ENDS=long_log: a log on 1CRN longer than the file-size limit, which cuts it
+    # before Tupex4's error line (status 2; Tupex4 ignores SIGXFSZ);
+    # STAND_IN_ENDS=leaves: a wrapper that crashes on 1CRN while its program (sleep, its pid
+    # noted in $STAND_IN_PIDS) works on;
+    # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
+    # own program (sleep) outlives it unless it is ended too;
+    # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
+    # STAND_IN_ENDS=silent: a long run that notes its pid in $STAND_IN_PIDS and then prints
+    # nothing, the program alone (no pipe it writes to ends it with the script);
+    # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
+    # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
+    # Tupex4 refuses an empty parameter file, as the program does.
+    stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
+                     'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP; exec sleep 30;; alone) kill -KILL $$;; '
+                     'interrupted) kill -INT $$;; '
+                     'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
+                     'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
+                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; echo; '
+                     'echo "<Timing tag = \\"Tupex4_Execution\\"  duration = \\"0.001\\" />"; exit 1;; '
+                     'no_memory) case $i in *1CRN.pdb) echo; echo "Error: Memory ran out: the run needs more '
+                     'memory than the system gives it"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
+                     'too_large) case $i in *1CRN.pdb) echo; echo "Error: Can\'t write the output file $o (File too '
+                     'large)"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
+                     'long_log) case $i in *1CRN.pdb) trap "" XFSZ; yes ========= | head -c 200000; exit 2;; esac;; '
+                     'leaves) case $i in *1CRN.pdb) ulimit -c 0; sleep 30 & echo $! > "$STAND_IN_PIDS"; '
+                     'kill -SEGV $$;; esac;; '
+                     'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
+                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
+                     'silent) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; '
+                     'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
+                     'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
+                     'esac\n')
+    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
+                                     'shift;; -p) p=$2; shift;; esac; shift; done\n' + stand_in_ends +
+                                     'if [ -n "$p" ] && [ ! -s "$p" ]; then echo "Error: $p: the file is empty"; '
+                                     'exit 1; fi\necho "packed $i"\nexec cp "$i" "$o"\n')
+    (programs / "qova").write_text('#!/bin/sh\no=${4}model.pdb\n' + stand_in_ends
+                                   + 'echo "qova on $1$2"; echo "MODEL" > "$o"; exit 1\n')
+    for program in ("Tupex4", "qova"):
+        (programs / program).chmod(0o755)
+    (programs / "bbDepRotLib.bin").write_text("library")
+    structures.mkdir()
+    for name in ("1CRN.pdb", "2CRN.pdb"):
+        shutil.copyfile(DEV / "1CRN.pdb", structures / name)
+    for folder in ("app", "r"):
+        (scratch / folder).mkdir()
+
+
+tupex = ["--tupex", str(programs / "Tupex4")]
+bench = [sys.executable, str(SCRIPTS / "bench_tupex4.py"), "--dir", str(structures), *tupex]
+fit = [sys.executable, str(SCRIPTS / "fit_parameters.py"), "--dir", str(structures), *tupex, "--rounds", "0",
+       "--cpus", str(max(os.sched_getaffinity(0))), "--cache", str(scratch / "cache")]
+qova = [sys.executable, str(SCRIPTS / "bench_qova.py"), "--qova", str(programs / "qova"), "--app",
+        str(scratch / "app"), "--r", str(scratch / "r"), "--cases", "grow_116", "--work", str(scratch / "qova")]
+breaks = [sys.executable, str(SCRIPTS / "bench_chain_breaks.py"), *tupex, "--copies", "1"]
+figures = lambda text: [(entry.get("name") or entry["case"], entry["status"]) for entry in json.loads(text)]
+start = (ROOT / "data" / "Tupex4.ini").read_text()
+
+# The folder the stopping rows run in, and the stopped fit's call, which names its cache.
+stopped = scratch / "stopped"
+stopped_fit = fit[:-2]
+started = stopped / "started_pids"  # where a stand-in notes its pid
+
+
+@functools.cache
+def refusing_pidfd():
+    """The environment's additions under which the stopping rows run also where the kernel or
+    a container's seccomp list refuses pidfd_open (kernels before 5.3): Python's
+    os.pidfd_open raises ENOSYS, and so does the system call itself, through a shim of libc's
+    syscall() when a C compiler builds one."""
+    refused = scratch / "pidfd_refused"
+    refused.mkdir()
+    (refused / "sitecustomize.py").write_text("import errno, os, signal\n"
+                                              "def refused(*_):\n"
+                                              "    raise OSError(errno.ENOSYS, os.strerror(errno.ENOSYS))\n"
+                                              "os.pidfd_open = signal.pidfd_send_signal = refused\n")
+    (refused / "shim.c").write_text("#define _GNU_SOURCE\n#include <dlfcn.h>\n#include <errno.h>\n#include <stdarg.h>\n"
+                                    "long syscall(long number, ...)\n{\n"
+                                    "    static long (*next)(long, ...);\n    long a[6];\n    va_list list;\n"
+                                    "    va_start(list, number);\n"
+                                    "    for (int i = 0; i < 6; i++)\n        a[i] = va_arg(list, long);\n"
+                                    "    va_end(list);\n"
+                                    "    if (number == 434) {  /* pidfd_open, the same number on every architecture */\n"
+                                    "        errno = ENOSYS;\n        return -1;\n    }\n"
+                                    "    if (!next)\n        next = (long (*)(long, ...))dlsym(RTLD_NEXT, \"syscall\");\n"
+                                    "    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);\n}\n")
+    without_pidfd = {"PYTHONPATH": str(refused), "PYTHONDONTWRITEBYTECODE": "1"}
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler and subprocess.run([compiler, "-shared", "-fPIC", "-o", str(refused / "shim.so"),
+                                    str(refused / "shim.c"), "-ldl"], capture_output=True).returncode == 0:
+        code, _, errors, _ = run([sys.executable, "-c", "import os; os.pidfd_open(os.getpid())"],
+                                 env=dict(environment, LD_PRELOAD=str(refused / "shim.so")))
+        expect("os.pidfd_open under the shim", (code, "[Errno 38]" in errors), (1, True))
+        without_pidfd["LD_PRELOAD"] = str(refused / "shim.so")
+    else:
+        skip("the stopping rows with the pidfd_open system call refused",
+             "as no C compiler built the shim (they run with Python's os.pidfd_open refused)")
+    return without_pidfd
+
+
+def noted_pids(path, script_run):
+    """Waits until the stand-in noted its pid in path (its shell makes the file before it
+    writes the line), or the script ended; returns the pids noted."""
+    for _ in range(400):
+        if (path.exists() and path.read_text().endswith("\n")) or script_run.poll() is not None:
+            break
+        threading.Event().wait(0.05)
+    return list(map(int, path.read_text().split())) if path.exists() else []
+
+
+def silent_run(command, pids):
+    """The script started on a long silent run, once its program noted its pid in pids."""
+    pids.unlink(missing_ok=True)
+    script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  env=dict(environment, STAND_IN_ENDS="silent", STAND_IN_PIDS=str(pids)),
+                                  start_new_session=True, preexec_fn=signals_at_default)
+    noted_pids(pids, script_run)
+    return script_run
+
+
+def living_in_groups(groups):
+    """The pids of the processes of those process groups that have not ended."""
+    living = []
+    for entry in Path("/proc").iterdir():
         try:
-            done = subprocess.run(command, stdout=options.pop("stdout", subprocess.PIPE), stderr=subprocess.PIPE,
-                                  cwd=cwd, env=options.pop("env", environment), timeout=20, **options)
-        except subprocess.TimeoutExpired as expired:  # a script that waits on its output, reading it
-            done = subprocess.CompletedProcess(command, "timed out", expired.stdout or b"", expired.stderr or b"")
-        finally:
-            if drainer:
-                for descriptor in options.get("pass_fds", ()):
-                    os.close(descriptor)
-                drainer.join(10)
-        return done.returncode, (done.stdout or b"").decode(), done.stderr.decode(), b"".join(got).decode()
+            fields = (entry / "stat").read_text().rpartition(")")[2].split()
+        except (OSError, ValueError):
+            continue
+        if entry.name.isdigit() and int(fields[2]) in groups and fields[0] not in "ZX":
+            living.append(int(entry.name))
+    return living
 
-    def kept_files():
-        return sorted(p for p in kept_folder.iterdir() if p.is_file())
 
-    code, _, _, _ = run(far_copies + ["reference.pdb", "1CRN.pdb", "--copies", "2"])
-    reference = (work / "reference.pdb").read_text()
-    expect("far_copies.py into a new file", (code, len(reference.splitlines())), (0, 658))
-    # The smallest earlier output, which the script replaces: the line it marks its files by, and END.
-    earlier_output = reference.splitlines()[0] + "\nEND\n"
+def left_living(groups):
+    """The processes of those groups still there a second on, which are then killed (the
+    stand-ins this test started, left by a faulty script)."""
+    for _ in range(20):
+        if not living_in_groups(groups):
+            break
+        threading.Event().wait(0.05)
+    living = living_in_groups(groups)
+    for pid in living:
+        os.kill(pid, signal.SIGKILL)
+    return living
 
+
+def folders_in(folder, pattern="*"):
+    return {p for p in folder.glob(pattern) if p.is_dir()}
+
+
+def state(pid):
+    try:
+        return (Path("/proc") / str(pid) / "stat").read_text().rpartition(")")[2].split()[0]
+    except OSError:
+        return "gone"
+
+
+# --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
+# a closed terminal) while a program it runs works: the script ends that program and the
+# program's own (SIGTERM, or SIGKILL after 10 seconds to those that ignore SIGTERM), starts
+# no other, removes its temporary folders and ends by the same signal, without a
+# traceback; the fit stored nothing of the run and goes on when run again ---
+stopping_rows = [
+    # the script, the call, the folder and pattern of the temporary folders it may make
+    ("bench_tupex4.py", bench, kept_folder, "*"),
+    ("fit_parameters.py", stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], stopped / "stopping",
+     "*/*"),
+    ("bench_qova.py", [word for word in qova if word not in ("--work", str(scratch / "qova"))], kept_folder, "*"),
+    ("bench_chain_breaks.py", breaks, kept_folder, "*"),
+    ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
+                          str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
+]
+
+
+def stop_alone(stopping_cases):
+    """Sends each case's signal to a script while its program works, and then runs the fit
+    stopped so again. A case is the row, the signal, how the program ends (STAND_IN_ENDS),
+    whether pidfd_open is refused, whether the signal goes to the script's process group
+    rather than to it alone."""
+    for (script, command, temporary, pattern), number, ends, refusing, to_group in stopping_cases:
+        started.unlink(missing_ok=True)
+        before = folders_in(temporary, pattern)
+        script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      env={**environment, "STAND_IN_ENDS": ends, "STAND_IN_PIDS": str(started),
+                                           **(refusing_pidfd() if refusing else {})},
+                                      start_new_session=True, preexec_fn=signals_at_default)
+        for _ in range(400):  # the stand-in's shell makes the file before it writes its pid
+            if (started.exists() and started.read_text().endswith("\n")) or script_run.poll() is not None:
+                break
+            threading.Event().wait(0.05)
+        if to_group:
+            os.killpg(script_run.pid, number)
+        else:
+            script_run.send_signal(number)
+        sent = time.monotonic()
+        try:
+            _, errors = script_run.communicate(timeout=20)
+            code = script_run.returncode
+        except subprocess.TimeoutExpired:
+            code, errors = "timed out", b""
+        took = time.monotonic() - sent
+        # The script's group and the program's, whose leader noted its pid: their processes
+        # end within a second of the script, if not before.
+        groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
+        living = left_living(groups)
+        script_run.wait()
+        left = sorted(map(str, folders_in(temporary, pattern) - before))
+        expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
+               f"{ends}{' with pidfd_open refused' if refusing else ''}",
+               (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
+                [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
+               (-number, 1, [], False, [], True))
+    code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
+    expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
+           (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
+           (0, "", True, []))
+
+
+def special_outputs():
+    """Pipes, sockets, a FIFO, a terminal and devices, however named; a result its output cannot
+    take at the end; a file-size limit."""
     # --- pipes, sockets, a FIFO and devices, however named: written as they stand; nothing
     # beside them. Each maker gives the output's name, the descriptor its text arrives on and
     # the options of the run (the descriptors passed, standard output).
@@ -296,6 +540,9 @@ try:
                (2, True, False, False, [], []))
     os.close(without_reader[1])
 
+
+def regular_files():
+    """A regular file replaced whole or written in place, and the signals that arrive meanwhile."""
     # --- a regular file replaced whole keeps its mode, owner and hard links ---
     earlier = work / "earlier.pdb"
     earlier.write_text(earlier_output)
@@ -346,8 +593,9 @@ try:
                 folder.chmod(0o777 if folder == shared else 0o755)
             shutil.copyfile(work / "1CRN.pdb", shared / "1CRN.pdb")
             # The scripts copied where that user may read them, wherever the checkout lies.
-            for script in ("far_copies.py", "output_checks.py", "output_writer.py", "script_arguments.py",
-                           "script_run.py"):
+            copied = ["far_copies.py", "far_copies_body.py", "output_checks.py", "output_writer.py",
+                      "script_arguments.py", "script_run.py", "script_start.py"]
+            for script in copied:
                 shutil.copyfile(SCRIPTS / script, shared / script)
             theirs = shared / "theirs.pdb"
             theirs.write_text(earlier_output)
@@ -359,8 +607,7 @@ try:
             expect("far_copies.py as another user over a file anyone may write",
                    (code, errors, (status.st_uid, status.st_gid, status.st_ino), theirs.read_text() == reference,
                     sorted(p.name for p in shared.iterdir())),
-                   (0, "", (0, 0, inode), True, ["1CRN.pdb", "far_copies.py", "output_checks.py", "output_writer.py",
-                    "script_arguments.py", "script_run.py", "theirs.pdb"]))
+                   (0, "", (0, 0, inode), True, sorted(copied + ["1CRN.pdb", "theirs.pdb"])))
         else:
             skip("far_copies.py as another user", "as no Python interpreter runs for user 65534")
     else:
@@ -475,80 +722,11 @@ try:
     for p in made:
         p.unlink(missing_ok=True)
 
-    # --- each script's everyday calls into a pipe, with a stand-in Tupex4 that gives back its
-    # input as the model and a stand-in qova that fails ---
-    programs = scratch / "bin"
-    programs.mkdir()
-    # Each writes its log (standard output) and a model ($o): Tupex4 a copy of its input, qova
-    # one line and status 1.
-    # STAND_IN_ENDS=group: Ctrl-C in a terminal, SIGINT (or the signal $STAND_IN_SIGNAL
-    # names: QUIT for Ctrl-\\) to the terminal's process group $STAND_IN_GROUP, the script's,
-    # which the program, in a group of its own, is not in, once the run has written a line of
-    # its log and a part of its model: it then works on until the script ends it;
-    # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
-    # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
-    # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
-    # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
-    # STAND_IN_ENDS=refuses: a parameter file Tupex4 refuses, saying why before its timing line;
-    # STAND_IN_ENDS=no_memory: memory runs out on 1CRN once the run began (ulimit -v);
-    # STAND_IN_ENDS=too_large: the model of 1CRN meets a file-size limit (ulimit -f), which
-    # Tupex4 names;
-    # STAND_IN_ENDS=long_log: a log on 1CRN longer than the file-size limit, which cuts it
-    # before Tupex4's error line (status 2; Tupex4 ignores SIGXFSZ);
-    # STAND_IN_ENDS=leaves: a wrapper that crashes on 1CRN while its program (sleep, its pid
-    # noted in $STAND_IN_PIDS) works on;
-    # STAND_IN_ENDS=works: a long run, which notes its pid in $STAND_IN_PIDS; a wrapper, whose
-    # own program (sleep) outlives it unless it is ended too;
-    # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
-    # STAND_IN_ENDS=silent: a long run that notes its pid in $STAND_IN_PIDS and then prints
-    # nothing, the program alone (no pipe it writes to ends it with the script);
-    # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
-    # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
-    # Tupex4 refuses an empty parameter file, as the program does.
-    stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
-                     'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP; exec sleep 30;; alone) kill -KILL $$;; '
-                     'interrupted) kill -INT $$;; '
-                     'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
-                     'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
-                     'refuses) echo; echo "Error: OptDistance: \'abc\' is not a number"; echo; '
-                     'echo "<Timing tag = \\"Tupex4_Execution\\"  duration = \\"0.001\\" />"; exit 1;; '
-                     'no_memory) case $i in *1CRN.pdb) echo; echo "Error: Memory ran out: the run needs more '
-                     'memory than the system gives it"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
-                     'too_large) case $i in *1CRN.pdb) echo; echo "Error: Can\'t write the output file $o (File too '
-                     'large)"; echo "<Timing tag = \\"Tupex4_Execution\\" />"; exit 2;; esac;; '
-                     'long_log) case $i in *1CRN.pdb) trap "" XFSZ; yes ========= | head -c 200000; exit 2;; esac;; '
-                     'leaves) case $i in *1CRN.pdb) ulimit -c 0; sleep 30 & echo $! > "$STAND_IN_PIDS"; '
-                     'kill -SEGV $$;; esac;; '
-                     'ignores) trap "" TERM; echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
-                     'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
-                     'silent) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; '
-                     'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
-                     'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
-                     'esac\n')
-    (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
-                                     'shift;; -p) p=$2; shift;; esac; shift; done\n' + stand_in_ends +
-                                     'if [ -n "$p" ] && [ ! -s "$p" ]; then echo "Error: $p: the file is empty"; '
-                                     'exit 1; fi\necho "packed $i"\nexec cp "$i" "$o"\n')
-    (programs / "qova").write_text('#!/bin/sh\no=${4}model.pdb\n' + stand_in_ends
-                                   + 'echo "qova on $1$2"; echo "MODEL" > "$o"; exit 1\n')
-    for program in ("Tupex4", "qova"):
-        (programs / program).chmod(0o755)
-    (programs / "bbDepRotLib.bin").write_text("library")
-    structures = scratch / "structures"
-    structures.mkdir()
-    for name in ("1CRN.pdb", "2CRN.pdb"):
-        shutil.copyfile(DEV / "1CRN.pdb", structures / name)
-    for folder in ("app", "r"):
-        (scratch / folder).mkdir()
-    tupex = ["--tupex", str(programs / "Tupex4")]
-    bench = [sys.executable, str(SCRIPTS / "bench_tupex4.py"), "--dir", str(structures), *tupex]
-    fit = [sys.executable, str(SCRIPTS / "fit_parameters.py"), "--dir", str(structures), *tupex, "--rounds", "0",
-           "--cpus", str(max(os.sched_getaffinity(0))), "--cache", str(scratch / "cache")]
-    qova = [sys.executable, str(SCRIPTS / "bench_qova.py"), "--qova", str(programs / "qova"), "--app",
-            str(scratch / "app"), "--r", str(scratch / "r"), "--cases", "grow_116", "--work", str(scratch / "qova")]
-    breaks = [sys.executable, str(SCRIPTS / "bench_chain_breaks.py"), *tupex, "--copies", "1"]
-    figures = lambda text: [(entry.get("name") or entry["case"], entry["status"]) for entry in json.loads(text)]
-    start = (ROOT / "data" / "Tupex4.ini").read_text()
+
+def everyday_calls():
+    """Each script's everyday calls into a pipe; standard output and error closed, open only for
+    reading or without a reader; outputs refused before the run."""
+    make_stand_ins()
     everyday_rows = [
         # what, the call with PIPE for the output, what is read of the pipe, wanted
         ("bench_tupex4.py --json into a pipe", bench + ["--json", "PIPE"], figures, [("1CRN", 0), ("2CRN", 0)]),
@@ -580,754 +758,6 @@ try:
     expect("bench_chain_breaks.py --keep with its table into a pipe",
            (code, errors, len(output.splitlines()), sorted(p.name for p in (scratch / "breaks").iterdir())),
            (0, "", 2, ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"]))
-
-    # The stopping rows below run also where the kernel or a container's seccomp list refuses
-    # pidfd_open (kernels before 5.3): Python's os.pidfd_open raises ENOSYS, and so does the
-    # system call itself, through a shim of libc's syscall() when a C compiler builds one.
-    refused = scratch / "pidfd_refused"
-    refused.mkdir()
-    (refused / "sitecustomize.py").write_text("import errno, os, signal\n"
-                                              "def refused(*_):\n"
-                                              "    raise OSError(errno.ENOSYS, os.strerror(errno.ENOSYS))\n"
-                                              "os.pidfd_open = signal.pidfd_send_signal = refused\n")
-    (refused / "shim.c").write_text("#define _GNU_SOURCE\n#include <dlfcn.h>\n#include <errno.h>\n#include <stdarg.h>\n"
-                                    "long syscall(long number, ...)\n{\n"
-                                    "    static long (*next)(long, ...);\n    long a[6];\n    va_list list;\n"
-                                    "    va_start(list, number);\n"
-                                    "    for (int i = 0; i < 6; i++)\n        a[i] = va_arg(list, long);\n"
-                                    "    va_end(list);\n"
-                                    "    if (number == 434) {  /* pidfd_open, the same number on every architecture */\n"
-                                    "        errno = ENOSYS;\n        return -1;\n    }\n"
-                                    "    if (!next)\n        next = (long (*)(long, ...))dlsym(RTLD_NEXT, \"syscall\");\n"
-                                    "    return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);\n}\n")
-    without_pidfd = {"PYTHONPATH": str(refused), "PYTHONDONTWRITEBYTECODE": "1"}
-    compiler = shutil.which("cc") or shutil.which("gcc")
-    if compiler and subprocess.run([compiler, "-shared", "-fPIC", "-o", str(refused / "shim.so"),
-                                    str(refused / "shim.c"), "-ldl"], capture_output=True).returncode == 0:
-        code, _, errors, _ = run([sys.executable, "-c", "import os; os.pidfd_open(os.getpid())"],
-                                 env=dict(environment, LD_PRELOAD=str(refused / "shim.so")))
-        expect("os.pidfd_open under the shim", (code, "[Errno 38]" in errors), (1, True))
-        without_pidfd["LD_PRELOAD"] = str(refused / "shim.so")
-    else:
-        skip("the stopping rows with the pidfd_open system call refused",
-             "as no C compiler built the shim (they run with Python's os.pidfd_open refused)")
-
-    # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the terminal's process group, the
-    # loop's and the script's, gets SIGINT or SIGQUIT, here from a stand-in program, which
-    # ends on its own at once (it may end before the script's handler has run), or from within
-    # far_copies.py's replacement. After its clean-up the script ends by that signal itself,
-    # so that the loop stops before its second run on Ctrl-C (bash goes on past any command
-    # that SIGQUIT ended, and ends with that command's status); no copy and no temporary
-    # folder (an unnamed models folder, a run's folder in the fit's cache) stays behind, and an
-    # earlier output is left as it was or replaced whole ---
-    stopped = scratch / "stopped"
-    stopped.mkdir()
-    (stopped / "sitecustomize.py").write_text("import os, signal\nreplace = os.replace\n"
-                                              "def interrupted(*names):\n"
-                                              "    os.killpg(0, signal.Signals['SIG' + os.environ['STAND_IN_SIGNAL']])\n"
-                                              "    replace(*names)\nos.replace = interrupted\n")
-    stopped_fit = fit[:-2]
-    # The file `earlier`: an earlier output of far_copies.py, which each call below may
-    # replace, but only far_copies.py gets so far before it is stopped.
-    run(far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "1"], cwd=stopped)
-    earlier_text = (stopped / "earlier").read_text()
-    loop_rows = [
-        # the script, the call, the environment's additions, whether earlier is replaced
-        ("bench_tupex4.py", bench + ["--json", "earlier"], {"STAND_IN_ENDS": "group"}, False),
-        ("fit_parameters.py", stopped_fit + ["--cache", "cache", "--out", "earlier"], {"STAND_IN_ENDS": "group"},
-         False),
-        ("bench_qova.py", [word for word in qova if word not in ("--work", str(scratch / "qova"))] + ["--json", "earlier"],
-         {"STAND_IN_ENDS": "group"}, False),
-        ("bench_chain_breaks.py", breaks + ["--keep", "breaks"], {"STAND_IN_ENDS": "group"}, False),
-        ("bench_chain_breaks.py", breaks, {"STAND_IN_ENDS": "group"}, False),
-        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
-                              str(work / "1CRN.pdb"), *tupex], {"STAND_IN_ENDS": "group"}, False),
-        ("far_copies.py", far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "2"],
-         {"PYTHONPATH": str(stopped), "PYTHONDONTWRITEBYTECODE": "1"}, True),
-    ]
-    def temporary_folders():
-        return {p for p in [*kept_folder.iterdir(), *stopped.glob("cache/*/*")] if p.is_dir()}
-
-    for (script, command, additions, replaced), number, refusing in itertools.product(
-            loop_rows, (signal.SIGINT, signal.SIGQUIT), (False, True)):
-        if refusing and "PYTHONPATH" in additions:  # far_copies.py, which runs no program
-            continue
-        (stopped / "started").unlink(missing_ok=True)
-        (stopped / "earlier").write_text(earlier_text)
-        before = temporary_folders()
-        code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; for i in 1 2; do echo $i >> started; "$@"; '
-                                  'done', "bash", *command], cwd=stopped,
-                                 env={**environment, "STAND_IN_SIGNAL": number.name[3:], **additions,
-                                      **(without_pidfd if refusing else {})},
-                                 start_new_session=True, preexec_fn=signals_at_default)
-        expect(f"{number.name} to the process group in a shell loop of {script}"
-               f"{' with pidfd_open refused' if refusing else ''}",
-               (code, (stopped / "started").read_text(), "Traceback" in errors,
-                (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
-                sorted(p.name for p in stopped.iterdir() if p.name.startswith(".")),
-                sorted(map(str, temporary_folders() - before))),
-               (-number, "1\n", False, True, [], []) if number == signal.SIGINT
-               else (128 + number, "1\n2\n", False, True, [], []))
-    # A run into the folder of an earlier one, stopped while its program works, which has
-    # written a line of its log and a part of its model, or whose program alone is ended from
-    # outside (the out-of-memory killer), which the row names: every file of the earlier run
-    # stays as it was, byte for byte, no work folder stays behind, and the next run goes on. A
-    # run that ends on its own replaces its files together, also one that fails: qova's
-    # stand-in, and Tupex4 refusing its parameters, whose log then lies beside no model.
-    def files_in(folder):
-        return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
-
-    rerun_rows = [
-        # what, the call, the folder it fills, the files of the run that ended, those of them
-        # then made links to files outside the folder that hold another text: symbolic, hard,
-        # or symbolic to a file not yet made
-        ("bench_tupex4.py --keep", bench + ["--keep", "rerun_keep"], "rerun_keep",
-         ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"],
-         {"1CRN.log": "symbolic", "1CRN.pdb": "hard"}),
-        ("bench_chain_breaks.py --keep", breaks + ["--keep", "rerun_breaks"], "rerun_breaks",
-         ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"],
-         {"copies1_pocket.p0.log": "dangling", "copies1_pocket.p0.model.pdb": "symbolic"}),
-        ("bench_qova.py --work", qova[:-1] + ["rerun_work"], "rerun_work",
-         ["grow_116", *(f"grow_116/{name}" for name in ("case.pir", "out", "out/model.pdb", "qova.log", "tm00A.atm",
-                                                         "tm01A.atm", "tm02A.atm"))],
-         {"grow_116/qova.log": "symbolic", "grow_116/case.pir": "hard"}),
-    ]
-    linked = stopped / "linked"  # where the links lead
-    linked.mkdir()
-
-    def targets(links):
-        return {name: linked / name.replace("/", "_") for name in links}
-
-    def without_work_folders(files):
-        """The files, a hidden work folder left out of the paths their texts name (the
-        stand-in's log names its input, which bench_chain_breaks.py writes in the run's work
-        folder)."""
-        return {name: re.sub(rb"/\.[\w-]+/", b"/", text) if isinstance(text, bytes) else text
-                for name, text in files.items()}
-
-    def links_kept(folder, links):
-        """The names whose link stays, leading to its target."""
-        return sorted(name for name, target in targets(links).items()
-                      if ((folder / name).exists() and os.path.samefile(folder / name, target) if links[name] == "hard"
-                          else (folder / name).is_symlink() and os.readlink(folder / name) == str(target)))
-
-
-    def noted_pids(path, script_run):
-        """Waits until the stand-in noted its pid in path (its shell makes the file before it
-        writes the line), or the script ended; returns the pids noted."""
-        for _ in range(400):
-            if (path.exists() and path.read_text().endswith("\n")) or script_run.poll() is not None:
-                break
-            threading.Event().wait(0.05)
-        return list(map(int, path.read_text().split())) if path.exists() else []
-
-    def silent_run(command, pids):
-        """The script started on a long silent run, once its program noted its pid in pids."""
-        pids.unlink(missing_ok=True)
-        script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                      env=dict(environment, STAND_IN_ENDS="silent", STAND_IN_PIDS=str(pids)),
-                                      start_new_session=True, preexec_fn=signals_at_default)
-        noted_pids(pids, script_run)
-        return script_run
-
-    for what, command, folder, names, links in rerun_rows:
-        run(command, cwd=stopped)
-        ended = files_in(stopped / folder)
-        logs = [text for name, text in ended.items() if name.endswith(".log")]
-        expect(f"{what}, the run that ended", (sorted(ended), all(logs)), (names, True))
-        for name, target in targets(links).items():
-            (stopped / folder / name).unlink()
-            if links[name] != "dangling":
-                target.write_bytes(b"another text\n")
-            if links[name] == "hard":
-                os.link(target, stopped / folder / name)
-            else:
-                (stopped / folder / name).symlink_to(target)
-        earlier = files_in(stopped / folder)
-        for number in (signal.SIGINT, signal.SIGQUIT):
-            code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; exec "$@"', "bash", *command],
-                                     cwd=stopped, env=dict(environment, STAND_IN_ENDS="group",
-                                                           STAND_IN_SIGNAL=number.name[3:]),
-                                     start_new_session=True, preexec_fn=signals_at_default)
-            now = files_in(stopped / folder)
-            expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
-                   (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
-                                                        if earlier.get(name) != now.get(name)),
-                    links_kept(stopped / folder, links)),
-                   (-number, False, [], sorted(links)))
-        code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
-        now = files_in(stopped / folder)
-        expect(f"{what} run again into its folder, each program killed alone",
-               (output.count("ended by signal 9 (Killed) from outside"), "Traceback" in errors,
-                sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
-                sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
-               (len(logs), False, [], []))
-        # Run again to its end, the files that are links are written through: what each leads
-        # to receives the run's file, and the link stays.
-        code, _, errors, _ = run(command, cwd=stopped)
-        now, wanted = (without_work_folders(files) for files in (files_in(stopped / folder), ended))
-        written = without_work_folders({name: target.read_bytes() for name, target in targets(links).items()
-                                        if target.is_file()})
-        expect(f"{what} run again into its folder with links in it",
-               (code, errors, sorted(name for name in {*now, *wanted} if now.get(name) != wanted.get(name)),
-                sorted(name for name in written if written[name] == wanted[name]), links_kept(stopped / folder, links),
-                sorted(p.name for p in linked.iterdir() if p.name.startswith("."))),
-               (0, "", [], sorted(links), sorted(links), []))
-        # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
-        # it removes, but not the work folder of a run still under way there.
-        def work_folders():
-            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".")}
-
-        under_way = silent_run(command, stopped / "under_way_pids")
-        in_use = work_folders()
-        killed = silent_run(command, stopped / "killed_pids")
-        killed.kill()
-        killed.wait()
-        left = work_folders() - in_use
-        run(command, cwd=stopped)
-        after_next_run = work_folders()
-        under_way.terminate()
-        under_way.wait()
-        expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
-               (len(in_use), len(left), after_next_run == in_use, work_folders()), (1, 1, True, set()))
-    # qova names its inputs by their absolute paths, which its log gives as they are kept.
-    kept_case = (stopped / "rerun_work" / "grow_116").resolve()
-    expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
-           f"qova on {kept_case}/case.pir\n")
-    # Its run on 1CRN ended by a signal: one of its own fault replaces the earlier files with
-    # its log (the model, a link, emptied), one from outside, a limit of the session included,
-    # leaves them as they were.
-    earlier = files_in(stopped / "rerun_keep")
-    for number, replaced in ((signal.SIGSEGV, True), (signal.SIGTRAP, True), (signal.SIGKILL, False),
-                             (signal.SIGTERM, False), (signal.SIGXCPU, False), (signal.SIGXFSZ, False)):
-        code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
-                                 env=dict(environment, STAND_IN_ENDS="crashes", STAND_IN_SIGNAL=number.name[3:]))
-        now = files_in(stopped / "rerun_keep")
-        expect(f"bench_tupex4.py --keep run again, its run on 1CRN ended by {number.name}",
-               (code, sorted(now), now["1CRN.pdb"] == (b"" if replaced else earlier["1CRN.pdb"]),
-                now["1CRN.log"] == earlier["1CRN.log"],
-                f"1CRN       FAILED (status {-number}, {'see' if replaced else 'ended by signal'}" in output),
-               (1, ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"], True, not replaced, True))
-        for name, text in earlier.items():
-            (stopped / "rerun_keep" / name).write_bytes(text)
-    # Its run on 1CRN failed at a limit Tupex4 names, as a limit of the session: no result of its own.
-    code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
-                             env=dict(environment, STAND_IN_ENDS="too_large"))
-    expect("bench_tupex4.py --keep run again, its run on 1CRN at a file-size limit",
-           (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
-            "session or the machine (Error: Can't write the output file" in output), (1, True, True))
-    # Its log on 1CRN cut at the file-size limit, Tupex4's error line with it: the limit, as above.
-    def under_file_size_limit_of_100k():
-        resource.setrlimit(resource.RLIMIT_FSIZE, (100 * 1024, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
-
-    code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
-                             env=dict(environment, STAND_IN_ENDS="long_log"), preexec_fn=under_file_size_limit_of_100k)
-    expect("bench_tupex4.py --keep run again, its log on 1CRN cut at a file-size limit",
-           (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
-            "session (its log reached the file-size limit, ulimit -f)" in output), (1, True, True))
-    # Runs that wrote no model: a model of the folder's own is removed, one that is a link is
-    # emptied through it, and the link stays.
-    code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
-    refused = files_in(stopped / "rerun_keep")
-    expect("bench_tupex4.py --keep run again, its runs refused",
-           (code, {name: text for name, text in refused.items() if name.endswith(".pdb")},
-            "Error: OptDistance" in refused["1CRN.log"].decode(), links_kept(stopped / "rerun_keep", rerun_rows[0][4])),
-           (1, {"1CRN.pdb": b""}, True, sorted(rerun_rows[0][4])))
-
-    # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
-    # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
-    # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
-    # and a cache where an earlier version stored such a run as a failure, without its
-    # status, runs it again. SIGINT sent to a run alone is named as SIGKILL is, and the
-    # shell that called the fit goes on. A run that crashes is a failure of the parameters,
-    # named and stored, so that a rerun takes it from the cache.
-    candidate = ["--rounds", "1", "--params", "qq_Boost"]  # the start's qq_Boost = 20 tries 30 and 13.33
-    fit_rows = [
-        # what, the cache, the fit's further arguments, the environment's additions, the
-        # status, words of standard error, words of standard output
-        ("the fit stopped by Ctrl-C, run again", "cache", [], {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit beside a killed fit's work folder", "cache", [], {}, 0, "", "Tupex4 runs: 0;"),
-        ("a fit whose run is ended alone by SIGKILL", "killed", [], {"STAND_IN_ENDS": "alone"}, 1,
-         "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
-        ("that fit run again", "killed", [], {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit whose starting file Tupex4 refuses", "refused", [], {"STAND_IN_ENDS": "refuses"}, 1,
-         "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
-         "half A"),
-        ("a fit on a failure stored by an earlier version", "killed", [], {}, 0, "", "Tupex4 runs: 1;"),
-        # A limit of the session is no failure of the parameters: named, not stored, and run
-        # again without it; as is a run an earlier version stored as crashed at a limit.
-        ("a fit whose run meets a processor-time limit", "limited", [],
-         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XCPU"}, 1,
-         "Tupex4 on 1CRN was ended by signal 24 (CPU time limit exceeded) at a limit of the session (ulimit -t): "
-         "that run is no result of the parameters and was not stored", "half A"),
-        ("that fit run again without the limit", "limited", [], {}, 0, "", "accepted steps: 0;"),
-        ("a fit on a crash at a limit stored by an earlier version", "limited", [], {}, 0, "", "Tupex4 runs: 1;"),
-        ("a fit whose run meets a file-size limit", "size_limited", [],
-         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XFSZ"}, 1,
-         "Tupex4 on 1CRN was ended by signal 25 (File size limit exceeded) at a limit of the session (ulimit -f)",
-         "half A"),
-        ("a fit whose run runs out of memory", "no_memory", [], {"STAND_IN_ENDS": "no_memory"}, 1,
-         "Tupex4 on 1CRN met a limit of the session or the machine (Error: Memory ran out: the run needs more memory "
-         "than the system gives it): that run is no result of the parameters and was not stored", "half A"),
-        ("that fit run again with more memory", "no_memory", [], {}, 0, "", "accepted steps: 0;"),
-        ("a fit whose run meets a file-size limit Tupex4 names", "too_large", [], {"STAND_IN_ENDS": "too_large"}, 1,
-         "Tupex4 on 1CRN met a limit of the session or the machine (Error: Can't write the output file", "half A"),
-        ("that fit run again without the limit", "too_large", [], {}, 0, "", "accepted steps: 0;"),
-        ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
-         1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),
-        ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
-         "Tupex4 on 1CRN was ended by signal 2 (Interrupt) from outside", "half A"),
-        ("that fit run again", "interrupted", [], {}, 0, "", "Tupex4 runs: 2;"),
-        ("a fit whose run crashes on its start", "crashed", [], {"STAND_IN_ENDS": "crashes"}, 1,
-         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
-        ("that fit run again, the crash taken from the cache", "crashed", [], {}, 1,
-         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
-        ("a fit whose candidate crashes", "candidate", candidate,
-         {"STAND_IN_ENDS": "crashes", "STAND_IN_CRASHES_ON": "qq_Boost = 30", "STAND_IN_SIGNAL": "ABRT"}, 0, "",
-         "round 1: qq_Boost 20 -> 30 fails on 1CRN; Tupex4 on 1CRN ended by signal 6 (Aborted)\n"),
-        ("that fit run again, the crash taken from the cache", "candidate", candidate, {}, 0, "",
-         "Tupex4 on 1CRN ended by signal 6 (Aborted)\n\naccepted steps: 0; Tupex4 runs: 0;"),
-        # --stop-after 0: the start is scored alone, no value tried.
-        ("a fit stopped after 0 minutes", "stop_after", [*candidate, "--stop-after", "0"], {}, 0, "",
-         "accepted steps: 0; Tupex4 runs: 2;"),
-    ]
-    stored_by_earlier = {  # the failure an earlier version stored for 1CRN, by the row that finds it
-        "a fit on a failure stored by an earlier version": {},
-        "a fit on a crash at a limit stored by an earlier version":
-            {"status": -signal.SIGXCPU, "error": "ended by signal 24 (CPU time limit exceeded)"},
-    }
-    for what, cache, arguments, additions, status, said, printed in fit_rows:
-        if what.startswith("a fit beside"):
-            left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
-            left.mkdir()
-            (left / "1CRN.pdb").write_text("ATOM  ")
-        if what in stored_by_earlier:
-            stored = next((stopped / cache).glob("*/1CRN_*.json"))
-            stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
-                                          "cpu_s": 0.0, "wall_s": 0.0, **stored_by_earlier[what]}))
-        code, output, errors, _ = run(["bash", "-c", '"$@"; status=$?; echo went on; exit $status', "bash",
-                                       *stopped_fit, "--cache", cache, "--out", "fitted.ini", *arguments],
-                                      cwd=stopped, env=dict(environment, **additions), preexec_fn=signals_at_default)
-        expect(what, (code, said in errors, "fails on" in errors, printed in output, output.endswith("went on\n")),
-               (status, True, "fails on" in said, True, True))
-    # bench_tupex4.py shows a run ended by a signal, its own or one sent to it alone, as that
-    # structure's failure: a crashed run's log is kept, a run ended from outside is named.
-    for ends, status, said in (("crashes", -signal.SIGSEGV, "see"),
-                               ("interrupted", -signal.SIGINT, "ended by signal 2 (Interrupt) from outside: its "
-                                                               "model and log were not kept)")):
-        code, output, errors, _ = run(bench, env=dict(environment, STAND_IN_ENDS=ends), preexec_fn=signals_at_default)
-        expect(f"bench_tupex4.py with a run that {ends}",
-               (code, f"1CRN       FAILED (status {status}, {said}" in output, "structures: 2, failures: "
-                f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
-    # A wrapper that crashed takes the program it left working with it.
-    pids = stopped / "left_pids"
-    code, output, _, _ = run(bench, env=dict(environment, STAND_IN_ENDS="leaves", STAND_IN_PIDS=str(pids)),
-                             preexec_fn=signals_at_default)
-    left = [int(pid) for pid in pids.read_text().split()] if pids.exists() else []
-
-    def working(pid):
-        try:
-            return Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] not in "ZX"
-        except OSError:
-            return False
-
-    expect("bench_tupex4.py with a wrapper that crashed, its program working on",
-           (code, "1CRN       FAILED (status -11, see" in output, len(left), [pid for pid in left if working(pid)]),
-           (1, True, 1, []))
-    for pid in filter(working, left):  # a program a faulty script left
-        os.kill(pid, signal.SIGKILL)
-
-    # Two fits at once on one cache: each writes the cache's files whole under names of its
-    # own, so that neither meets the other's file half written (a parameter file emptied under
-    # the other's run, which Tupex4 refuses) or taken away (the same result stored by both).
-    # The window is widened here: the first fit's first run waits until the second fit opens
-    # a file in the cache for writing, which then waits half a second before it is written.
-    widened = scratch / "widened"
-    widened.mkdir()
-    (widened / "sitecustomize.py").write_text(
-        "import io, os, time\nunder, noted = os.environ['SLOW_WRITES_UNDER'], os.environ['SLOW_WRITES_NOTED_IN']\n"
-        "open_ = io.open\n"
-        "def slow_open(file, mode='r', *args, **kwargs):\n"
-        "    stream = open_(file, mode, *args, **kwargs)\n"
-        "    if set(mode) & set('wax+') and os.path.realpath(f'/proc/self/fd/{stream.fileno()}').startswith(under):\n"
-        "        open_(noted, 'a').close()\n"
-        "        time.sleep(0.5)\n"
-        "    return stream\n"
-        "io.open = slow_open\n")
-    shared_cache, waiting, writing = stopped / "shared_cache", stopped / "first_waits", stopped / "second_writes"
-    shared_cache.mkdir()
-    first = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "first.ini"], cwd=stopped,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             env=dict(environment, STAND_IN_ENDS="waits", STAND_IN_PIDS=str(waiting),
-                                      STAND_IN_WAIT_FOR=str(writing)))
-    for _ in range(400):
-        if waiting.exists() or first.poll() is not None:
-            break
-        threading.Event().wait(0.05)
-    second = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "second.ini"], cwd=stopped,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=dict(environment, PYTHONPATH=str(widened), PYTHONDONTWRITEBYTECODE="1",
-                                       SLOW_WRITES_UNDER=str(shared_cache.resolve()),
-                                       SLOW_WRITES_NOTED_IN=str(writing)))
-    ended = [(fit_run.communicate(timeout=60)[1].decode(), fit_run.returncode)[::-1] for fit_run in (first, second)]
-    stored = [p.read_text() for p in shared_cache.glob("*/*.json")]  # as a fit wrote them, whole or not
-    expect("two fits at once on one cache",
-           (ended, [(stopped / name).is_file() and (stopped / name).read_text() == start
-                     for name in ("first.ini", "second.ini")],
-            [text.count('"failed": false') for text in stored]), ([(0, "")] * 2, [True] * 2, [1, 1]))
-
-    # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
-    # a closed terminal) while a program it runs works: the script ends that program and the
-    # program's own (SIGTERM, or SIGKILL after 10 seconds to those that ignore SIGTERM), starts
-    # no other, removes its temporary folders and ends by the same signal, without a
-    # traceback; the fit stored nothing of the run and goes on when run again ---
-    def living_in_groups(groups):
-        """The pids of the processes of those process groups that have not ended."""
-        living = []
-        for entry in Path("/proc").iterdir():
-            try:
-                fields = (entry / "stat").read_text().rpartition(")")[2].split()
-            except (OSError, ValueError):
-                continue
-            if entry.name.isdigit() and int(fields[2]) in groups and fields[0] not in "ZX":
-                living.append(int(entry.name))
-        return living
-
-    def left_living(groups):
-        """The processes of those groups still there a second on, which are then killed (the
-        stand-ins this test started, left by a faulty script)."""
-        for _ in range(20):
-            if not living_in_groups(groups):
-                break
-            threading.Event().wait(0.05)
-        living = living_in_groups(groups)
-        for pid in living:
-            os.kill(pid, signal.SIGKILL)
-        return living
-
-    def folders_in(folder, pattern="*"):
-        return {p for p in folder.glob(pattern) if p.is_dir()}
-
-    started = stopped / "started_pids"
-    stopping_rows = [
-        # the script, the call, the folder and pattern of the temporary folders it may make
-        ("bench_tupex4.py", bench, kept_folder, "*"),
-        ("fit_parameters.py", stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], stopped / "stopping",
-         "*/*"),
-        ("bench_qova.py", [word for word in qova if word not in ("--work", str(scratch / "qova"))], kept_folder, "*"),
-        ("bench_chain_breaks.py", breaks, kept_folder, "*"),
-        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
-                              str(work / "1CRN.pdb"), *tupex], kept_folder, "*"),
-    ]
-    # SIGKILL (the out-of-memory killer, `kill -9 %1`, a driver's timeout) ends the script
-    # before it can end its programs: the system ends each with it (the parent-death signal),
-    # a program that prints nothing too, which no pipe to the script ends; the temporary
-    # folders stay (a work folder in an output folder goes with the next run into it).
-    stopping_cases = [
-        # the row, the signal, how the program ends (STAND_IN_ENDS), whether pidfd_open is
-        # refused, whether the signal goes to the script's process group rather than to it alone
-        *((row, number, "works", refusing, False) for refusing in (False, True) for row in stopping_rows
-          for number in ENDING_SIGNALS),
-        (stopping_rows[3], signal.SIGTERM, "ignores", False, False),
-        *((row, signal.SIGKILL, "silent", False, to_group) for row in stopping_rows for to_group in (False, True)),
-    ]
-    for (script, command, temporary, pattern), number, ends, refusing, to_group in stopping_cases:
-        started.unlink(missing_ok=True)
-        before = folders_in(temporary, pattern)
-        script_run = subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                      env={**environment, "STAND_IN_ENDS": ends, "STAND_IN_PIDS": str(started),
-                                           **(without_pidfd if refusing else {})},
-                                      start_new_session=True, preexec_fn=signals_at_default)
-        for _ in range(400):  # the stand-in's shell makes the file before it writes its pid
-            if (started.exists() and started.read_text().endswith("\n")) or script_run.poll() is not None:
-                break
-            threading.Event().wait(0.05)
-        if to_group:
-            os.killpg(script_run.pid, number)
-        else:
-            script_run.send_signal(number)
-        sent = time.monotonic()
-        try:
-            _, errors = script_run.communicate(timeout=20)
-            code = script_run.returncode
-        except subprocess.TimeoutExpired:
-            code, errors = "timed out", b""
-        took = time.monotonic() - sent
-        # The script's group and the program's, whose leader noted its pid: their processes
-        # end within a second of the script, if not before.
-        groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
-        living = left_living(groups)
-        script_run.wait()
-        left = sorted(map(str, folders_in(temporary, pattern) - before))
-        expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
-               f"{ends}{' with pidfd_open refused' if refusing else ''}",
-               (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
-                [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
-               (-number, 1, [], False, [], True))
-    # A model's log put in place through a link to a FIFO that no one reads: a worker thread
-    # waits for a reader until SIGTERM ends the wait; the script then ends by it, puts nothing
-    # more in place and leaves no work folder.
-    fifo_keep = stopped / "fifo_keep"
-    fifo_keep.mkdir()
-    os.mkfifo(stopped / "unread")
-    (fifo_keep / "1CRN.log").symlink_to(stopped / "unread")
-    script_run = subprocess.Popen(bench + ["--keep", str(fifo_keep)], cwd=stopped, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE, env=environment, start_new_session=True,
-                                  preexec_fn=signals_at_default)
-    threading.Event().wait(1)
-    script_run.send_signal(signal.SIGTERM)
-    try:
-        _, errors = script_run.communicate(timeout=10)
-        code = script_run.returncode
-    except subprocess.TimeoutExpired:
-        script_run.kill()
-        _, errors = script_run.communicate()
-        code = "timed out"
-    expect("bench_tupex4.py --keep with a log linked to a FIFO no one reads, sent SIGTERM while it waits",
-           (code, "Traceback" in errors.decode(), sorted(p.name for p in fifo_keep.iterdir()),
-            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, False, ["1CRN.log"], True))
-    code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
-    expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
-           (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
-           (0, "", True, []))
-    # --- Ctrl-Z (SIGTSTP to the job's process group; SIGTTIN and SIGTTOU alike) while a
-    # program works: the script stops the program's group, which started with those signals
-    # unblocked, and then itself; fg or bg (SIGCONT) continues them, and the run ends as one
-    # never paused (digits and temporary folders' names aside); `kill %1` (SIGTERM, then
-    # SIGCONT) ends them as it ends a running script, and `kill -9 %1` (SIGKILL) too. The
-    # script runs in a process group of its own in this test's session, as a shell's job: a
-    # group whose parent is in another session is orphaned, where the system ignores those
-    # signals. The program waits until the test lets it go on, so that it is still at work
-    # when the pause comes, however loaded the machine; where the pause ends in SIGKILL, it is
-    # the silent program, without processes of its own, which the parent-death signal does
-    # not reach (a paused wrapper's own program would stay stopped). ---
-    def state(pid):
-        try:
-            return (Path("/proc") / str(pid) / "stat").read_text().rpartition(")")[2].split()[0]
-        except OSError:
-            return "gone"
-
-    def job_control_blocked(pid):
-        """The job-control signals the process blocks in each of 10 looks 20 ms apart: a shell
-        blocks every signal for a moment while it starts a command."""
-        masks = []
-        for _ in range(10):
-            masks.append(int(next(line.split()[1] for line in (Path("/proc") / str(pid) / "status").read_text()
-                                  .splitlines() if line.startswith("SigBlk:")), 16))
-            threading.Event().wait(0.02)
-        return [name for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU")
-                if all(mask >> (signal.Signals[name] - 1) & 1 for mask in masks)]
-
-    def printed(text):
-        text = text.replace(str(kept_folder), "TMPDIR")
-        return re.sub(r"TMPDIR/\S+", "TMPDIR/...", re.sub(r"[0-9.]+", "#", " ".join(text.split())))
-
-    go_on = stopped / "go_on"
-    job_rows = [
-        # the script, the call, a cache to empty before each run
-        *((script, command, None) for script, command, _, _ in stopping_rows if script != "fit_parameters.py"),
-        ("fit_parameters.py", stopped_fit + ["--cache", "paused", "--out", "paused.ini"], stopped / "paused"),
-    ]
-    job_cases = [
-        # the row, the signal, what follows the pause
-        *((row, signal.SIGTSTP, "fg") for row in job_rows),
-        (job_rows[0], signal.SIGTTIN, "fg"),
-        (job_rows[0], signal.SIGTTOU, "fg"),
-        (job_rows[0], signal.SIGTSTP, "kill %1"),
-        (job_rows[0], signal.SIGTSTP, "kill -9 %1"),
-        (job_rows[-1], signal.SIGTSTP, "kill -9 %1"),
-    ]
-    never_paused = {}
-    for (script, command, cache), number, then in job_cases:
-        def job(**additions):
-            if cache:
-                shutil.rmtree(cache, ignore_errors=True)
-            return subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                    env=dict(environment, **additions),
-                                    preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
-        if script not in never_paused:
-            output, errors = (ran := job()).communicate(timeout=60)
-            never_paused[script] = (ran.returncode, errors, printed(output))
-        started.unlink(missing_ok=True)
-        go_on.unlink(missing_ok=True)
-        paused = job(STAND_IN_ENDS="silent" if then == "kill -9 %1" else "waits", STAND_IN_PIDS=str(started),
-                     STAND_IN_WAIT_FOR=str(go_on))
-        program = set(noted_pids(started, paused))
-        blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
-        os.killpg(paused.pid, number)
-        for _ in range(200):
-            states = [state(paused.pid), *map(state, living_in_groups(program))]
-            if set(states) == {"T"}:
-                break
-            threading.Event().wait(0.05)
-        if then == "fg":
-            go_on.touch()
-            os.killpg(paused.pid, signal.SIGCONT)
-        elif then == "kill %1":
-            os.killpg(paused.pid, signal.SIGTERM)
-            os.killpg(paused.pid, signal.SIGCONT)
-        else:
-            os.killpg(paused.pid, signal.SIGKILL)
-        try:
-            output, errors = paused.communicate(timeout=30)
-            ended = (paused.returncode, errors, printed(output))
-        except subprocess.TimeoutExpired:
-            ended = "timed out"
-        living = left_living(program)
-        paused.kill()
-        paused.wait()
-        ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
-        expect(f"{script} paused by {number.name} to its process group, then {then}",
-               (blocked, len(states) > 1 and set(states), living,
-                ended if ending is None or ended == "timed out" else (ended[0], "Traceback" in ended[1])),
-               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, False)))
-
-    # run_program raises Stopped when and only when the script received a stopping signal,
-    # here while a worker thread runs the program, which sends the script SIGTERM and ends at
-    # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
-    # taken by another thread, which notes it in the interpreter's wakeup pipe, or no thread
-    # takes it and it stays pending, and either way the main thread's handler cannot have run
-    # when the worker sees the program's end. A program that a signal ended while the script
-    # received none gives its status, and no program starts once a stop began.
-    (stopped / "contract.py").write_text(
-        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
-        "from concurrent.futures import ThreadPoolExecutor\n"
-        "def outcome(command):\n"
-        "    try:\n"
-        "        said = f'returned {script_run.run_program(command).status}'\n"
-        "    except script_run.Stopped as stopped:\n"
-        "        said = f'Stopped by {stopped}'\n"
-        "    os.write(2, said.encode() + b'\\n')\n"
-        "def main():\n"
-        "    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])\n"
-        "    taken = sys.argv[1] == 'taken'\n"
-        "    with ThreadPoolExecutor(1, initializer=lambda: taken and signal.pthread_sigmask(signal.SIG_UNBLOCK,\n"
-        "                                                                                  [signal.SIGTERM])) as pool:\n"
-        "        for command in sys.argv[2:]:\n"
-        "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
-        "sys.exit(script_run.run_script(main))\n")
-    for variant in ("taken", "pending"):
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$", "kill -TERM $PPID",
-                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
-        expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
-               (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
-        # The same signal while the program goes on: the main thread, waiting on the worker,
-        # is not woken, and the worker begins the stop. (Where every thread blocks SIGTERM,
-        # the program started with it blocked too.)
-        if variant == "pending":
-            continue
-        began = time.monotonic()
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $PPID; exec sleep 30"],
-                                      cwd=stopped, preexec_fn=signals_at_default)
-        expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
-               (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
-
-    # A background job that prints on a terminal set to `stty tostop` stops at its first line
-    # (SIGTTOU), as any program does: a shell of its own, leading a session on a terminal of
-    # the test, runs bench_tupex4.py as its background job and says how the job ended.
-    (stopped / "background.py").write_text(
-        "import os, signal, sys\n"
-        "os.setsid()\n"
-        "terminal = os.open(sys.argv[1], os.O_RDWR)  # the session's controlling terminal\n"
-        "job = os.fork()\n"
-        "if job == 0:\n"
-        "    os.setpgid(0, 0)\n"
-        "    os.dup2(terminal, 1)\n"
-        "    os.execv(sys.argv[2], sys.argv[2:])\n"
-        "os.setpgid(job, job)\n"
-        "_, status = os.waitpid(job, os.WUNTRACED)\n"
-        "print(f'stopped by {os.WSTOPSIG(status)}' if os.WIFSTOPPED(status) else f'ended with {status}')\n"
-        "os.killpg(job, signal.SIGKILL)\n"
-        "os.waitpid(job, 0)\n")
-    leader, follower = pty.openpty()
-    attributes = termios.tcgetattr(follower)
-    attributes[3] |= termios.TOSTOP
-    termios.tcsetattr(follower, termios.TCSANOW, attributes)
-    code, output, errors, _ = run([sys.executable, "-B", "background.py", os.ttyname(follower), *bench], cwd=stopped,
-                                  preexec_fn=signals_at_default)
-    os.close(follower)
-    os.close(leader)
-    expect("bench_tupex4.py as a background job printing on a terminal under stty tostop",
-           (code, output, errors), (0, f"stopped by {int(signal.SIGTTOU)}\n", ""))
-
-    # A Python program of the user's that runs a program through run_program, without
-    # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
-    # process group, which the program, in a session of its own, is not in): the program ends
-    # with it.
-    (stopped / "plain.py").write_text(
-        f"import sys, threading; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
-        "command = ['sh', '-c', 'echo $$ > plain_pid; exec sleep 30']\n"
-        "if sys.argv[1] == 'main thread':\n"
-        "    script_run.run_program(command)\n"
-        "else:\n"
-        "    thread = threading.Thread(target=script_run.run_program, args=(command,), daemon=True)\n"
-        "    thread.start()\n"
-        "    thread.join()\n")
-    for where in ("main thread", "thread of its own"):
-        (stopped / "plain_pid").unlink(missing_ok=True)
-        plain = subprocess.Popen([sys.executable, "-B", "plain.py", where], cwd=stopped, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, text=True, start_new_session=True,
-                                 preexec_fn=signals_at_default)
-        program = set(noted_pids(stopped / "plain_pid", plain))
-        os.killpg(plain.pid, signal.SIGINT)
-        try:
-            _, errors = plain.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            plain.kill()
-            _, errors = plain.communicate()
-        living = left_living(program)
-        expect(f"run_program in a Python program's {where}, Ctrl-C",
-               (plain.returncode, errors.rstrip().endswith("KeyboardInterrupt"), len(program), living),
-               (-signal.SIGINT, True, 1, []))
-
-    # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
-    # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
-    # ignores SIGTERM, run in a worker thread with its output captured, and the grace time and
-    # the wait after SIGKILL are short. The script ends by its signal all the same and names
-    # the process it left, which the system then ends with the script (the parent-death
-    # signal, which nothing withholds here).
-    (stopped / "left_running.py").write_text(
-        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
-        "from concurrent.futures import ThreadPoolExecutor\n"
-        "script_run._GRACE_S, script_run._KILL_WAIT_S = 0.5, 1.0\n"
-        "killpg = os.killpg\n"
-        "def withheld(group, number):\n"
-        "    if number != signal.SIGKILL:\n"
-        "        killpg(group, number)\n"
-        "os.killpg = withheld\n"
-        "def main():\n"
-        "    with ThreadPoolExecutor() as pool:\n"
-        "        pool.submit(script_run.run_program, ['sh', '-c', 'trap \"\" TERM; echo $$ > left.pid; exec sleep 30'],\n"
-        "                    capture=True).result()\n"
-        "sys.exit(script_run.run_script(main))\n")
-    left = subprocess.Popen([sys.executable, "-B", "left_running.py"], cwd=stopped, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=environment, text=True, start_new_session=True,
-                            preexec_fn=signals_at_default)
-    for _ in range(400):
-        noted = stopped / "left.pid"  # made by the shell before it writes the pid
-        if noted.exists() and noted.read_text().endswith("\n") or left.poll() is not None:
-            break
-        threading.Event().wait(0.05)
-    left.send_signal(signal.SIGTERM)
-    sent = time.monotonic()
-    try:
-        _, errors = left.communicate(timeout=20)
-    except subprocess.TimeoutExpired:
-        left.kill()
-        _, errors = left.communicate()
-    took = time.monotonic() - sent
-    pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
-    for _ in range(20):
-        if pid is None or not living_in_groups({pid}):
-            break
-        threading.Event().wait(0.05)
-    still_there = pid is not None and living_in_groups({pid}) == [pid]
-    if still_there:
-        os.kill(pid, signal.SIGKILL)
-    expect("a script whose program SIGKILL does not end, sent SIGTERM",
-           (left.returncode, errors, still_there, took < 5),
-           (-signal.SIGTERM, f"left_running.py: process {pid} (sleep) did not end after SIGKILL and was left running\n",
-            False, True))
 
     # Standard output whose reader went away before the run, or closed (>&-): the file
     # outputs are written all the same, and the status and a sentence say what was lost
@@ -1454,6 +884,678 @@ try:
         if locked.exists():
             locked.chmod(0o700)
     expect("files kept after the everyday calls", kept_files(), [])
+
+
+def shell_loops():
+    """Ctrl-C or Ctrl-\\ to a shell loop's process group while it runs a script."""
+    make_stand_ins()
+    without_pidfd = refusing_pidfd()
+    # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the terminal's process group, the
+    # loop's and the script's, gets SIGINT or SIGQUIT, here from a stand-in program, which
+    # ends on its own at once (it may end before the script's handler has run), or from within
+    # far_copies.py's replacement. After its clean-up the script ends by that signal itself,
+    # so that the loop stops before its second run on Ctrl-C (bash goes on past any command
+    # that SIGQUIT ended, and ends with that command's status); no copy and no temporary
+    # folder (an unnamed models folder, a run's folder in the fit's cache) stays behind, and an
+    # earlier output is left as it was or replaced whole ---
+    (stopped / "sitecustomize.py").write_text("import os, signal\nreplace = os.replace\n"
+                                              "def interrupted(*names):\n"
+                                              "    os.killpg(0, signal.Signals['SIG' + os.environ['STAND_IN_SIGNAL']])\n"
+                                              "    replace(*names)\nos.replace = interrupted\n")
+    # The file `earlier`: an earlier output of far_copies.py, which each call below may
+    # replace, but only far_copies.py gets so far before it is stopped.
+    run(far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "1"], cwd=stopped)
+    earlier_text = (stopped / "earlier").read_text()
+    loop_rows = [
+        # the script, the call, the environment's additions, whether earlier is replaced
+        ("bench_tupex4.py", bench + ["--json", "earlier"], {"STAND_IN_ENDS": "group"}, False),
+        ("fit_parameters.py", stopped_fit + ["--cache", "cache", "--out", "earlier"], {"STAND_IN_ENDS": "group"},
+         False),
+        ("bench_qova.py", [word for word in qova if word not in ("--work", str(scratch / "qova"))] + ["--json", "earlier"],
+         {"STAND_IN_ENDS": "group"}, False),
+        ("bench_chain_breaks.py", breaks + ["--keep", "breaks"], {"STAND_IN_ENDS": "group"}, False),
+        ("bench_chain_breaks.py", breaks, {"STAND_IN_ENDS": "group"}, False),
+        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb",
+                              str(work / "1CRN.pdb"), *tupex], {"STAND_IN_ENDS": "group"}, False),
+        ("far_copies.py", far_copies + ["earlier", str(work / "1CRN.pdb"), "--copies", "2"],
+         {"PYTHONPATH": str(stopped), "PYTHONDONTWRITEBYTECODE": "1"}, True),
+    ]
+    def temporary_folders():
+        return {p for p in [*kept_folder.iterdir(), *stopped.glob("cache/*/*")] if p.is_dir()}
+
+    for (script, command, additions, replaced), number, refusing in itertools.product(
+            loop_rows, (signal.SIGINT, signal.SIGQUIT), (False, True)):
+        if refusing and "PYTHONPATH" in additions:  # far_copies.py, which runs no program
+            continue
+        (stopped / "started").unlink(missing_ok=True)
+        (stopped / "earlier").write_text(earlier_text)
+        before = temporary_folders()
+        code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; for i in 1 2; do echo $i >> started; "$@"; '
+                                  'done', "bash", *command], cwd=stopped,
+                                 env={**environment, "STAND_IN_SIGNAL": number.name[3:], **additions,
+                                      **(without_pidfd if refusing else {})},
+                                 start_new_session=True, preexec_fn=signals_at_default)
+        expect(f"{number.name} to the process group in a shell loop of {script}"
+               f"{' with pidfd_open refused' if refusing else ''}",
+               (code, (stopped / "started").read_text(), "Traceback" in errors,
+                (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
+                sorted(p.name for p in stopped.iterdir() if p.name.startswith(".")),
+                sorted(map(str, temporary_folders() - before))),
+               (-number, "1\n", False, True, [], []) if number == signal.SIGINT
+               else (128 + number, "1\n2\n", False, True, [], []))
+
+
+def reruns():
+    """A benchmark run again into its earlier run's folder, stopped, ended from outside, crashed
+    or refused; bench_tupex4.py's table of runs a signal ended."""
+    make_stand_ins()
+    # A run into the folder of an earlier one, stopped while its program works, which has
+    # written a line of its log and a part of its model, or whose program alone is ended from
+    # outside (the out-of-memory killer), which the row names: every file of the earlier run
+    # stays as it was, byte for byte, no work folder stays behind, and the next run goes on. A
+    # run that ends on its own replaces its files together, also one that fails: qova's
+    # stand-in, and Tupex4 refusing its parameters, whose log then lies beside no model.
+    def files_in(folder):
+        return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else "folder" for p in folder.rglob("*")}
+
+    rerun_rows = [
+        # what, the call, the folder it fills, the files of the run that ended, those of them
+        # then made links to files outside the folder that hold another text: symbolic, hard,
+        # or symbolic to a file not yet made
+        ("bench_tupex4.py --keep", bench + ["--keep", "rerun_keep"], "rerun_keep",
+         ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"],
+         {"1CRN.log": "symbolic", "1CRN.pdb": "hard"}),
+        ("bench_chain_breaks.py --keep", breaks + ["--keep", "rerun_breaks"], "rerun_breaks",
+         ["copies1_pocket.p0.log", "copies1_pocket.p0.model.pdb", "copies1_pocket.pdb"],
+         {"copies1_pocket.p0.log": "dangling", "copies1_pocket.p0.model.pdb": "symbolic"}),
+        ("bench_qova.py --work", qova[:-1] + ["rerun_work"], "rerun_work",
+         ["grow_116", *(f"grow_116/{name}" for name in ("case.pir", "out", "out/model.pdb", "qova.log", "tm00A.atm",
+                                                         "tm01A.atm", "tm02A.atm"))],
+         {"grow_116/qova.log": "symbolic", "grow_116/case.pir": "hard"}),
+    ]
+    linked = stopped / "linked"  # where the links lead
+    linked.mkdir()
+
+    def targets(links):
+        return {name: linked / name.replace("/", "_") for name in links}
+
+    def without_work_folders(files):
+        """The files, a hidden work folder left out of the paths their texts name (the
+        stand-in's log names its input, which bench_chain_breaks.py writes in the run's work
+        folder)."""
+        return {name: re.sub(rb"/\.[\w-]+/", b"/", text) if isinstance(text, bytes) else text
+                for name, text in files.items()}
+
+    def links_kept(folder, links):
+        """The names whose link stays, leading to its target."""
+        return sorted(name for name, target in targets(links).items()
+                      if ((folder / name).exists() and os.path.samefile(folder / name, target) if links[name] == "hard"
+                          else (folder / name).is_symlink() and os.readlink(folder / name) == str(target)))
+
+    for what, command, folder, names, links in rerun_rows:
+        run(command, cwd=stopped)
+        ended = files_in(stopped / folder)
+        logs = [text for name, text in ended.items() if name.endswith(".log")]
+        expect(f"{what}, the run that ended", (sorted(ended), all(logs)), (names, True))
+        for name, target in targets(links).items():
+            (stopped / folder / name).unlink()
+            if links[name] != "dangling":
+                target.write_bytes(b"another text\n")
+            if links[name] == "hard":
+                os.link(target, stopped / folder / name)
+            else:
+                (stopped / folder / name).symlink_to(target)
+        earlier = files_in(stopped / folder)
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            code, _, errors, _ = run(["bash", "-c", 'export STAND_IN_GROUP=$$; exec "$@"', "bash", *command],
+                                     cwd=stopped, env=dict(environment, STAND_IN_ENDS="group",
+                                                           STAND_IN_SIGNAL=number.name[3:]),
+                                     start_new_session=True, preexec_fn=signals_at_default)
+            now = files_in(stopped / folder)
+            expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
+                   (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
+                                                        if earlier.get(name) != now.get(name)),
+                    links_kept(stopped / folder, links)),
+                   (-number, False, [], sorted(links)))
+        code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
+        now = files_in(stopped / folder)
+        expect(f"{what} run again into its folder, each program killed alone",
+               (output.count("ended by signal 9 (Killed) from outside"), "Traceback" in errors,
+                sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
+                sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
+               (len(logs), False, [], []))
+        # Run again to its end, the files that are links are written through: what each leads
+        # to receives the run's file, and the link stays.
+        code, _, errors, _ = run(command, cwd=stopped)
+        now, wanted = (without_work_folders(files) for files in (files_in(stopped / folder), ended))
+        written = without_work_folders({name: target.read_bytes() for name, target in targets(links).items()
+                                        if target.is_file()})
+        expect(f"{what} run again into its folder with links in it",
+               (code, errors, sorted(name for name in {*now, *wanted} if now.get(name) != wanted.get(name)),
+                sorted(name for name in written if written[name] == wanted[name]), links_kept(stopped / folder, links),
+                sorted(p.name for p in linked.iterdir() if p.name.startswith("."))),
+               (0, "", [], sorted(links), sorted(links), []))
+        # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
+        # it removes, but not the work folder of a run still under way there.
+        def work_folders():
+            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".")}
+
+        under_way = silent_run(command, stopped / "under_way_pids")
+        in_use = work_folders()
+        killed = silent_run(command, stopped / "killed_pids")
+        killed.kill()
+        killed.wait()
+        left = work_folders() - in_use
+        run(command, cwd=stopped)
+        after_next_run = work_folders()
+        under_way.terminate()
+        under_way.wait()
+        expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
+               (len(in_use), len(left), after_next_run == in_use, work_folders()), (1, 1, True, set()))
+    # qova names its inputs by their absolute paths, which its log gives as they are kept.
+    kept_case = (stopped / "rerun_work" / "grow_116").resolve()
+    expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
+           f"qova on {kept_case}/case.pir\n")
+    # Its run on 1CRN ended by a signal: one of its own fault replaces the earlier files with
+    # its log (the model, a link, emptied), one from outside, a limit of the session included,
+    # leaves them as they were.
+    earlier = files_in(stopped / "rerun_keep")
+    for number, replaced in ((signal.SIGSEGV, True), (signal.SIGTRAP, True), (signal.SIGKILL, False),
+                             (signal.SIGTERM, False), (signal.SIGXCPU, False), (signal.SIGXFSZ, False)):
+        code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                                 env=dict(environment, STAND_IN_ENDS="crashes", STAND_IN_SIGNAL=number.name[3:]))
+        now = files_in(stopped / "rerun_keep")
+        expect(f"bench_tupex4.py --keep run again, its run on 1CRN ended by {number.name}",
+               (code, sorted(now), now["1CRN.pdb"] == (b"" if replaced else earlier["1CRN.pdb"]),
+                now["1CRN.log"] == earlier["1CRN.log"],
+                f"1CRN       FAILED (status {-number}, {'see' if replaced else 'ended by signal'}" in output),
+               (1, ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"], True, not replaced, True))
+        for name, text in earlier.items():
+            (stopped / "rerun_keep" / name).write_bytes(text)
+    # Its run on 1CRN failed at a limit Tupex4 names, as a limit of the session: no result of its own.
+    code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                             env=dict(environment, STAND_IN_ENDS="too_large"))
+    expect("bench_tupex4.py --keep run again, its run on 1CRN at a file-size limit",
+           (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
+            "session or the machine (Error: Can't write the output file" in output), (1, True, True))
+    # Its log on 1CRN cut at the file-size limit, Tupex4's error line with it: the limit, as above.
+    def under_file_size_limit_of_100k():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (100 * 1024, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+    code, output, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped,
+                             env=dict(environment, STAND_IN_ENDS="long_log"), preexec_fn=under_file_size_limit_of_100k)
+    expect("bench_tupex4.py --keep run again, its log on 1CRN cut at a file-size limit",
+           (code, files_in(stopped / "rerun_keep") == earlier, "1CRN       FAILED (status 2, met a limit of the "
+            "session (its log reached the file-size limit, ulimit -f)" in output), (1, True, True))
+    # Runs that wrote no model: a model of the folder's own is removed, one that is a link is
+    # emptied through it, and the link stays.
+    code, _, _, _ = run(bench + ["--keep", "rerun_keep"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="refuses"))
+    refused = files_in(stopped / "rerun_keep")
+    expect("bench_tupex4.py --keep run again, its runs refused",
+           (code, {name: text for name, text in refused.items() if name.endswith(".pdb")},
+            "Error: OptDistance" in refused["1CRN.log"].decode(), links_kept(stopped / "rerun_keep", rerun_rows[0][4])),
+           (1, {"1CRN.pdb": b""}, True, sorted(rerun_rows[0][4])))
+    # bench_tupex4.py shows a run ended by a signal, its own or one sent to it alone, as that
+    # structure's failure: a crashed run's log is kept, a run ended from outside is named.
+    for ends, status, said in (("crashes", -signal.SIGSEGV, "see"),
+                               ("interrupted", -signal.SIGINT, "ended by signal 2 (Interrupt) from outside: its "
+                                                               "model and log were not kept)")):
+        code, output, errors, _ = run(bench, env=dict(environment, STAND_IN_ENDS=ends), preexec_fn=signals_at_default)
+        expect(f"bench_tupex4.py with a run that {ends}",
+               (code, f"1CRN       FAILED (status {status}, {said}" in output, "structures: 2, failures: "
+                f"{1 if ends == 'crashes' else 2}" in output, errors), (1, True, True, ""))
+    # A wrapper that crashed takes the program it left working with it.
+    pids = stopped / "left_pids"
+    code, output, _, _ = run(bench, env=dict(environment, STAND_IN_ENDS="leaves", STAND_IN_PIDS=str(pids)),
+                             preexec_fn=signals_at_default)
+    left = [int(pid) for pid in pids.read_text().split()] if pids.exists() else []
+
+    def working(pid):
+        try:
+            return Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] not in "ZX"
+        except OSError:
+            return False
+
+    expect("bench_tupex4.py with a wrapper that crashed, its program working on",
+           (code, "1CRN       FAILED (status -11, see" in output, len(left), [pid for pid in left if working(pid)]),
+           (1, True, 1, []))
+    for pid in filter(working, left):  # a program a faulty script left
+        os.kill(pid, signal.SIGKILL)
+
+
+def fits():
+    """A fit that goes on after a stop, a killed or crashed run, a limit of the session; two fits
+    at once on one cache."""
+    make_stand_ins()
+    # The fit stopped by Ctrl-C and by Ctrl-\\ in a shell loop (the shell_loops part), each in
+    # its cache, from which the first row goes on.
+    for number in (signal.SIGINT, signal.SIGQUIT):
+        run(["bash", "-c", 'export STAND_IN_GROUP=$$; exec "$@"', "bash", *stopped_fit, "--cache", "cache", "--out",
+             "fitted.ini"], cwd=stopped, env=dict(environment, STAND_IN_ENDS="group", STAND_IN_SIGNAL=number.name[3:]),
+            start_new_session=True, preexec_fn=signals_at_default)
+    # The stopped fit goes on: nothing it stored counts against the parameters. So does a fit
+    # whose run the out-of-memory killer ended alone, which names it; a fit beside the work
+    # folder a fit killed by SIGKILL left in the cache takes the stored results all the same;
+    # and a cache where an earlier version stored such a run as a failure, without its
+    # status, runs it again. SIGINT sent to a run alone is named as SIGKILL is, and the
+    # shell that called the fit goes on. A run that crashes is a failure of the parameters,
+    # named and stored, so that a rerun takes it from the cache.
+    candidate = ["--rounds", "1", "--params", "qq_Boost"]  # the start's qq_Boost = 20 tries 30 and 13.33
+    fit_rows = [
+        # what, the cache, the fit's further arguments, the environment's additions, the
+        # status, words of standard error, words of standard output
+        ("the fit stopped by Ctrl-C, run again", "cache", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit beside a killed fit's work folder", "cache", [], {}, 0, "", "Tupex4 runs: 0;"),
+        ("a fit whose run is ended alone by SIGKILL", "killed", [], {"STAND_IN_ENDS": "alone"}, 1,
+         "Tupex4 on 1CRN was ended by signal 9 (Killed) from outside", "half A"),
+        ("that fit run again", "killed", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose starting file Tupex4 refuses", "refused", [], {"STAND_IN_ENDS": "refuses"}, 1,
+         "the starting file fails on 1CRN 2CRN; Tupex4 says on 1CRN: Error: OptDistance: 'abc' is not a number",
+         "half A"),
+        ("a fit on a failure stored by an earlier version", "killed", [], {}, 0, "", "Tupex4 runs: 1;"),
+        # A limit of the session is no failure of the parameters: named, not stored, and run
+        # again without it; as is a run an earlier version stored as crashed at a limit.
+        ("a fit whose run meets a processor-time limit", "limited", [],
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XCPU"}, 1,
+         "Tupex4 on 1CRN was ended by signal 24 (CPU time limit exceeded) at a limit of the session (ulimit -t): "
+         "that run is no result of the parameters and was not stored", "half A"),
+        ("that fit run again without the limit", "limited", [], {}, 0, "", "accepted steps: 0;"),
+        ("a fit on a crash at a limit stored by an earlier version", "limited", [], {}, 0, "", "Tupex4 runs: 1;"),
+        ("a fit whose run meets a file-size limit", "size_limited", [],
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "XFSZ"}, 1,
+         "Tupex4 on 1CRN was ended by signal 25 (File size limit exceeded) at a limit of the session (ulimit -f)",
+         "half A"),
+        ("a fit whose run runs out of memory", "no_memory", [], {"STAND_IN_ENDS": "no_memory"}, 1,
+         "Tupex4 on 1CRN met a limit of the session or the machine (Error: Memory ran out: the run needs more memory "
+         "than the system gives it): that run is no result of the parameters and was not stored", "half A"),
+        ("that fit run again with more memory", "no_memory", [], {}, 0, "", "accepted steps: 0;"),
+        ("a fit whose run meets a file-size limit Tupex4 names", "too_large", [], {"STAND_IN_ENDS": "too_large"}, 1,
+         "Tupex4 on 1CRN met a limit of the session or the machine (Error: Can't write the output file", "half A"),
+        ("that fit run again without the limit", "too_large", [], {}, 0, "", "accepted steps: 0;"),
+        ("a fit whose run crashes on a trap", "trapped", [], {"STAND_IN_ENDS": "crashes", "STAND_IN_SIGNAL": "TRAP"},
+         1, "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 5 (Trace/breakpoint trap)", "half A"),
+        ("a fit whose run is ended alone by SIGINT", "interrupted", [], {"STAND_IN_ENDS": "interrupted"}, 1,
+         "Tupex4 on 1CRN was ended by signal 2 (Interrupt) from outside", "half A"),
+        ("that fit run again", "interrupted", [], {}, 0, "", "Tupex4 runs: 2;"),
+        ("a fit whose run crashes on its start", "crashed", [], {"STAND_IN_ENDS": "crashes"}, 1,
+         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
+        ("that fit run again, the crash taken from the cache", "crashed", [], {}, 1,
+         "the starting file fails on 1CRN; Tupex4 on 1CRN ended by signal 11 (Segmentation fault)", "half A"),
+        ("a fit whose candidate crashes", "candidate", candidate,
+         {"STAND_IN_ENDS": "crashes", "STAND_IN_CRASHES_ON": "qq_Boost = 30", "STAND_IN_SIGNAL": "ABRT"}, 0, "",
+         "round 1: qq_Boost 20 -> 30 fails on 1CRN; Tupex4 on 1CRN ended by signal 6 (Aborted)\n"),
+        ("that fit run again, the crash taken from the cache", "candidate", candidate, {}, 0, "",
+         "Tupex4 on 1CRN ended by signal 6 (Aborted)\n\naccepted steps: 0; Tupex4 runs: 0;"),
+        # --stop-after 0: the start is scored alone, no value tried.
+        ("a fit stopped after 0 minutes", "stop_after", [*candidate, "--stop-after", "0"], {}, 0, "",
+         "accepted steps: 0; Tupex4 runs: 2;"),
+    ]
+    stored_by_earlier = {  # the failure an earlier version stored for 1CRN, by the row that finds it
+        "a fit on a failure stored by an earlier version": {},
+        "a fit on a crash at a limit stored by an earlier version":
+            {"status": -signal.SIGXCPU, "error": "ended by signal 24 (CPU time limit exceeded)"},
+    }
+    for what, cache, arguments, additions, status, said, printed in fit_rows:
+        if what.startswith("a fit beside"):
+            left = next((stopped / cache).glob("*/Tupex4.ini")).parent / "1CRN_killed00"
+            left.mkdir()
+            (left / "1CRN.pdb").write_text("ATOM  ")
+        if what in stored_by_earlier:
+            stored = next((stopped / cache).glob("*/1CRN_*.json"))
+            stored.write_text(json.dumps({"name": "1CRN", "failed": True, "counts": None, "per_type": None,
+                                          "cpu_s": 0.0, "wall_s": 0.0, **stored_by_earlier[what]}))
+        code, output, errors, _ = run(["bash", "-c", '"$@"; status=$?; echo went on; exit $status', "bash",
+                                       *stopped_fit, "--cache", cache, "--out", "fitted.ini", *arguments],
+                                      cwd=stopped, env=dict(environment, **additions), preexec_fn=signals_at_default)
+        expect(what, (code, said in errors, "fails on" in errors, printed in output, output.endswith("went on\n")),
+               (status, True, "fails on" in said, True, True))
+
+    # Two fits at once on one cache: each writes the cache's files whole under names of its
+    # own, so that neither meets the other's file half written (a parameter file emptied under
+    # the other's run, which Tupex4 refuses) or taken away (the same result stored by both).
+    # The window is widened here: the first fit's first run waits until the second fit opens
+    # a file in the cache for writing, which then waits half a second before it is written.
+    widened = scratch / "widened"
+    widened.mkdir()
+    (widened / "sitecustomize.py").write_text(
+        "import io, os, time\nunder, noted = os.environ['SLOW_WRITES_UNDER'], os.environ['SLOW_WRITES_NOTED_IN']\n"
+        "open_ = io.open\n"
+        "def slow_open(file, mode='r', *args, **kwargs):\n"
+        "    stream = open_(file, mode, *args, **kwargs)\n"
+        "    if set(mode) & set('wax+') and os.path.realpath(f'/proc/self/fd/{stream.fileno()}').startswith(under):\n"
+        "        open_(noted, 'a').close()\n"
+        "        time.sleep(0.5)\n"
+        "    return stream\n"
+        "io.open = slow_open\n")
+    shared_cache, waiting, writing = stopped / "shared_cache", stopped / "first_waits", stopped / "second_writes"
+    shared_cache.mkdir()
+    first = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "first.ini"], cwd=stopped,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             env=dict(environment, STAND_IN_ENDS="waits", STAND_IN_PIDS=str(waiting),
+                                      STAND_IN_WAIT_FOR=str(writing)))
+    for _ in range(400):
+        if waiting.exists() or first.poll() is not None:
+            break
+        threading.Event().wait(0.05)
+    second = subprocess.Popen(stopped_fit + ["--cache", str(shared_cache), "--out", "second.ini"], cwd=stopped,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=dict(environment, PYTHONPATH=str(widened), PYTHONDONTWRITEBYTECODE="1",
+                                       SLOW_WRITES_UNDER=str(shared_cache.resolve()),
+                                       SLOW_WRITES_NOTED_IN=str(writing)))
+    ended = [(fit_run.communicate(timeout=60)[1].decode(), fit_run.returncode)[::-1] for fit_run in (first, second)]
+    stored = [p.read_text() for p in shared_cache.glob("*/*.json")]  # as a fit wrote them, whole or not
+    expect("two fits at once on one cache",
+           (ended, [(stopped / name).is_file() and (stopped / name).read_text() == start
+                     for name in ("first.ini", "second.ini")],
+            [text.count('"failed": false') for text in stored]), ([(0, "")] * 2, [True] * 2, [1, 1]))
+
+
+def stops():
+    """A stopping signal sent to a script alone while its program works."""
+    make_stand_ins()
+    stop_alone([(row, number, "works", False, False) for row in stopping_rows for number in ENDING_SIGNALS])
+
+
+def stops_without_pidfd():
+    """A stopping signal sent to a script alone while its program works, pidfd_open refused."""
+    make_stand_ins()
+    stop_alone([(row, number, "works", True, False) for row in stopping_rows for number in ENDING_SIGNALS])
+
+
+def kills():
+    """A program that ignores SIGTERM; SIGKILL to a script or its group; SIGTERM while a worker
+    thread waits for a FIFO's reader."""
+    make_stand_ins()
+    # SIGKILL (the out-of-memory killer, `kill -9 %1`, a driver's timeout) ends the script
+    # before it can end its programs: the system ends each with it (the parent-death signal),
+    # a program that prints nothing too, which no pipe to the script ends; the temporary
+    # folders stay (a work folder in an output folder goes with the next run into it).
+    stop_alone([
+        (stopping_rows[3], signal.SIGTERM, "ignores", False, False),
+        *((row, signal.SIGKILL, "silent", False, to_group) for row in stopping_rows for to_group in (False, True)),
+    ])
+    # A model's log put in place through a link to a FIFO that no one reads: a worker thread
+    # waits for a reader until SIGTERM ends the wait; the script then ends by it, puts nothing
+    # more in place and leaves no work folder.
+    fifo_keep = stopped / "fifo_keep"
+    fifo_keep.mkdir()
+    os.mkfifo(stopped / "unread")
+    (fifo_keep / "1CRN.log").symlink_to(stopped / "unread")
+    script_run = subprocess.Popen(bench + ["--keep", str(fifo_keep)], cwd=stopped, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, env=environment, start_new_session=True,
+                                  preexec_fn=signals_at_default)
+    threading.Event().wait(1)
+    script_run.send_signal(signal.SIGTERM)
+    try:
+        _, errors = script_run.communicate(timeout=10)
+        code = script_run.returncode
+    except subprocess.TimeoutExpired:
+        script_run.kill()
+        _, errors = script_run.communicate()
+        code = "timed out"
+    expect("bench_tupex4.py --keep with a log linked to a FIFO no one reads, sent SIGTERM while it waits",
+           (code, "Traceback" in errors.decode(), sorted(p.name for p in fifo_keep.iterdir()),
+            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, False, ["1CRN.log"], True))
+
+
+def pauses():
+    """Ctrl-Z and a background job's use of its terminal pause a script with its programs."""
+    make_stand_ins()
+    # --- Ctrl-Z (SIGTSTP to the job's process group; SIGTTIN and SIGTTOU alike) while a
+    # program works: the script stops the program's group, which started with those signals
+    # unblocked, and then itself; fg or bg (SIGCONT) continues them, and the run ends as one
+    # never paused (digits and temporary folders' names aside); `kill %1` (SIGTERM, then
+    # SIGCONT) ends them as it ends a running script, and `kill -9 %1` (SIGKILL) too. The
+    # script runs in a process group of its own in this test's session, as a shell's job: a
+    # group whose parent is in another session is orphaned, where the system ignores those
+    # signals. The program waits until the test lets it go on, so that it is still at work
+    # when the pause comes, however loaded the machine; where the pause ends in SIGKILL, it is
+    # the silent program, without processes of its own, which the parent-death signal does
+    # not reach (a paused wrapper's own program would stay stopped). ---
+
+    def job_control_blocked(pid):
+        """The job-control signals the process blocks in each of 10 looks 20 ms apart: a shell
+        blocks every signal for a moment while it starts a command."""
+        masks = []
+        for _ in range(10):
+            masks.append(int(next(line.split()[1] for line in (Path("/proc") / str(pid) / "status").read_text()
+                                  .splitlines() if line.startswith("SigBlk:")), 16))
+            threading.Event().wait(0.02)
+        return [name for name in ("SIGTSTP", "SIGTTIN", "SIGTTOU")
+                if all(mask >> (signal.Signals[name] - 1) & 1 for mask in masks)]
+
+    def printed(text):
+        text = text.replace(str(kept_folder), "TMPDIR")
+        return re.sub(r"TMPDIR/\S+", "TMPDIR/...", re.sub(r"[0-9.]+", "#", " ".join(text.split())))
+
+    go_on = stopped / "go_on"
+    job_rows = [
+        # the script, the call, a cache to empty before each run
+        *((script, command, None) for script, command, _, _ in stopping_rows if script != "fit_parameters.py"),
+        ("fit_parameters.py", stopped_fit + ["--cache", "paused", "--out", "paused.ini"], stopped / "paused"),
+    ]
+    job_cases = [
+        # the row, the signal, what follows the pause
+        *((row, signal.SIGTSTP, "fg") for row in job_rows),
+        (job_rows[0], signal.SIGTTIN, "fg"),
+        (job_rows[0], signal.SIGTTOU, "fg"),
+        (job_rows[0], signal.SIGTSTP, "kill %1"),
+        (job_rows[0], signal.SIGTSTP, "kill -9 %1"),
+        (job_rows[-1], signal.SIGTSTP, "kill -9 %1"),
+    ]
+    never_paused = {}
+    for (script, command, cache), number, then in job_cases:
+        def job(**additions):
+            if cache:
+                shutil.rmtree(cache, ignore_errors=True)
+            return subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    env=dict(environment, **additions),
+                                    preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
+        if script not in never_paused:
+            output, errors = (ran := job()).communicate(timeout=60)
+            never_paused[script] = (ran.returncode, errors, printed(output))
+        started.unlink(missing_ok=True)
+        go_on.unlink(missing_ok=True)
+        paused = job(STAND_IN_ENDS="silent" if then == "kill -9 %1" else "waits", STAND_IN_PIDS=str(started),
+                     STAND_IN_WAIT_FOR=str(go_on))
+        program = set(noted_pids(started, paused))
+        blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
+        os.killpg(paused.pid, number)
+        for _ in range(200):
+            states = [state(paused.pid), *map(state, living_in_groups(program))]
+            if set(states) == {"T"}:
+                break
+            threading.Event().wait(0.05)
+        if then == "fg":
+            go_on.touch()
+            os.killpg(paused.pid, signal.SIGCONT)
+        elif then == "kill %1":
+            os.killpg(paused.pid, signal.SIGTERM)
+            os.killpg(paused.pid, signal.SIGCONT)
+        else:
+            os.killpg(paused.pid, signal.SIGKILL)
+        try:
+            output, errors = paused.communicate(timeout=30)
+            ended = (paused.returncode, errors, printed(output))
+        except subprocess.TimeoutExpired:
+            ended = "timed out"
+        living = left_living(program)
+        paused.kill()
+        paused.wait()
+        ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
+        expect(f"{script} paused by {number.name} to its process group, then {then}",
+               (blocked, len(states) > 1 and set(states), living,
+                ended if ending is None or ended == "timed out" else (ended[0], "Traceback" in ended[1])),
+               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, False)))
+
+    # A background job that prints on a terminal set to `stty tostop` stops at its first line
+    # (SIGTTOU), as any program does: a shell of its own, leading a session on a terminal of
+    # the test, runs bench_tupex4.py as its background job and says how the job ended.
+    (stopped / "background.py").write_text(
+        "import os, signal, sys\n"
+        "os.setsid()\n"
+        "terminal = os.open(sys.argv[1], os.O_RDWR)  # the session's controlling terminal\n"
+        "job = os.fork()\n"
+        "if job == 0:\n"
+        "    os.setpgid(0, 0)\n"
+        "    os.dup2(terminal, 1)\n"
+        "    os.execv(sys.argv[2], sys.argv[2:])\n"
+        "os.setpgid(job, job)\n"
+        "_, status = os.waitpid(job, os.WUNTRACED)\n"
+        "print(f'stopped by {os.WSTOPSIG(status)}' if os.WIFSTOPPED(status) else f'ended with {status}')\n"
+        "os.killpg(job, signal.SIGKILL)\n"
+        "os.waitpid(job, 0)\n")
+    leader, follower = pty.openpty()
+    attributes = termios.tcgetattr(follower)
+    attributes[3] |= termios.TOSTOP
+    termios.tcsetattr(follower, termios.TCSANOW, attributes)
+    code, output, errors, _ = run([sys.executable, "-B", "background.py", os.ttyname(follower), *bench], cwd=stopped,
+                                  preexec_fn=signals_at_default)
+    os.close(follower)
+    os.close(leader)
+    expect("bench_tupex4.py as a background job printing on a terminal under stty tostop",
+           (code, output, errors), (0, f"stopped by {int(signal.SIGTTOU)}\n", ""))
+
+
+def threads():
+    """run_program in worker threads and in a Python program of the user's; a process SIGKILL
+    does not end."""
+    # run_program raises Stopped when and only when the script received a stopping signal,
+    # here while a worker thread runs the program, which sends the script SIGTERM and ends at
+    # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
+    # taken by another thread, which notes it in the interpreter's wakeup pipe, or no thread
+    # takes it and it stays pending, and either way the main thread's handler cannot have run
+    # when the worker sees the program's end. A program that a signal ended while the script
+    # received none gives its status, and no program starts once a stop began.
+    (stopped / "contract.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "from concurrent.futures import ThreadPoolExecutor\n"
+        "def outcome(command):\n"
+        "    try:\n"
+        "        said = f'returned {script_run.run_program(command).status}'\n"
+        "    except script_run.Stopped as stopped:\n"
+        "        said = f'Stopped by {stopped}'\n"
+        "    os.write(2, said.encode() + b'\\n')\n"
+        "def main():\n"
+        "    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])\n"
+        "    taken = sys.argv[1] == 'taken'\n"
+        "    with ThreadPoolExecutor(1, initializer=lambda: taken and signal.pthread_sigmask(signal.SIG_UNBLOCK,\n"
+        "                                                                                  [signal.SIGTERM])) as pool:\n"
+        "        for command in sys.argv[2:]:\n"
+        "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
+        "sys.exit(script_run.run_script(main))\n")
+    for variant in ("taken", "pending"):
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$", "kill -TERM $PPID",
+                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
+        expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
+               (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
+        # The same signal while the program goes on: the main thread, waiting on the worker,
+        # is not woken, and the worker begins the stop. (Where every thread blocks SIGTERM,
+        # the program started with it blocked too.)
+        if variant == "pending":
+            continue
+        began = time.monotonic()
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $PPID; exec sleep 30"],
+                                      cwd=stopped, preexec_fn=signals_at_default)
+        expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
+               (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
+
+    # A Python program of the user's that runs a program through run_program, without
+    # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
+    # process group, which the program, in a session of its own, is not in): the program ends
+    # with it.
+    (stopped / "plain.py").write_text(
+        f"import sys, threading; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "command = ['sh', '-c', 'echo $$ > plain_pid; exec sleep 30']\n"
+        "if sys.argv[1] == 'main thread':\n"
+        "    script_run.run_program(command)\n"
+        "else:\n"
+        "    thread = threading.Thread(target=script_run.run_program, args=(command,), daemon=True)\n"
+        "    thread.start()\n"
+        "    thread.join()\n")
+    for where in ("main thread", "thread of its own"):
+        (stopped / "plain_pid").unlink(missing_ok=True)
+        plain = subprocess.Popen([sys.executable, "-B", "plain.py", where], cwd=stopped, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, start_new_session=True,
+                                 preexec_fn=signals_at_default)
+        program = set(noted_pids(stopped / "plain_pid", plain))
+        os.killpg(plain.pid, signal.SIGINT)
+        try:
+            _, errors = plain.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            plain.kill()
+            _, errors = plain.communicate()
+        living = left_living(program)
+        expect(f"run_program in a Python program's {where}, Ctrl-C",
+               (plain.returncode, errors.rstrip().endswith("KeyboardInterrupt"), len(program), living),
+               (-signal.SIGINT, True, 1, []))
+
+    # A process that SIGKILL does not end (one in uninterruptible sleep, on a hung network
+    # mount) does not keep the script from ending: here SIGKILL is withheld from a program that
+    # ignores SIGTERM, run in a worker thread with its output captured, and the grace time and
+    # the wait after SIGKILL are short. The script ends by its signal all the same and names
+    # the process it left, which the system then ends with the script (the parent-death
+    # signal, which nothing withholds here).
+    (stopped / "left_running.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "from concurrent.futures import ThreadPoolExecutor\n"
+        "script_run._GRACE_S, script_run._KILL_WAIT_S = 0.5, 1.0\n"
+        "killpg = os.killpg\n"
+        "def withheld(group, number):\n"
+        "    if number != signal.SIGKILL:\n"
+        "        killpg(group, number)\n"
+        "os.killpg = withheld\n"
+        "def main():\n"
+        "    with ThreadPoolExecutor() as pool:\n"
+        "        pool.submit(script_run.run_program, ['sh', '-c', 'trap \"\" TERM; echo $$ > left.pid; exec sleep 30'],\n"
+        "                    capture=True).result()\n"
+        "sys.exit(script_run.run_script(main))\n")
+    left = subprocess.Popen([sys.executable, "-B", "left_running.py"], cwd=stopped, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=environment, text=True, start_new_session=True,
+                            preexec_fn=signals_at_default)
+    for _ in range(400):
+        noted = stopped / "left.pid"  # made by the shell before it writes the pid
+        if noted.exists() and noted.read_text().endswith("\n") or left.poll() is not None:
+            break
+        threading.Event().wait(0.05)
+    left.send_signal(signal.SIGTERM)
+    sent = time.monotonic()
+    try:
+        _, errors = left.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        left.kill()
+        _, errors = left.communicate()
+    took = time.monotonic() - sent
+    pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
+    for _ in range(20):
+        if pid is None or not living_in_groups({pid}):
+            break
+        threading.Event().wait(0.05)
+    still_there = pid is not None and living_in_groups({pid}) == [pid]
+    if still_there:
+        os.kill(pid, signal.SIGKILL)
+    expect("a script whose program SIGKILL does not end, sent SIGTERM",
+           (left.returncode, errors, still_there, took < 5),
+           (-signal.SIGTERM, f"left_running.py: process {pid} (sleep) did not end after SIGKILL and was left running\n",
+            False, True))
+
+
+PARTS = {part.__name__: part for part in (special_outputs, regular_files, everyday_calls, shell_loops, reruns, fits,
+                                          stops, stops_without_pidfd, kills, pauses, threads)}
+if PART not in PARTS:
+    shutil.rmtree(scratch)
+    sys.exit(f"{__doc__.rpartition(chr(10))[2]}\nPART: one of {', '.join(PARTS)}")
+try:
+    kept_folder.mkdir()
+    work.mkdir()
+    stopped.mkdir()
+    shutil.copyfile(DEV / "1CRN.pdb", work / "1CRN.pdb")
+    code, _, _, _ = run(far_copies + ["reference.pdb", "1CRN.pdb", "--copies", "2"])
+    reference = (work / "reference.pdb").read_text()
+    expect("far_copies.py into a new file", (code, len(reference.splitlines())), (0, 658))
+    # The smallest earlier output, which the script replaces: the line it marks its files by, and END.
+    earlier_output = reference.splitlines()[0] + "\nEND\n"
+    PARTS[PART]()
 finally:
     shutil.rmtree(scratch)
 

@@ -9,17 +9,24 @@ every chain or segment of every copy a letter of its own.
 The Python scripts run on one processor, whichever this process may use.
 
 Usage: scripts_test.py DEVELOPMENT_STRUCTURES_FOLDER [TUPEX4]"""
+import ast
+import io
+import itertools
 import os
+import re
 import resource
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
+import tokenize
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
+# The Python scripts a user runs, each a short file that starts its body (script_start.run).
+ENTRY_SCRIPTS = ["bench_chain_breaks", "bench_qova", "bench_scaling", "bench_tupex4", "far_copies", "fit_parameters"]
 DEV = Path(sys.argv[1])
 TUPEX4 = sys.argv[2] if len(sys.argv) > 2 else None
 failures = []
@@ -150,20 +157,39 @@ try:
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
 
-    # A Python older than the scripts need (here one that says it is 3.8.10) is refused in a
-    # sentence before anything runs, --help included, and before the scripts import their
-    # other modules, which that Python may not compile: those hold None in sys.modules, so
-    # that importing one fails.
-    older = scratch / "older_python"
-    older.mkdir()
-    modules = sorted(p.stem for p in SCRIPTS.glob("*.py") if p.stem != "script_arguments")
-    (older / "sitecustomize.py").write_text("import sys\nsys.version_info = (3, 8, 10, 'final', 0)\n"
-                                            f"sys.modules.update(dict.fromkeys({modules!r}))\n")
-    for script in sorted(p for p in SCRIPTS.glob("*.py") if '\nif __name__ == "__main__":' in p.read_text()):
-        done = subprocess.run([sys.executable, str(script), "--help"], capture_output=True, text=True, cwd=scratch,
-                              env=dict(environment, PYTHONPATH=str(older), PYTHONDONTWRITEBYTECODE="1"))
-        expect(f"{script.name} on Python 3.8", (done.returncode, done.stdout, done.stderr),
-               (2, "", f"{script.name}: needs Python 3.9 or newer; this is Python 3.8.10\n"))
+    # A Python older than the scripts need is refused in a sentence before anything runs,
+    # --help included: each script's own file, and the module it imports before the check, use
+    # nothing that Python 3.0's grammar lacks (checked here by the parser's oldest grammar, and
+    # for f-strings, which a newer parser lets through at any version, by the tokens), and a run
+    # under every older Python on this machine says so with status 2.
+    entries = [SCRIPTS / f"{name}.py" for name in ENTRY_SCRIPTS]
+    for source in entries + [SCRIPTS / "script_start.py"]:
+        try:
+            ast.parse(source.read_text(), filename=source.name, feature_version=(3, 0))
+            tokens = list(tokenize.generate_tokens(io.StringIO(source.read_text()).readline))
+            f_strings = [token.start[0] for token in tokens if token.type == getattr(tokenize, "FSTRING_START", None)
+                         or token.type == tokenize.STRING and "f" in re.match("[a-zA-Z]*", token.string)[0].lower()]
+            expect(f"lines of {source.name} with an f-string", f_strings, [])
+        except SyntaxError as error:
+            failures.append(f"{source.name} is no Python 3.0: {error}")
+    pyenv = Path(os.environ.get("PYENV_ROOT") or Path.home() / ".pyenv")
+    older_pythons = []
+    for minor in range(0, 9):
+        found = sorted(pyenv.glob(f"versions/3.{minor}.*/bin/python3.{minor}")) + [shutil.which(f"python3.{minor}")]
+        for python in filter(None, found):
+            version = subprocess.run([python, "-c", "import sys; print('.'.join(map(str, sys.version_info[:3])))"],
+                                     capture_output=True, text=True)
+            if version.returncode == 0:
+                older_pythons.append((python, version.stdout.strip()))
+                break
+    if not older_pythons:
+        print("no Python older than 3.9 on this machine (pyenv's or python3.X on the PATH): "
+              "the scripts were not run under one")
+    for (python, version), script in itertools.product(older_pythons, entries):
+        done = subprocess.run([python, str(script), "--help"], capture_output=True, text=True, cwd=scratch,
+                              env=environment)
+        expect(f"{script.name} on Python {version}", (done.returncode, done.stdout, done.stderr),
+               (2, "", f"{script.name}: needs Python 3.9 or newer; this is Python {version}\n"))
 
     # The inputs a call names are checked before the defaults it leaves: a copy of the scripts
     # and the shipped parameter file, in a checkout with neither a build nor the shared data

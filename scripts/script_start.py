@@ -1,0 +1,29 @@
+"""How each Python script the user runs starts: it checks the Python that runs it, then imports
+the script's body from a module of its own and runs it. This module, like the scripts' entry
+files, uses nothing that any Python 3 cannot compile or import (no f-strings, no pathlib, no
+argparse), so that an older Python reaches the check and is refused in a sentence rather
+than with a SyntaxError at a line of the body."""
+import os
+import sys
+
+
+def refuse(text):
+    """Ends the script with status 2 and a sentence on standard error."""
+    print(os.path.basename(sys.argv[0]) + ": " + text, file=sys.stderr)
+    sys.exit(2)
+
+
+def require_python():
+    """Refuses a Python older than 3.9, which lacks what the scripts use
+    (os.waitstatus_to_exitcode, PurePath.is_relative_to, Executor.shutdown's cancel_futures)."""
+    if sys.version_info < (3, 9):
+        refuse("needs Python 3.9 or newer; this is Python " + ".".join(map(str, sys.version_info[:3])))
+
+
+def run(body, usage):
+    """Runs a script: checks the Python, imports the module body (whose main takes the
+    script's usage text, the entry file's docstring) and ends with its status."""
+    require_python()
+    main = __import__(body).main
+    from script_run import run_script
+    sys.exit(run_script(lambda: main(usage)))
