@@ -307,7 +307,9 @@ def _pause_with_programs(numbers, ended):
     blocking the signal until this thread has ended."""
     while True:
         info = signal.sigtimedwait(numbers, _PAUSE_LOOK_S)
-        if info is None:
+        # No signal: the wait timed out, or was interrupted past its end (a stop of the script
+        # by another signal), where Python gives an empty siginfo.
+        if info is None or info.si_signo not in numbers:
             if ended.is_set():
                 return
             continue
