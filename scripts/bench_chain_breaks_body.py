@@ -8,7 +8,7 @@ from pathlib import Path
 
 from output_checks import check_outputs, make_folder, tupex_inputs
 from run_outputs import put_in_place, work_folder
-from script_arguments import output_path, positive_ints, refuse, require_program
+from script_arguments import output_path, positive_ints, program_path, refuse, require_program
 from script_run import no_result, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -75,15 +75,17 @@ def run(tupex, pdb, model, log):
 
 def main(usage):
     parser = argparse.ArgumentParser(description=usage, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tupex", action="append", help="program to run (may be given several times)")
+    parser.add_argument("--tupex", type=program_path, action="append",
+                        help="program to run (may be given several times)")
     parser.add_argument("--copies", type=positive_ints, default="1,2,4,8,16")
     parser.add_argument("--whole", action="store_true", help="keep every residue of the copies")
     parser.add_argument("--glycines", action="store_true", help="keep only the backbone, named GLY")
     parser.add_argument("--keep", type=output_path, help="folder for the inputs, models and logs")
     args = parser.parse_args()
-    programs = [Path(p).resolve() for p in (args.tupex or [ROOT / "build" / "release" / "Tupex4"])]
-    for program in programs:
-        require_program(program)
+    programs = args.tupex or [ROOT / "build" / "release" / "Tupex4"]
+    for tupex in programs:
+        require_program(tupex)
+    programs = [tupex.resolve() for tupex in programs]
     check_outputs([*[entry for program in programs for entry in tupex_inputs("--tupex", program)],
                    ("the structure", SOURCE)],
                   [("--keep", args.keep, "folder",

@@ -10,7 +10,7 @@ from pathlib import Path
 from output_checks import check_outputs, make_folder
 from output_writer import write_output
 from run_outputs import put_in_place, work_folder
-from script_arguments import given_first, output_path
+from script_arguments import given_first, output_path, program_path, require_program
 from script_run import clock, no_result, run_program, temporary_folder
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -197,7 +197,7 @@ def model_files(out):
 def main(usage):
     parser = argparse.ArgumentParser(description=usage, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = ROOT / "build" / "release"
-    parser.add_argument("--qova", default=str(build / "pipeline" / "qova"))
+    parser.add_argument("--qova", type=program_path, default=build / "pipeline" / "qova")
     parser.add_argument("--app", default=str(build / "app"))
     parser.add_argument("--r", default=str(build / "tests" / "pipeline" / "fake_r"))
     parser.add_argument("--cases", default="grow_116,grow_232,grow_449,grow_925,templates_2,templates_4,"
@@ -216,7 +216,12 @@ def main(usage):
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
 
-    given_first(parser, args, [("qova", lambda: require(args.qova, "the qova program", os.path.isfile)),
+    def require_qova():
+        if os.sep not in str(args.qova):  # a name without a folder, found on neither the PATH nor here
+            require_program(args.qova)
+        require(args.qova, "the qova program", os.path.isfile)
+
+    given_first(parser, args, [("qova", require_qova),
                                ("app", lambda: require(args.app, "qova's program folder", os.path.isdir)),
                                ("r", lambda: require(args.r, "the folder of R's stand-in", os.path.isdir)),
                                ("compare", lambda: require(args.compare or ".", "the folder to compare with",

@@ -7,7 +7,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from script_arguments import given_first, positive_int, require_file, require_program
+from script_arguments import given_first, positive_int, program_path, require_file, require_program
 from script_run import run_program
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -216,7 +216,7 @@ def main(usage):
     w.add_argument("--pdb", default=str(DEV / "1AKI.pdb"))
     w.add_argument("--waters", type=positive_int, nargs="+", default=[12500, 25000, 50000, 100000])
     for p in (f, o, w):
-        p.add_argument("--tupex", type=Path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
+        p.add_argument("--tupex", type=program_path, nargs="+", default=[ROOT / "build" / "release" / "Tupex4"])
     args = parser.parse_args()
     given_first({"frame": f, "operators": o, "solvent": w}[args.case], args,
                 [("tupex", lambda: [require_program(t) for t in args.tupex]),

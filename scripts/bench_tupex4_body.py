@@ -13,7 +13,7 @@ from pathlib import Path
 from output_checks import check_outputs, make_folder, tupex_inputs
 from output_writer import write_output
 from run_outputs import put_in_place, work_folder
-from script_arguments import given_first, output_path, positive_int, refuse, require_program
+from script_arguments import given_first, output_path, positive_int, program_path, refuse, require_program
 from script_run import clock, error_line, no_result, run_program, temporary_folder
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -76,7 +76,7 @@ def main(usage):
     parser = argparse.ArgumentParser(description=usage.splitlines()[0])
     parser.add_argument("-j", type=positive_int, default=1, help="structures run at once")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
-    parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
+    parser.add_argument("--tupex", type=program_path, default=ROOT / "build" / "release" / "Tupex4")
     parser.add_argument("--keep", type=output_path, help="folder that keeps the models and logs")
     parser.add_argument("--json", type=output_path, help="file that receives every figure")
     parser.add_argument("extra", nargs="*", help="options passed to Tupex4 (after --)")

@@ -17,7 +17,7 @@ import bench_tupex4_body as bench_tupex4  # run_one: one structure packed and sc
 from output_checks import check_outputs, make_folder, tupex_inputs
 from output_writer import write_output
 from run_outputs import work_folder
-from script_arguments import (decimal_number, given_first, output_path, processors, refuse,
+from script_arguments import (decimal_number, given_first, output_path, processors, program_path, refuse,
                               require_file, require_program, whole_number)
 from script_run import at_a_limit, clock, ended_by, ended_from_outside
 
@@ -603,7 +603,7 @@ def main(usage):
     parser.add_argument("--start", type=Path, default=ROOT / "data" / "Tupex4.ini", help="parameter file to start from")
     parser.add_argument("--out", type=output_path, default=Path("Tupex4.fitted.ini"), help="fitted parameter file")
     parser.add_argument("--dir", type=Path, default=SHARED / "data" / "bench" / "dev")
-    parser.add_argument("--tupex", type=Path, default=ROOT / "build" / "release" / "Tupex4")
+    parser.add_argument("--tupex", type=program_path, default=ROOT / "build" / "release" / "Tupex4")
     parser.add_argument("--cpus", type=processors, default=sorted(os.sched_getaffinity(0))[:6],
                         help="processors, one run on each (e.g. 0-5 or 1,3,5); default the processors this "
                              "process may use, at most six")

@@ -35,15 +35,21 @@ def _locked(path, operation, follow=True):
         return None
 
 
+# The empty file by which a script knows a work folder that a script made.
+WORK_FOLDER_MARK = ".work_folder_of_a_script"
+
+
 @contextlib.contextmanager
 def work_folder(folder):
     """A new folder for one run's files inside folder, hidden and named after the script
     (.<script>-XXXXXXXX), where they are written before they take their places in folder or a
     folder in it: held (a shared lock) until the end of the with block, and removed then, or
-    when a signal stops the script before that. The folders of that name that no script holds
-    (a killed one left them) are removed first, unless another run makes or clears its own
-    at that moment: each holds folder meanwhile (a shared lock to make one, an exclusive one
-    to clear), so that no work folder is removed before it is held."""
+    when a signal stops the script before that. The work folders of that name that no script
+    holds (a killed one left them) are removed first, unless another run makes or clears its
+    own at that moment: each holds folder meanwhile (a shared lock to make one, an exclusive
+    one to clear), so that no work folder is removed before it is held. A work folder holds a
+    mark (WORK_FOLDER_MARK) from its making on, so that a folder of the user's that is only
+    named like one stays with all its files."""
     prefix = f".{Path(sys.argv[0]).stem}-"
     named = re.compile(re.escape(prefix) + "[a-z0-9_]{8}")  # as tempfile names them
     clearing = _locked(folder, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -51,13 +57,16 @@ def work_folder(folder):
     try:
         if clearing is not None:
             for entry in os.scandir(folder):
-                if named.fullmatch(entry.name) and entry.is_dir(follow_symlinks=False):
+                if (named.fullmatch(entry.name) and entry.is_dir(follow_symlinks=False)
+                        and os.path.isfile(os.path.join(entry.path, WORK_FOLDER_MARK))):
                     left = _locked(entry.path, fcntl.LOCK_EX | fcntl.LOCK_NB, follow=False)
                     if left is not None:
                         shutil.rmtree(entry.path, ignore_errors=True)
                         os.close(left)
         made = tempfile.mkdtemp(prefix=prefix, dir=folder)
         held = _locked(made, fcntl.LOCK_SH)
+        os.close(os.open(os.path.join(made, WORK_FOLDER_MARK), os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC,
+                         0o600))
     finally:
         if making is not None:
             os.close(making)

@@ -3,6 +3,7 @@ a call they cannot serve is refused (refuse) in one sentence naming the script a
 argument, status 2, without a traceback."""
 import argparse
 import os
+import shutil
 from pathlib import Path
 
 from script_start import refuse  # noqa: F401  (the scripts import it from here with the checks)
@@ -74,10 +75,26 @@ def given_first(parser, args, checks):
         check()
 
 
+def program_path(text):
+    """An argument type: a program (--tupex, --qova). A name without a folder is looked for
+    as a shell looks for it, after the current folder, where such a name has always been
+    taken: on the PATH, as an installed program is run by its name. A name found in neither
+    is kept as given, for require_program to refuse."""
+    if os.sep in text or Path(text).is_file():
+        return Path(text)
+    found = shutil.which(text)
+    return Path(found) if found else Path(text)
+
+
 def require_program(path):
-    """Refuses a program of the build that is missing."""
-    if not Path(path).is_file():
-        refuse(f"{path} is missing: build it first (cmake --build build/release)")
+    """Refuses a program that is missing: one named without a folder that is neither in the
+    current folder nor on the PATH, or a path of the build where nothing was built."""
+    if Path(path).is_file():
+        return
+    if os.sep not in str(path):
+        refuse(f"{path} is on neither the PATH nor in the current folder: build it (cmake --build build/release) "
+               "and give its path, or install it")
+    refuse(f"{path} is missing: build it first (cmake --build build/release)")
 
 
 def require_file(path, what):

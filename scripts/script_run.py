@@ -101,6 +101,7 @@ def clock():
         if _paused is before:  # else a pause began or ended meanwhile, and now may lie in it
             held, since = before
             return now - held - (0.0 if since is None else now - since)
+_main_running = False  # whether run_script's main function runs, whose clean-up and run_script take Stopped
 
 
 class Stopped(KeyboardInterrupt):
@@ -353,8 +354,11 @@ def _on_stopping_signal(number, _):
     """The handler of the stopping signals, run in the main thread: begins the stop and raises
     Stopped there, unless the thread is starting a program, which raises it once started. A
     signal that arrives once the stop was begun, also by another thread, raises nothing, so
-    that no second Stopped reaches the main thread while the script ends."""
-    if _stop(number) and not getattr(_starting, "now", False):
+    that no second Stopped reaches the main thread while the script ends; nor does one that
+    arrives once the script's main function has ended (in run_script's caller, an atexit
+    callback, the wait for its threads), where nothing would take it but the interpreter,
+    with a traceback: the script ends by it at its very end all the same."""
+    if _stop(number) and _main_running and not getattr(_starting, "now", False):
         raise Stopped(number)
 
 
@@ -537,9 +541,10 @@ def run_script(main):
     does not end is named and left running, and keeps no thread from ending. Ctrl-Z (SIGTSTP,
     SIGTTIN, SIGTTOU; one the script was started ignoring or blocking stays so) stops the
     programs with the script, and fg or bg continues them. When it returns, in every way, the
-    script's signal mask and handlers are those it was called with, and Ctrl-Z stops the
-    process as by default: a program the caller starts after it starts so too."""
-    global _wakeup, _job_control_held, _end_registered
+    script's signal mask, its handlers (but those of the stopping signals left at their
+    default, see _leave_signals) and its wakeup descriptor are those it was called with, and
+    Ctrl-Z stops the process as by default: a program the caller starts after it starts so too."""
+    global _wakeup, _job_control_held, _end_registered, _main_running
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
@@ -570,11 +575,14 @@ def run_script(main):
         pausing = threading.Thread(target=_pause_with_programs, args=(_job_control_held, ended), daemon=True)
         pausing.start()
     try:
+        _main_running = True
         status = main()
     except KeyboardInterrupt as interrupt:  # Stopped, or one the script's own code raised: taken as SIGINT
+        _main_running = False
         _stop(_received_signal() or getattr(interrupt, "number", signal.SIGINT))
         raise SystemExit(128 + _stopped_by)  # the status, should the signal not end the process
     finally:
+        _main_running = False
         _leave_signals(found_mask, found_handlers, found_wakeup, writer, pausing, ended)
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
@@ -589,7 +597,9 @@ def _leave_signals(mask, handlers, wakeup, writer, pausing, ended):
     """Gives the signals back as run_script found them: the thread that takes Ctrl-Z ends,
     the handlers and the wakeup descriptor are those found, and the main thread's mask that
     found, which unblocks Ctrl-Z; a stopping signal that arrives meanwhile waits, blocked, for
-    the handler found."""
+    the handler found. A stopping signal found at its default (Python's KeyboardInterrupt for
+    SIGINT) keeps the script's handler, which once the main function has returned ends the
+    script by it at its very end, as the default would, without a traceback."""
     global _wakeup, _job_control_held
     signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
     ended.set()
@@ -598,6 +608,8 @@ def _leave_signals(mask, handlers, wakeup, writer, pausing, ended):
     _job_control_held = frozenset()
     signal.set_wakeup_fd(wakeup)
     for number, handler in handlers.items():
+        if number in STOPPING_SIGNALS and handler in (signal.SIG_DFL, signal.default_int_handler):
+            continue  # the script's own ends it by the signal at its end, as by default, without a traceback
         if handler is not None:  # None: one set outside Python, which it cannot set again
             signal.signal(number, handler)
     with _lock:

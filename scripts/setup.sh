@@ -14,15 +14,16 @@ TUPEX_LOCK_WAIT_S=600
 # returns its status. apt-get waits for the package system's lock itself
 # (DPkg::Lock::Timeout), printing what it waits for; it does not wait for the locks of the
 # package lists and of the downloads, so a run refused one is tried again every 5 seconds,
-# which is said once.
+# which is said once. apt-get runs in the C locale with no LANGUAGE list, so that its
+# messages are the untranslated ones recognised here, whatever language the caller reads.
 tupex_apt_get() {
     local sudo="" errors status held waiting="" deadline=$((SECONDS + TUPEX_LOCK_WAIT_S))
     [[ $(id -u) -eq 0 ]] || sudo="sudo"
     while true; do
         # Standard output goes where it goes; standard error is kept, to be told apart.
         status=0
-        errors=$($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$TUPEX_LOCK_WAIT_S" \
-                 "$@" 2>&1 >&3) || status=$?
+        errors=$($sudo env -u LANGUAGE LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+                 apt-get -o DPkg::Lock::Timeout="$TUPEX_LOCK_WAIT_S" "$@" 2>&1 >&3) || status=$?
         if ((status == 0)) || [[ $errors != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
             break
         fi

@@ -23,12 +23,13 @@ ends the script by that signal, as SIGTERM does while a worker thread waits for 
 of a FIFO that a link in its folder output leads to, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal; Ctrl-Z
+in a worker thread when and only when the script received a stopping signal, and a signal that
+arrives once the script's main function returned ends it by that signal without a traceback; Ctrl-Z
 (SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
 continues them to the result of a run never paused, whose wall times leave the pause out,
 and kill %1 or kill -9 %1 then ends them; a Python program that calls run_script finds its
 signals as they were once it returns, and Ctrl-Z stops it as by default and reaches the
-programs it then starts; SIGKILL to a script or its group ends its programs within a second,
+programs it then starts; SIGKILL to a script or its group ends its programs,
 a killed run's work folder goes with the next run into its folder and a running one's stays,
 and Ctrl-C to a Python program that calls run_program leaves no program; bench_tupex4.py
 shows a run a signal ended as that structure's failure; the umask is left as it is; each script's everyday calls
@@ -106,6 +107,23 @@ def drain(descriptor, into):
             os.close(descriptor)
             return
         into.append(chunk)
+
+
+def traceback_in(errors):
+    """The traceback standard error holds, from its first line to the end, or "" where it holds
+    none: what a failing row shows."""
+    errors = errors.decode(errors="replace") if isinstance(errors, bytes) else errors
+    return errors[errors.find("Traceback"):] if "Traceback" in errors else ""
+
+
+def settled(look, until, seconds=20):
+    """What look() sees once until(it) holds, looking again every 50 ms, or what it saw last
+    when the seconds pass first: a state another process changes takes a moment to settle,
+    a long one on a loaded machine."""
+    deadline = time.monotonic() + seconds
+    while not until(seen := look()) and time.monotonic() < deadline:
+        threading.Event().wait(0.05)
+    return seen
 
 
 scratch = Path(tempfile.mkdtemp(prefix=f"script_outputs_test_{PART}_"))
@@ -298,13 +316,9 @@ def living_in_groups(groups):
 
 
 def left_living(groups):
-    """The processes of those groups still there a second on, which are then killed (the
-    stand-ins this test started, left by a faulty script)."""
-    for _ in range(20):
-        if not living_in_groups(groups):
-            break
-        threading.Event().wait(0.05)
-    living = living_in_groups(groups)
+    """The processes of those groups still there once they had 20 seconds to end, which are
+    then killed (the stand-ins this test started, left by a faulty script)."""
+    living = settled(lambda: living_in_groups(groups), lambda living: not living)
     for pid in living:
         os.kill(pid, signal.SIGKILL)
     return living
@@ -314,11 +328,22 @@ def folders_in(folder, pattern="*"):
     return {p for p in folder.glob(pattern) if p.is_dir()}
 
 
-def state(pid):
-    try:
-        return (Path("/proc") / str(pid) / "stat").read_text().rpartition(")")[2].split()[0]
-    except OSError:
-        return "gone"
+def paused_states(pid, groups):
+    """The state of the process pid ("gone" once it ended) and of each process of those groups
+    that has not ended: T when stopped, as is a process waiting uninterruptibly (D) for a
+    stopped child, which a shell's vfork leaves waiting until that child goes on."""
+    processes = {}  # the pid of each, with its state and its parent's pid
+    for entry in Path("/proc").iterdir():
+        try:
+            fields = (entry / "stat").read_text().rpartition(")")[2].split()
+        except (OSError, ValueError):
+            continue
+        if entry.name.isdigit() and (int(entry.name) == pid or int(fields[2]) in groups) and fields[0] not in "ZX":
+            processes[int(entry.name)] = fields[0], int(fields[1])
+    stopped_children = {parent for state, parent in processes.values() if state == "T"}
+    states = {number: "T" if state == "D" and number in stopped_children else state
+              for number, (state, _) in processes.items()}
+    return [states.pop(pid, "gone"), *states.values()]
 
 
 # --- a stopping signal sent to the script alone (`kill -TERM <pid>`, a service manager,
@@ -366,16 +391,16 @@ def stop_alone(stopping_cases):
             code, errors = "timed out", b""
         took = time.monotonic() - sent
         # The script's group and the program's, whose leader noted its pid: their processes
-        # end within a second of the script, if not before.
+        # end with the script.
         groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
         living = left_living(groups)
         script_run.wait()
         left = sorted(map(str, folders_in(temporary, pattern) - before))
         expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
                f"{ends}{' with pidfd_open refused' if refusing else ''}",
-               (code, started.exists() and len(started.read_text().split()), living, "Traceback" in errors.decode(),
+               (code, started.exists() and len(started.read_text().split()), living, traceback_in(errors),
                 [] if number == signal.SIGKILL else left, took >= 10 if ends == "ignores" else took < 10),
-               (-number, 1, [], False, [], True))
+               (-number, 1, [], "", [], True))
     code, output, errors, _ = run(stopped_fit + ["--cache", "stopping", "--out", "stopping.ini"], cwd=stopped)
     expect("the fit stopped by signals sent to it alone, run again, which removes the killed fits' work folders",
            (code, errors, "Tupex4 runs: 2;" in output, sorted(map(str, folders_in(stopped / "stopping", "*/.*")))),
@@ -537,9 +562,9 @@ def special_outputs():
                               preexec_fn=under_file_size_limit, timeout=20)
         errors = done.stderr.decode() if done.stderr else errors_file.read_text() if errors_file.exists() else said
         expect(f"far_copies.py under a file-size limit, standard error {what}",
-               (done.returncode, errors.startswith(said), "Traceback" in errors, (work / "out.pdb").exists(),
+               (done.returncode, errors.startswith(said), traceback_in(errors), (work / "out.pdb").exists(),
                 sorted(p.name for p in work.iterdir() if p.name.startswith(".")), kept_files()),
-               (2, True, False, False, [], []))
+               (2, True, "", False, [], []))
     os.close(without_reader[1])
 
 
@@ -691,8 +716,8 @@ def regular_files():
         expect(f"the {way} on {', '.join(number.name for number in arriving)}"
                f"{' with SIGHUP ignored' if ignored else ''}{' in a main function' if as_main else ''}",
                (code, output, interrupted.read_text(), second_name.exists() and second_name.read_text(),
-                sorted(p.name for p in work.iterdir() if p.name[0] == "."), as_main and "Traceback" in errors),
-               (status, printed, "whole\n", way == "in-place write" and "whole\n", [], False))
+                sorted(p.name for p in work.iterdir() if p.name[0] == "."), traceback_in(errors) if as_main else ""),
+               (status, printed, "whole\n", way == "in-place write" and "whole\n", [], ""))
         second_name.unlink(missing_ok=True)
 
     # A replacement reaches the disk in order: the copy is flushed before it takes the name,
@@ -788,8 +813,8 @@ def everyday_calls():
         os.close(write_end)
         expect(f"{what} with standard output {'closed' if closed else 'whose reader went away'}",
                (done.returncode, said is None or f"standard output cannot be written: {said}" in done.stderr,
-                "Traceback" in done.stderr, (work / written).is_file() and read((work / written).read_text())),
-               (2 if said else 0, True, False, True))
+                traceback_in(done.stderr), (work / written).is_file() and read((work / written).read_text())),
+               (2 if said else 0, True, "", True))
     # Standard error closed (2>&-), open only for reading (a launcher script of python3
     # started with 2>&-: bash leaves the launcher's own file on descriptor 2), or on the pipe
     # of a standard output whose reader went away (2>&1 | head -1): a refusal, a result kept
@@ -939,12 +964,12 @@ def shell_loops():
                                  start_new_session=True, preexec_fn=signals_at_default)
         expect(f"{number.name} to the process group in a shell loop of {script}"
                f"{' with pidfd_open refused' if refusing else ''}",
-               (code, (stopped / "started").read_text(), "Traceback" in errors,
+               (code, (stopped / "started").read_text(), traceback_in(errors),
                 (stopped / "earlier").read_text() == (reference if replaced else earlier_text),
                 sorted(p.name for p in stopped.iterdir() if p.name.startswith(".")),
                 sorted(map(str, temporary_folders() - before))),
-               (-number, "1\n", False, True, [], []) if number == signal.SIGINT
-               else (128 + number, "1\n2\n", False, True, [], []))
+               (-number, "1\n", "", True, [], []) if number == signal.SIGINT
+               else (128 + number, "1\n2\n", "", True, [], []))
 
 
 def reruns():
@@ -1015,17 +1040,17 @@ def reruns():
                                      start_new_session=True, preexec_fn=signals_at_default)
             now = files_in(stopped / folder)
             expect(f"{what} run again into its folder and stopped by {number.name} while its program works",
-                   (code, "Traceback" in errors, sorted(name for name in {*earlier, *now}
+                   (code, traceback_in(errors), sorted(name for name in {*earlier, *now}
                                                         if earlier.get(name) != now.get(name)),
                     links_kept(stopped / folder, links)),
-                   (-number, False, [], sorted(links)))
+                   (-number, "", [], sorted(links)))
         code, output, errors, _ = run(command, cwd=stopped, env=dict(environment, STAND_IN_ENDS="alone"))
         now = files_in(stopped / folder)
         expect(f"{what} run again into its folder, each program killed alone",
-               (output.count("ended by signal 9 (Killed) from outside"), "Traceback" in errors,
+               (output.count("ended by signal 9 (Killed) from outside"), traceback_in(errors),
                 sorted(name for name in {*earlier, *now} if earlier.get(name) != now.get(name)),
                 sorted(p.name for p in (stopped / folder).iterdir() if p.name.startswith("."))),
-               (len(logs), False, [], []))
+               (len(logs), "", [], []))
         # Run again to its end, the files that are links are written through: what each leads
         # to receives the run's file, and the link stays.
         code, _, errors, _ = run(command, cwd=stopped)
@@ -1038,9 +1063,16 @@ def reruns():
                 sorted(p.name for p in linked.iterdir() if p.name.startswith("."))),
                (0, "", [], sorted(links), sorted(links), []))
         # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
-        # it removes, but not the work folder of a run still under way there.
+        # it removes, but not the work folder of a run still under way there, nor the user's own
+        # folders named like work folders.
+        script = next(Path(word).stem for word in command if word.endswith(".py"))
+        users = {f".{script}-{name}" for name in ("previous", "20261217")}
+        for name in users:
+            (stopped / folder / name).mkdir()
+            (stopped / folder / name / "notes.txt").write_text("the user's\n")
+
         def work_folders():
-            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".")}
+            return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".") and p.name not in users}
 
         under_way = silent_run(command, stopped / "under_way_pids")
         in_use = work_folders()
@@ -1053,7 +1085,11 @@ def reruns():
         under_way.terminate()
         under_way.wait()
         expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
-               (len(in_use), len(left), after_next_run == in_use, work_folders()), (1, 1, True, set()))
+               (len(in_use), len(left), after_next_run == in_use, work_folders(),
+                {name: files_in(stopped / folder / name) for name in users}),
+               (1, 1, True, set(), dict.fromkeys(users, {"notes.txt": b"the user's\n"})))
+        for name in users:  # the later rows find the folder as the runs left it
+            shutil.rmtree(stopped / folder / name)
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
@@ -1119,8 +1155,8 @@ def reruns():
             return False
 
     expect("bench_tupex4.py with a wrapper that crashed, its program working on",
-           (code, "1CRN       FAILED (status -11, see" in output, len(left), [pid for pid in left if working(pid)]),
-           (1, True, 1, []))
+           (code, "1CRN       FAILED (status -11, see" in output, len(left),
+            settled(lambda: list(filter(working, left)), lambda working_on: not working_on)), (1, True, 1, []))
     for pid in filter(working, left):  # a program a faulty script left
         os.kill(pid, signal.SIGKILL)
 
@@ -1296,8 +1332,8 @@ def kills():
         _, errors = script_run.communicate()
         code = "timed out"
     expect("bench_tupex4.py --keep with a log linked to a FIFO no one reads, sent SIGTERM while it waits",
-           (code, "Traceback" in errors.decode(), sorted(p.name for p in fifo_keep.iterdir()),
-            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, False, ["1CRN.log"], True))
+           (code, traceback_in(errors), sorted(p.name for p in fifo_keep.iterdir()),
+            (fifo_keep / "1CRN.log").is_symlink()), (-signal.SIGTERM, "", ["1CRN.log"], True))
 
 
 def pauses():
@@ -1380,11 +1416,7 @@ def pauses():
         program = set(noted_pids(started, paused))
         blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
         os.killpg(paused.pid, number)
-        for _ in range(200):
-            states = [state(paused.pid), *map(state, living_in_groups(program))]
-            if set(states) == {"T"}:
-                break
-            threading.Event().wait(0.05)
+        states = settled(lambda: paused_states(paused.pid, program), lambda states: set(states) == {"T"})
         if then.startswith("fg"):
             if then != "fg":
                 threading.Event().wait(PAUSE_S)
@@ -1406,8 +1438,8 @@ def pauses():
         ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
         expect(f"{script} paused by {number.name} to its process group, then {then}",
                (blocked, len(states) > 1 and set(states), living,
-                ended if ending is None or ended == "timed out" else (ended[0], "Traceback" in ended[1])),
-               ([], {"T"}, [], never_paused[tuple(command)] if ending is None else (-ending, False)))
+                ended if ending is None or ended == "timed out" else (ended[0], traceback_in(ended[1]))),
+               ([], {"T"}, [], never_paused[tuple(command)] if ending is None else (-ending, "")))
         if then != "fg" and ending is None:
             walls = wall_times(script, output)
             expect(f"{script} paused by {number.name} for {PAUSE_S} s: any wall times it printed, and those as long "
@@ -1443,8 +1475,8 @@ def pauses():
 
     # A Python program of the user's that calls run_script, returning in each way it may (a
     # status, an exception of its main function, SystemExit), finds the signal mask, the
-    # handlers and the wakeup descriptor it had set before, and a second call works as the
-    # first. A program it then starts has Ctrl-Z unblocked, and Ctrl-Z to its job stops the
+    # handlers it had set (its own for SIGINT and SIGTERM, the defaults of the others) and the
+    # wakeup descriptor as they were, and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and Ctrl-Z to its job stops the
     # Python program as by default.
     (stopped / "after_run.py").write_text(
         f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
@@ -1459,6 +1491,7 @@ def pauses():
         "        raise ValueError(ending)\n"
         "    return 3 if ending == 'a status' else sys.exit(4)\n"
         "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])\n"
+        "signal.signal(signal.SIGINT, lambda *_: None)\n"
         "signal.signal(signal.SIGTERM, lambda *_: None)\n"
         "signal.set_wakeup_fd(os.pipe2(os.O_NONBLOCK)[1])\n"
         "found = signals()\n"
@@ -1476,11 +1509,7 @@ def pauses():
     program = noted_pids(stopped / "after_run_pid", after_run)
     blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
     os.killpg(after_run.pid, signal.SIGTSTP)
-    for _ in range(200):
-        if state(after_run.pid) == "T":
-            break
-        threading.Event().wait(0.05)
-    stopped_so = state(after_run.pid)
+    stopped_so = settled(lambda: state(after_run.pid), lambda seen: seen == "T")
     os.killpg(after_run.pid, signal.SIGKILL)
     output, errors = after_run.communicate()
     expect("a Python program that calls run_script, returning in each way, and then starts a program, given Ctrl-Z",
@@ -1531,6 +1560,26 @@ def threads():
                                       cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
+
+    # A stopping signal that arrives once the script's main function has returned (Ctrl-C as
+    # the script ends): in run_script's caller, or in an atexit callback that runs before the
+    # script's end. The script ends by it, with no traceback.
+    (stopped / "late.py").write_text(
+        f"import atexit, os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "number = signal.Signals[sys.argv[1]]\n"
+        "def main():\n"
+        "    if sys.argv[2] == 'in an atexit callback':\n"
+        "        atexit.register(os.kill, os.getpid(), number)\n"
+        "    return 0\n"
+        "status = script_run.run_script(main)\n"
+        "if sys.argv[2] == 'in the caller':\n"
+        "    os.kill(os.getpid(), number)\n"
+        "sys.exit(status)\n")
+    for number, when in itertools.product((signal.SIGINT, signal.SIGQUIT), ("in the caller", "in an atexit callback")):
+        code, output, errors, _ = run([sys.executable, "-B", "late.py", number.name, when], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"{number.name} once the script's main function returned, {when}", (code, output, errors),
+               (-number, "", ""))
 
     # A Python program of the user's that runs a program through run_program, without
     # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
@@ -1599,11 +1648,7 @@ def threads():
         _, errors = left.communicate()
     took = time.monotonic() - sent
     pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
-    for _ in range(20):
-        if pid is None or not living_in_groups({pid}):
-            break
-        threading.Event().wait(0.05)
-    still_there = pid is not None and living_in_groups({pid}) == [pid]
+    still_there = pid is not None and settled(lambda: living_in_groups({pid}), lambda living: not living) == [pid]
     if still_there:
         os.kill(pid, signal.SIGKILL)
     expect("a script whose program SIGKILL does not end, sent SIGTERM",

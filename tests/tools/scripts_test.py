@@ -1,7 +1,8 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
-written; the set-up's install waits for a package lock another package manager holds; a
-Python older than 3.9 is refused before anything runs; no output of a Python script is one
+written; the set-up's install waits for a package lock another package manager holds, in
+any language; any Python 3 older than 3.9 is refused before anything runs; a program named
+without a folder is found on the PATH, or refused as found nowhere; no output of a Python script is one
 of its inputs however spelt, and no file it writes into a folder output is one or lies,
 through a link, in a folder read whole, or meets a loop of links, while a folder output that
 holds inputs elsewhere in it is served; far_copies.py replaces no existing file but its own earlier output, and gives
@@ -49,9 +50,11 @@ try:
     # whoever runs them and whatever HOME says.
     environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"))
 
-    def run(command, cwd=scratch, processors=None):
-        """Runs the command, on the given processors when named."""
-        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd, env=environment,
+    def run(command, cwd=scratch, processors=None, path=None):
+        """Runs the command, on the given processors when named, with the given folder first
+        on the PATH when named."""
+        done = subprocess.run(command, capture_output=True, text=True, cwd=cwd,
+                              env=dict(environment, PATH=f"{path}:{environment['PATH']}") if path else environment,
                               preexec_fn=processors and (lambda: os.sched_setaffinity(0, processors)))
         return done.returncode, done.stdout + done.stderr
 
@@ -87,7 +90,8 @@ try:
     # lock, with stand-ins of dpkg-query (every package missing), apt-get and sudo, so that
     # no lock of this machine is taken: apt-get is told to wait for the package system's
     # lock, and a run refused the lists' lock, which apt-get does not wait for, is tried
-    # again, which is said once; any other failure ends the install at once ---
+    # again, which is said once, also where apt-get speaks another language to its caller;
+    # any other failure ends the install at once ---
     packaging = scratch / "packaging"
     packaging.mkdir()
     calls = packaging / "calls"
@@ -97,6 +101,10 @@ try:
         f'#!/bin/bash\necho "$*" >> "{calls}"\n'
         'case "$*" in\n'
         f'  *update) [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
+        # In German, as its translations answer, unless the C locale rules its messages.
+        '    if [[ ${LANGUAGE-} == de* || ${LC_ALL-} != C && ${LC_ALL:-${LC_MESSAGES:-${LANG-}}} == de* ]]; then\n'
+        '      echo "E: Sperre /var/lib/apt/lists/lock konnte nicht erlangt werden. Sie wird von Prozess 1'
+        ' (apt-get) gehalten" >&2; exit 100; fi\n'
         '    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)" >&2; exit 100;;\n'
         '  *missing-package) echo "E: Unable to locate package missing-package" >&2; exit 100;;\n'
         'esac\n')
@@ -104,21 +112,27 @@ try:
         stand_in.chmod(stat.S_IRWXU)
     waiting = "Waiting up to 10 minutes for the package lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
     install_rows = [
-        # the packages, the status, the apt-get calls (each told to wait for the package
-        # system's lock), whether the wait is said; the first update is refused the lock
-        ("hello", 0, ["update", "update", "install -y --no-install-recommends hello"], True),
-        ("missing-package", 100, ["update", "install -y --no-install-recommends missing-package"], False),
+        # the packages, the caller's language, the status, the apt-get calls (each told to wait
+        # for the package system's lock), whether the wait is said; the first update is
+        # refused the lock
+        ("hello", {}, 0, ["update", "update", "install -y --no-install-recommends hello"], True),
+        ("hello", {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}, 0,
+         ["update", "update", "install -y --no-install-recommends hello"], True),
+        ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True),
     ]
-    for packages, status, wanted_calls, said in install_rows:
+    unlocalised = {name: value for name, value in environment.items()
+                   if not name.startswith("LC_") and name not in ("LANG", "LANGUAGE")}
+    for packages, language, status, wanted_calls, said in install_rows:
         done = subprocess.run(["bash", "-c", f'set -euo pipefail; source scripts/setup.sh; TUPEX_PACKAGES=({packages}); '
                                "tupex_install_packages"], capture_output=True, text=True, cwd=ROOT,
-                              env=dict(environment, PATH=f"{packaging}:{environment['PATH']}"))
+                              env=dict(unlocalised, PATH=f"{packaging}:{environment['PATH']}", **language))
         made = calls.read_text().splitlines() if calls.exists() else []
-        expect(f"the set-up's install of {packages}",
+        expect(f"the set-up's install of {packages} {language}",
                (done.returncode, done.stderr.count(waiting), [call.replace("-o DPkg::Lock::Timeout=600 ", "", 1)
                                                               for call in made]),
                (status, 1 if said else 0, wanted_calls))
         calls.unlink(missing_ok=True)
+        Path(f"{calls}.refused").unlink(missing_ok=True)
 
     # --- bench_qova.py: a case it does not know is refused, naming the valid ones ---
     for cases in ["nonsense_3", "singel_925", "single_129", "grow", "grow_116,unfixed_9", ""]:
@@ -150,6 +164,12 @@ try:
         ("fit_parameters.py", ["--max-type-loss", "nan"], 2, "'nan' is not a number from 0 on"),
         ("fit_parameters.py", ["--max-type-loss", "-1"], 2, "'-1' is not a number from 0 on"),
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
+        # A program named without a folder, found neither in the current folder nor on the PATH.
+        *[(script, [*before, option, "Tupex4_nowhere"], 2,
+           "Tupex4_nowhere is on neither the PATH nor in the current folder: build it")
+          for script, before, option in [("bench_tupex4.py", [], "--tupex"), ("bench_scaling.py", ["frame"], "--tupex"),
+                                         ("bench_chain_breaks.py", [], "--tupex"), ("fit_parameters.py", [], "--tupex"),
+                                         ("bench_qova.py", [], "--qova")]],
     ]
     for script, arguments, status, words in python_rows:
         code, output = run([sys.executable, str(SCRIPTS / script), *arguments], processors=one_processor)
@@ -415,6 +435,23 @@ try:
                             f"./{Path(TUPEX4).name}", "--keep", str(scratch / "beside")], cwd=Path(TUPEX4).parent,
                            processors=one_processor)
         expect("bench_tupex4.py --tupex ./Tupex4", (code, "structures: 2, failures: 0" in output), (0, True))
+        # The program named as an installed one is, by its name, found on the PATH with the
+        # parameter file and rotamer library beside it (the fit refuses a missing library).
+        installed = scratch / "installed" / "bin"
+        installed.mkdir(parents=True)
+        for name in ("Tupex4", "Tupex4.ini", "bbDepRotLib.bin"):
+            (installed / name).symlink_to(Path(TUPEX4).resolve().parent / name)
+        installed_rows = [
+            # script and arguments, words of its output
+            (["bench_tupex4.py", "--dir", "crambins"], "structures: 2, failures: 0"),
+            (["fit_parameters.py", "--dir", "crambins", "--rounds", "0", "--cache", "crambins/installed_cache",
+              "--out", "crambins/installed.ini"], "fitted parameter file: crambins/installed.ini"),
+        ]
+        for (script, *arguments), words in installed_rows:
+            code, output = run([sys.executable, str(SCRIPTS / script), *arguments, "--tupex", Path(TUPEX4).name],
+                               processors=one_processor, path=installed)
+            expect(f"{script} --tupex Tupex4 on the PATH", (code, words in output, output if code else ""),
+                   (0, True, ""))
         # The current folder holds the structures: --keep . fills it beside them.
         home = scratch / "home"
         (home / "set").mkdir(parents=True)
