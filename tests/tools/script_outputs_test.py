@@ -1509,13 +1509,14 @@ def pauses():
     program = noted_pids(stopped / "after_run_pid", after_run)
     blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
     os.killpg(after_run.pid, signal.SIGTSTP)
-    stopped_so = settled(lambda: state(after_run.pid), lambda seen: seen == "T")
+    stopped_so = set(settled(lambda: paused_states(after_run.pid, [after_run.pid]),
+                             lambda states: set(states) == {"T"}))
     os.killpg(after_run.pid, signal.SIGKILL)
     output, errors = after_run.communicate()
     expect("a Python program that calls run_script, returning in each way, and then starts a program, given Ctrl-Z",
            (output, errors, blocked, stopped_so),
            ("a status 3 True\nan exception ValueError('an exception') True\nSystemExit SystemExit(4) True\n"
-            "a status 3 True\n", "", [], "T"))
+            "a status 3 True\n", "", [], {"T"}))
 
 
 def threads():
