@@ -15,7 +15,7 @@ cannot close. Runs qova (default: this checkout's build/release) with R's draws 
 the repeatable stand-in of the tests (build/release/tests/pipeline/fake_r), so a run
 repeats itself byte for byte, and prints per case the residues, templates, unfixed
 residues, processor time (user and system, qova and every program it started) and
-wall time. --compare FOLDER compares each case's model files with those kept in
+wall time (a pause by Ctrl-Z left out). --compare FOLDER compares each case's model files with those kept in
 FOLDER/<case>/ by an earlier run (--work of that run, default a new folder in the
 temporary folder, named at the end) with cmp.
 

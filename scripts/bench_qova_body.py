@@ -5,14 +5,13 @@ import json
 import os
 import random
 import subprocess
-import time
 from pathlib import Path
 
 from output_checks import check_outputs, make_folder
 from output_writer import write_output
 from run_outputs import put_in_place, work_folder
 from script_arguments import given_first, output_path, program_path, require_program
-from script_run import no_result, run_program, temporary_folder
+from script_run import clock, no_result, run_program, temporary_folder
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -176,12 +175,12 @@ def run_case(qova, app, r_dir, folder, kept_in):
     paths) where they are kept, as a run in kept_in would have."""
     out = folder / "out"
     out.mkdir()
-    start = time.monotonic()
+    start = clock()
     with open(folder / "qova.log", "wb") as sink:
         status, usage, _, _ = run_program([str(qova), f"{folder}/", "case.pir", "targ", f"{out}/", f"{app}/",
                                            f"{r_dir}/", "0", "d"], stdout=sink, stderr=subprocess.STDOUT,
                                           cwd=str(folder))
-    wall = time.monotonic() - start
+    wall = clock() - start
     logged = (folder / "qova.log").read_bytes()
     (folder / "qova.log").write_bytes(logged.replace(os.fsencode(folder), os.fsencode(kept_in)))
     log = logged.decode(errors="replace")

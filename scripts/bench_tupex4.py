@@ -9,7 +9,8 @@ Runs Tupex4 on every *.pdb of the folder (default ../shared/data/bench/dev), sco
 model against its input with ../shared/tools/score_sidechains.py and prints, per
 structure and pooled: chi1 and chi1+2 within 40 degrees, side-chain RMSD, wall time,
 processor time (user and system), peak memory and failures. -j runs several structures
-at once (wall times then include the competition for the processors). Options after
+at once (wall times then include the competition for the processors; never a pause by
+Ctrl-Z, which they leave out). Options after
 "--" are passed to Tupex4.
 """
 import os

@@ -7,7 +7,6 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -15,7 +14,7 @@ from output_checks import check_outputs, make_folder, tupex_inputs
 from output_writer import write_output
 from run_outputs import put_in_place, work_folder
 from script_arguments import given_first, output_path, positive_int, program_path, refuse, require_program
-from script_run import error_line, no_result, run_program, temporary_folder
+from script_run import clock, error_line, no_result, run_program, temporary_folder
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -38,13 +37,13 @@ def run_one(tupex, pdb, out_dir, extra):
     as they were. A failed run's error is Tupex4's error line."""
     with work_folder(out_dir) as work:
         log, model = (work / name for name in written(pdb))
-        start = time.monotonic()
+        start = clock()
         with open(log, "wb") as sink:
             # The program by its path, which a word without a folder ("./Tupex4" as pathlib
             # gives it) would not be: the system would look for it on the PATH.
             status, usage, _, _ = run_program([os.path.abspath(tupex), "-i", str(pdb), "-o", str(model), *extra],
                                               stdout=sink, stderr=subprocess.STDOUT)
-        wall = time.monotonic() - start
+        wall = clock() - start
         text = log.read_text(errors="replace")
         not_kept = no_result(status, text)
         if not_kept is None:

@@ -21,7 +21,7 @@ change that makes a structure fail, or lowers the chi1 of a residue type on the 
 by more than --max-type-loss points below the starting file, is refused. A value that no
 step moves gets a smaller step in the next round; the search ends after --rounds rounds,
 after a round without a change, or when --stop-after minutes have passed (the values
-found so far are kept).
+found so far are kept; like the time the fit prints, they leave out a pause by Ctrl-Z).
 
 A step never leaves the range that Tupex4 accepts for the key, which the script reads
 from data/Tupex4.ini where it stands beside the key: a step that would is cut back to the

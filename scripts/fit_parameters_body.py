@@ -10,7 +10,6 @@ import random
 import re
 import secrets
 import sys
-import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -20,7 +19,7 @@ from output_writer import write_output
 from run_outputs import work_folder
 from script_arguments import (decimal_number, given_first, output_path, processors, program_path, refuse,
                               require_file, require_program, whole_number)
-from script_run import at_a_limit, ended_by, ended_from_outside
+from script_run import at_a_limit, clock, ended_by, ended_from_outside
 
 ROOT = bench_tupex4.ROOT
 SHARED = bench_tupex4.SHARED
@@ -612,13 +611,14 @@ def main(usage):
     parser.add_argument("--params", help="values to search (see above); default all")
     parser.add_argument("--rounds", type=whole_number, default=3, help="rounds of the search (0: the start is "
                                                                       "only scored)")
-    parser.add_argument("--stop-after", type=decimal_number, help="minutes after which no new value is tried (0: "
-                                                                   "the start is only scored)")
+    parser.add_argument("--stop-after", type=decimal_number, help="minutes after which no new value is tried, "
+                                                                   "a pause by Ctrl-Z left out (0: the start is only "
+                                                                   "scored)")
     parser.add_argument("--cache", type=output_path, default=default_cache(), help="folder of cached evaluations")
     parser.add_argument("--max-type-loss", type=decimal_number, default=1.0)
     args = parser.parse_args()
 
-    began = time.monotonic()
+    began = clock()
     library = args.tupex.parent / "bbDepRotLib.bin"
     structures = sorted(args.dir.glob("*.pdb"))
 
@@ -683,7 +683,7 @@ def main(usage):
     for rnd in range(1, args.rounds + 1):
         changed = False
         for p in params:
-            if args.stop_after is not None and time.monotonic() - began > 60 * args.stop_after:
+            if args.stop_after is not None and clock() - began > 60 * args.stop_after:
                 break
             value = get_value(current_text, p)
             moves = p.moves(value, current_text)
@@ -728,7 +728,7 @@ def main(usage):
 
     print()
     print(f"accepted steps: {len(accepted)}; Tupex4 runs: {evaluator.runs}; "
-          f"time {(time.monotonic() - began) / 60:.1f} min")
+          f"time {(clock() - began) / 60:.1f} min")
     print(f"start:  A {fig_text(start.a)}  B {fig_text(start.b)}  all {fig_text(start.all)}")
     print(f"fitted: A {fig_text(current.a)}  B {fig_text(current.b)}  all {fig_text(current.all)}")
     print(f"\n{'type':5s} {'n chi1':>7s} {'chi1 before':>12s} {'after':>7s} {'chi1+2 before':>14s} {'after':>7s}")

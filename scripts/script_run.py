@@ -81,6 +81,8 @@ STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT
 TERMINAL_SIGNALS = (signal.SIGTTIN, signal.SIGTTOU)
 # How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
 _GRACE_S = 10.0
+# How often the thread that takes Ctrl-Z looks whether run_script has returned.
+_PAUSE_LOOK_S = 0.05
 # How long the script waits for the processes SIGKILL was sent to before it ends without them
 # (one in uninterruptible sleep, on a hung network mount, ends only when that returns).
 _KILL_WAIT_S = 5.0
@@ -93,6 +95,23 @@ _stop_done = threading.Event()  # the stop ended the programs it found, or gave 
 _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
 _job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
+_end_registered = False  # whether atexit runs _end_by_stopping_signal, registered by the first run_script
+# The seconds the script held its programs paused, and since when it holds them (None: it does
+# not), replaced whole, so that a thread reads both at once without a lock, which a handler
+# that pauses the script in the main thread could not take.
+_paused = (0.0, None)
+
+
+def clock():
+    """Seconds on the monotonic clock, standing still while the script holds its programs
+    paused (Ctrl-Z, or a background script's use of its terminal, until fg or bg): a run's
+    wall time, taken in any thread, leaves the pause out."""
+    while True:
+        before = _paused
+        now = time.monotonic()
+        if _paused is before:  # else a pause began or ended meanwhile, and now may lie in it
+            held, since = before
+            return now - held - (0.0 if since is None else now - since)
 _main_running = False  # whether run_script's main function runs, whose clean-up and run_script take Stopped
 
 
@@ -279,20 +298,37 @@ def _pause(stop_script):
     session of its own is orphaned, and the system ignores SIGTSTP, SIGTTIN and SIGTTOU sent to
     it: SIGSTOP stops it. The lock is held throughout, so that a program started in another
     thread is started and noted before the pause or after it, never while the script is
-    stopped."""
+    stopped. The clock stands still from before the programs stop until they continue."""
+    global _paused
     with _lock:
-        paused = list(_programs.values())
-        _signal_groups(paused, signal.SIGSTOP)
-        stop_script()
-        _signal_groups(paused, signal.SIGCONT)
+        held, since = _paused
+        if since is None:  # else the handler of a terminal signal runs within a pause
+            _paused = (held, time.monotonic())
+        try:
+            paused = list(_programs.values())
+            _signal_groups(paused, signal.SIGSTOP)
+            stop_script()
+            _signal_groups(paused, signal.SIGCONT)
+        finally:
+            if since is None:
+                _paused = (held + time.monotonic() - _paused[1], None)
 
 
-def _pause_with_programs(numbers):
+def _pause_with_programs(numbers, ended):
     """Takes Ctrl-Z's signal, which every thread of the script blocks, in a thread of its own,
     whichever thread the system would have given it to, and pauses the script with its
-    programs by it."""
+    programs by it, until ended is set: it looks for that between waits of a moment, and one
+    signal taken after it still pauses the script (with no program left), the main thread
+    blocking the signal until this thread has ended."""
     while True:
-        number = signal.sigwait(numbers)
+        info = signal.sigtimedwait(numbers, _PAUSE_LOOK_S)
+        # No signal: the wait timed out, or was interrupted past its end (a stop of the script
+        # by another signal), where Python gives an empty siginfo.
+        if info is None or info.si_signo not in numbers:
+            if ended.is_set():
+                return
+            continue
+        number = info.si_signo
 
         def stop_script():
             signal.pthread_kill(threading.get_ident(), number)
@@ -581,30 +617,40 @@ def run_script(main):
     shell loop or a driver script that runs it stops on Ctrl-C too. A process that SIGKILL
     does not end is named and left running, and keeps no thread from ending. Ctrl-Z (SIGTSTP,
     SIGTTIN, SIGTTOU; one the script was started ignoring or blocking stays so) stops the
-    programs with the script, and fg or bg continues them."""
-    global _wakeup, _job_control_held, _main_running
+    programs with the script, and fg or bg continues them. When it returns, in every way, the
+    script's signal mask, its handlers (but those of the stopping signals left at their
+    default, see _leave_signals) and its wakeup descriptor are those it was called with, and
+    Ctrl-Z stops the process as by default: a program the caller starts after it starts so too."""
+    global _wakeup, _job_control_held, _end_registered, _main_running
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
-    atexit.register(_end_by_stopping_signal)  # the first registered, so run last
+    if not _end_registered:
+        atexit.register(_end_by_stopping_signal)  # the first registered, so run last
+        _end_registered = True
+    found_mask = signal.pthread_sigmask(signal.SIG_BLOCK, [])
+    found_handlers = {number: signal.getsignal(number)
+                      for number in (signal.SIGCHLD, *STOPPING_SIGNALS, *TERMINAL_SIGNALS)}
     # The programs stay children to reap, whose groups stay reserved until then: a parent may
     # have left SIGCHLD ignored, which reaps them unasked.
     signal.signal(signal.SIGCHLD, signal.SIG_DFL)
     _wakeup, writer = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
-    signal.set_wakeup_fd(writer, warn_on_full_buffer=False)
+    found_wakeup = signal.set_wakeup_fd(writer, warn_on_full_buffer=False)
     for number in STOPPING_SIGNALS:
         if signal.getsignal(number) != signal.SIG_IGN:
             signal.signal(number, _on_stopping_signal)
     # Blocked here, before the script starts a thread, so that every thread blocks it.
     held = {signal.SIGTSTP} if signal.getsignal(signal.SIGTSTP) == signal.SIG_DFL else set()
-    held -= signal.pthread_sigmask(signal.SIG_BLOCK, held)
-    blocked = signal.pthread_sigmask(signal.SIG_BLOCK, [])
+    held -= found_mask
+    signal.pthread_sigmask(signal.SIG_BLOCK, held)
     for number in TERMINAL_SIGNALS:
-        if signal.getsignal(number) == signal.SIG_DFL and number not in blocked:
+        if signal.getsignal(number) == signal.SIG_DFL and number not in found_mask:
             signal.signal(number, _on_terminal_signal)
-    if held and not _job_control_held:
+    pausing, ended = None, threading.Event()
+    if held:
         _job_control_held = frozenset(held)
-        threading.Thread(target=_pause_with_programs, args=(_job_control_held,), daemon=True).start()
+        pausing = threading.Thread(target=_pause_with_programs, args=(_job_control_held, ended), daemon=True)
+        pausing.start()
     try:
         _main_running = True
         status = main()
@@ -614,6 +660,7 @@ def run_script(main):
         raise SystemExit(128 + _stopped_by)  # the status, should the signal not end the process
     finally:
         _main_running = False
+        _leave_signals(found_mask, found_handlers, found_wakeup, writer, pausing, ended)
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
     if lost is not None:
@@ -621,3 +668,30 @@ def run_script(main):
               "script printed after that was lost, its other outputs were written", file=sys.stderr)
         return status or 2
     return status
+
+
+def _leave_signals(mask, handlers, wakeup, writer, pausing, ended):
+    """Gives the signals back as run_script found them: the thread that takes Ctrl-Z ends,
+    the handlers and the wakeup descriptor are those found, and the main thread's mask that
+    found, which unblocks Ctrl-Z; a stopping signal that arrives meanwhile waits, blocked, for
+    the handler found. A stopping signal found at its default (Python's KeyboardInterrupt for
+    SIGINT) keeps the script's handler, which once the main function has returned ends the
+    script by it at its very end, as the default would, without a traceback."""
+    global _wakeup, _job_control_held
+    signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
+    ended.set()
+    if pausing is not None:
+        pausing.join()
+    _job_control_held = frozenset()
+    signal.set_wakeup_fd(wakeup)
+    for number, handler in handlers.items():
+        if number in STOPPING_SIGNALS and handler in (signal.SIG_DFL, signal.default_int_handler):
+            continue  # the script's own ends it by the signal at its end, as by default, without a traceback
+        if handler is not None:  # None: one set outside Python, which it cannot set again
+            signal.signal(number, handler)
+    with _lock:
+        _received_signal()  # what the pipe holds: a stop that a worker thread still meets
+        os.close(_wakeup)
+        os.close(writer)
+        _wakeup = None
+    signal.pthread_sigmask(signal.SIG_SETMASK, mask)

@@ -26,8 +26,10 @@ time, and a process that SIGKILL does not end is named and left; run_program rai
 in a worker thread when and only when the script received a stopping signal, and a signal that
 arrives once the script's main function returned ends it by that signal without a traceback; Ctrl-Z
 (SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
-continues them to the result of a run never paused, and kill %1 or kill -9 %1 then ends them;
-SIGKILL to a script or its group ends its programs, a killed run's work
+continues them to the result of a run never paused, whose wall times leave the pause out,
+and kill %1 or kill -9 %1 then ends them; a Python program that calls run_script finds its
+signals as they were once it returns, and Ctrl-Z stops it as by default and reaches the
+programs it then starts; SIGKILL to a script or its group ends its programs, a killed run's work
 folder goes with the next run into its folder and a running one's stays, and Ctrl-C to a
 Python program that calls run_program leaves no program; a program starts alike (the
 parent-death signal, Ctrl-Z's signal unblocked, the options given, what a failed start
@@ -1368,7 +1370,9 @@ def pauses():
     # signals. The program waits until the test lets it go on, so that it is still at work
     # when the pause comes, however loaded the machine; where the pause ends in SIGKILL, it is
     # the silent program, without processes of its own, which the parent-death signal does
-    # not reach (a paused wrapper's own program would stay stopped). ---
+    # not reach (a paused wrapper's own program would stay stopped). A pause of PAUSE_S
+    # seconds is left out of the wall times the scripts print, in the rows and in --json, and
+    # of the fit's time (printed in tenths of a minute), whose runs take a second or so. ---
 
     def job_control_blocked(pid):
         """The job-control signals the process blocks in each of 10 looks 20 ms apart: a shell
@@ -1385,6 +1389,17 @@ def pauses():
         text = text.replace(str(kept_folder), "TMPDIR")
         return re.sub(r"TMPDIR/\S+", "TMPDIR/...", re.sub(r"[0-9.]+", "#", " ".join(text.split())))
 
+    def wall_times(script, output):
+        """The wall times in seconds the script printed, in its rows and its --json file, or
+        as the fit's time."""
+        if script == "fit_parameters.py":
+            return [60 * float(minutes) for minutes in re.findall(r"time ([0-9.]+) min", output)]
+        column = {"bench_tupex4.py": 5, "bench_qova.py": 6}[script]
+        rows = [line.split()[column] for line in output.splitlines() if line.startswith(("1CRN", "2CRN", "grow_"))]
+        return [float(wall) for wall in rows] + [entry["wall_s"] for entry in
+                                                 json.loads((stopped / "paused.json").read_text())]
+
+    PAUSE_S = 12
     go_on = stopped / "go_on"
     job_rows = [
         # the script, the call, a cache to empty before each run
@@ -1392,6 +1407,8 @@ def pauses():
         ("fit_parameters.py", stopped_fit + ["--cache", "paused", "--out", "paused.ini"], stopped / "paused"),
     ]
     without_build = (*without_build_row()[:2], None)
+    timed_rows = [*((script, command + ["--json", "paused.json"], None) for script, command, _ in job_rows
+                    if script in ("bench_tupex4.py", "bench_qova.py")), job_rows[-1]]
     job_cases = [
         # the row, the signal, what follows the pause
         *((row, signal.SIGTSTP, "fg") for row in job_rows),
@@ -1402,6 +1419,8 @@ def pauses():
         (job_rows[-1], signal.SIGTSTP, "kill -9 %1"),
         (without_build, signal.SIGTSTP, "fg"),
         (without_build, signal.SIGTSTP, "kill -9 %1"),
+        *((row, signal.SIGTSTP, f"fg after {PAUSE_S} s") for row in timed_rows),
+        (timed_rows[0], signal.SIGTTOU, f"fg after {PAUSE_S} s"),
     ]
     never_paused = {}
     for (script, command, cache), number, then in job_cases:
@@ -1411,9 +1430,9 @@ def pauses():
             return subprocess.Popen(command, cwd=stopped, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                     env=dict(environment, **additions),
                                     preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
-        if script not in never_paused:
+        if tuple(command) not in never_paused:
             output, errors = (ran := job()).communicate(timeout=60)
-            never_paused[script] = (ran.returncode, errors, printed(output))
+            never_paused[tuple(command)] = (ran.returncode, errors, printed(output))
         started.unlink(missing_ok=True)
         go_on.unlink(missing_ok=True)
         paused = job(STAND_IN_ENDS="silent" if then == "kill -9 %1" else "waits", STAND_IN_PIDS=str(started),
@@ -1422,7 +1441,9 @@ def pauses():
         blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
         os.killpg(paused.pid, number)
         states = settled(lambda: paused_states(paused.pid, program), lambda states: set(states) == {"T"})
-        if then == "fg":
+        if then.startswith("fg"):
+            if then != "fg":
+                threading.Event().wait(PAUSE_S)
             go_on.touch()
             os.killpg(paused.pid, signal.SIGCONT)
         elif then == "kill %1":
@@ -1434,7 +1455,7 @@ def pauses():
             output, errors = paused.communicate(timeout=30)
             ended = (paused.returncode, errors, printed(output))
         except subprocess.TimeoutExpired:
-            ended = "timed out"
+            output, ended = "", "timed out"
         living = left_living(program)
         paused.kill()
         paused.wait()
@@ -1442,7 +1463,11 @@ def pauses():
         expect(f"{script} paused by {number.name} to its process group, then {then}",
                (blocked, len(states) > 1 and set(states), living,
                 ended if ending is None or ended == "timed out" else (ended[0], traceback_in(ended[1]))),
-               ([], {"T"}, [], never_paused[script] if ending is None else (-ending, "")))
+               ([], {"T"}, [], never_paused[tuple(command)] if ending is None else (-ending, "")))
+        if then != "fg" and ending is None:
+            walls = wall_times(script, output)
+            expect(f"{script} paused by {number.name} for {PAUSE_S} s: any wall times it printed, and those as long "
+                   "as the pause", (bool(walls), [wall for wall in walls if wall >= PAUSE_S]), (True, []))
 
     # A background job that prints on a terminal set to `stty tostop` stops at its first line
     # (SIGTTOU), as any program does: a shell of its own, leading a session on a terminal of
@@ -1471,6 +1496,51 @@ def pauses():
     os.close(leader)
     expect("bench_tupex4.py as a background job printing on a terminal under stty tostop",
            (code, output, errors), (0, f"stopped by {int(signal.SIGTTOU)}\n", ""))
+
+    # A Python program of the user's that calls run_script, returning in each way it may (a
+    # status, an exception of its main function, SystemExit), finds the signal mask, the
+    # handlers it had set (its own for SIGINT and SIGTERM, the defaults of the others) and the
+    # wakeup descriptor as they were, and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and Ctrl-Z to its job stops the
+    # Python program as by default.
+    (stopped / "after_run.py").write_text(
+        f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "def signals():\n"
+        "    wakeup = signal.set_wakeup_fd(-1)\n"
+        "    signal.set_wakeup_fd(wakeup)\n"
+        "    return (signal.pthread_sigmask(signal.SIG_BLOCK, []), wakeup, [signal.getsignal(number) for number in\n"
+        "            (signal.SIGCHLD, signal.SIGINT, signal.SIGTERM, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)])\n"
+        "def main(ending):\n"
+        "    script_run.run_program(['true'])\n"
+        "    if ending == 'an exception':\n"
+        "        raise ValueError(ending)\n"
+        "    return 3 if ending == 'a status' else sys.exit(4)\n"
+        "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])\n"
+        "signal.signal(signal.SIGINT, lambda *_: None)\n"
+        "signal.signal(signal.SIGTERM, lambda *_: None)\n"
+        "signal.set_wakeup_fd(os.pipe2(os.O_NONBLOCK)[1])\n"
+        "found = signals()\n"
+        "for ending in ('a status', 'an exception', 'SystemExit', 'a status'):\n"
+        "    try:\n"
+        "        ended = script_run.run_script(lambda: main(ending))\n"
+        "    except (ValueError, SystemExit) as raised:\n"
+        "        ended = repr(raised)\n"
+        "    print(ending, ended, signals() == found, flush=True)\n"
+        "subprocess.run(['sh', '-c', 'echo $$ > after_run_pid; exec sleep 30'])\n")
+    (stopped / "after_run_pid").unlink(missing_ok=True)
+    after_run = subprocess.Popen([sys.executable, "-B", "after_run.py"], cwd=stopped, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True,
+                                 preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
+    program = noted_pids(stopped / "after_run_pid", after_run)
+    blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
+    os.killpg(after_run.pid, signal.SIGTSTP)
+    stopped_so = set(settled(lambda: paused_states(after_run.pid, [after_run.pid]),
+                             lambda states: set(states) == {"T"}))
+    os.killpg(after_run.pid, signal.SIGKILL)
+    output, errors = after_run.communicate()
+    expect("a Python program that calls run_script, returning in each way, and then starts a program, given Ctrl-Z",
+           (output, errors, blocked, stopped_so),
+           ("a status 3 True\nan exception ValueError('an exception') True\nSystemExit SystemExit(4) True\n"
+            "a status 3 True\n", "", [], {"T"}))
 
 
 def threads():
