@@ -606,7 +606,7 @@ def _end_by_stopping_signal():
     signal.raise_signal(_stopped_by)
 
 
-def run_script(main):
+def run_script(main, exits=False):
     """Runs a script's main function and returns its status: 2 when standard output could
     not take what it printed (its other outputs are written all the same), said on standard
     error when that can take it. A stopping signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; one
@@ -618,9 +618,11 @@ def run_script(main):
     does not end is named and left running, and keeps no thread from ending. Ctrl-Z (SIGTSTP,
     SIGTTIN, SIGTTOU; one the script was started ignoring or blocking stays so) stops the
     programs with the script, and fg or bg continues them. When it returns, in every way, the
-    script's signal mask, its handlers (but those of the stopping signals left at their
-    default, see _leave_signals) and its wakeup descriptor are those it was called with, and
-    Ctrl-Z stops the process as by default: a program the caller starts after it starts so too."""
+    script's signal mask, its handlers and its wakeup descriptor are those it was called with,
+    and Ctrl-Z stops the process as by default: a program the caller starts after it starts so
+    too. exits: the caller ends the process with the status at once (a script's entry), so
+    the stopping signals keep their handlers to its end: one that arrives once main has
+    returned ends the script by that signal at its very end, without a traceback."""
     global _wakeup, _job_control_held, _end_registered, _main_running
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
@@ -660,6 +662,9 @@ def run_script(main):
         raise SystemExit(128 + _stopped_by)  # the status, should the signal not end the process
     finally:
         _main_running = False
+        if exits:
+            found_handlers = {number: handler for number, handler in found_handlers.items()
+                              if number not in STOPPING_SIGNALS}
         _leave_signals(found_mask, found_handlers, found_wakeup, writer, pausing, ended)
     sys.stdout.flush()
     lost = getattr(sys.stdout, "lost", None)
@@ -674,9 +679,7 @@ def _leave_signals(mask, handlers, wakeup, writer, pausing, ended):
     """Gives the signals back as run_script found them: the thread that takes Ctrl-Z ends,
     the handlers and the wakeup descriptor are those found, and the main thread's mask that
     found, which unblocks Ctrl-Z; a stopping signal that arrives meanwhile waits, blocked, for
-    the handler found. A stopping signal found at its default (Python's KeyboardInterrupt for
-    SIGINT) keeps the script's handler, which once the main function has returned ends the
-    script by it at its very end, as the default would, without a traceback."""
+    the handler found. handlers: those to give back, by signal."""
     global _wakeup, _job_control_held
     signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
     ended.set()
@@ -685,8 +688,6 @@ def _leave_signals(mask, handlers, wakeup, writer, pausing, ended):
     _job_control_held = frozenset()
     signal.set_wakeup_fd(wakeup)
     for number, handler in handlers.items():
-        if number in STOPPING_SIGNALS and handler in (signal.SIG_DFL, signal.default_int_handler):
-            continue  # the script's own ends it by the signal at its end, as by default, without a traceback
         if handler is not None:  # None: one set outside Python, which it cannot set again
             signal.signal(number, handler)
     with _lock:

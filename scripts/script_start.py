@@ -26,4 +26,4 @@ def run(body, usage):
     require_python()
     main = __import__(body).main
     from script_run import run_script
-    sys.exit(run_script(lambda: main(usage)))
+    sys.exit(run_script(lambda: main(usage), exits=True))

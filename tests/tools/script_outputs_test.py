@@ -1499,16 +1499,18 @@ def pauses():
 
     # A Python program of the user's that calls run_script, returning in each way it may (a
     # status, an exception of its main function, SystemExit), finds the signal mask, the
-    # handlers it had set (its own for SIGINT and SIGTERM, the defaults of the others) and the
-    # wakeup descriptor as they were, and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and Ctrl-Z to its job stops the
-    # Python program as by default.
+    # handlers it had set (its own for SIGINT and SIGTERM, the defaults of the others, the
+    # stopping signals SIGHUP and SIGQUIT among them) and the wakeup descriptor as they were,
+    # and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and
+    # Ctrl-Z to its job stops the Python program as by default.
     (stopped / "after_run.py").write_text(
         f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
         "def signals():\n"
         "    wakeup = signal.set_wakeup_fd(-1)\n"
         "    signal.set_wakeup_fd(wakeup)\n"
         "    return (signal.pthread_sigmask(signal.SIG_BLOCK, []), wakeup, [signal.getsignal(number) for number in\n"
-        "            (signal.SIGCHLD, signal.SIGINT, signal.SIGTERM, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)])\n"
+        "            (signal.SIGCHLD, signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGTSTP,\n"
+        "             signal.SIGTTIN, signal.SIGTTOU)])\n"
         "def main(ending):\n"
         "    script_run.run_program(['true'])\n"
         "    if ending == 'an exception':\n"
@@ -1630,8 +1632,9 @@ def threads():
         expect(f"a program started through {route}", (code, output, errors), (0, f"{route}\n{started_alike}", ""))
 
     # A stopping signal that arrives once the script's main function has returned (Ctrl-C as
-    # the script ends): in run_script's caller, or in an atexit callback that runs before the
-    # script's end. The script ends by it, with no traceback.
+    # the script ends): in run_script's caller, a script's entry that then exits, or in an
+    # atexit callback that runs before the script's end. The script ends by it, with no
+    # traceback.
     (stopped / "late.py").write_text(
         f"import atexit, os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
         "number = signal.Signals[sys.argv[1]]\n"
@@ -1639,7 +1642,7 @@ def threads():
         "    if sys.argv[2] == 'in an atexit callback':\n"
         "        atexit.register(os.kill, os.getpid(), number)\n"
         "    return 0\n"
-        "status = script_run.run_script(main)\n"
+        "status = script_run.run_script(main, exits=True)\n"
         "if sys.argv[2] == 'in the caller':\n"
         "    os.kill(os.getpid(), number)\n"
         "sys.exit(status)\n")
