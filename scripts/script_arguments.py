@@ -79,7 +79,9 @@ def program_path(text):
     """An argument type: a program (--tupex, --qova). A name without a folder is looked for
     as a shell looks for it, after the current folder, where such a name has always been
     taken: on the PATH, as an installed program is run by its name. A name found in neither
-    is kept as given, for require_program to refuse."""
+    is kept as given, for require_program to refuse. An empty word names no program."""
+    if not text:
+        raise argparse.ArgumentTypeError("an empty word names no program")
     if os.sep in text or Path(text).is_file():
         return Path(text)
     found = shutil.which(text)

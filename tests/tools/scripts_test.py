@@ -164,6 +164,8 @@ try:
         ("fit_parameters.py", ["--max-type-loss", "nan"], 2, "'nan' is not a number from 0 on"),
         ("fit_parameters.py", ["--max-type-loss", "-1"], 2, "'-1' is not a number from 0 on"),
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
+        ("bench_tupex4.py", ["--tupex", ""], 2, "argument --tupex: an empty word names no program"),
+        ("bench_qova.py", ["--qova", ""], 2, "argument --qova: an empty word names no program"),
         # A program named without a folder, found neither in the current folder nor on the PATH.
         *[(script, [*before, option, "Tupex4_nowhere"], 2,
            "Tupex4_nowhere is on neither the PATH nor in the current folder: build it")
