@@ -96,6 +96,7 @@ _starting = threading.local()  # whether this thread is starting a program
 _temporary_folders = []  # removed when a signal stops the script
 _job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
 _end_registered = False  # whether atexit runs _end_by_stopping_signal, registered by the first run_script
+_main_running = False  # whether run_script's main function runs, whose clean-up and run_script take Stopped
 # The seconds the script held its programs paused, and since when it holds them (None: it does
 # not), replaced whole, so that a thread reads both at once without a lock, which a handler
 # that pauses the script in the main thread could not take.
@@ -112,7 +113,6 @@ def clock():
         if _paused is before:  # else a pause began or ended meanwhile, and now may lie in it
             held, since = before
             return now - held - (0.0 if since is None else now - since)
-_main_running = False  # whether run_script's main function runs, whose clean-up and run_script take Stopped
 
 
 class Stopped(KeyboardInterrupt):
