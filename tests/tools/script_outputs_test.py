@@ -1343,7 +1343,20 @@ def kills():
     script_run = subprocess.Popen(bench + ["--keep", str(fifo_keep)], cwd=stopped, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE, env=environment, start_new_session=True,
                                   preexec_fn=signals_at_default)
-    threading.Event().wait(1)
+    # The signal comes once 1CRN's run has ended, its log written in a work folder: the thread
+    # that ran it then puts it in place, where it waits for the FIFO's reader.
+    def runs_on_1crn():
+        running = []
+        for entry in Path("/proc").iterdir():
+            try:
+                parent = int((entry / "stat").read_text().rpartition(")")[2].split()[1])
+                running += [entry.name] if parent == script_run.pid and b"1CRN" in (entry / "cmdline").read_bytes() else []
+            except (OSError, ValueError):
+                continue
+        return running
+
+    settled(lambda: any(fifo_keep.glob(".*/1CRN.log")) and not runs_on_1crn(),
+            lambda waiting: waiting or script_run.poll() is not None)
     script_run.send_signal(signal.SIGTERM)
     try:
         _, errors = script_run.communicate(timeout=10)
