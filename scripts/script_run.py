@@ -622,11 +622,15 @@ def run_script(main, exits=False):
     and Ctrl-Z stops the process as by default: a program the caller starts after it starts so
     too. exits: the caller ends the process with the status at once (a script's entry), so
     the stopping signals keep their handlers to its end: one that arrives once main has
-    returned ends the script by that signal at its very end, without a traceback."""
+    returned ends the script by that signal at its very end, without a traceback, and
+    standard output and error keep dropping what a lost reader cannot take; else they are
+    given back as found."""
     global _wakeup, _job_control_held, _end_registered, _main_running
+    found_streams = sys.stdout, sys.stderr
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
             setattr(sys, name, _PrintedLines(getattr(sys, name)))
+    printed, said = sys.stdout, sys.stderr
     if not _end_registered:
         atexit.register(_end_by_stopping_signal)  # the first registered, so run last
         _end_registered = True
@@ -666,11 +670,12 @@ def run_script(main, exits=False):
             found_handlers = {number: handler for number, handler in found_handlers.items()
                               if number not in STOPPING_SIGNALS}
         _leave_signals(found_mask, found_handlers, found_wakeup, writer, pausing, ended)
-    sys.stdout.flush()
-    lost = getattr(sys.stdout, "lost", None)
-    if lost is not None:
-        print(f"{Path(sys.argv[0]).name}: standard output cannot be written: {lost.strerror or lost}; what the "
-              "script printed after that was lost, its other outputs were written", file=sys.stderr)
+        printed.flush()
+        if not exits:  # the caller's own printing meets a lost reader as Python's does
+            sys.stdout, sys.stderr = found_streams
+    if printed.lost is not None:
+        print(f"{Path(sys.argv[0]).name}: standard output cannot be written: {printed.lost.strerror or printed.lost}; "
+              "what the script printed after that was lost, its other outputs were written", file=said)
         return status or 2
     return status
 

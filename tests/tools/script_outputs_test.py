@@ -730,7 +730,7 @@ def regular_files():
                    "def emptied(*words): stream = open(*words); interrupt(); return stream\n"
                    "output_writer.os.replace, output_writer.open = interrupted, emptied\n"
                    f"write = lambda: output_writer.write_output({str(interrupted)!r}, 'whole\\n', 'the output')\n"
-                   + ("sys.exit(script_run.run_script(write))\n" if as_main else "write()\nprint('went on')\n"))
+                   + ("sys.exit(script_run.run_script(write, exits=True))\n" if as_main else "write()\nprint('went on')\n"))
         code, output, errors, _ = run([sys.executable, "-B", "-c", harness],
                                       preexec_fn=lambda: signals_at_default(ignored))
         expect(f"the {way} on {', '.join(number.name for number in arriving)}"
@@ -1513,8 +1513,8 @@ def pauses():
     # A Python program of the user's that calls run_script, returning in each way it may (a
     # status, an exception of its main function, SystemExit), finds the signal mask, the
     # handlers it had set (its own for SIGINT and SIGTERM, the defaults of the others, the
-    # stopping signals SIGHUP and SIGQUIT among them) and the wakeup descriptor as they were,
-    # and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and
+    # stopping signals SIGHUP and SIGQUIT among them), the wakeup descriptor and its standard
+    # output and error as they were, and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and
     # Ctrl-Z to its job stops the Python program as by default.
     (stopped / "after_run.py").write_text(
         f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
@@ -1533,13 +1533,13 @@ def pauses():
         "signal.signal(signal.SIGINT, lambda *_: None)\n"
         "signal.signal(signal.SIGTERM, lambda *_: None)\n"
         "signal.set_wakeup_fd(os.pipe2(os.O_NONBLOCK)[1])\n"
-        "found = signals()\n"
+        "found = signals(), sys.stdout, sys.stderr\n"
         "for ending in ('a status', 'an exception', 'SystemExit', 'a status'):\n"
         "    try:\n"
         "        ended = script_run.run_script(lambda: main(ending))\n"
         "    except (ValueError, SystemExit) as raised:\n"
         "        ended = repr(raised)\n"
-        "    print(ending, ended, signals() == found, flush=True)\n"
+        "    print(ending, ended, (signals(), sys.stdout, sys.stderr) == found, flush=True)\n"
         "subprocess.run(['sh', '-c', 'echo $$ > after_run_pid; exec sleep 30'])\n")
     (stopped / "after_run_pid").unlink(missing_ok=True)
     after_run = subprocess.Popen([sys.executable, "-B", "after_run.py"], cwd=stopped, stdout=subprocess.PIPE,
@@ -1584,7 +1584,7 @@ def threads():
         "                                                                                  [signal.SIGTERM])) as pool:\n"
         "        for command in sys.argv[2:]:\n"
         "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
-        "sys.exit(script_run.run_script(main))\n")
+        "sys.exit(script_run.run_script(main, exits=True))\n")
     for variant in ("taken", "pending"):
         code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$", "kill -TERM $PPID",
                                        "true"], cwd=stopped, preexec_fn=signals_at_default)
@@ -1630,7 +1630,7 @@ def threads():
         "    said(['true'], env={'PATH': '/no/such/folder'})\n"
         "    print(script_run.run_program(['sh', '-c', 'exit 3'], env={'PATH': '/usr/bin:/bin'}).status)\n"
         "signal.signal(signal.SIGTSTP, signal.SIG_DFL)\n"
-        "sys.exit(script_run.run_script(main))\n")
+        "sys.exit(script_run.run_script(main, exits=True))\n")
     started_alike = ("0\n9 False / this False\n"
                      + "FileNotFoundError: [Errno 2] No such file or directory: 'no-such-program'\n" * 2
                      + "FileNotFoundError: [Errno 2] No such file or directory: '/no/such/program'\n" * 2
@@ -1714,7 +1714,7 @@ def threads():
         "    with ThreadPoolExecutor() as pool:\n"
         "        pool.submit(script_run.run_program, ['sh', '-c', 'trap \"\" TERM; echo $$ > left.pid; exec sleep 30'],\n"
         "                    capture=True).result()\n"
-        "sys.exit(script_run.run_script(main))\n")
+        "sys.exit(script_run.run_script(main, exits=True))\n")
     left = subprocess.Popen([sys.executable, "-B", "left_running.py"], cwd=stopped, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, env=environment, text=True, start_new_session=True,
                             preexec_fn=signals_at_default)
