@@ -626,7 +626,8 @@ def main(usage):
         if len(structures) < 2:
             refuse(f"too few *.pdb in {args.dir}")
 
-    given_first(parser, args, [("tupex", lambda: (require_program(args.tupex), require_program(library))),
+    given_first(parser, args, [("tupex", lambda: (require_program(args.tupex),
+                                                   require_file(library, "the rotamer library beside --tupex"))),
                                ("start", lambda: require_file(args.start, "the starting parameter file")),
                                ("dir", require_structures)])
     check_outputs([("--start", args.start), ("the rotamer library", library),

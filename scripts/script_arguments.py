@@ -78,21 +78,30 @@ def given_first(parser, args, checks):
 def program_path(text):
     """An argument type: a program (--tupex, --qova). A name without a folder is looked for
     as a shell looks for it, after the current folder, where such a name has always been
-    taken: on the PATH, as an installed program is run by its name. A name found in neither
-    is kept as given, for require_program to refuse. An empty word names no program."""
+    taken: on the PATH, as an installed program is run by its name; a file that is not
+    executable is passed over, as a shell does. A name found in neither is kept as given,
+    for require_program to refuse. An empty word names no program."""
     if not text:
         raise argparse.ArgumentTypeError("an empty word names no program")
-    if os.sep in text or Path(text).is_file():
+    if os.sep in text or _executable(text):
         return Path(text)
     found = shutil.which(text)
     return Path(found) if found else Path(text)
 
 
+def _executable(path):
+    """Whether path is a file that this process may execute."""
+    return Path(path).is_file() and os.access(path, os.X_OK)
+
+
 def require_program(path):
     """Refuses a program that is missing: one named without a folder that is neither in the
-    current folder nor on the PATH, or a path of the build where nothing was built."""
-    if Path(path).is_file():
+    current folder nor on the PATH, or a path of the build where nothing was built; and a
+    file that is not executable, before the run rather than at its first program."""
+    if _executable(path):
         return
+    if Path(path).is_file():
+        refuse(f"{path} cannot be run: it is not executable")
     if os.sep not in str(path):
         refuse(f"{path} is on neither the PATH nor in the current folder: build it (cmake --build build/release) "
                "and give its path, or install it")

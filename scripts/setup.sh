@@ -44,7 +44,7 @@ tupex_install_packages() {
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     if ((${#missing[@]})); then
-        tupex_apt_get update
+        tupex_apt_get update || return
         tupex_apt_get install -y --no-install-recommends "${missing[@]}"
     fi
 }

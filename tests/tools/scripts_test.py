@@ -100,7 +100,8 @@ try:
     (packaging / "apt-get").write_text(
         f'#!/bin/bash\necho "$*" >> "{calls}"\n'
         'case "$*" in\n'
-        f'  *update) [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
+        # The lock is refused once, or for good where it is held (LOCK_HELD).
+        f'  *update) [ -z "${{LOCK_HELD-}}" ] && [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
         # In German, as its translations answer, unless the C locale rules its messages.
         '    if [[ ${LANGUAGE-} == de* || ${LC_ALL-} != C && ${LC_ALL:-${LC_MESSAGES:-${LANG-}}} == de* ]]; then\n'
         '      echo "E: Sperre /var/lib/apt/lists/lock konnte nicht erlangt werden. Sie wird von Prozess 1'
@@ -119,16 +120,21 @@ try:
         ("hello", {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}, 0,
          ["update", "update", "install -y --no-install-recommends hello"], True),
         ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True),
+        # A lock held past the wait (here a second): the lists are not updated, and nothing is
+        # installed, nor waited for again.
+        ("hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "1"}, 100, ["update", "update"], False),
     ]
     unlocalised = {name: value for name, value in environment.items()
                    if not name.startswith("LC_") and name not in ("LANG", "LANGUAGE")}
     for packages, language, status, wanted_calls, said in install_rows:
-        done = subprocess.run(["bash", "-c", f'set -euo pipefail; source scripts/setup.sh; TUPEX_PACKAGES=({packages}); '
-                               "tupex_install_packages"], capture_output=True, text=True, cwd=ROOT,
+        # Called as the README's build command calls it, in a list of commands joined by &&.
+        done = subprocess.run(["bash", "-c", "source scripts/setup.sh && TUPEX_LOCK_WAIT_S=${LOCK_WAIT_S:-600} && "
+                               f"TUPEX_PACKAGES=({packages}) && tupex_install_packages"],
+                              capture_output=True, text=True, cwd=ROOT,
                               env=dict(unlocalised, PATH=f"{packaging}:{environment['PATH']}", **language))
         made = calls.read_text().splitlines() if calls.exists() else []
         expect(f"the set-up's install of {packages} {language}",
-               (done.returncode, done.stderr.count(waiting), [call.replace("-o DPkg::Lock::Timeout=600 ", "", 1)
+               (done.returncode, done.stderr.count(waiting), [re.sub(r"-o DPkg::Lock::Timeout=\d+ ", "", call, count=1)
                                                               for call in made]),
                (status, 1 if said else 0, wanted_calls))
         calls.unlink(missing_ok=True)
@@ -147,6 +153,9 @@ try:
     crambin_folder.mkdir()
     shutil.copyfile(DEV / "1CRN.pdb", crambin_folder / "1CRN.pdb")
     (scratch / "start.ini").write_text((ROOT / "data" / "Tupex4.ini").read_text())
+    (scratch / "not_executable").write_text("#!/bin/sh\n")
+    (scratch / "alone").write_text("#!/bin/sh\n")
+    (scratch / "alone").chmod(stat.S_IRWXU)
     python_rows = [
         # script, arguments, status, words in the output
         ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], 2, "the structure missing.pdb is missing"),
@@ -166,6 +175,12 @@ try:
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
         ("bench_tupex4.py", ["--tupex", ""], 2, "argument --tupex: an empty word names no program"),
         ("bench_qova.py", ["--qova", ""], 2, "argument --qova: an empty word names no program"),
+        # A program that cannot be run, by its path or by a name in the current folder, and the
+        # fit's rotamer library missing beside a program named in the current folder.
+        ("bench_tupex4.py", ["--tupex", "./not_executable"], 2, "not_executable cannot be run: it is not executable"),
+        ("bench_scaling.py", ["frame", "--tupex", "not_executable"], 2,
+         "not_executable cannot be run: it is not executable"),
+        ("fit_parameters.py", ["--tupex", "./alone"], 2, "the rotamer library beside --tupex bbDepRotLib.bin is missing"),
         # A program named without a folder, found neither in the current folder nor on the PATH.
         *[(script, [*before, option, "Tupex4_nowhere"], 2,
            "Tupex4_nowhere is on neither the PATH nor in the current folder: build it")
@@ -449,11 +464,15 @@ try:
             (["fit_parameters.py", "--dir", "crambins", "--rounds", "0", "--cache", "crambins/installed_cache",
               "--out", "crambins/installed.ini"], "fitted parameter file: crambins/installed.ini"),
         ]
+        # A file of that name in the current folder that is not executable is passed over, as a
+        # shell passes over it.
+        (scratch / Path(TUPEX4).name).write_text("not a program\n")
         for (script, *arguments), words in installed_rows:
             code, output = run([sys.executable, str(SCRIPTS / script), *arguments, "--tupex", Path(TUPEX4).name],
                                processors=one_processor, path=installed)
             expect(f"{script} --tupex Tupex4 on the PATH", (code, words in output, output if code else ""),
                    (0, True, ""))
+        (scratch / Path(TUPEX4).name).unlink()
         # The current folder holds the structures: --keep . fills it beside them.
         home = scratch / "home"
         (home / "set").mkdir(parents=True)
