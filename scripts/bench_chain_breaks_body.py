@@ -125,3 +125,7 @@ def main(usage):
                       f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
                       f"{result['peak_mb']:>8.0f} {status}", flush=True)
     return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    __import__("script_start").refuse_body()

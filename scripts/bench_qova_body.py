@@ -271,3 +271,7 @@ def main(usage):
     if args.json:
         write_output(args.json, json.dumps(results, indent=1) + "\n", "--json")
     print(f"inputs, models and logs: {work}")
+
+
+if __name__ == "__main__":
+    __import__("script_start").refuse_body()

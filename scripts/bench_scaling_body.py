@@ -226,3 +226,7 @@ def main(usage):
         workdir = Path(folder)
         failures = {"frame": frame, "solvent": solvent, "operators": operators}[args.case](args, workdir)
     return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    __import__("script_start").refuse_body()

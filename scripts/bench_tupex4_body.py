@@ -147,3 +147,7 @@ def main(usage):
     if not args.keep:
         print(f"models and logs: {out_dir}")
     return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    __import__("script_start").refuse_body()

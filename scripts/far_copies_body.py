@@ -96,3 +96,7 @@ def main(usage):
                 line = line[:30] + moved + line[54:]
             lines.append(line.rstrip())
     write_output(args.out, "\n".join([MARK] + lines + ["END"]) + "\n", "the output")
+
+
+if __name__ == "__main__":
+    __import__("script_start").refuse_body()

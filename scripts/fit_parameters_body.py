@@ -743,3 +743,7 @@ def main(usage):
     print(f"fitted parameter file: {args.out}")
     evaluator.pool.shutdown()
     return 0
+
+
+if __name__ == "__main__":
+    __import__("script_start").refuse_body()

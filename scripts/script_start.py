@@ -20,6 +20,13 @@ def require_python():
         refuse("needs Python 3.9 or newer; this is Python " + ".".join(map(str, sys.version_info[:3])))
 
 
+def refuse_body():
+    """Refuses a script's body run by itself (python3 NAME_body.py), which would only define
+    the script and end without a word."""
+    name = os.path.basename(sys.argv[0])
+    refuse("this is the body of " + name.replace("_body", "") + ": run that script")
+
+
 def run(body, usage):
     """Runs a script: checks the Python, imports the module body (whose main takes the
     script's usage text, the entry file's docstring) and ends with its status."""

@@ -175,6 +175,8 @@ try:
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
         ("bench_tupex4.py", ["--tupex", ""], 2, "argument --tupex: an empty word names no program"),
         ("bench_qova.py", ["--qova", ""], 2, "argument --qova: an empty word names no program"),
+        ("bench_tupex4_body.py", ["--help"], 2, "this is the body of bench_tupex4.py: run that script"),
+        ("far_copies_body.py", ["out.pdb", "structures/1CRN.pdb"], 2, "this is the body of far_copies.py"),
         # A program that cannot be run, by its path or by a name in the current folder, and the
         # fit's rotamer library missing beside a program named in the current folder.
         ("bench_tupex4.py", ["--tupex", "./not_executable"], 2, "not_executable cannot be run: it is not executable"),
