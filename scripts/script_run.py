@@ -656,7 +656,13 @@ def run_script(main, exits=False):
     if held:
         _job_control_held = frozenset(held)
         pausing = threading.Thread(target=_pause_with_programs, args=(_job_control_held, ended), daemon=True)
-        pausing.start()
+        # It leaves the stopping signals to the threads that act on them: one it took could be
+        # noted only once it ran again, after a worker thread had looked for it.
+        unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
+        try:
+            pausing.start()
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, unblocked)
     try:
         _main_running = True
         status = main()
