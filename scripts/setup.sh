@@ -14,17 +14,23 @@ TUPEX_LOCK_WAIT_S=600
 # returns its status. apt-get waits for the package system's lock itself
 # (DPkg::Lock::Timeout), printing what it waits for; it does not wait for the locks of the
 # package lists and of the downloads, so a run refused one is tried again every 5 seconds,
-# which is said once. apt-get runs in the C locale with no LANGUAGE list, so that its
-# messages are the untranslated ones recognised here, whatever language the caller reads.
+# which is said once; tupex_apt_lock_held is set when such a lock was still held at the end
+# of the wait. apt-get runs in the C locale with no LANGUAGE list, so that its messages are
+# the untranslated ones recognised here, whatever language the caller reads.
 tupex_apt_get() {
     local sudo="" errors status held waiting="" deadline=$((SECONDS + TUPEX_LOCK_WAIT_S))
     [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    tupex_apt_lock_held=""
     while true; do
         # Standard output goes where it goes; standard error is kept, to be told apart.
         status=0
         errors=$($sudo env -u LANGUAGE LC_ALL=C DEBIAN_FRONTEND=noninteractive \
                  apt-get -o DPkg::Lock::Timeout="$TUPEX_LOCK_WAIT_S" "$@" 2>&1 >&3) || status=$?
-        if ((status == 0)) || [[ $errors != *"Could not get lock"* ]] || ((SECONDS >= deadline)); then
+        if ((status == 0)) || [[ $errors != *"Could not get lock"* ]]; then
+            break
+        fi
+        if ((SECONDS >= deadline)); then
+            tupex_apt_lock_held=1
             break
         fi
         if [[ -z $waiting ]]; then
@@ -38,13 +44,23 @@ tupex_apt_get() {
     return "$status"
 }
 
+# Installs the packages of TUPEX_PACKAGES that are missing. An update of the package lists
+# that fails otherwise than on a held lock (one package source among several that cannot be
+# reached or whose key expired: apt-get then ends with status 100, having updated the
+# others) is said, and the install goes on from the lists the machine has, failing by itself
+# with apt-get's message where a package cannot be found there. A lock still held after the
+# wait ends the set-up there, once.
 tupex_install_packages() {
-    local missing=()
+    local missing=() status=0
     for pkg in "${TUPEX_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     if ((${#missing[@]})); then
-        tupex_apt_get update || return
+        tupex_apt_get update || status=$?
+        if ((status != 0)); then
+            [[ -z $tupex_apt_lock_held ]] || return "$status"
+            echo "updating the package lists failed; installing from the lists this machine has" >&2
+        fi
         tupex_apt_get install -y --no-install-recommends "${missing[@]}"
     fi
 }

@@ -90,8 +90,9 @@ try:
     # lock, with stand-ins of dpkg-query (every package missing), apt-get and sudo, so that
     # no lock of this machine is taken: apt-get is told to wait for the package system's
     # lock, and a run refused the lists' lock, which apt-get does not wait for, is tried
-    # again, which is said once, also where apt-get speaks another language to its caller;
-    # any other failure ends the install at once ---
+    # again, which is said once, also where apt-get speaks another language to its caller; a
+    # lock held past the wait ends the set-up there; an update that fails otherwise (one
+    # package source that cannot be reached) is said, and the install goes on ---
     packaging = scratch / "packaging"
     packaging.mkdir()
     calls = packaging / "calls"
@@ -100,6 +101,12 @@ try:
     (packaging / "apt-get").write_text(
         f'#!/bin/bash\necho "$*" >> "{calls}"\n'
         'case "$*" in\n'
+        # One package source fails (UPDATE_FAILS): real apt-get updates the others and ends
+        # with status 100.
+        '  *update) if [ -n "${UPDATE_FAILS-}" ]; then\n'
+        '      echo "W: Failed to fetch http://packages.third-party.invalid/dists/stable/InRelease" >&2\n'
+        '      echo "E: Some index files failed to download. They have been ignored, or old ones used instead." >&2\n'
+        '      exit 100; fi;;&\n'
         # The lock is refused once, or for good where it is held (LOCK_HELD).
         f'  *update) [ -z "${{LOCK_HELD-}}" ] && [ -e "{calls}.refused" ] && exit 0; touch "{calls}.refused"\n'
         # In German, as its translations answer, unless the C locale rules its messages.
@@ -112,21 +119,28 @@ try:
     for stand_in in packaging.iterdir():
         stand_in.chmod(stat.S_IRWXU)
     waiting = "Waiting up to 10 minutes for the package lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
+    update_failed = "updating the package lists failed; installing from the lists this machine has"
     install_rows = [
         # the packages, the caller's language, the status, the apt-get calls (each told to wait
-        # for the package system's lock), whether the wait is said; the first update is
-        # refused the lock
-        ("hello", {}, 0, ["update", "update", "install -y --no-install-recommends hello"], True),
+        # for the package system's lock), whether the wait is said, whether the failed update
+        # is said; the first update is refused the lock
+        ("hello", {}, 0, ["update", "update", "install -y --no-install-recommends hello"], True, False),
         ("hello", {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}, 0,
-         ["update", "update", "install -y --no-install-recommends hello"], True),
-        ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True),
+         ["update", "update", "install -y --no-install-recommends hello"], True, False),
+        ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True,
+         False),
         # A lock held past the wait (here a second): the lists are not updated, and nothing is
         # installed, nor waited for again.
-        ("hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "1"}, 100, ["update", "update"], False),
+        ("hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "1"}, 100, ["update", "update"], False, False),
+        # One package source fails to update: the install goes on from the lists there are,
+        # and fails by itself, with apt-get's message, where a package is not in them.
+        ("hello", {"UPDATE_FAILS": "1"}, 0, ["update", "install -y --no-install-recommends hello"], False, True),
+        ("missing-package", {"UPDATE_FAILS": "1"}, 100,
+         ["update", "install -y --no-install-recommends missing-package"], False, True),
     ]
     unlocalised = {name: value for name, value in environment.items()
                    if not name.startswith("LC_") and name not in ("LANG", "LANGUAGE")}
-    for packages, language, status, wanted_calls, said in install_rows:
+    for packages, language, status, wanted_calls, said, update_said in install_rows:
         # Called as the README's build command calls it, in a list of commands joined by &&.
         done = subprocess.run(["bash", "-c", "source scripts/setup.sh && TUPEX_LOCK_WAIT_S=${LOCK_WAIT_S:-600} && "
                                f"TUPEX_PACKAGES=({packages}) && tupex_install_packages"],
@@ -135,8 +149,9 @@ try:
         made = calls.read_text().splitlines() if calls.exists() else []
         expect(f"the set-up's install of {packages} {language}",
                (done.returncode, done.stderr.count(waiting), [re.sub(r"-o DPkg::Lock::Timeout=\d+ ", "", call, count=1)
-                                                              for call in made]),
-               (status, 1 if said else 0, wanted_calls))
+                                                              for call in made],
+                done.stderr.count(update_failed), "Unable to locate package" in done.stderr),
+               (status, 1 if said else 0, wanted_calls, 1 if update_said else 0, packages == "missing-package"))
         calls.unlink(missing_ok=True)
         Path(f"{calls}.refused").unlink(missing_ok=True)
 
