@@ -129,9 +129,10 @@ try:
          ["update", "update", "install -y --no-install-recommends hello"], True, False),
         ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True,
          False),
-        # A lock held past the wait (here a second): the lists are not updated, and nothing is
-        # installed, nor waited for again.
-        ("hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "1"}, 100, ["update", "update"], False, False),
+        # A lock held past the wait (here 3 seconds, which a whole-second clock may shorten to
+        # 2 but never to none, so that the update is tried again once, after the 5 s pause):
+        # the lists are not updated, and nothing is installed, nor waited for again.
+        ("hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "3"}, 100, ["update", "update"], False, False),
         # One package source fails to update: the install goes on from the lists there are,
         # and fails by itself, with apt-get's message, where a package is not in them.
         ("hello", {"UPDATE_FAILS": "1"}, 0, ["update", "install -y --no-install-recommends hello"], False, True),
