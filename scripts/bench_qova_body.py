@@ -9,9 +9,9 @@ from pathlib import Path
 
 from output_checks import check_outputs, make_folder
 from output_writer import write_output
-from run_outputs import put_in_place, work_folder
+from run_outputs import put_in_place, temporary_folder, work_folder
 from script_arguments import given_first, output_path, program_folder, program_path, require_program
-from script_run import clock, no_result, run_program, temporary_folder
+from script_run import clock, no_result, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -248,7 +248,7 @@ def main(usage):
                   whole=[("--app", app), ("--r", args.r), ("the development structures", DEV),
                          *[("the folder of --compare's models", Path(args.compare) / name / "out")
                            for name in made if args.compare]])
-    work = Path(args.work or temporary_folder("bench_qova_")).resolve()
+    work = Path(args.work or temporary_folder()).resolve()
     make_folder(work, "--work")
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"

@@ -48,9 +48,12 @@ try:
     marks = scratch / "started"
     (stand_ins / "cmake").write_text(f"#!/bin/sh\necho cmake >> '{marks}'\nexit 1\n")
     (stand_ins / "cmake").chmod(stat.S_IRWXU)
-    # The scripts' default cache goes into the scratch folder, so that the rows run alike
-    # whoever runs them and whatever HOME says.
-    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"))
+    # The scripts' default cache and their folders of models and logs go into the scratch
+    # folder, so that the rows run alike whoever runs them and whatever HOME says, and leave
+    # nothing behind.
+    (scratch / "temporary").mkdir()
+    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"),
+                       TMPDIR=str(scratch / "temporary"))
 
     def run(command, cwd=scratch, processors=None, path=None):
         """Runs the command, on the given processors when named, with the given folder first
