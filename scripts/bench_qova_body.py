@@ -222,12 +222,13 @@ def main(usage):
 
     def require(path, what, present):
         if not present(path):
-            built = Path(path).resolve().is_relative_to(build.resolve())
+            built = Path(os.path.realpath(path)).is_relative_to(build.resolve())  # a loop of links too
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
 
     def require_qova():
-        if os.sep not in str(args.qova):  # a name without a folder, found on neither the PATH nor here
+        # A name without a folder, found on neither the PATH nor here, or a link that leads to no program.
+        if os.sep not in str(args.qova) or os.path.islink(args.qova):
             require_program(args.qova)
         require(args.qova, "the qova program", os.path.isfile)
 

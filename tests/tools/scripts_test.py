@@ -195,6 +195,8 @@ try:
          "dangling_program is a link that leads to no program (No such file or directory)"),
         ("fit_parameters.py", ["--tupex", "./looping_program"], 2,
          "looping_program is a link that leads to no program (Too many levels of symbolic links)"),
+        ("bench_qova.py", ["--qova", "./looping_program"], 2,
+         "looping_program is a link that leads to no program (Too many levels of symbolic links)"),
         # A program named without a folder, found neither in the current folder nor on the PATH.
         *[(script, [*before, option, "Tupex4_nowhere"], 2,
            "Tupex4_nowhere is on neither the PATH nor in the current folder: build it")
