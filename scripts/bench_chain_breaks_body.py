@@ -3,11 +3,10 @@ of Tupex4 as chain breaks grow."""
 import argparse
 import re
 import subprocess
-import tempfile
 from pathlib import Path
 
 from output_checks import check_outputs, make_folder, tupex_inputs
-from run_outputs import put_in_place, work_folder
+from run_outputs import put_in_place, scratch_folder, work_folder
 from script_arguments import output_path, positive_ints, program_path, refuse, require_program
 from script_run import no_result, run_program
 
@@ -94,7 +93,7 @@ def main(usage):
     counts = args.copies
     residues = residues_of(SOURCE)
 
-    with tempfile.TemporaryDirectory() as scratch:
+    with scratch_folder() as scratch:
         folder = Path(args.keep or scratch)
         make_folder(folder, "--keep")
         print(f"{'program':<40} {'copies':>6} {'residues':>8} {'loading_s':>9} {'adding_s':>9} {'cpu_s':>8} "

@@ -9,9 +9,9 @@ from pathlib import Path
 
 from output_checks import check_outputs, make_folder
 from output_writer import write_output
-from run_outputs import put_in_place, work_folder
-from script_arguments import given_first, output_path, program_path, require_program
-from script_run import clock, no_result, run_program, temporary_folder
+from run_outputs import put_in_place, temporary_folder, work_folder
+from script_arguments import given_first, output_path, program_folder, program_path, require_program
+from script_run import clock, no_result, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -190,6 +190,15 @@ def run_case(qova, app, r_dir, folder, kept_in):
             "checks": unfixed, "loops": loops}
 
 
+def program_folder_of(qova, build):
+    """qova's program folder laid out with the qova found, through links to it, as Tupex4
+    finds its parameter file beside its own file: <prefix>/lib/qova beside an installation's
+    <prefix>/bin/qova, <build>/app beside a build's <build>/pipeline/qova; this checkout's
+    build's for a qova with neither (a copy of the program alone)."""
+    home = program_folder(qova).resolve().parent
+    return next((folder for folder in (home / "lib" / "qova", home / "app") if folder.is_dir()), build / "app")
+
+
 def model_files(out):
     return sorted(p for p in out.rglob("*.pdb") if p.is_file())
 
@@ -198,7 +207,7 @@ def main(usage):
     parser = argparse.ArgumentParser(description=usage, formatter_class=argparse.RawDescriptionHelpFormatter)
     build = ROOT / "build" / "release"
     parser.add_argument("--qova", type=program_path, default=build / "pipeline" / "qova")
-    parser.add_argument("--app", default=str(build / "app"))
+    parser.add_argument("--app", help="qova's program folder; default the one installed or built with the qova run")
     parser.add_argument("--r", default=str(build / "tests" / "pipeline" / "fake_r"))
     parser.add_argument("--cases", default="grow_116,grow_232,grow_449,grow_925,templates_2,templates_4,"
                                            "templates_8,breaks_1,breaks_2,breaks_4,breaks_8")
@@ -206,28 +215,30 @@ def main(usage):
     parser.add_argument("--compare", default=None)
     parser.add_argument("--json", type=output_path, default=None)
     args = parser.parse_args()
+    app = args.app if args.app is not None else str(program_folder_of(args.qova, build))
     unknown, valid = unknown_cases(args.cases.split(","))
     if unknown:
         parser.exit(2, f"bench_qova.py: no case {', '.join(map(repr, unknown))}: {valid}\n")
 
     def require(path, what, present):
         if not present(path):
-            built = Path(path).resolve().is_relative_to(build.resolve())
+            built = Path(os.path.realpath(path)).is_relative_to(build.resolve())  # a loop of links too
             parser.exit(2, f"bench_qova.py: {path}, {what}, is missing"
                            f"{': build it first (cmake --build build/release)' if built else ''}\n")
 
     def require_qova():
-        if os.sep not in str(args.qova):  # a name without a folder, found on neither the PATH nor here
+        # A name without a folder, found on neither the PATH nor here, or a link that leads to no program.
+        if os.sep not in str(args.qova) or os.path.islink(args.qova):
             require_program(args.qova)
         require(args.qova, "the qova program", os.path.isfile)
 
     given_first(parser, args, [("qova", require_qova),
-                               ("app", lambda: require(args.app, "qova's program folder", os.path.isdir)),
+                               ("app", lambda: require(app, "qova's program folder", os.path.isdir)),
                                ("r", lambda: require(args.r, "the folder of R's stand-in", os.path.isdir)),
                                ("compare", lambda: require(args.compare or ".", "the folder to compare with",
                                                            os.path.isdir))])
     made = cases(args.cases.split(","))
-    check_outputs([("--qova", args.qova), ("--app", args.app), ("--r", args.r), ("--compare", args.compare)],
+    check_outputs([("--qova", args.qova), ("--app", app), ("--r", args.r), ("--compare", args.compare)],
                   [("--work", args.work, "folder",
                     [f"{name}/{file}" for name, (residues, templates, *_) in made.items()
                      for file in case_files(residues, templates)]),
@@ -235,10 +246,10 @@ def main(usage):
                   # qova's program folder and R's are read with every folder below them, and so
                   # are the earlier run's models of a case and the development structures, which
                   # the cases are made from and the other benchmarks read.
-                  whole=[("--app", args.app), ("--r", args.r), ("the development structures", DEV),
+                  whole=[("--app", app), ("--r", args.r), ("the development structures", DEV),
                          *[("the folder of --compare's models", Path(args.compare) / name / "out")
                            for name in made if args.compare]])
-    work = Path(args.work or temporary_folder("bench_qova_")).resolve()
+    work = Path(args.work or temporary_folder()).resolve()
     make_folder(work, "--work")
     results = []
     print(f"{'case':14s} {'residues':>8s} {'templ':>5s} {'loops':>5s} {'checks':>7s} {'cpu s':>8s} {'wall s':>8s}"
@@ -249,7 +260,7 @@ def main(usage):
         # has ended on its own; a run ended from outside leaves them as they were.
         with work_folder(work) as case_work:
             n = make_case(case_work, residues, templates, noise, moved_in_8, seed=56)
-            r = run_case(Path(args.qova).resolve(), Path(args.app).resolve(), Path(args.r).resolve(), case_work,
+            r = run_case(Path(args.qova).resolve(), Path(app).resolve(), Path(args.r).resolve(), case_work,
                          folder)
             not_kept = no_result(r["status"])
             if not_kept is None:

@@ -4,9 +4,9 @@ import argparse
 import math
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
+from run_outputs import scratch_folder
 from script_arguments import given_first, positive_int, program_path, require_file, require_program
 from script_run import run_program
 
@@ -222,8 +222,7 @@ def main(usage):
                 [("tupex", lambda: [require_program(t) for t in args.tupex]),
                  ("pdb", lambda: require_file(args.pdb, "the structure"))])
     args.tupex = [t.resolve() for t in args.tupex]
-    with tempfile.TemporaryDirectory(prefix="tupex4_scaling_") as folder:
-        workdir = Path(folder)
+    with scratch_folder() as workdir:
         failures = {"frame": frame, "solvent": solvent, "operators": operators}[args.case](args, workdir)
     return 1 if failures else 0
 

@@ -12,9 +12,9 @@ from pathlib import Path
 
 from output_checks import check_outputs, make_folder, tupex_inputs
 from output_writer import write_output
-from run_outputs import put_in_place, work_folder
+from run_outputs import put_in_place, temporary_folder, work_folder
 from script_arguments import given_first, output_path, positive_int, program_path, refuse, require_program
-from script_run import clock, error_line, no_result, run_program, temporary_folder
+from script_run import clock, error_line, no_result, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -94,7 +94,7 @@ def main(usage):
                    *[("the Tupex4 option", word) for word in args.extra if Path(word).exists()]],
                   [("--json", args.json, "file"),
                    ("--keep", args.keep, "folder", [name for pdb in structures for name in written(pdb)])])
-    out_dir = args.keep or Path(temporary_folder("tupex4_bench_"))
+    out_dir = args.keep or Path(temporary_folder())
     make_folder(out_dir, "--keep")
 
     with ThreadPoolExecutor(max_workers=args.j) as pool:

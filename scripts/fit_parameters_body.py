@@ -17,8 +17,8 @@ import bench_tupex4_body as bench_tupex4  # run_one: one structure packed and sc
 from output_checks import check_outputs, make_folder, tupex_inputs
 from output_writer import write_output
 from run_outputs import work_folder
-from script_arguments import (decimal_number, given_first, output_path, processors, program_path, refuse,
-                              require_file, require_program, whole_number)
+from script_arguments import (decimal_number, given_first, output_path, processors, program_folder, program_path,
+                              refuse, require_file, require_program, whole_number)
 from script_run import at_a_limit, clock, ended_by, ended_from_outside
 
 ROOT = bench_tupex4.ROOT
@@ -619,7 +619,7 @@ def main(usage):
     args = parser.parse_args()
 
     began = clock()
-    library = args.tupex.parent / "bbDepRotLib.bin"
+    library = program_folder(args.tupex) / "bbDepRotLib.bin"  # as Tupex4 finds it, through links
     structures = sorted(args.dir.glob("*.pdb"))
 
     def require_structures():

@@ -7,7 +7,7 @@ import os
 from pathlib import Path
 
 from output_writer import way_written, written_through
-from script_arguments import refuse
+from script_arguments import program_folder, refuse
 
 
 class _Place:
@@ -255,8 +255,9 @@ def check_outputs(inputs, outputs, whole=()):
 
 def tupex_inputs(what, program):
     """A Tupex4 program given as `what` and the files it reads beside itself, as the build
-    and the installation lay them out: its parameter file and the rotamer library."""
-    folder = Path(program).parent
+    and the installation lay them out: its parameter file and the rotamer library, beside
+    the file a link to the program leads to."""
+    folder = program_folder(program)
     return [(what, program), (f"the parameter file beside {what}", folder / "Tupex4.ini"),
             (f"the rotamer library beside {what}", folder / "bbDepRotLib.bin")]
 

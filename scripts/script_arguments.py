@@ -89,6 +89,15 @@ def program_path(text):
     return Path(found) if found else Path(text)
 
 
+def program_folder(program):
+    """The folder of the file a program's path leads to, through every link (one on the PATH to
+    an installed program, a chain of them), where the program's own files lie: Tupex4 finds
+    its parameter file beside its real file (the system names it the program that runs), and
+    qova's program folder is laid out beside its. A path that is no link keeps its folder as
+    given."""
+    return Path(os.path.realpath(program)).parent if os.path.islink(program) else Path(program).parent
+
+
 def _executable(path):
     """Whether path is a file that this process may execute."""
     return Path(path).is_file() and os.access(path, os.X_OK)
@@ -102,6 +111,11 @@ def require_program(path):
         return
     if Path(path).is_file():
         refuse(f"{path} cannot be run: it is not executable")
+    if os.path.islink(path):  # one that leads nowhere, or into a loop of links
+        try:
+            os.stat(path)
+        except OSError as e:
+            refuse(f"{path} is a link that leads to no program ({e.strerror}): link it to the program")
     if os.sep not in str(path):
         refuse(f"{path} is on neither the PATH nor in the current folder: build it (cmake --build build/release) "
                "and give its path, or install it")

@@ -21,7 +21,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from pathlib import Path
@@ -574,12 +573,10 @@ def run_program(command, capture=False, **options):
     return Ran(program.child.returncode, usage)
 
 
-def temporary_folder(prefix):
-    """Makes a folder for a run's files in the temporary folder ($TMPDIR): the script keeps
-    it (and names it) when it ends on its own, and removes it when a signal stops it."""
-    folder = tempfile.mkdtemp(prefix=prefix)
+def remove_on_stop(folder):
+    """Has a signal that stops the script remove folder, one the script keeps when it ends on
+    its own (run_outputs.temporary_folder)."""
     _temporary_folders.append(folder)
-    return folder
 
 
 @contextlib.contextmanager

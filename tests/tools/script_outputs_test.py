@@ -30,7 +30,10 @@ continues them to the result of a run never paused, whose wall times leave the p
 and kill %1 or kill -9 %1 then ends them; a Python program that calls run_script finds its
 signals as they were once it returns, and Ctrl-Z stops it as by default and reaches the
 programs it then starts; SIGKILL to a script or its group ends its programs, a killed run's work
-folder goes with the next run into its folder and a running one's stays, and Ctrl-C to a
+folder (also one killed as it marks it) goes with the next run into its folder, as its folders in
+$TMPDIR go with the script's next run, and a running one's, the user's own, another user's and
+a folder kept by a run that ended on its own stay; a lock another holds for ever on the folder
+delays a run only a while; Ctrl-C to a
 Python program that calls run_program leaves no program; a program starts alike (the
 parent-death signal, Ctrl-Z's signal unblocked, the options given, what a failed start
 raises) through the build's launcher and, in a copy of the scripts with no build beside
@@ -50,6 +53,7 @@ pauses, threads.
 
 Usage: script_outputs_test.py DEVELOPMENT_STRUCTURES_FOLDER PART"""
 import itertools
+import fcntl
 import functools
 import json
 import os
@@ -76,6 +80,8 @@ ROOT_USER = os.geteuid() == 0
 # The signals a terminal, a service manager or a shell send to end a program.
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
 PART = sys.argv[2] if len(sys.argv) == 3 else None
+# The file by which the scripts know a folder a script made for a run, which they may remove.
+MARK = ".work_folder_of_a_script"
 failures = []
 
 
@@ -329,6 +335,23 @@ def left_living(groups):
 
 def folders_in(folder, pattern="*"):
     return {p for p in folder.glob(pattern) if p.is_dir()}
+
+
+def killing_at_the_mark():
+    """The environment's additions under which a script is killed by SIGKILL as it writes the
+    mark into a folder it has made for a run in the folder named by the variable KILLED_IN
+    (its name alone): the moment between making a folder and marking it."""
+    killing = scratch / "killing_at_the_mark"
+    killing.mkdir(exist_ok=True)
+    (killing / "sitecustomize.py").write_text(
+        "import os, signal, sys\n"
+        "def kill_at_the_mark(event, args):\n"
+        f"    if event == 'open' and isinstance(args[0], str) and os.path.basename(args[0]) == '{MARK}' and \\\n"
+        "            os.path.basename(os.path.dirname(os.path.dirname(os.path.abspath(args[0])))) == "
+        "os.environ['KILLED_IN']:\n"
+        "        os.kill(os.getpid(), signal.SIGKILL)\n"
+        "sys.addaudithook(kill_at_the_mark)\n")
+    return {"PYTHONPATH": str(killing), "PYTHONDONTWRITEBYTECODE": "1"}
 
 
 def paused_states(pid, groups):
@@ -1084,12 +1107,21 @@ def reruns():
                (0, "", [], sorted(links), sorted(links), []))
         # A run killed by SIGKILL leaves its work folder in the folder, which the next run into
         # it removes, but not the work folder of a run still under way there, nor the user's own
-        # folders named like work folders.
+        # folders named like work folders, nor another user's work folder (in a folder two users
+        # write in). So does a run killed while it makes its work folder: as it writes the mark
+        # (killed there, once it removed the killed run's folder), or once the mark is written
+        # (the folder it leaves, made here).
         script = next(Path(word).stem for word in command if word.endswith(".py"))
-        users = {f".{script}-{name}" for name in ("previous", "20261217")}
-        for name in users:
+        users = {f".{script}-{name}": {"notes.txt": b"the user's\n"} for name in ("previous", "20261217")}
+        if ROOT_USER:
+            users[f".{script}-of_other"] = {"notes.txt": b"the user's\n", MARK: b""}
+        for name, files in users.items():
             (stopped / folder / name).mkdir()
-            (stopped / folder / name / "notes.txt").write_text("the user's\n")
+            for file, text in files.items():
+                (stopped / folder / name / file).write_bytes(text)
+            if name.endswith("of_other"):
+                for path in (stopped / folder / name, *(stopped / folder / name).iterdir()):
+                    os.chown(path, 65534, 65534)
 
         def work_folders():
             return {p.name for p in (stopped / folder).iterdir() if p.name.startswith(".") and p.name not in users}
@@ -1099,17 +1131,21 @@ def reruns():
         killed = silent_run(command, stopped / "killed_pids")
         killed.kill()
         killed.wait()
+        killed_at_the_mark, _, _, _ = run(command, cwd=stopped, env=dict(environment, KILLED_IN=folder,
+                                                                         **killing_at_the_mark()))
+        (stopped / folder / f".{script}-making-a1b2c3d4").mkdir()
+        (stopped / folder / f".{script}-making-a1b2c3d4" / MARK).write_text("")
         left = work_folders() - in_use
         run(command, cwd=stopped)
         after_next_run = work_folders()
         under_way.terminate()
         under_way.wait()
-        expect(f"{what}: the work folders of a killed run and of a run under way, after a run into the folder",
-               (len(in_use), len(left), after_next_run == in_use, work_folders(),
+        expect(f"{what}: the work folders of killed runs and of a run under way, after a run into the folder",
+               (len(in_use), killed_at_the_mark, len(left), after_next_run == in_use, work_folders(),
                 {name: files_in(stopped / folder / name) for name in users}),
-               (1, 1, True, set(), dict.fromkeys(users, {"notes.txt": b"the user's\n"})))
-        for name in users:  # the later rows find the folder as the runs left it
-            shutil.rmtree(stopped / folder / name)
+               (1, -signal.SIGKILL, 2, True, set(), users))
+        for name in [*users, *work_folders()]:  # the later rows find the folder as the runs left it
+            shutil.rmtree(stopped / folder / name, ignore_errors=True)
     # qova names its inputs by their absolute paths, which its log gives as they are kept.
     kept_case = (stopped / "rerun_work" / "grow_116").resolve()
     expect("the log of bench_qova.py --work", (kept_case / "qova.log").read_text(),
@@ -1179,6 +1215,21 @@ def reruns():
             settled(lambda: list(filter(working, left)), lambda working_on: not working_on)), (1, True, 1, []))
     for pid in filter(working, left):  # a program a faulty script left
         os.kill(pid, signal.SIGKILL)
+    # A lock that another holds for ever on the folder a run makes its folder in (another user
+    # may, on a shared $TMPDIR or an output folder others can read): the run waits for it a
+    # while, as for a run that clears the folder, and then goes on without it.
+    (stopped / "held_keep").mkdir()
+    for what, command, folder in (("bench_tupex4.py --keep", bench + ["--keep", "held_keep"], stopped / "held_keep"),
+                                  ("bench_scaling.py", stopping_rows[4][1], kept_folder)):
+        holder = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            code, _, errors, _ = run(command, cwd=stopped)
+        finally:
+            os.close(holder)
+        expect(f"{what} with its folder's lock held by another for ever", (code, errors), (0, ""))
+    expect("bench_tupex4.py --keep with its folder's lock held by another for ever, the folder",
+           sorted(p.name for p in (stopped / "held_keep").iterdir()), ["1CRN.log", "1CRN.pdb", "2CRN.log", "2CRN.pdb"])
 
 
 def fits():
@@ -1324,15 +1375,45 @@ def kills():
     """A program that ignores SIGTERM; SIGKILL to a script or its group; SIGTERM while a worker
     thread waits for a FIFO's reader."""
     make_stand_ins()
+    # A folder in $TMPDIR that a run which ended on its own kept (and named), the user's own
+    # folders named like the scripts' folders there, and another user's scratch folder, which
+    # the runs below leave as they are.
+    def named_kept(output):
+        return Path(output.rpartition("models and logs: ")[2].strip()).name
+
+    kept = [named_kept(run(bench, cwd=stopped)[1])]
+    users = {"bench_tupex4-previous": {"notes.txt": b"the user's\n"},
+             "bench_scaling-20261217": {"notes.txt": b"the user's\n"}}
+    if ROOT_USER:
+        users["bench_chain_breaks-of_other"] = {"notes.txt": b"the user's\n", MARK: b""}
+    for name, files in users.items():
+        (kept_folder / name).mkdir()
+        for file, text in files.items():
+            (kept_folder / name / file).write_bytes(text)
+        if name.endswith("of_other"):
+            for path in (kept_folder / name, *(kept_folder / name).iterdir()):
+                os.chown(path, 65534, 65534)
     # SIGKILL (the out-of-memory killer, `kill -9 %1`, a driver's timeout) ends the script
     # before it can end its programs: the system ends each with it (the parent-death signal),
-    # a program that prints nothing too, which no pipe to the script ends; the temporary
-    # folders stay (a work folder in an output folder goes with the next run into it).
+    # a program that prints nothing too, which no pipe to the script ends; its folders stay
+    # until the next run of the script that makes one there.
     stop_alone([
         (stopping_rows[3], signal.SIGTERM, "ignores", False, False),
         *((row, signal.SIGKILL, "silent", False, to_group) for row in (*stopping_rows, without_build_row())
           for to_group in (False, True)),
     ])
+    # Killed too as it marks its folder in $TMPDIR, between making it and marking it.
+    code, _, _, _ = run(bench, cwd=stopped, env=dict(environment, KILLED_IN=kept_folder.name, **killing_at_the_mark()))
+    # The next run of each removes the folders that the killed runs of that script left in
+    # $TMPDIR, each named after its script, and keeps its own when it ends on its own.
+    for script, command, _, _ in stopping_rows:
+        if script != "fit_parameters.py":  # whose runs' folders are in its cache
+            _, output, _, _ = run(command, cwd=stopped)
+            kept += [named_kept(output)] if script in ("bench_tupex4.py", "bench_qova.py") else []
+    expect("the folders in $TMPDIR of killed runs, after a run of each script",
+           (code, sorted(p.name for p in kept_folder.iterdir()),
+            {name: {p.name: p.read_bytes() for p in (kept_folder / name).iterdir()} for name in users}),
+           (-signal.SIGKILL, sorted([*kept, *users]), users))
     # A model's log put in place through a link to a FIFO that no one reads: a worker thread
     # waits for a reader until SIGTERM ends the wait; the script then ends by it, puts nothing
     # more in place and leaves no work folder.

@@ -2,7 +2,9 @@
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
 written; the set-up's install waits for a package lock another package manager holds, in
 any language; any Python 3 older than 3.9 is refused before anything runs; a program named
-without a folder is found on the PATH, or refused as found nowhere; no output of a Python script is one
+without a folder is found on the PATH, or refused as found nowhere; a program reached through
+links is taken where they lead, with the files beside it (qova's program folder too), and one
+whose link leads nowhere is refused; no output of a Python script is one
 of its inputs however spelt, and no file it writes into a folder output is one or lies,
 through a link, in a folder read whole, or meets a loop of links, while a folder output that
 holds inputs elsewhere in it is served; far_copies.py replaces no existing file but its own earlier output, and gives
@@ -46,9 +48,12 @@ try:
     marks = scratch / "started"
     (stand_ins / "cmake").write_text(f"#!/bin/sh\necho cmake >> '{marks}'\nexit 1\n")
     (stand_ins / "cmake").chmod(stat.S_IRWXU)
-    # The scripts' default cache goes into the scratch folder, so that the rows run alike
-    # whoever runs them and whatever HOME says.
-    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"))
+    # The scripts' default cache and their folders of models and logs go into the scratch
+    # folder, so that the rows run alike whoever runs them and whatever HOME says, and leave
+    # nothing behind.
+    (scratch / "temporary").mkdir()
+    environment = dict(os.environ, PATH=f"{stand_ins}:{os.environ['PATH']}", XDG_CACHE_HOME=str(scratch / "cache"),
+                       TMPDIR=str(scratch / "temporary"))
 
     def run(command, cwd=scratch, processors=None, path=None):
         """Runs the command, on the given processors when named, with the given folder first
@@ -172,6 +177,8 @@ try:
     (scratch / "not_executable").write_text("#!/bin/sh\n")
     (scratch / "alone").write_text("#!/bin/sh\n")
     (scratch / "alone").chmod(stat.S_IRWXU)
+    (scratch / "dangling_program").symlink_to("no_such_program")
+    (scratch / "looping_program").symlink_to("looping_program")
     python_rows = [
         # script, arguments, status, words in the output
         ("bench_scaling.py", ["frame", "--pdb", "missing.pdb"], 2, "the structure missing.pdb is missing"),
@@ -199,6 +206,13 @@ try:
         ("bench_scaling.py", ["frame", "--tupex", "not_executable"], 2,
          "not_executable cannot be run: it is not executable"),
         ("fit_parameters.py", ["--tupex", "./alone"], 2, "the rotamer library beside --tupex bbDepRotLib.bin is missing"),
+        # A link that leads to no program: nowhere, or into a loop of links.
+        ("bench_tupex4.py", ["--tupex", "./dangling_program"], 2,
+         "dangling_program is a link that leads to no program (No such file or directory)"),
+        ("fit_parameters.py", ["--tupex", "./looping_program"], 2,
+         "looping_program is a link that leads to no program (Too many levels of symbolic links)"),
+        ("bench_qova.py", ["--qova", "./looping_program"], 2,
+         "looping_program is a link that leads to no program (Too many levels of symbolic links)"),
         # A program named without a folder, found neither in the current folder nor on the PATH.
         *[(script, [*before, option, "Tupex4_nowhere"], 2,
            "Tupex4_nowhere is on neither the PATH nor in the current folder: build it")
@@ -327,6 +341,11 @@ try:
                                                      scratch / "notes.txt", scratch / "params.ini",
                                                      scratch / "clash_file" / "grow_116", bare_structures / "1AKI.pdb",
                                                      bare_structures / "1CRN.pdb"]}
+    # The stand-in named through a chain of links, whose files lie beside the last.
+    (scratch / "chain").mkdir()
+    (scratch / "chain" / "Tupex4").symlink_to(Path("..", "bin", "Tupex4"))
+    (scratch / "links").mkdir()
+    (scratch / "links" / "Tupex4").symlink_to(scratch / "chain" / "Tupex4")
     bench = ["bench_tupex4.py", "--dir", "structures", "--tupex", "bin/Tupex4"]
     fit = ["fit_parameters.py", "--start", "start.ini", "--dir", "structures", "--tupex", "bin/Tupex4"]
     breaks = ["bench_chain_breaks.py", "--tupex", "bin/Tupex4"]
@@ -342,6 +361,10 @@ try:
         # The files Tupex4 reads beside itself.
         (bench + ["--json", "bin/bbDepRotLib.bin"], "is also the rotamer library beside --tupex bin/bbDepRotLib.bin"),
         (bench + ["--json", "bin/Tupex4.ini"], "is also the parameter file beside --tupex bin/Tupex4.ini"),
+        (bench[:-1] + ["links/Tupex4", "--json", "bin/Tupex4.ini"],
+         f"is also the parameter file beside --tupex {stand_ins.resolve()}/Tupex4.ini"),
+        (fit[:-1] + ["links/Tupex4", "--out", "bin/bbDepRotLib.bin"],
+         f"is also the rotamer library {stand_ins.resolve()}/bbDepRotLib.bin"),
         (bench + ["--json", "params.ini", "--", "-p", "params.ini"], "is also the Tupex4 option params.ini"),
         (bench + ["--keep", "./structures"], "--keep structures is also --dir structures"),
         (bench + ["--keep", "linked_structures"], "--keep linked_structures is also --dir structures"),
@@ -440,6 +463,32 @@ try:
                (status, True, False, False))
     expect("the inputs after the calls beside them", {path: path.read_bytes() for path in inputs}, inputs)
 
+    # qova's program folder is the one laid out with the qova run, reached through links too,
+    # unless --app names one: an installation's lib/qova beside its bin/qova, a build's app
+    # beside its pipeline/qova. The stand-in's log names the folder it was given.
+    for layout, program, folder in (("qova_installed", "bin", "lib/qova"), ("qova_built", "pipeline", "app")):
+        (scratch / layout / program).mkdir(parents=True)
+        (scratch / layout / folder).mkdir(parents=True)
+        (scratch / layout / program / "qova").write_text('#!/bin/sh\necho "program folder $5"\n')
+        (scratch / layout / program / "qova").chmod(stat.S_IRWXU)
+    (scratch / "qova_links").mkdir()
+    (scratch / "qova_links" / "qova").symlink_to(Path("..", "qova_installed", "bin", "qova"))
+    (scratch / "qova_links" / "built_qova").symlink_to(scratch / "qova_built" / "pipeline" / "qova")
+    app_rows = [
+        # --qova and --app, the program folder qova was given
+        (["--qova", "qova"], scratch / "qova_installed" / "lib" / "qova"),
+        (["--qova", "qova_links/built_qova"], scratch / "qova_built" / "app"),
+        (["--qova", "qova", "--app", "app"], scratch / "app"),
+    ]
+    for arguments, folder in app_rows:
+        work = scratch / "app_work"
+        code, output = run([sys.executable, str(SCRIPTS / "bench_qova.py"), *arguments, "--r", "r", "--cases",
+                            "grow_116", "--work", str(work)], processors=one_processor, path=scratch / "qova_links")
+        log = work / "grow_116" / "qova.log"
+        expect(f"bench_qova.py {' '.join(arguments)}: the program folder it gives qova",
+               (code, log.read_text() if log.exists() else output), (0, f"program folder {folder.resolve()}/\n"))
+        shutil.rmtree(work, ignore_errors=True)
+
     # Calls that work: outputs in a folder made for them, beside the inputs' own, and a
     # cache that a second fit finds filled.
     if TUPEX4:
@@ -472,10 +521,15 @@ try:
         expect("bench_tupex4.py --tupex ./Tupex4", (code, "structures: 2, failures: 0" in output), (0, True))
         # The program named as an installed one is, by its name, found on the PATH with the
         # parameter file and rotamer library beside it (the fit refuses a missing library).
+        # Linked on the PATH too, through a chain of links, alone: its files lie beside the last.
         installed = scratch / "installed" / "bin"
         installed.mkdir(parents=True)
         for name in ("Tupex4", "Tupex4.ini", "bbDepRotLib.bin"):
             (installed / name).symlink_to(Path(TUPEX4).resolve().parent / name)
+        linked = scratch / "linked_on_the_path"
+        linked.mkdir()
+        (linked / "Tupex4").symlink_to(scratch / "chain" / "installed_Tupex4")
+        (scratch / "chain" / "installed_Tupex4").symlink_to(Path(TUPEX4).resolve())
         installed_rows = [
             # script and arguments, words of its output
             (["bench_tupex4.py", "--dir", "crambins"], "structures: 2, failures: 0"),
@@ -485,10 +539,10 @@ try:
         # A file of that name in the current folder that is not executable is passed over, as a
         # shell passes over it.
         (scratch / Path(TUPEX4).name).write_text("not a program\n")
-        for (script, *arguments), words in installed_rows:
+        for ((script, *arguments), words), path in itertools.product(installed_rows, (installed, linked)):
             code, output = run([sys.executable, str(SCRIPTS / script), *arguments, "--tupex", Path(TUPEX4).name],
-                               processors=one_processor, path=installed)
-            expect(f"{script} --tupex Tupex4 on the PATH", (code, words in output, output if code else ""),
+                               processors=one_processor, path=path)
+            expect(f"{script} --tupex Tupex4 on the PATH in {path.name}", (code, words in output, output if code else ""),
                    (0, True, ""))
         (scratch / Path(TUPEX4).name).unlink()
         # The current folder holds the structures: --keep . fills it beside them.
