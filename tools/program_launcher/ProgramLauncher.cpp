@@ -188,15 +188,21 @@ int main(int argc, char** argv)
     child_action.sa_handler = SIG_DFL;
     sigaction(SIGCHLD, &child_action, &found_child_action);
 
+    // The child borrows the launcher's memory until it executes the program (vfork), which
+    // copying it would make several times slower on some virtual machines: until then it
+    // makes system calls on its own behalf alone, and returns from no function the launcher
+    // entered.
     const pid_t launcher = getpid();
-    const pid_t program = fork();
+    const pid_t program = vfork();
     if (program < 0) {
         report_error(reports, errno);
         return failed;
     }
     if (program == 0) {
+        // The launcher has ended (SIGKILL) before the parent-death signal was set: the
+        // program does not start.
         if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0 && getppid() != launcher)
-            raise(SIGKILL);
+            _exit(failed);
         sigaction(SIGCHLD, &found_child_action, nullptr);
         sigprocmask(SIG_SETMASK, &program_mask, nullptr);
         report_error(reports, execute(argv + 4));
