@@ -1599,8 +1599,8 @@ def threads():
         "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
         "sys.exit(script_run.run_script(main, exits=True))\n")
     for variant in ("taken", "pending"):
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$", "kill -TERM $SCRIPT_PID",
-                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$",
+                                       "kill -TERM $SCRIPT_PID", "true"], cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
                (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
         # The same signal while the program goes on: the main thread, waiting on the worker,
@@ -1625,7 +1625,8 @@ def threads():
     # leaves the launcher on; a program ends with its own status, by a crash or a signal from
     # outside, and a SIGTERM to its group is its own to act on. A program's peak memory is its
     # own through the launcher (a small program's well below the script's), and flagged as
-    # an upper bound through Python's set-up, where it counts the script's memory.
+    # an upper bound through Python's set-up, where it counts the script's memory, and where
+    # the launcher was killed with its program before it could report.
     (stopped / "start.py").write_text(
         "import os, resource, signal, subprocess, sys; sys.path.insert(0, sys.argv[1]); import script_run\n"
         "if len(sys.argv) > 2:\n"
@@ -1655,7 +1656,9 @@ def threads():
         "    print(*(script_run.run_program(['sh', '-c', command]).status for command in\n"
         "            ('kill -SEGV $$', 'kill -TERM $$', 'trap \"exit 3\" TERM; kill -TERM 0; wait')))\n"
         "    ran = script_run.run_program(['true'])\n"
-        "    print(ran.usage.ru_maxrss * 2 < resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, ran.peak_upper_bound)\n"
+        "    killed = script_run.run_program(['sh', '-c', 'kill -KILL 0'])  # the launcher too, which reports nothing\n"
+        "    print(ran.usage.ru_maxrss * 2 < resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, ran.peak_upper_bound,\n"
+        "          killed.status, killed.peak_upper_bound)\n"
         "signal.signal(signal.SIGTSTP, signal.SIG_DFL)\n"
         "sys.exit(script_run.run_script(main, exits=True))\n")
     started_alike = ("0\n9 False / this False\n"
@@ -1668,9 +1671,9 @@ def threads():
     not_running.write_text("#!/bin/sh\necho 'program_launcher: error while loading shared libraries: libc.so.6: cannot "
                            "open shared object file: No such file or directory' >&2\nexit 127\n")
     not_running.chmod(0o755)
-    routes = (("the launcher", [str(SCRIPTS)], "launcher", "True False"),
-              ("Python", [str(scripts_without_build())], "Python", "False True"),
-              ("a launcher that cannot run", [str(SCRIPTS), str(not_running)], "Python", "False True"))
+    routes = (("the launcher", [str(SCRIPTS)], "launcher", "True False -9 True"),
+              ("Python", [str(scripts_without_build())], "Python", "False True -9 True"),
+              ("a launcher that cannot run", [str(SCRIPTS), str(not_running)], "Python", "False True -9 True"))
     for route, arguments, started, peak in routes:
         if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
             skip("a start through the launcher", "as this checkout has no build/release/program_launcher")
