@@ -8,7 +8,7 @@ from pathlib import Path
 from output_checks import check_outputs, make_folder, tupex_inputs
 from run_outputs import put_in_place, scratch_folder, work_folder
 from script_arguments import output_path, positive_ints, program_path, refuse, require_program
-from script_run import no_result, run_program
+from script_run import no_result, peak_text, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -62,14 +62,14 @@ def written(copies, index, whole, glycines):
 
 def run(tupex, pdb, model, log):
     with open(log, "wb") as sink:
-        status, usage, _, _ = run_program([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink,
-                                          stderr=subprocess.STDOUT)
+        ran = run_program([str(tupex), "-i", str(pdb), "-o", str(model)], stdout=sink, stderr=subprocess.STDOUT)
     phases = {}
     text = Path(log).read_text(errors="replace")
     for tag, duration in TIMING.findall(text):
         phases[tag] = phases.get(tag, 0.0) + float(duration)
-    return {"status": status, "cpu": usage.ru_utime + usage.ru_stime,
-            "peak_mb": usage.ru_maxrss / 1024.0, "phases": phases, "not_kept": no_result(status, text)}
+    return {"status": ran.status, "cpu": ran.usage.ru_utime + ran.usage.ru_stime,
+            "peak": peak_text(ran.usage.ru_maxrss / 1024.0, ran.peak_upper_bound), "phases": phases,
+            "not_kept": no_result(ran.status, text)}
 
 
 def main(usage):
@@ -122,7 +122,7 @@ def main(usage):
                     status = f"{status} ({result['not_kept']}: its files were not kept)"
                 print(f"{str(program)[-40:]:<40} {copies:>6} {count:>8} {phases.get('Loading_PDB_file', 0):>9.3f} "
                       f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
-                      f"{result['peak_mb']:>8.0f} {status}", flush=True)
+                      f"{result['peak']:>8s} {status}", flush=True)
     return 1 if failed else 0
 
 

@@ -8,7 +8,7 @@ from pathlib import Path
 
 from run_outputs import scratch_folder
 from script_arguments import given_first, positive_int, program_path, require_file, require_program
-from script_run import run_program
+from script_run import peak_text, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -16,13 +16,14 @@ DEV = SHARED / "data" / "bench" / "dev"
 
 
 def run(tupex, args, workdir):
-    """Runs Tupex4; returns (processor seconds, peak MB, exit status, log tail)."""
+    """Runs Tupex4; returns (processor seconds, peak MB as printed, exit status, log tail)."""
     log = workdir / "run.log"
     with open(log, "wb") as sink:
-        status, usage, _, _ = run_program([str(tupex), *args], stdout=sink, stderr=subprocess.STDOUT, cwd=workdir)
+        ran = run_program([str(tupex), *args], stdout=sink, stderr=subprocess.STDOUT, cwd=workdir)
     text = log.read_text(errors="replace")
-    failed = status != 0 or "Error" in text
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, failed, text[-300:]
+    failed = ran.status != 0 or "Error" in text
+    return (ran.usage.ru_utime + ran.usage.ru_stime, peak_text(ran.usage.ru_maxrss / 1024.0, ran.peak_upper_bound),
+            failed, text[-300:])
 
 
 def atom_lines(pdb):
@@ -107,7 +108,7 @@ def frame(args, workdir):
                 figures = []
                 for tupex in args.tupex:
                     cpu, peak, failed, tail = run(tupex, options, workdir)
-                    figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
+                    figures.append("failed" if failed else f"{cpu:7.2f}s {peak:>5s}MB")
                     if failed:
                         failures += 1
                         print(tail, file=sys.stderr)
@@ -164,7 +165,7 @@ def operators(args, workdir):
             cpu, peak, failed, tail = run(tupex, ["-i", str(Path(args.pdb).resolve()), "-o", "model.pdb",
                                                   "-%", path.name], workdir)
             failed = failed and not ((args.turned or args.packed) and "onto the structure itself" in tail)
-            figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
+            figures.append("failed" if failed else f"{cpu:7.2f}s {peak:>5s}MB")
             if failed:
                 failures += 1
                 print(tail, file=sys.stderr)
@@ -190,7 +191,7 @@ def solvent(args, workdir):
             figures = []
             for tupex in args.tupex:
                 cpu, peak, failed, tail = run(tupex, ["-i", path.name, "-o", "model.pdb"], workdir)
-                figures.append("failed" if failed else f"{cpu:7.2f}s {peak:5.0f}MB")
+                figures.append("failed" if failed else f"{cpu:7.2f}s {peak:>5s}MB")
                 if failed:
                     failures += 1
                     print(tail, file=sys.stderr)

@@ -14,7 +14,7 @@ from output_checks import check_outputs, make_folder, tupex_inputs
 from output_writer import write_output
 from run_outputs import put_in_place, temporary_folder, work_folder
 from script_arguments import given_first, output_path, positive_int, program_path, refuse, require_program
-from script_run import clock, error_line, no_result, run_program
+from script_run import clock, error_line, no_result, peak_text, run_program
 
 ROOT = Path(__file__).resolve().parent.parent
 SHARED = ROOT.parent / "shared"
@@ -41,8 +41,9 @@ def run_one(tupex, pdb, out_dir, extra):
         with open(log, "wb") as sink:
             # The program by its path, which a word without a folder ("./Tupex4" as pathlib
             # gives it) would not be: the system would look for it on the PATH.
-            status, usage, _, _ = run_program([os.path.abspath(tupex), "-i", str(pdb), "-o", str(model), *extra],
-                                              stdout=sink, stderr=subprocess.STDOUT)
+            ran = run_program([os.path.abspath(tupex), "-i", str(pdb), "-o", str(model), *extra],
+                              stdout=sink, stderr=subprocess.STDOUT)
+        status, usage = ran.status, ran.usage
         wall = clock() - start
         text = log.read_text(errors="replace")
         not_kept = no_result(status, text)
@@ -50,7 +51,7 @@ def run_one(tupex, pdb, out_dir, extra):
             put_in_place(work, out_dir, written(pdb))
     log, model = (out_dir / name for name in written(pdb))
     result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
-              "peak_mb": usage.ru_maxrss / 1024.0, "status": status,
+              "peak_mb": usage.ru_maxrss / 1024.0, "peak_mb_upper_bound": ran.peak_upper_bound, "status": status,
               "log": str(log) if not_kept is None else None, "not_kept": not_kept}
     if status > 0:
         result["error"] = error_line(text)
@@ -120,7 +121,8 @@ def main(usage):
             atoms += r["rmsd_atoms"]
         rmsd = f"{r['rmsd']:6.3f}" if r["rmsd"] is not None else "   n/a"
         print(f"{r['name']:10s} {r['residues']:5d} {percent(r['counts']['chi1']):>7s} "
-              f"{percent(r['counts']['chi1+2']):>8s} {rmsd} {r['wall_s']:7.2f} {r['cpu_s']:7.2f} {r['peak_mb']:8.1f}")
+              f"{percent(r['counts']['chi1+2']):>8s} {rmsd} {r['wall_s']:7.2f} {r['cpu_s']:7.2f} "
+              f"{peak_text(r['peak_mb'], r['peak_mb_upper_bound'], 1):>8s}")
 
     done = [r for r in results if not r["failed"]]
     failures = len(results) - len(done)
@@ -137,11 +139,13 @@ def main(usage):
         print(f"median time, 100-500 residues: wall {statistics.median(mid):.3f} s, "
               f"processor {statistics.median(cpu):.3f} s ({len(mid)} structures)")
     if done:
+        most = max(results, key=lambda r: r["peak_mb"])
         print(f"total wall time: {sum(r['wall_s'] for r in results):.1f} s, "
-              f"largest peak memory: {max(r['peak_mb'] for r in results):.0f} MB")
+              f"largest peak memory: {peak_text(most['peak_mb'], most['peak_mb_upper_bound'])} MB")
     if largest:
         print(f"largest structure: {largest['name']} ({largest['residues']} residues) wall "
-              f"{largest['wall_s']:.2f} s, processor {largest['cpu_s']:.2f} s, {largest['peak_mb']:.0f} MB")
+              f"{largest['wall_s']:.2f} s, processor {largest['cpu_s']:.2f} s, "
+              f"{peak_text(largest['peak_mb'], largest['peak_mb_upper_bound'])} MB")
     if args.json:
         write_output(args.json, json.dumps(results, indent=1) + "\n", "--json")
     if not args.keep:

@@ -7,9 +7,10 @@ group (and session) of its own, which is signalled whole; nothing here needs pid
 older kernels and some containers' seccomp lists refuse. Ctrl-Z (SIGTSTP, and SIGTTIN and
 SIGTTOU) pauses the programs with the script, and a script killed by SIGKILL takes the
 programs it started with it (Linux's parent-death signal). Programs start through the
-launcher the build makes (build/release/program_launcher), which sets them up as they start;
-without it, Python does so in the child before the program starts, which makes each start
-several times slower."""
+launcher the build makes (build/release/program_launcher), which sets them up as they start
+and reports their own resource use; without it, Python does so in the child before the
+program starts, which makes each start several times slower, and a program's peak memory
+then counts the script's own."""
 import atexit
 import contextlib
 import errno
@@ -34,9 +35,11 @@ except (ImportError, OSError, AttributeError):
     _prctl = None
 _PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 # The launcher that starts a program with the parent-death signal set and Ctrl-Z's signal
-# unblocked, without running Python between fork and exec (tools/program_launcher).
+# unblocked, without running Python between fork and exec, as a child of its own small image,
+# and reports the program's resource use (tools/program_launcher).
 _launcher = Path(__file__).resolve().parent.parent / "build" / "release" / "program_launcher"
 _launcher = str(_launcher) if os.access(_launcher, os.X_OK) else None
+_launcher_checked = None  # the launcher that was seen to run in this process
 # Popen's options whose child the launcher would change (the program it runs, a shell, Python
 # run in the child, the descriptors passed): a start given one of them goes without it.
 _OPTIONS_OF_THE_CHILD = ("executable", "shell", "preexec_fn", "pass_fds")
@@ -156,9 +159,13 @@ class _Program:
     end is taken, which keeps the group's id from being given to other processes while a stop
     may signal it."""
 
-    def __init__(self, child, program):
+    def __init__(self, child, program, floor=None):
         self.child, self.pid, self.output = child, child.pid, None
         self.program, self.name = program, os.path.basename(os.fsdecode(program))
+        # The script's peak memory (kB) once it had started the program in Python, which
+        # bounds the memory the program's ru_maxrss counts from; None for a program the
+        # launcher started, the group's leader, whose own image is small.
+        self.floor = floor
         self.settled = threading.Event()  # its leader ended and its output was read, or a stop gave up on it
 
     def watch(self, capture):
@@ -266,8 +273,11 @@ def _end_programs(programs):
     _signal_groups(programs, signal.SIGTERM, signal.SIGCONT)
     left = still_living(programs, _GRACE_S)
     _signal_groups(left, signal.SIGKILL)
-    for processes in still_living(left, _KILL_WAIT_S).values():
-        for pid, name in processes:
+    for program, processes in still_living(left, _KILL_WAIT_S).items():
+        # A launcher, the leader of its program's group, is named only when nothing else of
+        # the group is known: it ends with the script by its parent-death signal.
+        named = [process for process in processes if program.floor is not None or process[0] != program.pid]
+        for pid, name in named or processes:
             print(f"{Path(sys.argv[0]).name}: process {pid} ({name}) did not end after SIGKILL and was left running",
                   file=sys.stderr)
     for program in programs:
@@ -367,20 +377,20 @@ def _child_setup(parent):
 def _start(command, options):
     """Starts the program in a process group and session of its own, set up as _child_setup
     says: through the launcher, which Popen starts without running Python in the child, where
-    the build made it, the system runs it and the options leave the child to Popen's defaults;
-    else by Popen's preexec_fn. Returns the program and, for the launcher, the end of the pipe on which it
-    reports the program's failed start (_start_failure)."""
-    global _launcher
+    the build made it, it runs here and the options leave the child to Popen's defaults; else
+    by Popen's preexec_fn. Returns the program and, for the launcher, the end of the pipe on
+    which it reports the program's failed start or its resource use (_launcher_report)."""
+    global _launcher, _launcher_checked
     words = [command] if isinstance(command, (str, bytes, os.PathLike)) else list(command)
     if (_launcher is None or not words or options.get("close_fds") is False
             or any(options.get(name) for name in _OPTIONS_OF_THE_CHILD)):
-        child = subprocess.Popen(command if isinstance(command, (str, bytes, os.PathLike)) else words,
-                                 start_new_session=True, preexec_fn=_child_setup(os.getpid()), **options)
-        return _Program(child, words[0]), None
-    reports, writer = os.pipe2(os.O_CLOEXEC)
-    if writer < 3:  # the number of a standard stream (one the script started without), which the child replaces
-        low, writer = writer, fcntl.fcntl(writer, fcntl.F_DUPFD_CLOEXEC, 3)
-        os.close(low)
+        return _start_in_python(command, words, options), None
+    if _launcher != _launcher_checked:
+        if not _launcher_runs():
+            _launcher = None
+            return _start_in_python(command, words, options), None
+        _launcher_checked = _launcher
+    reports, writer = _report_pipe()
     unblocked = ",".join(str(int(number)) for number in sorted(_job_control_held)) or "-"
     try:
         child = subprocess.Popen([_launcher, str(os.getpid()), str(writer), unblocked, *words],
@@ -389,10 +399,14 @@ def _start(command, options):
         os.close(reports)
         if error.filename != _launcher:
             raise
-        # A launcher the system will not run (a file system mounted noexec, a build for another
-        # machine): this start and the later ones go by Popen's set-up.
-        _launcher = None
-        return _start(command, options)
+        # A command the system refuses as too long (with its environment) is the command's
+        # failure: this start goes by Popen's set-up, which raises as Popen raises for it (or
+        # starts it, its words being fewer), and the launcher stays. Any other is the
+        # launcher's (a file system mounted noexec, a build for another machine, a launcher
+        # removed): this start and the later ones go by Popen's set-up.
+        if error.errno != errno.E2BIG:
+            _launcher = None
+        return _start_in_python(command, words, options), None
     except BaseException:
         os.close(reports)
         raise
@@ -401,16 +415,67 @@ def _start(command, options):
     return _Program(child, words[0]), reports
 
 
-def _start_failure(reports):
-    """The error number the launcher reported on the pipe when it could not start the
-    program, or None once the program started, which closed the pipe; closes it here."""
+def _start_in_python(command, words, options):
+    """Starts the program by Popen's preexec_fn (_child_setup), noting the script's own peak
+    memory once it started: the program's ru_maxrss counts from the script's memory in the
+    child, which that peak bounds."""
+    child = subprocess.Popen(command if isinstance(command, (str, bytes, os.PathLike)) else words,
+                             start_new_session=True, preexec_fn=_child_setup(os.getpid()), **options)
+    return _Program(child, words[0], resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+
+
+def _report_pipe():
+    """A pipe for the launcher's report: its reading end and its writing end, which is no
+    standard stream's number (one the script started without), which the child replaces."""
+    reports, writer = os.pipe2(os.O_CLOEXEC)
+    if writer < 3:
+        low, writer = writer, fcntl.fcntl(writer, fcntl.F_DUPFD_CLOEXEC, 3)
+        os.close(low)
+    return reports, writer
+
+
+def _launcher_runs():
+    """Whether the launcher runs here, asked once before its first start: one the system
+    starts but that cannot run (a dynamically linked one whose C library a container lacks,
+    which the loader says on standard error before it ends with status 127) would end as a
+    program that failed. Told to execute "/", which no system executes, a launcher that runs
+    reports the error on its pipe, which nothing else writes; its streams go to /dev/null."""
+    reports, writer = _report_pipe()
+    try:
+        child = subprocess.Popen([_launcher, str(os.getpid()), str(writer), "-", "/"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                                 pass_fds=(writer,))
+    except OSError as error:
+        os.close(reports)
+        if error.filename != _launcher:
+            raise
+        return False
+    finally:
+        os.close(writer)
+    error, _ = _launcher_report(reports)  # read to its end, once the launcher ended
+    child.wait()
+    return error is not None
+
+
+def _launcher_report(reports):
+    """What the launcher reported on the pipe, read to its end, which the launcher's end
+    closes, and closed here: the error number of a program it could not execute, or None,
+    and the program's resource usage, or None where the launcher ended first (by SIGKILL)."""
     said = []
     try:
-        while chunk := os.read(reports, 64):
+        while chunk := os.read(reports, 512):
             said.append(chunk)
     finally:
         os.close(reports)
-    return int(b"".join(said)) if said else None
+    error = usage = None
+    for line in b"".join(said).decode().splitlines():
+        name, *figures = line.split()
+        if name == "error":
+            error = int(figures[0])
+        elif name == "usage":
+            user_s, user_us, system_s, system_us, *others = (int(figure) for figure in figures)
+            usage = resource.struct_rusage((user_s + user_us / 1e6, system_s + system_us / 1e6, *others))
+    return error, usage
 
 
 def _on_stopping_signal(number, _):
@@ -425,13 +490,28 @@ def _on_stopping_signal(number, _):
         raise Stopped(number)
 
 
-class Ran(NamedTuple):
-    """How a program ended: its exit status (negative: the signal that ended it), its
-    resource usage (None when its output was captured) and its captured output."""
+class _Ended(NamedTuple):
+    """The figures of Ran, which unpack as four."""
     status: int
     usage: object = None
     stdout: str = None
     stderr: str = None
+
+
+class Ran(_Ended):
+    """How a program ended: its exit status (negative: the signal that ended it), its
+    resource usage (None when its output was captured) and its captured output; and
+    peak_upper_bound, whether usage.ru_maxrss is not the program's own peak
+    but holds the script's memory, which a child's peak counts from: the program's peak is
+    at most that figure where Python started it (no launcher), and unknown where its
+    launcher was ended before it could report (SIGKILL to the group), whose own figures
+    then stand."""
+    peak_upper_bound = False
+
+    def __new__(cls, status, usage=None, stdout=None, stderr=None, peak_upper_bound=False):
+        ran = super().__new__(cls, status, usage, stdout, stderr)
+        ran.peak_upper_bound = peak_upper_bound
+        return ran
 
 
 # The signals a program raises on a fault of its own: a run one of them ends crashed, which is
@@ -457,6 +537,12 @@ def ended_by(status):
     if -status in _LIMIT_SIGNALS:
         return f"{said} at a limit of the session (ulimit {_LIMIT_SIGNALS[-status]})"
     return f"{said} from outside" if ended_from_outside(status) else said
+
+
+def peak_text(megabytes, upper_bound, digits=0):
+    """A peak memory figure as the tables print it: "<=21.6" where it is only an upper bound
+    (Ran.peak_upper_bound)."""
+    return f"{'<=' if upper_bound else ''}{megabytes:.{digits}f}"
 
 
 # Tupex4's errors when a run met a limit of the session or of the machine rather than a fault
@@ -500,7 +586,9 @@ def run_program(command, capture=False, **options):
     options (capture: its standard output and error are returned as text), in a process group
     of its own. Raises Stopped, having ended the program, when and only when the script
     received a stopping signal, before or while the program ran; once one arrived, no program
-    starts. A program ended by a signal the script did not receive gives a negative status.
+    starts. Returns how the program ended (Ran): a program ended by a signal the script did
+    not receive gives a negative status; its resource usage is its own (and that of the
+    processes it waited for), its peak memory flagged where it holds the script's.
     The processes of its group still there when it ends are ended with it.
     The program ends when the calling thread ends (so that a killed script takes it with it),
     which this thread outlives, and when an exception ends the wait for it (Ctrl-C in a
@@ -551,9 +639,9 @@ def run_program(command, capture=False, **options):
             os.close(reports)
         _stop_done.wait()
         raise Stopped(_stopped_by)
-    # Read once the launcher ended or started the program, either of which closed the pipe.
-    failure = None if reports is None else _start_failure(reports)
-    if failure is not None:  # the launcher ended without starting anything: raised as Popen raises it
+    # Read once the launcher ended, which closed the pipe.
+    failure, reported = (None, None) if reports is None else _launcher_report(reports)
+    if failure is not None:  # the launcher started nothing: raised as Popen raises it
         program.reap()
         for stream in (program.child.stdin, program.child.stdout, program.child.stderr):
             if stream is not None:
@@ -570,7 +658,9 @@ def run_program(command, capture=False, **options):
         raise Stopped(number)
     if capture:
         return Ran(program.child.returncode, None, *program.text())
-    return Ran(program.child.returncode, usage)
+    if program.floor is not None:  # started in Python: ru_maxrss is that of the script's memory or above
+        return Ran(program.child.returncode, usage, peak_upper_bound=usage.ru_maxrss <= program.floor)
+    return Ran(program.child.returncode, reported or usage, peak_upper_bound=reported is None)
 
 
 def remove_on_stop(folder):

@@ -311,6 +311,27 @@ def silent_run(command, pids):
     return script_run
 
 
+def groups_of(pids):
+    """The process groups of those programs' processes that have not ended: each program runs
+    in a group of its own, led by the launcher that started it (or by itself, where Python
+    started it)."""
+    groups = set()
+    for pid in pids:
+        try:
+            groups.add(os.getpgid(pid))
+        except ProcessLookupError:
+            pass
+    return groups
+
+
+def running(pid):
+    """Whether the process pid has not ended."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] not in "ZX"
+    except OSError:
+        return False
+
+
 def living_in_groups(groups):
     """The pids of the processes of those process groups that have not ended."""
     living = []
@@ -418,10 +439,9 @@ def stop_alone(stopping_cases):
                                       env={**environment, "STAND_IN_ENDS": ends, "STAND_IN_PIDS": str(started),
                                            **(refusing_pidfd() if refusing else {})},
                                       start_new_session=True, preexec_fn=signals_at_default)
-        for _ in range(400):  # the stand-in's shell makes the file before it writes its pid
-            if (started.exists() and started.read_text().endswith("\n")) or script_run.poll() is not None:
-                break
-            threading.Event().wait(0.05)
+        # The script's group and the program's, whose process noted its pid: their processes
+        # end with the script.
+        groups = {script_run.pid, *groups_of(noted_pids(started, script_run))}
         if to_group:
             os.killpg(script_run.pid, number)
         else:
@@ -433,9 +453,6 @@ def stop_alone(stopping_cases):
         except subprocess.TimeoutExpired:
             code, errors = "timed out", b""
         took = time.monotonic() - sent
-        # The script's group and the program's, whose leader noted its pid: their processes
-        # end with the script.
-        groups = {script_run.pid, *(map(int, started.read_text().split()) if started.exists() else ())}
         living = left_living(groups)
         script_run.wait()
         left = sorted(map(str, folders_in(temporary, pattern) - before))
@@ -1203,17 +1220,10 @@ def reruns():
     code, output, _, _ = run(bench, env=dict(environment, STAND_IN_ENDS="leaves", STAND_IN_PIDS=str(pids)),
                              preexec_fn=signals_at_default)
     left = [int(pid) for pid in pids.read_text().split()] if pids.exists() else []
-
-    def working(pid):
-        try:
-            return Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] not in "ZX"
-        except OSError:
-            return False
-
     expect("bench_tupex4.py with a wrapper that crashed, its program working on",
            (code, "1CRN       FAILED (status -11, see" in output, len(left),
-            settled(lambda: list(filter(working, left)), lambda working_on: not working_on)), (1, True, 1, []))
-    for pid in filter(working, left):  # a program a faulty script left
+            settled(lambda: list(filter(running, left)), lambda working_on: not working_on)), (1, True, 1, []))
+    for pid in filter(running, left):  # a program a faulty script left
         os.kill(pid, signal.SIGKILL)
     # A lock that another holds for ever on the folder a run makes its folder in (another user
     # may, on a shared $TMPDIR or an output folder others can read): the run waits for it a
@@ -1532,9 +1542,10 @@ def pauses():
         paused = job(STAND_IN_ENDS="silent" if then == "kill -9 %1" else "waits", STAND_IN_PIDS=str(started),
                      STAND_IN_WAIT_FOR=str(go_on))
         program = set(noted_pids(started, paused))
+        groups = groups_of(program)
         blocked = job_control_blocked(*program) if len(program) == 1 else "no program"
         os.killpg(paused.pid, number)
-        states = settled(lambda: paused_states(paused.pid, program), lambda states: set(states) == {"T"})
+        states = settled(lambda: paused_states(paused.pid, groups), lambda states: set(states) == {"T"})
         if then.startswith("fg"):
             if then != "fg":
                 threading.Event().wait(PAUSE_S)
@@ -1550,7 +1561,7 @@ def pauses():
             ended = (paused.returncode, errors, printed(output))
         except subprocess.TimeoutExpired:
             output, ended = "", "timed out"
-        living = left_living(program)
+        living = left_living(groups)
         paused.kill()
         paused.wait()
         ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
@@ -1648,10 +1659,12 @@ def threads():
     # taken by another thread, which notes it in the interpreter's wakeup pipe, or no thread
     # takes it and it stays pending, and either way the main thread's handler cannot have run
     # when the worker sees the program's end. A program that a signal ended while the script
-    # received none gives its status, and no program starts once a stop began.
+    # received none gives its status, and no program starts once a stop began. The program
+    # finds the script's pid in $SCRIPT_PID (its parent is the launcher).
     (stopped / "contract.py").write_text(
         f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
         "from concurrent.futures import ThreadPoolExecutor\n"
+        "os.environ['SCRIPT_PID'] = str(os.getpid())\n"
         "def outcome(command):\n"
         "    try:\n"
         "        said = f'returned {script_run.run_program(command).status}'\n"
@@ -1667,8 +1680,8 @@ def threads():
         "            pool.submit(outcome, ['sh', '-c', command]).result()\n"
         "sys.exit(script_run.run_script(main, exits=True))\n")
     for variant in ("taken", "pending"):
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$", "kill -TERM $PPID",
-                                       "true"], cwd=stopped, preexec_fn=signals_at_default)
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -INT $$",
+                                       "kill -TERM $SCRIPT_PID", "true"], cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} before the main thread's handler ran",
                (code, output, errors), (-signal.SIGTERM, "", "returned -2\nStopped by SIGTERM\nStopped by SIGTERM\n"))
         # The same signal while the program goes on: the main thread, waiting on the worker,
@@ -1677,18 +1690,28 @@ def threads():
         if variant == "pending":
             continue
         began = time.monotonic()
-        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $PPID; exec sleep 30"],
+        code, output, errors, _ = run([sys.executable, "-B", "contract.py", variant, "kill -TERM $SCRIPT_PID; exec sleep 30"],
                                       cwd=stopped, preexec_fn=signals_at_default)
         expect(f"run_program in a worker thread, SIGTERM {variant} while its program goes on",
                (code, output, errors, time.monotonic() - began < 10), (-signal.SIGTERM, "", "Stopped by SIGTERM\n", True))
 
-    # A program starts alike through the launcher the build makes (build/release) and, from a
-    # copy of the scripts with no build beside it, through Python's set-up in the child: with
-    # the parent-death signal (SIGKILL), Ctrl-Z's signal unblocked, which run_script blocks,
-    # and the options given (standard output, folder, environment, whose PATH it is looked
-    # for on); a program that cannot start raises what Popen raises.
+    # A program starts alike through the launcher the build makes (build/release), from a
+    # copy of the scripts with no build beside it through Python's set-up in the child, and
+    # so too where the launcher cannot run (a dynamically linked one whose C library cannot be
+    # loaded: the loader says so and ends with status 127), which the script tells from a
+    # program's end and passes over without its words: with the parent-death signal
+    # (SIGKILL), Ctrl-Z's signal unblocked, which run_script blocks, and the options given
+    # (standard output, folder, environment, whose PATH it is looked for on); a program that
+    # cannot start raises what Popen raises, a command too long for the system too, which
+    # leaves the launcher on; a program ends with its own status, by a crash or a signal from
+    # outside, and a SIGTERM to its group is its own to act on. A program's peak memory is its
+    # own through the launcher (a small program's well below the script's), and flagged as
+    # an upper bound through Python's set-up, where it counts the script's memory, and where
+    # the launcher was killed with its program before it could report.
     (stopped / "start.py").write_text(
-        "import os, signal, subprocess, sys; sys.path.insert(0, sys.argv[1]); import script_run\n"
+        "import os, resource, signal, subprocess, sys; sys.path.insert(0, sys.argv[1]); import script_run\n"
+        "if len(sys.argv) > 2:\n"
+        "    script_run._launcher = sys.argv[2]\n"
         "probe = ('import ctypes, os, signal; death = ctypes.c_int(); '\n"
         "         'ctypes.CDLL(None).prctl(2, ctypes.byref(death), 0, 0, 0); '  # PR_GET_PDEATHSIG\n"
         "         'print(death.value, signal.SIGTSTP in signal.pthread_sigmask(signal.SIG_BLOCK, []), '\n"
@@ -1700,7 +1723,6 @@ def threads():
         "        except OSError as error:\n"
         "            print(f'{type(error).__name__}: {error}')\n"
         "def main():\n"
-        "    print('launcher' if getattr(script_run, '_launcher', None) else 'Python')\n"
         "    with open('probed', 'w') as sink:\n"
         "        print(script_run.run_program([sys.executable, '-c', probe], stdout=sink, cwd='/',\n"
         "                                     env={'ONLY': 'this'}).status)\n"
@@ -1709,21 +1731,53 @@ def threads():
         "    said(['/no/such/program'], stdout=subprocess.PIPE, stderr=subprocess.PIPE)\n"
         "    said([os.devnull])\n"
         "    said(['true'], env={'PATH': '/no/such/folder'})\n"
+        "    said(['true', 'x' * 200000])  # longer than the system takes a word\n"
+        "    print('launcher' if script_run._launcher else 'Python')\n"
         "    print(script_run.run_program(['sh', '-c', 'exit 3'], env={'PATH': '/usr/bin:/bin'}).status)\n"
+        "    print(*(script_run.run_program(['sh', '-c', command]).status for command in\n"
+        "            ('kill -SEGV $$', 'kill -TERM $$', 'trap \"exit 3\" TERM; kill -TERM 0; wait')))\n"
+        "    ran = script_run.run_program(['true'])\n"
+        "    killed = script_run.run_program(['sh', '-c', 'kill -KILL 0'])  # the launcher too, which reports nothing\n"
+        "    print(ran.usage.ru_maxrss * 2 < resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, ran.peak_upper_bound,\n"
+        "          killed.status, killed.peak_upper_bound)\n"
         "signal.signal(signal.SIGTSTP, signal.SIG_DFL)\n"
         "sys.exit(script_run.run_script(main, exits=True))\n")
     started_alike = ("0\n9 False / this False\n"
                      + "FileNotFoundError: [Errno 2] No such file or directory: 'no-such-program'\n" * 2
                      + "FileNotFoundError: [Errno 2] No such file or directory: '/no/such/program'\n" * 2
                      + f"PermissionError: [Errno 13] Permission denied: '{os.devnull}'\n" * 2
-                     + "FileNotFoundError: [Errno 2] No such file or directory: 'true'\n" * 2 + "3\n")
-    for scripts, route in ((SCRIPTS, "launcher"), (scripts_without_build(), "Python")):
-        if route == "launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
+                     + "FileNotFoundError: [Errno 2] No such file or directory: 'true'\n" * 2
+                     + "OSError: [Errno 7] Argument list too long: 'true'\n" * 2)
+    not_running = stopped / "program_launcher"
+    not_running.write_text("#!/bin/sh\necho 'program_launcher: error while loading shared libraries: libc.so.6: cannot "
+                           "open shared object file: No such file or directory' >&2\nexit 127\n")
+    not_running.chmod(0o755)
+    routes = (("the launcher", [str(SCRIPTS)], "launcher", "True False -9 True"),
+              ("Python", [str(scripts_without_build())], "Python", "False True -9 True"),
+              ("a launcher that cannot run", [str(SCRIPTS), str(not_running)], "Python", "False True -9 True"))
+    for route, arguments, started, peak in routes:
+        if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
             skip("a start through the launcher", "as this checkout has no build/release/program_launcher")
             continue
-        code, output, errors, _ = run([sys.executable, "-B", "start.py", str(scripts)], cwd=stopped,
+        code, output, errors, _ = run([sys.executable, "-B", "start.py", *arguments], cwd=stopped,
                                       preexec_fn=signals_at_default)
-        expect(f"a program started through {route}", (code, output, errors), (0, f"{route}\n{started_alike}", ""))
+        expect(f"a program started through {route}", (code, output, errors),
+               (0, f"{started_alike}{started}\n3\n{-signal.SIGSEGV} {-signal.SIGTERM} 3\n{peak}\n", ""))
+
+    # The benchmarks' peak memory: bench_tupex4.py's column and --json through the launcher,
+    # and through Python's set-up, where the small stand-in's figure is the script's and said
+    # to be at most that.
+    make_stand_ins()
+    for scripts, route, bound in ((SCRIPTS, "the launcher", False), (scripts_without_build(), "Python", True)):
+        if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
+            continue
+        (stopped / "peaks.json").unlink(missing_ok=True)
+        code, output, _, _ = run([sys.executable, str(scripts / "bench_tupex4.py"), *bench[2:], "--json", "peaks.json"],
+                                 cwd=stopped)
+        rows = [line.split()[-1] for line in output.splitlines() if line.startswith(("1CRN ", "2CRN "))]
+        flags = [entry.get("peak_mb_upper_bound") for entry in json.loads((stopped / "peaks.json").read_text() or "[]")]
+        expect(f"bench_tupex4.py's peak memory through {route}",
+               (code, [row.startswith("<=") for row in rows], flags), (0, [bound] * 2, [bound] * 2))
 
     # A stopping signal that arrives once the script's main function has returned (Ctrl-C as
     # the script ends): in run_script's caller, a script's entry that then exits, or in an
@@ -1765,13 +1819,14 @@ def threads():
                                  stderr=subprocess.PIPE, text=True, start_new_session=True,
                                  preexec_fn=signals_at_default)
         program = set(noted_pids(stopped / "plain_pid", plain))
+        groups = groups_of(program)
         os.killpg(plain.pid, signal.SIGINT)
         try:
             _, errors = plain.communicate(timeout=20)
         except subprocess.TimeoutExpired:
             plain.kill()
             _, errors = plain.communicate()
-        living = left_living(program)
+        living = left_living(groups)
         expect(f"run_program in a Python program's {where}, Ctrl-C",
                (plain.returncode, errors.rstrip().endswith("KeyboardInterrupt"), len(program), living),
                (-signal.SIGINT, True, 1, []))
@@ -1813,7 +1868,7 @@ def threads():
         _, errors = left.communicate()
     took = time.monotonic() - sent
     pid = int((stopped / "left.pid").read_text()) if (stopped / "left.pid").exists() else None
-    still_there = pid is not None and settled(lambda: living_in_groups({pid}), lambda living: not living) == [pid]
+    still_there = pid is not None and settled(lambda: running(pid), lambda living: not living)
     if still_there:
         os.kill(pid, signal.SIGKILL)
     expect("a script whose program SIGKILL does not end, sent SIGTERM",
