@@ -91,7 +91,7 @@ _received = []  # the stopping signals the script received, as far as it looked
 _wakeup = None  # the pipe the interpreter writes each signal's number into as it arrives
 _stopped_by = None  # the stopping signal the stop was begun for, once one was
 _stop_done = threading.Event()  # the stop ended the programs it found, or gave up on them
-_starting = threading.local()  # whether this thread is starting a program
+_starting = threading.local()  # whether this thread is starting a program (now), and a pause it put off meanwhile
 _temporary_folders = []  # removed when a signal stops the script
 _job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
 _end_registered = False  # whether atexit runs _end_by_stopping_signal, registered by the first run_script
@@ -377,7 +377,16 @@ def _on_terminal_signal(number, _):
     """The handler of SIGTTIN and SIGTTOU, run in the main thread: a background script that
     uses its terminal (a line printed under `stty tostop`) pauses with its programs. These
     stay unblocked, unlike Ctrl-Z's: the system lets a process that blocks them use the
-    terminal from the background."""
+    terminal from the background. Taken while the thread starts a program, the pause waits
+    until the program is noted (run_program), so that it pauses with the others."""
+    if getattr(_starting, "now", False):
+        _starting.pause = number
+        return
+    _pause_by_terminal_signal(number)
+
+
+def _pause_by_terminal_signal(number):
+    """Pauses the script with its programs by SIGTTIN or SIGTTOU, as the system would stop it."""
     def stop_script():
         signal.signal(number, signal.SIG_DFL)
         os.kill(os.getpid(), number)  # the script stops here until continued
@@ -554,6 +563,9 @@ def run_program(command, capture=False, **options):
                 late = _stopped_by is not None
     finally:
         _starting.now = False
+        paused_by, _starting.pause = getattr(_starting, "pause", None), None
+        if paused_by is not None:
+            _pause_by_terminal_signal(paused_by)
     if number is not None:
         _stop(number)
         raise Stopped(number)
@@ -660,8 +672,11 @@ def run_script(main, exits=False):
     the stopping signals keep their handlers to its end: one that arrives once main has
     returned ends the script by that signal at its very end, without a traceback, and
     standard output and error keep dropping what a lost reader cannot take; else they are
-    given back as found."""
+    given back as found. Called by a main function that run_script runs, it runs main within
+    that call's handling, leaving it as it was, and returns main's status."""
     global _wakeup, _job_control_held, _end_registered, _main_running
+    if _main_running:
+        return main()
     found_streams = sys.stdout, sys.stderr
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
@@ -694,6 +709,7 @@ def run_script(main, exits=False):
         end_job_control = _take_job_control(signal.SIGTSTP)
     try:
         _main_running = True
+        stop_if_received()  # one that arrived while the handlers were set: main does nothing
         status = main()
     except KeyboardInterrupt as interrupt:  # Stopped, or one the script's own code raised: taken as SIGINT
         _main_running = False

@@ -23,9 +23,12 @@ ends the script by that signal, as SIGTERM does while a worker thread waits for 
 of a FIFO that a link in its folder output leads to, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
 time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal, and a signal that
-arrives once the script's main function returned ends it by that signal without a traceback; Ctrl-Z
-(SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
+in a worker thread when and only when the script received a stopping signal, a signal that
+arrives once the script's main function returned ends it by that signal without a traceback,
+and one that arrives before main started stops it before main does anything; run_script
+called by a main function it runs runs the inner main within the outer call's handling; Ctrl-Z
+(SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, a
+program the script is starting among them, fg
 continues them to the result of a run never paused, whose wall times leave the pause out,
 and kill %1 or kill -9 %1 then ends them; a Python program that calls run_script finds its
 signals as they were once it returns, and Ctrl-Z stops it as by default and reaches the
@@ -75,6 +78,8 @@ DEV = Path(sys.argv[1])
 ROOT_USER = os.geteuid() == 0
 # The signals a terminal, a service manager or a shell send to end a program.
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+# The signals a job's use of its terminal in the background stops it by.
+TERMINAL_SIGNALS = (signal.SIGTTIN, signal.SIGTTOU)
 PART = sys.argv[2] if len(sys.argv) == 3 else None
 failures = []
 
@@ -1371,7 +1376,8 @@ def kills():
 
 
 def pauses():
-    """Ctrl-Z and a background job's use of its terminal pause a script with its programs."""
+    """Ctrl-Z and a background job's use of its terminal pause a script with its programs, also
+    one it is starting."""
     make_stand_ins()
     # --- Ctrl-Z (SIGTSTP to the job's process group; SIGTTIN and SIGTTOU alike) while a
     # program works: the script stops the program's group, which started with those signals
@@ -1557,10 +1563,52 @@ def pauses():
            ("a status 3 True\nan exception ValueError('an exception') True\nSystemExit SystemExit(4) True\n"
             "a status 3 True\n", "", [], {"T"}))
 
+    # SIGTTIN or SIGTTOU taken in the main thread while it starts a program (here as soon as
+    # the program started, before the script notes it): the program pauses with the script,
+    # and `kill %1` ends them. (The program may be paused before the launcher set it up, with
+    # the parent-death signal among the rest: `kill %1` continues it, where `kill -9 %1` would
+    # leave it stopped.)
+    (stopped / "starting.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "class Started(script_run._Program):\n"
+        "    def __init__(self, *arguments):\n"
+        "        super().__init__(*arguments)\n"
+        "        os.kill(os.getpid(), signal.Signals[sys.argv[1]])\n"
+        "script_run._Program = Started\n"
+        "sys.exit(script_run.run_script(lambda: script_run.run_program(['sleep', '30']), exits=True))\n")
+
+    def children(pid):
+        """The processes whose parent is pid."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and int((entry / "stat").read_text().rpartition(")")[2].split()[1]) == pid:
+                    found.append(int(entry.name))
+            except (OSError, ValueError):
+                continue
+        return found
+
+    for number in TERMINAL_SIGNALS:
+        starting = subprocess.Popen([sys.executable, "-B", "starting.py", number.name], cwd=stopped,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
+        states, program = settled(lambda: (paused_states(starting.pid, children(starting.pid)), children(starting.pid)),
+                                  lambda seen: len(seen[1]) == 1 and set(seen[0]) == {"T"})
+        os.killpg(starting.pid, signal.SIGTERM)
+        os.killpg(starting.pid, signal.SIGCONT)
+        living = left_living(program)
+        try:
+            _, errors = starting.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            starting.kill()
+            _, errors = starting.communicate()
+        expect(f"{number.name} while the script starts a program, then kill %1",
+               (set(states), len(program), living, starting.returncode, errors), ({"T"}, 1, [], -signal.SIGTERM, ""))
+
 
 def threads():
-    """run_program in worker threads and in a Python program of the user's; a process SIGKILL
-    does not end."""
+    """run_program in worker threads and in a Python program of the user's; a stopping signal
+    before main; run_script within run_script; a process SIGKILL does not end."""
     # run_program raises Stopped when and only when the script received a stopping signal,
     # here while a worker thread runs the program, which sends the script SIGTERM and ends at
     # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
@@ -1664,6 +1712,50 @@ def threads():
                                       preexec_fn=signals_at_default)
         expect(f"{number.name} once the script's main function returned, {when}", (code, output, errors),
                (-number, "", ""))
+
+    # A stopping signal that arrives while run_script sets up, once its handlers are set and
+    # before its main function starts (here as it starts the thread that takes Ctrl-Z): main
+    # does nothing, and the script ends by that signal.
+    (stopped / "early.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "take_job_control = script_run._take_job_control\n"
+        "def interrupted(*arguments):\n"
+        "    os.kill(os.getpid(), signal.SIGINT)\n"
+        "    return take_job_control(*arguments)\n"
+        "script_run._take_job_control = interrupted\n"
+        "def main():\n"
+        "    print('main ran')\n"
+        "    return 0\n"
+        "sys.exit(script_run.run_script(main, exits=True))\n")
+    code, output, errors, _ = run([sys.executable, "-B", "early.py"], cwd=stopped, preexec_fn=signals_at_default)
+    expect("SIGINT as run_script sets up, before main", (code, output, errors), (-signal.SIGINT, "", ""))
+
+    # run_script called by a main function that run_script runs (a program of the user's that
+    # runs a script's main): the inner main runs within the outer call's handling, which it
+    # leaves as it was, and its status is returned; Ctrl-C then stops the outer main, and
+    # Ctrl-C in the inner main stops the whole, each without a traceback.
+    (stopped / "nested.py").write_text(
+        f"import os, signal, sys, time; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "def signals():\n"
+        "    wakeup = signal.set_wakeup_fd(-1)\n"
+        "    signal.set_wakeup_fd(wakeup)\n"
+        "    return (signal.pthread_sigmask(signal.SIG_BLOCK, []), wakeup, sys.stdout, sys.stderr,\n"
+        "            [signal.getsignal(number) for number in range(1, signal.NSIG) if number not in (9, 19, 32, 33)])\n"
+        "def inner():\n"
+        "    if sys.argv[1] == 'in the inner main':\n"
+        "        os.kill(os.getpid(), signal.SIGINT)\n"
+        "    return 3\n"
+        "def main():\n"
+        "    found = signals()\n"
+        "    print(script_run.run_script(inner), signals() == found, flush=True)\n"
+        "    os.kill(os.getpid(), signal.SIGINT)\n"
+        "    time.sleep(5)\n"
+        "    print('not stopped')\n"
+        "sys.exit(script_run.run_script(main, exits=True))\n")
+    for when, printed in (("after the inner main", "3 True\n"), ("in the inner main", "")):
+        code, output, errors, _ = run([sys.executable, "-B", "nested.py", when], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"run_script within run_script, SIGINT {when}", (code, output, errors), (-signal.SIGINT, printed, ""))
 
     # A Python program of the user's that runs a program through run_program, without
     # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its
