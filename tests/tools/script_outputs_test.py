@@ -10,7 +10,8 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
 ending signal during a replacement, or while a file is written in place, is acted on and
 leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
-a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
+a shell loop runs a script ends the script by SIGINT, so that the loop stops, and while it
+imports its body ends it so without a traceback, having written nothing, and a fit
 stopped so, or one whose run alone was killed or interrupted or met a limit of the session,
 goes on when run again, while a run that crashes is the candidate's failure, named and
 stored; two fits at once share one cache; a benchmark run again into its earlier run's
@@ -939,7 +940,8 @@ def everyday_calls():
 
 
 def shell_loops():
-    """Ctrl-C or Ctrl-\\ to a shell loop's process group while it runs a script."""
+    """Ctrl-C or Ctrl-\\ to a shell loop's process group while it runs a script; Ctrl-C while a
+    script imports its body."""
     make_stand_ins()
     without_pidfd = refusing_pidfd()
     # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the terminal's process group, the
@@ -995,6 +997,36 @@ def shell_loops():
                 sorted(map(str, temporary_folders() - before))),
                (-number, "1\n", "", True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", "", True, [], []))
+
+    # Ctrl-C right after Enter, while the script's body is imported (here at that moment
+    # exactly, by an audit hook that sends the script SIGINT): the script ends by SIGINT as any
+    # program does, without a traceback, and writes nothing.
+    interrupting = scratch / "interrupting"
+    interrupting.mkdir()
+    (interrupting / "sitecustomize.py").write_text(
+        "import os, signal, sys\n"
+        "def interrupt(event, args):\n"
+        "    if event == 'import' and args[0] == os.environ['INTERRUPTED_IMPORT']:\n"
+        "        os.kill(os.getpid(), signal.SIGINT)\n"
+        "sys.addaudithook(interrupt)\n")
+    (interrupting / "1CRN.pdb").write_text(reference)
+    importing_rows = [
+        # the script, the call, which names its outputs in the current folder
+        ("far_copies.py", far_copies + ["copies.pdb", "1CRN.pdb"]),
+        ("bench_tupex4.py", bench + ["--json", "figures.json", "--keep", "kept"]),
+        ("fit_parameters.py", fit[:-2] + ["--cache", "cache", "--out", "fitted.ini"]),
+        ("bench_qova.py", qova[:-2] + ["--work", "qova", "--json", "figures.json"]),
+        ("bench_chain_breaks.py", breaks + ["--keep", "kept"]),
+        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb", "1CRN.pdb",
+                              *tupex]),
+    ]
+    for script, command in importing_rows:
+        code, output, errors, _ = run(command, cwd=interrupting, preexec_fn=signals_at_default,
+                                      env=dict(environment, PYTHONPATH=str(interrupting), PYTHONDONTWRITEBYTECODE="1",
+                                               INTERRUPTED_IMPORT=script.replace(".py", "_body")))
+        expect(f"SIGINT while {script} imports its body", (code, output, errors, sorted(p.name for p in
+                                                                                       interrupting.iterdir())),
+               (-signal.SIGINT, "", "", ["1CRN.pdb", "sitecustomize.py"]))
 
 
 def reruns():

@@ -1,7 +1,8 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
 written; the set-up's install waits for a package lock another package manager holds, in
-any language; any Python 3 older than 3.9 is refused before anything runs; a program named
+any language; any Python 3 older than 3.9 is refused before anything runs; a script's usage
+shows under python3 -OO, and imported by pydoc, where the script does not run; a program named
 without a folder is found on the PATH, or refused as found nowhere; no output of a Python script is one
 of its inputs however spelt, and no file it writes into a folder output is one or lies,
 through a link, in a folder read whole, or meets a loop of links, while a folder output that
@@ -229,6 +230,18 @@ try:
                               env=environment)
         expect(f"{script.name} on Python {version}", (done.returncode, done.stdout, done.stderr),
                (2, "", f"{script.name}: needs Python 3.9 or newer; this is Python {version}\n"))
+
+    # A script's usage is its file's USAGE rather than a docstring: printed on --help under
+    # python3 -OO, which drops docstrings; and shown by pydoc (a documentation tool), which
+    # imports the file, where the script does not run.
+    before = sorted(scratch.iterdir())
+    for script, call in itertools.product(entries, (["-OO", "SCRIPT", "--help"], ["-m", "pydoc", "SCRIPT"])):
+        code, output = run([sys.executable, *(str(script) if word == "SCRIPT" else word for word in call)])
+        first_line = re.search(r'"""(.*)', script.read_text())[1]  # which --help may wrap
+        expect(f"python3 {' '.join(script.name if word == 'SCRIPT' else word for word in call)}",
+               (code, " ".join(first_line.split()) in " ".join(output.split()), "Traceback" in output,
+                "problem in" in output), (0, True, False, False))
+    expect("files after the calls of pydoc", sorted(scratch.iterdir()), before)
 
     # The inputs a call names are checked before the defaults it leaves: a copy of the scripts
     # and the shipped parameter file, in a checkout with neither a build nor the shared data
