@@ -23,7 +23,8 @@ ends that program and the program's own, starts no other, leaves no temporary fo
 ends the script by that signal, as SIGTERM does while a worker thread waits for the reader
 of a FIFO that a link in its folder output leads to, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
-time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
+time, and a process that SIGKILL does not end is named and left; the benchmark of the scripts'
+costs stopped leaves nothing of the scripts it ran; run_program raises Stopped
 in a worker thread when and only when the script received a stopping signal, a signal that
 arrives once the script's main function returned ends it by that signal without a traceback,
 and one that arrives before main started stops it before main does anything; run_script
@@ -1346,9 +1347,18 @@ def fits():
 
 
 def stops():
-    """A stopping signal sent to a script alone while its program works."""
+    """A stopping signal sent to a script alone while its program works; the benchmark of the
+    scripts' costs stopped while it runs them."""
     make_stand_ins()
-    stop_alone([(row, number, "works", False, False) for row in stopping_rows for number in ENDING_SIGNALS])
+    # benchmarks/program_start.py --older, comparing this checkout's scripts with themselves,
+    # stopped while a benchmark it runs has its program at work, by Ctrl-C or by SIGTERM to it
+    # alone: the benchmark's files in its temporary folder go with it.
+    program_start = ("program_start.py --older", [sys.executable, str(ROOT / "benchmarks" / "program_start.py"),
+                                                  "--starts", "1", "--older", str(ROOT), "--rounds", "1", "-j", "1",
+                                                  "--dir", str(structures), *tupex], kept_folder, "*")
+    stop_alone([(row, number, "works", False, False) for row in stopping_rows for number in ENDING_SIGNALS]
+               + [(program_start, signal.SIGINT, "works", False, True),
+                  (program_start, signal.SIGTERM, "works", False, False)])
 
 
 def stops_without_pidfd():

@@ -2,7 +2,9 @@
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
 written; the set-up's install waits for a package lock another package manager holds, in
 any language; any Python 3 older than 3.9 is refused before anything runs; a script's usage
-shows under python3 -OO, and imported by pydoc, where the script does not run; a program named
+shows under python3 -OO, and imported by pydoc, where the script does not run; the benchmark of
+the scripts' costs leaves nothing of the scripts it ran and refuses structures without its
+figure in a sentence; a program named
 without a folder is found on the PATH, or refused as found nowhere; no output of a Python script is one
 of its inputs however spelt, and no file it writes into a folder output is one or lies,
 through a link, in a folder read whole, or meets a loop of links, while a folder output that
@@ -198,11 +200,12 @@ try:
            ["1CRN.pdb"])
 
     # A Python older than the scripts need is refused in a sentence before anything runs,
-    # --help included: each script's own file, and the module it imports before the check, use
-    # nothing that Python 3.0's grammar lacks (checked here by the parser's oldest grammar, and
-    # for f-strings, which a newer parser lets through at any version, by the tokens), and a run
-    # under every older Python on this machine says so with status 2.
-    entries = [SCRIPTS / f"{name}.py" for name in ENTRY_SCRIPTS]
+    # --help included: each script's own file (and the benchmark of the scripts' costs), and the
+    # module it imports before the check, use nothing that Python 3.0's grammar lacks (checked
+    # here by the parser's oldest grammar, and for f-strings, which a newer parser lets through
+    # at any version, by the tokens), and a run under every older Python on this machine says
+    # so with status 2.
+    entries = [SCRIPTS / f"{name}.py" for name in ENTRY_SCRIPTS] + [ROOT / "benchmarks" / "program_start.py"]
     for source in entries + [SCRIPTS / "script_start.py"]:
         try:
             ast.parse(source.read_text(), filename=source.name, feature_version=(3, 0))
@@ -498,6 +501,30 @@ try:
                (code, sorted(p.name for p in home.iterdir()),
                 (home / "set" / "1CRN.pdb").read_bytes() == (DEV / "1CRN.pdb").read_bytes()),
                (0, ["1CRN.log", "1CRN.pdb", "set"], True))
+        # benchmarks/program_start.py --older against this very checkout, in one round: the
+        # files of the scripts it runs go into a temporary folder that goes with it; a --dir
+        # without a structure of 100 to 500 residues, whose median figure it compares, is
+        # refused, saying so.
+        sized = scratch / "sized"
+        sized.mkdir()
+        for name in ("1CRN.pdb", "1AKI.pdb"):
+            shutil.copyfile(DEV / name, sized / name)
+        program_start_rows = [
+            # the structures, the status, words of the output
+            (sized, 0, "10 calls of far_copies.py OUT 1CRN.pdb --copies 2 in a row: "),
+            (crambins, 2, f"program_start.py: --dir {crambins} holds no structure of 100 to 500 residues"),
+        ]
+        temporary = scratch / "temporary"
+        temporary.mkdir()
+        for structures, status, words in program_start_rows:
+            done = subprocess.run([sys.executable, str(ROOT / "benchmarks" / "program_start.py"), "--starts", "1",
+                                   "--older", str(ROOT), "--rounds", "1", "-j", "1", "--dir", str(structures),
+                                   "--tupex", TUPEX4], capture_output=True, text=True, cwd=scratch,
+                                  env=dict(environment, TMPDIR=str(temporary)),
+                                  preexec_fn=lambda: os.sched_setaffinity(0, one_processor))
+            expect(f"program_start.py --older --dir {structures.name}",
+                   (done.returncode, words in done.stdout + done.stderr, "Traceback" in done.stderr,
+                    list(temporary.iterdir())), (status, True, False, []))
     else:
         print("calls that run Tupex4: skipped, as no Tupex4 was given")
 
