@@ -1001,7 +1001,8 @@ def shell_loops():
 
     # Ctrl-C right after Enter, while the script's body is imported (here at that moment
     # exactly, by an audit hook that sends the script SIGINT): the script ends by SIGINT as any
-    # program does, without a traceback, and writes nothing.
+    # program does, without a traceback, and writes nothing; one started with SIGINT ignored
+    # (a background job of a shell without job control) goes on.
     interrupting = scratch / "interrupting"
     interrupting.mkdir()
     (interrupting / "sitecustomize.py").write_text(
@@ -1012,22 +1013,26 @@ def shell_loops():
         "sys.addaudithook(interrupt)\n")
     (interrupting / "1CRN.pdb").write_text(reference)
     importing_rows = [
-        # the script, the call, which names its outputs in the current folder
-        ("far_copies.py", far_copies + ["copies.pdb", "1CRN.pdb"]),
-        ("bench_tupex4.py", bench + ["--json", "figures.json", "--keep", "kept"]),
-        ("fit_parameters.py", fit[:-2] + ["--cache", "cache", "--out", "fitted.ini"]),
-        ("bench_qova.py", qova[:-2] + ["--work", "qova", "--json", "figures.json"]),
-        ("bench_chain_breaks.py", breaks + ["--keep", "kept"]),
+        # the script, the call, which names its outputs in the current folder, whether SIGINT
+        # is ignored from the start
+        ("far_copies.py", far_copies + ["copies.pdb", "1CRN.pdb"], False),
+        ("bench_tupex4.py", bench + ["--json", "figures.json", "--keep", "kept"], False),
+        ("fit_parameters.py", fit[:-2] + ["--cache", "cache", "--out", "fitted.ini"], False),
+        ("bench_qova.py", qova[:-2] + ["--work", "qova", "--json", "figures.json"], False),
+        ("bench_chain_breaks.py", breaks + ["--keep", "kept"], False),
         ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb", "1CRN.pdb",
-                              *tupex]),
+                              *tupex], False),
+        ("far_copies.py", far_copies + ["copies.pdb", "1CRN.pdb"], True),
     ]
-    for script, command in importing_rows:
-        code, output, errors, _ = run(command, cwd=interrupting, preexec_fn=signals_at_default,
+    for script, command, ignored in importing_rows:
+        code, output, errors, _ = run(command, cwd=interrupting,
+                                      preexec_fn=lambda: signals_at_default([signal.SIGINT] if ignored else []),
                                       env=dict(environment, PYTHONPATH=str(interrupting), PYTHONDONTWRITEBYTECODE="1",
                                                INTERRUPTED_IMPORT=script.replace(".py", "_body")))
-        expect(f"SIGINT while {script} imports its body", (code, output, errors, sorted(p.name for p in
-                                                                                       interrupting.iterdir())),
-               (-signal.SIGINT, "", "", ["1CRN.pdb", "sitecustomize.py"]))
+        expect(f"SIGINT while {script} imports its body{', SIGINT ignored' if ignored else ''}",
+               (code, output, errors, sorted(p.name for p in interrupting.iterdir())),
+               (0, "", "", ["1CRN.pdb", "copies.pdb", "sitecustomize.py"]) if ignored
+               else (-signal.SIGINT, "", "", ["1CRN.pdb", "sitecustomize.py"]))
 
 
 def reruns():
