@@ -1,4 +1,4 @@
-"""The work of scripts/bench_chain_breaks.py (its usage is that file's docstring): processor time
+"""The work of scripts/bench_chain_breaks.py (its usage is that file's USAGE): processor time
 of Tupex4 as chain breaks grow."""
 import argparse
 import re

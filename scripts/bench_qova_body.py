@@ -1,4 +1,4 @@
-"""The work of scripts/bench_qova.py (its usage is that file's docstring): processor time of qova
+"""The work of scripts/bench_qova.py (its usage is that file's USAGE): processor time of qova
 as its inputs grow, and whether two builds give the same models."""
 import argparse
 import json

@@ -1,4 +1,4 @@
-"""The work of scripts/bench_scaling.py (its usage is that file's docstring): how Tupex4's
+"""The work of scripts/bench_scaling.py (its usage is that file's USAGE): how Tupex4's
 processor time grows with a static frame, with symmetry operators and with solvent."""
 import argparse
 import math

@@ -1,4 +1,4 @@
-"""The work of scripts/bench_tupex4.py (its usage is that file's docstring): accuracy and speed of
+"""The work of scripts/bench_tupex4.py (its usage is that file's USAGE): accuracy and speed of
 Tupex4 on a folder of crystal structures."""
 import argparse
 import json

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Several structures, or copies of one, in one PDB file, far apart.
+USAGE = """Several structures, or copies of one, in one PDB file, far apart.
 
 Usage:
   scripts/far_copies.py OUT STRUCTURE [STRUCTURE...] [--copies N] [--spacing A]
@@ -21,9 +21,20 @@ structure named first by mistake, or an output of a version that wrote no such l
 only an earlier output of this script is replaced. A pipe, FIFO, device or descriptor
 (/dev/fd/1) is written as it stands.
 """
-import os
-import sys
+__doc__ = USAGE  # what pydoc shows, also under python3 -OO, which drops docstrings
 
-sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
-sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-__import__("script_start").run("far_copies_body", __doc__)
+if __name__ == "__main__":  # run as a program, not imported (by pydoc)
+    import sys
+    # From here Ctrl-C ends the script as it ends any program, by SIGINT, without a traceback
+    # through the imports below (Python's own handler raises KeyboardInterrupt), until the
+    # script's handling takes it over; one started with SIGINT ignored (a background job)
+    # keeps it ignored. The module is Python's own, loaded at its start (3.5 on): nothing is
+    # imported for it.
+    _signal = sys.modules.get("_signal")
+    if _signal is not None and _signal.getsignal(_signal.SIGINT) is _signal.default_int_handler:
+        _signal.signal(_signal.SIGINT, _signal.SIG_DFL)
+    import os
+
+    sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
+    sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+    __import__("script_start").run("far_copies_body", USAGE)

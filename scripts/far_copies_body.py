@@ -1,4 +1,4 @@
-"""The work of scripts/far_copies.py (its usage is that file's docstring): several structures, or
+"""The work of scripts/far_copies.py (its usage is that file's USAGE): several structures, or
 copies of one, in one PDB file, far apart."""
 import argparse
 import math

@@ -1,4 +1,4 @@
-"""The work of scripts/fit_parameters.py (its usage is that file's docstring): fit the values of
+"""The work of scripts/fit_parameters.py (its usage is that file's USAGE): fit the values of
 Tupex4's parameter file by 2-fold cross-validation."""
 import argparse
 import hashlib

@@ -11,6 +11,7 @@ launcher the build makes (build/release/program_launcher), which sets them up as
 and reports their own resource use; without it, Python does so in the child before the
 program starts, which makes each start several times slower, and a program's peak memory
 then counts the script's own."""
+import _thread
 import atexit
 import contextlib
 import errno
@@ -83,8 +84,6 @@ STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT
 TERMINAL_SIGNALS = (signal.SIGTTIN, signal.SIGTTOU)
 # How long a program the script stops may take to end on SIGTERM before SIGKILL ends it.
 _GRACE_S = 10.0
-# How often the thread that takes Ctrl-Z looks whether run_script has returned.
-_PAUSE_LOOK_S = 0.05
 # How long the script waits for the processes SIGKILL was sent to before it ends without them
 # (one in uninterruptible sleep, on a hung network mount, ends only when that returns).
 _KILL_WAIT_S = 5.0
@@ -94,7 +93,7 @@ _received = []  # the stopping signals the script received, as far as it looked
 _wakeup = None  # the pipe the interpreter writes each signal's number into as it arrives
 _stopped_by = None  # the stopping signal the stop was begun for, once one was
 _stop_done = threading.Event()  # the stop ended the programs it found, or gave up on them
-_starting = threading.local()  # whether this thread is starting a program
+_starting = threading.local()  # whether this thread is starting a program (now), and a pause it put off meanwhile
 _temporary_folders = []  # removed when a signal stops the script
 _job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
 _end_registered = False  # whether atexit runs _end_by_stopping_signal, registered by the first run_script
@@ -323,34 +322,80 @@ def _pause(stop_script):
                 _paused = (held + time.monotonic() - _paused[1], None)
 
 
-def _pause_with_programs(numbers, ended):
-    """Takes Ctrl-Z's signal, which every thread of the script blocks, in a thread of its own,
-    whichever thread the system would have given it to, and pauses the script with its
-    programs by it, until ended is set: it looks for that between waits of a moment, and one
-    signal taken after it still pauses the script (with no program left), the main thread
-    blocking the signal until this thread has ended."""
-    while True:
-        info = signal.sigtimedwait(numbers, _PAUSE_LOOK_S)
-        # No signal: the wait timed out, or was interrupted past its end (a stop of the script
-        # by another signal), where Python gives an empty siginfo.
-        if info is None or info.si_signo not in numbers:
-            if ended.is_set():
-                return
-            continue
-        number = info.si_signo
+def _take_job_control(number):
+    """Takes Ctrl-Z's signal (number), which every thread of the script blocks, in a thread of
+    its own, whichever thread the system would have given it to, and pauses the script with
+    its programs by it. Returns the function that ends the thread, which returns once the
+    thread takes no signal any more. The thread is started without waiting for it to run
+    (that wait, on a loaded machine a turn of the scheduler, would lengthen every script):
+    a signal sent before it waits stays pending until it does.
+    The end wakes the waiting thread by sending it the signal itself, under the lock, having
+    noted that it ends: a signal the thread then takes with none left pending was the wake,
+    and a thread that has not begun to wait never will. One of the user's taken before the
+    wake still pauses the script (with no program left); one that arrives after it stays
+    pending, the main thread blocking it until the thread has ended, and stops the script
+    once run_script gives the mask back."""
+    ended = waiting = False
+    gone = _thread.allocate_lock()  # held until the thread takes no signal any more
+    gone.acquire()
 
-        def stop_script():
+    def stop_script():
+        # A signal still pending here (the wake, sent after the user's was taken, or another of
+        # the user's) stops the script as the one sent here would, which would merge with it.
+        if number not in signal.sigpending():
             signal.pthread_kill(threading.get_ident(), number)
-            signal.pthread_sigmask(signal.SIG_UNBLOCK, [number])  # the script stops here until continued
-            signal.pthread_sigmask(signal.SIG_BLOCK, [number])
-        _pause(stop_script)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, [number])  # the script stops here until continued
+        signal.pthread_sigmask(signal.SIG_BLOCK, [number])
+
+    def take():
+        nonlocal waiting
+        try:
+            while True:
+                with _lock:
+                    if ended:
+                        return
+                    waiting = True
+                signal.sigwaitinfo([number])
+                with _lock:
+                    if ended and number not in signal.sigpending():
+                        return
+                    _pause(stop_script)
+        finally:
+            gone.release()
+
+    # The thread leaves the stopping signals to the threads that act on them: one it took could
+    # be noted only once it ran again, after a worker thread had looked for it.
+    unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
+    try:
+        thread = _thread.start_new_thread(take, ())
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, unblocked)
+
+    def end():
+        nonlocal ended
+        with _lock:  # not while the thread pauses the script
+            ended, woken = True, waiting
+            if woken:
+                signal.pthread_kill(thread, number)
+        if woken:
+            gone.acquire()
+    return end
 
 
 def _on_terminal_signal(number, _):
     """The handler of SIGTTIN and SIGTTOU, run in the main thread: a background script that
     uses its terminal (a line printed under `stty tostop`) pauses with its programs. These
     stay unblocked, unlike Ctrl-Z's: the system lets a process that blocks them use the
-    terminal from the background."""
+    terminal from the background. Taken while the thread starts a program, the pause waits
+    until the program is noted (run_program), so that it pauses with the others."""
+    if getattr(_starting, "now", False):
+        _starting.pause = number
+        return
+    _pause_by_terminal_signal(number)
+
+
+def _pause_by_terminal_signal(number):
+    """Pauses the script with its programs by SIGTTIN or SIGTTOU, as the system would stop it."""
     def stop_script():
         signal.signal(number, signal.SIG_DFL)
         os.kill(os.getpid(), number)  # the script stops here until continued
@@ -605,6 +650,9 @@ def run_program(command, capture=False, **options):
                 late = _stopped_by is not None
     finally:
         _starting.now = False
+        paused_by, _starting.pause = getattr(_starting, "pause", None), None
+        if paused_by is not None:
+            _pause_by_terminal_signal(paused_by)
     if number is not None:
         _stop(number)
         raise Stopped(number)
@@ -711,8 +759,11 @@ def run_script(main, exits=False):
     the stopping signals keep their handlers to its end: one that arrives once main has
     returned ends the script by that signal at its very end, without a traceback, and
     standard output and error keep dropping what a lost reader cannot take; else they are
-    given back as found."""
+    given back as found. Called by a main function that run_script runs, it runs main within
+    that call's handling, leaving it as it was, and returns main's status."""
     global _wakeup, _job_control_held, _end_registered, _main_running
+    if _main_running:
+        return main()
     found_streams = sys.stdout, sys.stderr
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
@@ -739,19 +790,13 @@ def run_script(main, exits=False):
     for number in TERMINAL_SIGNALS:
         if signal.getsignal(number) == signal.SIG_DFL and number not in found_mask:
             signal.signal(number, _on_terminal_signal)
-    pausing, ended = None, threading.Event()
+    end_job_control = None
     if held:
         _job_control_held = frozenset(held)
-        pausing = threading.Thread(target=_pause_with_programs, args=(_job_control_held, ended), daemon=True)
-        # It leaves the stopping signals to the threads that act on them: one it took could be
-        # noted only once it ran again, after a worker thread had looked for it.
-        unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
-        try:
-            pausing.start()
-        finally:
-            signal.pthread_sigmask(signal.SIG_SETMASK, unblocked)
+        end_job_control = _take_job_control(signal.SIGTSTP)
     try:
         _main_running = True
+        stop_if_received()  # one that arrived while the handlers were set: main does nothing
         status = main()
     except KeyboardInterrupt as interrupt:  # Stopped, or one the script's own code raised: taken as SIGINT
         _main_running = False
@@ -762,7 +807,7 @@ def run_script(main, exits=False):
         if exits:
             found_handlers = {number: handler for number, handler in found_handlers.items()
                               if number not in STOPPING_SIGNALS}
-        _leave_signals(found_mask, found_handlers, found_wakeup, writer, pausing, ended)
+        _leave_signals(found_mask, found_handlers, found_wakeup, writer, end_job_control)
         printed.flush()
         if not exits:  # the caller's own printing meets a lost reader as Python's does
             sys.stdout, sys.stderr = found_streams
@@ -773,16 +818,16 @@ def run_script(main, exits=False):
     return status
 
 
-def _leave_signals(mask, handlers, wakeup, writer, pausing, ended):
-    """Gives the signals back as run_script found them: the thread that takes Ctrl-Z ends,
-    the handlers and the wakeup descriptor are those found, and the main thread's mask that
-    found, which unblocks Ctrl-Z; a stopping signal that arrives meanwhile waits, blocked, for
-    the handler found. handlers: those to give back, by signal."""
+def _leave_signals(mask, handlers, wakeup, writer, end_job_control):
+    """Gives the signals back as run_script found them: the thread that takes Ctrl-Z ends
+    (end_job_control, None where there is none), the handlers and the wakeup descriptor are
+    those found, and the main thread's mask that found, which unblocks Ctrl-Z; a stopping
+    signal that arrives meanwhile waits, blocked, for the handler found. handlers: those to
+    give back, by signal."""
     global _wakeup, _job_control_held
     signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
-    ended.set()
-    if pausing is not None:
-        pausing.join()
+    if end_job_control is not None:
+        end_job_control()
     _job_control_held = frozenset()
     signal.set_wakeup_fd(wakeup)
     for number, handler in handlers.items():

@@ -29,7 +29,7 @@ def refuse_body():
 
 def run(body, usage):
     """Runs a script: checks the Python, imports the module body (whose main takes the
-    script's usage text, the entry file's docstring) and ends with its status."""
+    script's usage text, the entry file's USAGE) and ends with its status."""
     require_python()
     main = __import__(body).main
     from script_run import run_script

@@ -10,7 +10,8 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
 ending signal during a replacement, or while a file is written in place, is acted on and
 leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
-a shell loop runs a script ends the script by SIGINT, so that the loop stops, and a fit
+a shell loop runs a script ends the script by SIGINT, so that the loop stops, and while it
+imports its body ends it so without a traceback, having written nothing, and a fit
 stopped so, or one whose run alone was killed or interrupted or met a limit of the session,
 goes on when run again, while a run that crashes is the candidate's failure, named and
 stored; two fits at once share one cache; a benchmark run again into its earlier run's
@@ -22,10 +23,14 @@ ends that program and the program's own, starts no other, leaves no temporary fo
 ends the script by that signal, as SIGTERM does while a worker thread waits for the reader
 of a FIFO that a link in its folder output leads to, and the fit goes on when run again; those stops work where
 pidfd_open is refused too; a program that ignores SIGTERM ends by SIGKILL after the grace
-time, and a process that SIGKILL does not end is named and left; run_program raises Stopped
-in a worker thread when and only when the script received a stopping signal, and a signal that
-arrives once the script's main function returned ends it by that signal without a traceback; Ctrl-Z
-(SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, fg
+time, and a process that SIGKILL does not end is named and left; the benchmark of the scripts'
+costs stopped leaves nothing of the scripts it ran; run_program raises Stopped
+in a worker thread when and only when the script received a stopping signal, a signal that
+arrives once the script's main function returned ends it by that signal without a traceback,
+and one that arrives before main started stops it before main does anything; run_script
+called by a main function it runs runs the inner main within the outer call's handling; Ctrl-Z
+(SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, a
+program the script is starting among them, fg
 continues them to the result of a run never paused, whose wall times leave the pause out,
 and kill %1 or kill -9 %1 then ends them; a Python program that calls run_script finds its
 signals as they were once it returns, and Ctrl-Z stops it as by default and reaches the
@@ -79,6 +84,8 @@ DEV = Path(sys.argv[1])
 ROOT_USER = os.geteuid() == 0
 # The signals a terminal, a service manager or a shell send to end a program.
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+# The signals a job's use of its terminal in the background stops it by.
+TERMINAL_SIGNALS = (signal.SIGTTIN, signal.SIGTTOU)
 PART = sys.argv[2] if len(sys.argv) == 3 else None
 # The file by which the scripts know a folder a script made for a run, which they may remove.
 MARK = ".work_folder_of_a_script"
@@ -974,7 +981,8 @@ def everyday_calls():
 
 
 def shell_loops():
-    """Ctrl-C or Ctrl-\\ to a shell loop's process group while it runs a script."""
+    """Ctrl-C or Ctrl-\\ to a shell loop's process group while it runs a script; Ctrl-C while a
+    script imports its body."""
     make_stand_ins()
     without_pidfd = refusing_pidfd()
     # --- Ctrl-C or Ctrl-\\ while a shell loop runs a script: the terminal's process group, the
@@ -1030,6 +1038,41 @@ def shell_loops():
                 sorted(map(str, temporary_folders() - before))),
                (-number, "1\n", "", True, [], []) if number == signal.SIGINT
                else (128 + number, "1\n2\n", "", True, [], []))
+
+    # Ctrl-C right after Enter, while the script's body is imported (here at that moment
+    # exactly, by an audit hook that sends the script SIGINT): the script ends by SIGINT as any
+    # program does, without a traceback, and writes nothing; one started with SIGINT ignored
+    # (a background job of a shell without job control) goes on.
+    interrupting = scratch / "interrupting"
+    interrupting.mkdir()
+    (interrupting / "sitecustomize.py").write_text(
+        "import os, signal, sys\n"
+        "def interrupt(event, args):\n"
+        "    if event == 'import' and args[0] == os.environ['INTERRUPTED_IMPORT']:\n"
+        "        os.kill(os.getpid(), signal.SIGINT)\n"
+        "sys.addaudithook(interrupt)\n")
+    (interrupting / "1CRN.pdb").write_text(reference)
+    importing_rows = [
+        # the script, the call, which names its outputs in the current folder, whether SIGINT
+        # is ignored from the start
+        ("far_copies.py", far_copies + ["copies.pdb", "1CRN.pdb"], False),
+        ("bench_tupex4.py", bench + ["--json", "figures.json", "--keep", "kept"], False),
+        ("fit_parameters.py", fit[:-2] + ["--cache", "cache", "--out", "fitted.ini"], False),
+        ("bench_qova.py", qova[:-2] + ["--work", "qova", "--json", "figures.json"], False),
+        ("bench_chain_breaks.py", breaks + ["--keep", "kept"], False),
+        ("bench_scaling.py", [sys.executable, str(SCRIPTS / "bench_scaling.py"), "frame", "--pdb", "1CRN.pdb",
+                              *tupex], False),
+        ("far_copies.py", far_copies + ["copies.pdb", "1CRN.pdb"], True),
+    ]
+    for script, command, ignored in importing_rows:
+        code, output, errors, _ = run(command, cwd=interrupting,
+                                      preexec_fn=lambda: signals_at_default([signal.SIGINT] if ignored else []),
+                                      env=dict(environment, PYTHONPATH=str(interrupting), PYTHONDONTWRITEBYTECODE="1",
+                                               INTERRUPTED_IMPORT=script.replace(".py", "_body")))
+        expect(f"SIGINT while {script} imports its body{', SIGINT ignored' if ignored else ''}",
+               (code, output, errors, sorted(p.name for p in interrupting.iterdir())),
+               (0, "", "", ["1CRN.pdb", "copies.pdb", "sitecustomize.py"]) if ignored
+               else (-signal.SIGINT, "", "", ["1CRN.pdb", "sitecustomize.py"]))
 
 
 def reruns():
@@ -1370,9 +1413,18 @@ def fits():
 
 
 def stops():
-    """A stopping signal sent to a script alone while its program works."""
+    """A stopping signal sent to a script alone while its program works; the benchmark of the
+    scripts' costs stopped while it runs them."""
     make_stand_ins()
-    stop_alone([(row, number, "works", False, False) for row in stopping_rows for number in ENDING_SIGNALS])
+    # benchmarks/program_start.py --older, comparing this checkout's scripts with themselves,
+    # stopped while a benchmark it runs has its program at work, by Ctrl-C or by SIGTERM to it
+    # alone: the benchmark's files in its temporary folder go with it.
+    program_start = ("program_start.py --older", [sys.executable, str(ROOT / "benchmarks" / "program_start.py"),
+                                                  "--starts", "1", "--older", str(ROOT), "--rounds", "1", "-j", "1",
+                                                  "--dir", str(structures), *tupex], kept_folder, "*")
+    stop_alone([(row, number, "works", False, False) for row in stopping_rows for number in ENDING_SIGNALS]
+               + [(program_start, signal.SIGINT, "works", False, True),
+                  (program_start, signal.SIGTERM, "works", False, False)])
 
 
 def stops_without_pidfd():
@@ -1462,7 +1514,8 @@ def kills():
 
 
 def pauses():
-    """Ctrl-Z and a background job's use of its terminal pause a script with its programs."""
+    """Ctrl-Z and a background job's use of its terminal pause a script with its programs, also
+    one it is starting."""
     make_stand_ins()
     # --- Ctrl-Z (SIGTSTP to the job's process group; SIGTTIN and SIGTTOU alike) while a
     # program works: the script stops the program's group, which started with those signals
@@ -1649,10 +1702,52 @@ def pauses():
            ("a status 3 True\nan exception ValueError('an exception') True\nSystemExit SystemExit(4) True\n"
             "a status 3 True\n", "", [], {"T"}))
 
+    # SIGTTIN or SIGTTOU taken in the main thread while it starts a program (here as soon as
+    # the program started, before the script notes it): the program pauses with the script,
+    # and `kill %1` ends them. (The program may be paused before the launcher set it up, with
+    # the parent-death signal among the rest: `kill %1` continues it, where `kill -9 %1` would
+    # leave it stopped.)
+    (stopped / "starting.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "class Started(script_run._Program):\n"
+        "    def __init__(self, *arguments):\n"
+        "        super().__init__(*arguments)\n"
+        "        os.kill(os.getpid(), signal.Signals[sys.argv[1]])\n"
+        "script_run._Program = Started\n"
+        "sys.exit(script_run.run_script(lambda: script_run.run_program(['sleep', '30']), exits=True))\n")
+
+    def children(pid):
+        """The processes whose parent is pid."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            try:
+                if entry.name.isdigit() and int((entry / "stat").read_text().rpartition(")")[2].split()[1]) == pid:
+                    found.append(int(entry.name))
+            except (OSError, ValueError):
+                continue
+        return found
+
+    for number in TERMINAL_SIGNALS:
+        starting = subprocess.Popen([sys.executable, "-B", "starting.py", number.name], cwd=stopped,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    preexec_fn=lambda: (os.setpgid(0, 0), signals_at_default()))
+        states, program = settled(lambda: (paused_states(starting.pid, children(starting.pid)), children(starting.pid)),
+                                  lambda seen: len(seen[1]) == 1 and set(seen[0]) == {"T"})
+        os.killpg(starting.pid, signal.SIGTERM)
+        os.killpg(starting.pid, signal.SIGCONT)
+        living = left_living(program)
+        try:
+            _, errors = starting.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            starting.kill()
+            _, errors = starting.communicate()
+        expect(f"{number.name} while the script starts a program, then kill %1",
+               (set(states), len(program), living, starting.returncode, errors), ({"T"}, 1, [], -signal.SIGTERM, ""))
+
 
 def threads():
-    """run_program in worker threads and in a Python program of the user's; a process SIGKILL
-    does not end."""
+    """run_program in worker threads and in a Python program of the user's; a stopping signal
+    before main; run_script within run_script; a process SIGKILL does not end."""
     # run_program raises Stopped when and only when the script received a stopping signal,
     # here while a worker thread runs the program, which sends the script SIGTERM and ends at
     # once, while the main thread, which blocks SIGTERM, waits on that worker: the signal is
@@ -1799,6 +1894,50 @@ def threads():
                                       preexec_fn=signals_at_default)
         expect(f"{number.name} once the script's main function returned, {when}", (code, output, errors),
                (-number, "", ""))
+
+    # A stopping signal that arrives while run_script sets up, once its handlers are set and
+    # before its main function starts (here as it starts the thread that takes Ctrl-Z): main
+    # does nothing, and the script ends by that signal.
+    (stopped / "early.py").write_text(
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "take_job_control = script_run._take_job_control\n"
+        "def interrupted(*arguments):\n"
+        "    os.kill(os.getpid(), signal.SIGINT)\n"
+        "    return take_job_control(*arguments)\n"
+        "script_run._take_job_control = interrupted\n"
+        "def main():\n"
+        "    print('main ran')\n"
+        "    return 0\n"
+        "sys.exit(script_run.run_script(main, exits=True))\n")
+    code, output, errors, _ = run([sys.executable, "-B", "early.py"], cwd=stopped, preexec_fn=signals_at_default)
+    expect("SIGINT as run_script sets up, before main", (code, output, errors), (-signal.SIGINT, "", ""))
+
+    # run_script called by a main function that run_script runs (a program of the user's that
+    # runs a script's main): the inner main runs within the outer call's handling, which it
+    # leaves as it was, and its status is returned; Ctrl-C then stops the outer main, and
+    # Ctrl-C in the inner main stops the whole, each without a traceback.
+    (stopped / "nested.py").write_text(
+        f"import os, signal, sys, time; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        "def signals():\n"
+        "    wakeup = signal.set_wakeup_fd(-1)\n"
+        "    signal.set_wakeup_fd(wakeup)\n"
+        "    return (signal.pthread_sigmask(signal.SIG_BLOCK, []), wakeup, sys.stdout, sys.stderr,\n"
+        "            [signal.getsignal(number) for number in range(1, signal.NSIG) if number not in (9, 19, 32, 33)])\n"
+        "def inner():\n"
+        "    if sys.argv[1] == 'in the inner main':\n"
+        "        os.kill(os.getpid(), signal.SIGINT)\n"
+        "    return 3\n"
+        "def main():\n"
+        "    found = signals()\n"
+        "    print(script_run.run_script(inner), signals() == found, flush=True)\n"
+        "    os.kill(os.getpid(), signal.SIGINT)\n"
+        "    time.sleep(5)\n"
+        "    print('not stopped')\n"
+        "sys.exit(script_run.run_script(main, exits=True))\n")
+    for when, printed in (("after the inner main", "3 True\n"), ("in the inner main", "")):
+        code, output, errors, _ = run([sys.executable, "-B", "nested.py", when], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"run_script within run_script, SIGINT {when}", (code, output, errors), (-signal.SIGINT, printed, ""))
 
     # A Python program of the user's that runs a program through run_program, without
     # run_script, in its main thread or in a thread of its own, ended by Ctrl-C (SIGINT to its

@@ -1,7 +1,10 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
 written; the set-up's install waits for a package lock another package manager holds, in
-any language; any Python 3 older than 3.9 is refused before anything runs; a program named
+any language; any Python 3 older than 3.9 is refused before anything runs; a script's usage
+shows under python3 -OO, and imported by pydoc, where the script does not run; the benchmark of
+the scripts' costs leaves nothing of the scripts it ran and refuses structures without its
+figure in a sentence; a program named
 without a folder is found on the PATH, or refused as found nowhere; a program reached through
 links is taken where they lead, with the files beside it (qova's program folder too), and one
 whose link leads nowhere is refused; no output of a Python script is one
@@ -227,11 +230,12 @@ try:
            ["1CRN.pdb"])
 
     # A Python older than the scripts need is refused in a sentence before anything runs,
-    # --help included: each script's own file, and the module it imports before the check, use
-    # nothing that Python 3.0's grammar lacks (checked here by the parser's oldest grammar, and
-    # for f-strings, which a newer parser lets through at any version, by the tokens), and a run
-    # under every older Python on this machine says so with status 2.
-    entries = [SCRIPTS / f"{name}.py" for name in ENTRY_SCRIPTS]
+    # --help included: each script's own file (and the benchmark of the scripts' costs), and the
+    # module it imports before the check, use nothing that Python 3.0's grammar lacks (checked
+    # here by the parser's oldest grammar, and for f-strings, which a newer parser lets through
+    # at any version, by the tokens), and a run under every older Python on this machine says
+    # so with status 2.
+    entries = [SCRIPTS / f"{name}.py" for name in ENTRY_SCRIPTS] + [ROOT / "benchmarks" / "program_start.py"]
     for source in entries + [SCRIPTS / "script_start.py"]:
         try:
             ast.parse(source.read_text(), filename=source.name, feature_version=(3, 0))
@@ -259,6 +263,18 @@ try:
                               env=environment)
         expect(f"{script.name} on Python {version}", (done.returncode, done.stdout, done.stderr),
                (2, "", f"{script.name}: needs Python 3.9 or newer; this is Python {version}\n"))
+
+    # A script's usage is its file's USAGE rather than a docstring: printed on --help under
+    # python3 -OO, which drops docstrings; and shown by pydoc (a documentation tool), which
+    # imports the file, where the script does not run.
+    before = sorted(scratch.iterdir())
+    for script, call in itertools.product(entries, (["-OO", "SCRIPT", "--help"], ["-m", "pydoc", "SCRIPT"])):
+        code, output = run([sys.executable, *(str(script) if word == "SCRIPT" else word for word in call)])
+        first_line = re.search(r'"""(.*)', script.read_text())[1]  # which --help may wrap
+        expect(f"python3 {' '.join(script.name if word == 'SCRIPT' else word for word in call)}",
+               (code, " ".join(first_line.split()) in " ".join(output.split()), "Traceback" in output,
+                "problem in" in output), (0, True, False, False))
+    expect("files after the calls of pydoc", sorted(scratch.iterdir()), before)
 
     # The inputs a call names are checked before the defaults it leaves: a copy of the scripts
     # and the shipped parameter file, in a checkout with neither a build nor the shared data
@@ -555,6 +571,30 @@ try:
                (code, sorted(p.name for p in home.iterdir()),
                 (home / "set" / "1CRN.pdb").read_bytes() == (DEV / "1CRN.pdb").read_bytes()),
                (0, ["1CRN.log", "1CRN.pdb", "set"], True))
+        # benchmarks/program_start.py --older against this very checkout, in one round: the
+        # files of the scripts it runs go into a temporary folder that goes with it; a --dir
+        # without a structure of 100 to 500 residues, whose median figure it compares, is
+        # refused, saying so.
+        sized = scratch / "sized"
+        sized.mkdir()
+        for name in ("1CRN.pdb", "1AKI.pdb"):
+            shutil.copyfile(DEV / name, sized / name)
+        program_start_rows = [
+            # the structures, the status, words of the output
+            (sized, 0, "10 calls of far_copies.py OUT 1CRN.pdb --copies 2 in a row: "),
+            (crambins, 2, f"program_start.py: --dir {crambins} holds no structure of 100 to 500 residues"),
+        ]
+        temporary = scratch / "temporary"
+        temporary.mkdir()
+        for structures, status, words in program_start_rows:
+            done = subprocess.run([sys.executable, str(ROOT / "benchmarks" / "program_start.py"), "--starts", "1",
+                                   "--older", str(ROOT), "--rounds", "1", "-j", "1", "--dir", str(structures),
+                                   "--tupex", TUPEX4], capture_output=True, text=True, cwd=scratch,
+                                  env=dict(environment, TMPDIR=str(temporary)),
+                                  preexec_fn=lambda: os.sched_setaffinity(0, one_processor))
+            expect(f"program_start.py --older --dir {structures.name}",
+                   (done.returncode, words in done.stdout + done.stderr, "Traceback" in done.stderr,
+                    list(temporary.iterdir())), (status, True, False, []))
     else:
         print("calls that run Tupex4: skipped, as no Tupex4 was given")
 
