@@ -584,7 +584,7 @@ try:
             (sized, 0, "10 calls of far_copies.py OUT 1CRN.pdb --copies 2 in a row: "),
             (crambins, 2, f"program_start.py: --dir {crambins} holds no structure of 100 to 500 residues"),
         ]
-        temporary = scratch / "temporary"
+        temporary = scratch / "program_start_temporary"
         temporary.mkdir()
         for structures, status, words in program_start_rows:
             done = subprocess.run([sys.executable, str(ROOT / "benchmarks" / "program_start.py"), "--starts", "1",
