@@ -207,8 +207,9 @@ def make_stand_ins():
     # STAND_IN_ENDS=ignores: such a run, whose wrapper and program ignore SIGTERM;
     # STAND_IN_ENDS=silent: a long run that notes its pid in $STAND_IN_PIDS and then prints
     # nothing, the program alone (no pipe it writes to ends it with the script);
-    # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to 5
-    # seconds) until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
+    # STAND_IN_ENDS=waits: the first run notes its pid in $STAND_IN_PIDS and waits (up to a
+    # minute, so that a row that lets it go on finds it at work however loaded the machine)
+    # until the file $STAND_IN_WAIT_FOR exists, then reads its parameter file.
     # Tupex4 refuses an empty parameter file, as the program does.
     stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
                      'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP; exec sleep 30;; alone) kill -KILL $$;; '
@@ -228,7 +229,7 @@ def make_stand_ins():
                      'works) echo $$ >> "$STAND_IN_PIDS"; sleep 30; exit 0;; '
                      'silent) echo $$ >> "$STAND_IN_PIDS"; exec sleep 30;; '
                      'waits) [ -e "$STAND_IN_PIDS" ] || { echo $$ > "$STAND_IN_PIDS"; n=0; '
-                     'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 100 ]; do sleep 0.05; n=$((n+1)); done; };; '
+                     'while [ ! -e "$STAND_IN_WAIT_FOR" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; };; '
                      'esac\n')
     (programs / "Tupex4").write_text('#!/bin/sh\nwhile [ $# -gt 0 ]; do case $1 in -i) i=$2; shift;; -o) o=$2; '
                                      'shift;; -p) p=$2; shift;; esac; shift; done\n' + stand_in_ends +
