@@ -27,8 +27,8 @@ __doc__ = USAGE  # what pydoc shows, also under python3 -OO, which drops docstri
 
 if __name__ == "__main__":  # run as a program, not imported (by pydoc)
     import sys
-    # From here Ctrl-C ends the benchmark as it ends any program, as it does the scripts
-    # (scripts/bench_tupex4.py says why).
+    # Ctrl-C from here ends the benchmark by SIGINT, without a traceback (scripts/script_start.py
+    # says why).
     _signal = sys.modules.get("_signal")
     if _signal is not None and _signal.getsignal(_signal.SIGINT) is _signal.default_int_handler:
         _signal.signal(_signal.SIGINT, _signal.SIG_DFL)

@@ -25,11 +25,7 @@ __doc__ = USAGE  # what pydoc shows, also under python3 -OO, which drops docstri
 
 if __name__ == "__main__":  # run as a program, not imported (by pydoc)
     import sys
-    # From here Ctrl-C ends the script as it ends any program, by SIGINT, without a traceback
-    # through the imports below (Python's own handler raises KeyboardInterrupt), until the
-    # script's handling takes it over; one started with SIGINT ignored (a background job)
-    # keeps it ignored. The module is Python's own, loaded at its start (3.5 on): nothing is
-    # imported for it.
+    # Ctrl-C from here ends the script by SIGINT, without a traceback (script_start.py says why).
     _signal = sys.modules.get("_signal")
     if _signal is not None and _signal.getsignal(_signal.SIGINT) is _signal.default_int_handler:
         _signal.signal(_signal.SIGINT, _signal.SIG_DFL)

@@ -2,7 +2,13 @@
 the script's body from a module of its own and runs it. This module, like the scripts' entry
 files, uses nothing that any Python 3 cannot compile or import (no f-strings, no pathlib, no
 argparse), so that an older Python reaches the check and is refused in a sentence rather
-than with a SyntaxError at a line of the body."""
+than with a SyntaxError at a line of the body.
+Each entry file, run as a program, first sets SIGINT to its default where it finds Python's
+own handler there, which would raise KeyboardInterrupt with a traceback through the imports
+that follow: from its first line Ctrl-C ends the script as it ends any program, by SIGINT,
+until run_script's handling takes it over. One started with SIGINT ignored (a background
+job) keeps it ignored. It reaches the signals through Python's own module, loaded at its
+start (3.5 on), so that nothing is imported for it."""
 import os
 import sys
 
