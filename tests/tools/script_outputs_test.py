@@ -353,10 +353,18 @@ def living_in_groups(groups):
     return living
 
 
-def left_living(groups):
-    """The processes of those groups still there once they had 20 seconds to end, which are
-    then killed (the stand-ins this test started, left by a faulty script)."""
-    living = settled(lambda: living_in_groups(groups), lambda living: not living)
+# How long after SIGKILL ends a script its programs may take to end: the docs promise a
+# second, and a busy machine may take a few.
+KILLED_PROGRAMS_END_S = 3
+
+
+def left_living(groups, since=None):
+    """The processes of those groups still there once they had 20 seconds to end, or, with
+    since (when SIGKILL was sent to the script, on the monotonic clock), once
+    KILLED_PROGRAMS_END_S had passed since then; they are then killed (the stand-ins this test
+    started, left by a faulty script)."""
+    seconds = 20 if since is None else max(0.0, since + KILLED_PROGRAMS_END_S - time.monotonic())
+    living = settled(lambda: living_in_groups(groups), lambda living: not living, seconds)
     for pid in living:
         os.kill(pid, signal.SIGKILL)
     return living
@@ -461,7 +469,7 @@ def stop_alone(stopping_cases):
         except subprocess.TimeoutExpired:
             code, errors = "timed out", b""
         took = time.monotonic() - sent
-        living = left_living(groups)
+        living = left_living(groups, sent if number == signal.SIGKILL else None)
         script_run.wait()
         left = sorted(map(str, folders_in(temporary, pattern) - before))
         expect(f"{script} sent {number.name} {'to its process group' if to_group else 'alone'} while its program "
@@ -1610,12 +1618,13 @@ def pauses():
             os.killpg(paused.pid, signal.SIGCONT)
         else:
             os.killpg(paused.pid, signal.SIGKILL)
+        killed = time.monotonic() if then == "kill -9 %1" else None
         try:
             output, errors = paused.communicate(timeout=30)
             ended = (paused.returncode, errors, printed(output))
         except subprocess.TimeoutExpired:
             output, ended = "", "timed out"
-        living = left_living(groups)
+        living = left_living(groups, killed)
         paused.kill()
         paused.wait()
         ending = {"kill %1": signal.SIGTERM, "kill -9 %1": signal.SIGKILL}.get(then)
