@@ -27,8 +27,8 @@ __doc__ = USAGE  # what pydoc shows, also under python3 -OO, which drops docstri
 
 if __name__ == "__main__":  # run as a program, not imported (by pydoc)
     import sys
-    # Ctrl-C from here ends the benchmark by SIGINT, without a traceback (scripts/script_start.py
-    # says why).
+    # Ctrl-C from here ends the benchmark by SIGINT, without a traceback (scripts/scripts_lib/
+    # script_start.py says why).
     _signal = sys.modules.get("_signal")
     if _signal is not None and _signal.getsignal(_signal.SIGINT) is _signal.default_int_handler:
         _signal.signal(_signal.SIGINT, _signal.SIG_DFL)
@@ -36,5 +36,5 @@ if __name__ == "__main__":  # run as a program, not imported (by pydoc)
 
     sys.dont_write_bytecode = True  # no compiled copy of the scripts in the source tree
     here = os.path.dirname(os.path.realpath(__file__))
-    sys.path[0:0] = [here, os.path.join(os.path.dirname(here), "scripts")]
+    sys.path[0:0] = [here, os.path.join(os.path.dirname(here), "scripts", "scripts_lib")]
     __import__("script_start").run("program_start_body", USAGE)

@@ -11,8 +11,8 @@ import time
 from pathlib import Path
 
 if __name__ == "__main__":  # run by itself: refused as a script's body is, before it imports the scripts' modules
-    sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "scripts"))
-    __import__("script_start").refuse_body()
+    sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "scripts" / "scripts_lib"))
+    __import__("script_start").refuse_body(os.curdir)  # its entry is beside it
 
 import script_run  # noqa: E402
 from script_arguments import positive_int, refuse  # noqa: E402

@@ -25,12 +25,12 @@ __doc__ = USAGE  # what pydoc shows, also under python3 -OO, which drops docstri
 
 if __name__ == "__main__":  # run as a program, not imported (by pydoc)
     import sys
-    # Ctrl-C from here ends the script by SIGINT, without a traceback (script_start.py says why).
+    # Ctrl-C from here ends the script by SIGINT, without a traceback (scripts_lib/script_start.py says why).
     _signal = sys.modules.get("_signal")
     if _signal is not None and _signal.getsignal(_signal.SIGINT) is _signal.default_int_handler:
         _signal.signal(_signal.SIGINT, _signal.SIG_DFL)
     import os
 
     sys.dont_write_bytecode = True  # no compiled copy of the helpers in the source tree
-    sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "scripts_lib"))
     __import__("script_start").run("bench_chain_breaks_body", USAGE)

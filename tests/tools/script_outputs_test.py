@@ -80,6 +80,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
+SCRIPTS_LIB = SCRIPTS / "scripts_lib"  # the scripts' bodies and the modules they share
 DEV = Path(sys.argv[1])
 ROOT_USER = os.geteuid() == 0
 # The signals a terminal, a service manager or a shell send to end a program.
@@ -696,8 +697,10 @@ def regular_files():
                 folder.chmod(0o777 if folder == shared else 0o755)
             shutil.copyfile(work / "1CRN.pdb", shared / "1CRN.pdb")
             # The scripts copied where that user may read them, wherever the checkout lies.
-            copied = ["far_copies.py", "far_copies_body.py", "output_checks.py", "output_writer.py",
-                      "script_arguments.py", "script_run.py", "script_start.py"]
+            (shared / "scripts_lib").mkdir(mode=0o755)
+            copied = ["far_copies.py", "scripts_lib/far_copies_body.py", "scripts_lib/output_checks.py",
+                      "scripts_lib/output_writer.py", "scripts_lib/script_arguments.py", "scripts_lib/script_run.py",
+                      "scripts_lib/script_start.py"]
             for script in copied:
                 shutil.copyfile(SCRIPTS / script, shared / script)
             theirs = shared / "theirs.pdb"
@@ -709,7 +712,7 @@ def regular_files():
             status = theirs.stat()
             expect("far_copies.py as another user over a file anyone may write",
                    (code, errors, (status.st_uid, status.st_gid, status.st_ino), theirs.read_text() == reference,
-                    sorted(p.name for p in shared.iterdir())),
+                    sorted(str(p.relative_to(shared)) for p in shared.rglob("*") if p.is_file())),
                    (0, "", (0, 0, inode), True, sorted(copied + ["1CRN.pdb", "theirs.pdb"])))
         else:
             skip("far_copies.py as another user", "as no Python interpreter runs for user 65534")
@@ -778,7 +781,7 @@ def regular_files():
         # A second thread lives meanwhile, as fit_parameters.py's pool does: the system may
         # give the signal to it. The signals arrive as the copy takes the name, or once the
         # file written in place is emptied.
-        harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer, script_run\n"
+        harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import output_writer, script_run\n"
                    "import threading, time; threading.Thread(target=time.sleep, args=(60,), daemon=True).start()\n"
                    "replace = os.replace\n"
                    f"def interrupt(): [os.kill(os.getpid(), n) for n in {list(map(int, arriving))}]\n"
@@ -798,7 +801,7 @@ def regular_files():
 
     # A replacement reaches the disk in order: the copy is flushed before it takes the name,
     # and the folder after, so that a power loss leaves the earlier file or the new one.
-    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer\n"
+    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import output_writer\n"
                "fsync, replace, done = os.fsync, os.replace, []\n"
                "def flushed(d): done.append('folder' if os.path.isdir(f'/proc/self/fd/{d}') else 'copy'); fsync(d)\n"
                "def replaced(*names): done.append('rename'); replace(*names)\n"
@@ -810,7 +813,7 @@ def regular_files():
 
     # The umask is read without being changed: another thread that makes a file meanwhile
     # (here, whenever the umask is set) gets it too, as does the new output.
-    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import output_writer\n"
+    harness = (f"import os, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import output_writer\n"
                "umask = os.umask\n"
                "def another_thread_meanwhile(mask):\n"
                "    earlier = umask(mask)\n"
@@ -1672,7 +1675,7 @@ def pauses():
     # output and error as they were, and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and
     # Ctrl-Z to its job stops the Python program as by default.
     (stopped / "after_run.py").write_text(
-        f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "def signals():\n"
         "    wakeup = signal.set_wakeup_fd(-1)\n"
         "    signal.set_wakeup_fd(wakeup)\n"
@@ -1718,7 +1721,7 @@ def pauses():
     # the parent-death signal among the rest: `kill %1` continues it, where `kill -9 %1` would
     # leave it stopped.)
     (stopped / "starting.py").write_text(
-        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "class Started(script_run._Program):\n"
         "    def __init__(self, *arguments):\n"
         "        super().__init__(*arguments)\n"
@@ -1767,7 +1770,7 @@ def threads():
     # received none gives its status, and no program starts once a stop began. The program
     # finds the script's pid in $SCRIPT_PID (its parent is the launcher).
     (stopped / "contract.py").write_text(
-        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "from concurrent.futures import ThreadPoolExecutor\n"
         "os.environ['SCRIPT_PID'] = str(os.getpid())\n"
         "def outcome(command):\n"
@@ -1857,9 +1860,9 @@ def threads():
     not_running.write_text("#!/bin/sh\necho 'program_launcher: error while loading shared libraries: libc.so.6: cannot "
                            "open shared object file: No such file or directory' >&2\nexit 127\n")
     not_running.chmod(0o755)
-    routes = (("the launcher", [str(SCRIPTS)], "launcher", "True False -9 True"),
-              ("Python", [str(scripts_without_build())], "Python", "False True -9 True"),
-              ("a launcher that cannot run", [str(SCRIPTS), str(not_running)], "Python", "False True -9 True"))
+    routes = (("the launcher", [str(SCRIPTS_LIB)], "launcher", "True False -9 True"),
+              ("Python", [str(scripts_without_build() / "scripts_lib")], "Python", "False True -9 True"),
+              ("a launcher that cannot run", [str(SCRIPTS_LIB), str(not_running)], "Python", "False True -9 True"))
     for route, arguments, started, peak in routes:
         if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
             skip("a start through the launcher", "as this checkout has no build/release/program_launcher")
@@ -1889,7 +1892,7 @@ def threads():
     # atexit callback that runs before the script's end. The script ends by it, with no
     # traceback.
     (stopped / "late.py").write_text(
-        f"import atexit, os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import atexit, os, signal, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "number = signal.Signals[sys.argv[1]]\n"
         "def main():\n"
         "    if sys.argv[2] == 'in an atexit callback':\n"
@@ -1909,7 +1912,7 @@ def threads():
     # before its main function starts (here as it starts the thread that takes Ctrl-Z): main
     # does nothing, and the script ends by that signal.
     (stopped / "early.py").write_text(
-        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "take_job_control = script_run._take_job_control\n"
         "def interrupted(*arguments):\n"
         "    os.kill(os.getpid(), signal.SIGINT)\n"
@@ -1927,7 +1930,7 @@ def threads():
     # leaves as it was, and its status is returned; Ctrl-C then stops the outer main, and
     # Ctrl-C in the inner main stops the whole, each without a traceback.
     (stopped / "nested.py").write_text(
-        f"import os, signal, sys, time; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import os, signal, sys, time; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "def signals():\n"
         "    wakeup = signal.set_wakeup_fd(-1)\n"
         "    signal.set_wakeup_fd(wakeup)\n"
@@ -1954,7 +1957,7 @@ def threads():
     # process group, which the program, in a session of its own, is not in): the program ends
     # with it.
     (stopped / "plain.py").write_text(
-        f"import sys, threading; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import sys, threading; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "command = ['sh', '-c', 'echo $$ > plain_pid; exec sleep 30']\n"
         "if sys.argv[1] == 'main thread':\n"
         "    script_run.run_program(command)\n"
@@ -1987,7 +1990,7 @@ def threads():
     # the process it left, which the system then ends with the script (the parent-death
     # signal, which nothing withholds here).
     (stopped / "left_running.py").write_text(
-        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS)!r}); import script_run\n"
+        f"import os, signal, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "from concurrent.futures import ThreadPoolExecutor\n"
         "script_run._GRACE_S, script_run._KILL_WAIT_S = 0.5, 1.0\n"
         "killpg = os.killpg\n"

@@ -201,8 +201,10 @@ try:
         ("far_copies.py", ["out.pdb", "structures/1CRN.pdb", "--spacing", "0"], 2, "'0' is not a number above 0"),
         ("bench_tupex4.py", ["--tupex", ""], 2, "argument --tupex: an empty word names no program"),
         ("bench_qova.py", ["--qova", ""], 2, "argument --qova: an empty word names no program"),
-        ("bench_tupex4_body.py", ["--help"], 2, "this is the body of bench_tupex4.py: run that script"),
-        ("far_copies_body.py", ["out.pdb", "structures/1CRN.pdb"], 2, "this is the body of far_copies.py"),
+        ("scripts_lib/bench_tupex4_body.py", ["--help"], 2,
+         f"this is the body of {SCRIPTS / 'bench_tupex4.py'}: run that script"),
+        ("scripts_lib/far_copies_body.py", ["out.pdb", "structures/1CRN.pdb"], 2,
+         f"this is the body of {SCRIPTS / 'far_copies.py'}"),
         # A program that cannot be run, by its path or by a name in the current folder, and the
         # fit's rotamer library missing beside a program named in the current folder.
         ("bench_tupex4.py", ["--tupex", "./not_executable"], 2, "not_executable cannot be run: it is not executable"),
@@ -226,6 +228,17 @@ try:
     for script, arguments, status, words in python_rows:
         code, output = run([sys.executable, str(SCRIPTS / script), *arguments], processors=one_processor)
         expect(f"{script} {' '.join(arguments)}", (code, words in output, "Traceback" in output), (status, True, False))
+    # A body run by itself names its script as the user reaches it from where they are.
+    body_rows = [
+        # folder, body, the script it names
+        (ROOT, "scripts/scripts_lib/bench_tupex4_body.py", "scripts/bench_tupex4.py"),
+        (SCRIPTS / "scripts_lib", "./far_copies_body.py", "../far_copies.py"),
+        (ROOT, "benchmarks/program_start_body.py", "benchmarks/program_start.py"),
+    ]
+    for folder, body, script in body_rows:
+        code, output = run([sys.executable, body, "--help"], cwd=folder)
+        expect(f"{body} run by itself in {folder}", (code, output),
+               (2, f"{Path(body).name}: this is the body of {script}: run that script\n"))
     expect("files beside the structure after the refusals", sorted(p.name for p in crambin_folder.iterdir()),
            ["1CRN.pdb"])
 
@@ -236,7 +249,7 @@ try:
     # at any version, by the tokens), and a run under every older Python on this machine says
     # so with status 2.
     entries = [SCRIPTS / f"{name}.py" for name in ENTRY_SCRIPTS] + [ROOT / "benchmarks" / "program_start.py"]
-    for source in entries + [SCRIPTS / "script_start.py"]:
+    for source in entries + [SCRIPTS / "scripts_lib" / "script_start.py"]:
         try:
             ast.parse(source.read_text(), filename=source.name, feature_version=(3, 0))
             tokens = list(tokenize.generate_tokens(io.StringIO(source.read_text()).readline))

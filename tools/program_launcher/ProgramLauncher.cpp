@@ -1,5 +1,5 @@
-// program_launcher: starts a program of the scripts (scripts/script_run.py) as its
-// parent asks, with the setup that Python could only do by running Python between fork
+// program_launcher: starts a program of the scripts (scripts/scripts_lib/script_run.py)
+// as its parent asks, with the setup that Python could only do by running Python between fork
 // and exec, which makes every start many times slower, and reports the program's own
 // resource use:
 //   program_launcher PARENT_PID ERROR_FD SIGNALS PROGRAM [ARGUMENT...]

@@ -26,11 +26,14 @@ def require_python():
         refuse("needs Python 3.9 or newer; this is Python " + ".".join(map(str, sys.version_info[:3])))
 
 
-def refuse_body():
+def refuse_body(entry_folder=os.pardir):
     """Refuses a script's body run by itself (python3 NAME_body.py), which would only define
-    the script and end without a word."""
-    name = os.path.basename(sys.argv[0])
-    refuse("this is the body of " + name.replace("_body", "") + ": run that script")
+    the script and end without a word, naming the script to run as the user would reach it
+    from where they are: NAME.py in entry_folder, relative to the body's folder (the bodies in
+    scripts/scripts_lib/ belong to the entries in scripts/)."""
+    folder, name = os.path.split(sys.argv[0])
+    entry = os.path.normpath(os.path.join(folder, entry_folder, name.replace("_body", "")))
+    refuse("this is the body of " + entry + ": run that script")
 
 
 def run(body, usage):

@@ -16,7 +16,7 @@ from run_outputs import put_in_place, temporary_folder, work_folder
 from script_arguments import given_first, output_path, positive_int, program_path, refuse, require_program
 from script_run import clock, error_line, no_result, peak_text, run_program
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]  # the checkout, above scripts/scripts_lib/
 SHARED = ROOT.parent / "shared"
 SCORER = SHARED / "tools" / "score_sidechains.py"
 

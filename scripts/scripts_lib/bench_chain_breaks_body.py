@@ -10,7 +10,7 @@ from run_outputs import put_in_place, scratch_folder, work_folder
 from script_arguments import output_path, positive_ints, program_path, refuse, require_program
 from script_run import no_result, peak_text, run_program
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]  # the checkout, above scripts/scripts_lib/
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
 SHIFT = 200.0
 NUMBERING = 300

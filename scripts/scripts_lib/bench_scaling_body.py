@@ -10,7 +10,7 @@ from run_outputs import scratch_folder
 from script_arguments import given_first, positive_int, program_path, require_file, require_program
 from script_run import peak_text, run_program
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]  # the checkout, above scripts/scripts_lib/
 SHARED = ROOT.parent / "shared"
 DEV = SHARED / "data" / "bench" / "dev"
 

@@ -38,7 +38,7 @@ _PR_SET_PDEATHSIG = 1  # from <linux/prctl.h>
 # The launcher that starts a program with the parent-death signal set and Ctrl-Z's signal
 # unblocked, without running Python between fork and exec, as a child of its own small image,
 # and reports the program's resource use (tools/program_launcher).
-_launcher = Path(__file__).resolve().parent.parent / "build" / "release" / "program_launcher"
+_launcher = Path(__file__).resolve().parents[2] / "build" / "release" / "program_launcher"
 _launcher = str(_launcher) if os.access(_launcher, os.X_OK) else None
 _launcher_checked = None  # the launcher that was seen to run in this process
 # Popen's options whose child the launcher would change (the program it runs, a shell, Python

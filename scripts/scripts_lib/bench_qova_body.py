@@ -13,7 +13,7 @@ from run_outputs import put_in_place, temporary_folder, work_folder
 from script_arguments import given_first, output_path, program_folder, program_path, require_program
 from script_run import clock, no_result, run_program
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]  # the checkout, above scripts/scripts_lib/
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
 
 THREE_TO_ONE = {
