@@ -96,6 +96,9 @@ _stop_done = threading.Event()  # the stop ended the programs it found, or gave 
 _starting = threading.local()  # whether this thread is starting a program (now), and a pause it put off meanwhile
 _temporary_folders = []  # removed when a signal stops the script
 _job_control_held = frozenset()  # Ctrl-Z's signal, which every thread of the script blocks and one thread takes
+# The signal that wakes the thread that takes Ctrl-Z when run_script ends, sent to that thread
+# alone: the last real-time signal, which nothing of the script's uses.
+_WAKE = signal.SIGRTMAX
 _end_registered = False  # whether atexit runs _end_by_stopping_signal, registered by the first run_script
 _main_running = False  # whether run_script's main function runs, whose clean-up and run_script take Stopped
 # The seconds the script held its programs paused, and since when it holds them (None: it does
@@ -329,19 +332,22 @@ def _take_job_control(number):
     thread takes no signal any more. The thread is started without waiting for it to run
     (that wait, on a loaded machine a turn of the scheduler, would lengthen every script):
     a signal sent before it waits stays pending until it does.
-    The end wakes the waiting thread by sending it the signal itself, under the lock, having
-    noted that it ends: a signal the thread then takes with none left pending was the wake,
-    and a thread that has not begun to wait never will. One of the user's taken before the
-    wake still pauses the script (with no program left); one that arrives after it stays
-    pending, the main thread blocking it until the thread has ended, and stops the script
-    once run_script gives the mask back."""
+    The end wakes the waiting thread by _WAKE, sent to that thread alone under the lock once
+    the end is noted; a thread that has not begun to wait never will. The wake is a signal of
+    its own rather than Ctrl-Z's: the system discards a pending stop signal whenever SIGCONT
+    is sent (`timeout` sends one after each signal it passes on, fg after a pause), which
+    would leave the thread waiting, and run_script's end with it, for good; a real-time
+    signal is kept until taken. One of the user's Ctrl-Z taken before the wake still pauses
+    the script (with no program left); one that arrives after it stays pending, the main
+    thread blocking it until the thread has ended, and stops the script once run_script gives
+    the mask back."""
     ended = waiting = False
     gone = _thread.allocate_lock()  # held until the thread takes no signal any more
     gone.acquire()
 
     def stop_script():
-        # A signal still pending here (the wake, sent after the user's was taken, or another of
-        # the user's) stops the script as the one sent here would, which would merge with it.
+        # A signal still pending here (another of the user's) stops the script as the one
+        # sent here would, which would merge with it.
         if number not in signal.sigpending():
             signal.pthread_kill(threading.get_ident(), number)
         signal.pthread_sigmask(signal.SIG_UNBLOCK, [number])  # the script stops here until continued
@@ -355,17 +361,19 @@ def _take_job_control(number):
                     if ended:
                         return
                     waiting = True
-                signal.sigwaitinfo([number])
+                if signal.sigwaitinfo([number, _WAKE]).si_signo == _WAKE:
+                    return
                 with _lock:
-                    if ended and number not in signal.sigpending():
-                        return
                     _pause(stop_script)
         finally:
+            with _lock:  # the end sends no wake to a thread that has gone
+                waiting = False
             gone.release()
 
     # The thread leaves the stopping signals to the threads that act on them: one it took could
-    # be noted only once it ran again, after a worker thread had looked for it.
-    unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, STOPPING_SIGNALS)
+    # be noted only once it ran again, after a worker thread had looked for it. It blocks its
+    # wake, which it takes only while it waits.
+    unblocked = signal.pthread_sigmask(signal.SIG_BLOCK, {*STOPPING_SIGNALS, _WAKE})
     try:
         thread = _thread.start_new_thread(take, ())
     finally:
@@ -376,7 +384,7 @@ def _take_job_control(number):
         with _lock:  # not while the thread pauses the script
             ended, woken = True, waiting
             if woken:
-                signal.pthread_kill(thread, number)
+                signal.pthread_kill(thread, _WAKE)
         if woken:
             gone.acquire()
     return end
@@ -759,11 +767,13 @@ def run_script(main, exits=False):
     the stopping signals keep their handlers to its end: one that arrives once main has
     returned ends the script by that signal at its very end, without a traceback, and
     standard output and error keep dropping what a lost reader cannot take; else they are
-    given back as found. Called by a main function that run_script runs, it runs main within
-    that call's handling, leaving it as it was, and returns main's status."""
+    given back as found. A call after one that a signal stopped, whose SystemExit the caller
+    took, starts with nothing received. Called by a main function that run_script runs, it
+    runs main within that call's handling, leaving it as it was, and returns main's status."""
     global _wakeup, _job_control_held, _end_registered, _main_running
     if _main_running:
         return main()
+    _forget_earlier_call()
     found_streams = sys.stdout, sys.stderr
     for name in ("stdout", "stderr"):
         if not isinstance(getattr(sys, name), _PrintedLines):
@@ -816,6 +826,28 @@ def run_script(main, exits=False):
               "what the script printed after that was lost, its other outputs were written", file=said)
         return status or 2
     return status
+
+
+def _forget_earlier_call():
+    """Starts a run_script call with nothing received, after an earlier call of the process
+    that a signal stopped (its caller took the SystemExit and went on) or that met a signal
+    as it ended: that call's temporary folders are removed, as its stop would have removed
+    them at the script's end, the leaders of the programs it ended are reaped, and the
+    process no longer ends by its signal."""
+    global _stopped_by
+    if _stopped_by is not None:
+        for folder in _temporary_folders:
+            shutil.rmtree(folder, ignore_errors=True)
+        with _lock:
+            for pid in list(_programs):
+                with contextlib.suppress(ChildProcessError):
+                    if os.waitpid(pid, os.WNOHANG)[0] == 0:
+                        continue  # one SIGKILL did not end, named and left running
+                del _programs[pid]
+    _temporary_folders.clear()
+    _received.clear()
+    _stopped_by = None
+    _stop_done.clear()
 
 
 def _leave_signals(mask, handlers, wakeup, writer, end_job_control):

@@ -10,7 +10,8 @@ message names ($TMPDIR, else the system's temporary folder, else the current one
 2, and a file-size limit ends with status 2 and a sentence whatever standard error is; every
 ending signal during a replacement, or while a file is written in place, is acted on and
 leaves no copy behind and the file whole, one the script ignores stays ignored; Ctrl-C while
-a shell loop runs a script ends the script by SIGINT, so that the loop stops, and while it
+a shell loop runs a script ends the script by SIGINT, so that the loop stops, pressed twice
+under `timeout` at any moment of a short run ends it within seconds, and while it
 imports its body ends it so without a traceback, having written nothing, and a fit
 stopped so, or one whose run alone was killed or interrupted or met a limit of the session,
 goes on when run again, while a run that crashes is the candidate's failure, named and
@@ -27,7 +28,8 @@ time, and a process that SIGKILL does not end is named and left; the benchmark o
 costs stopped leaves nothing of the scripts it ran; run_program raises Stopped
 in a worker thread when and only when the script received a stopping signal, a signal that
 arrives once the script's main function returned ends it by that signal without a traceback,
-and one that arrives before main started stops it before main does anything; run_script
+and one that arrives before main started stops it before main does anything, and signals
+with SIGCONT where its end wakes the thread that takes Ctrl-Z leave no script waiting; run_script
 called by a main function it runs runs the inner main within the outer call's handling; Ctrl-Z
 (SIGTSTP, SIGTTIN or SIGTTOU to a script's process group) stops its programs with it, a
 program the script is starting among them, fg
@@ -63,6 +65,7 @@ import functools
 import json
 import os
 import pty
+import random
 import re
 import shutil
 import resource
@@ -76,6 +79,7 @@ import termios
 import threading
 import time
 import tty
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -469,6 +473,7 @@ def stop_alone(stopping_cases):
             code = script_run.returncode
         except subprocess.TimeoutExpired:
             code, errors = "timed out", b""
+            script_run.kill()
         took = time.monotonic() - sent
         living = left_living(groups, sent if number == signal.SIGKILL else None)
         script_run.wait()
@@ -1086,6 +1091,52 @@ def shell_loops():
                (0, "", "", ["1CRN.pdb", "copies.pdb", "sitecustomize.py"]) if ignored
                else (-signal.SIGINT, "", "", ["1CRN.pdb", "sitecustomize.py"]))
 
+    # Ctrl-C at random moments of many short runs, each under `timeout` as a driver runs a
+    # command (it passes a Ctrl-C on to the script, with SIGCONT after it), and pressed twice
+    # in a moment: every run ends within a few seconds of the last, at any moment of its life,
+    # its end among them, by SIGINT or with its status, without a traceback. A Ctrl-C in
+    # Python's own start-up, before the script's entry takes SIGINT from Python's handler in its
+    # first lines, ends Python with a traceback of its own, through no module of the scripts,
+    # which nothing of the script can prevent: such a run need only end.
+    # Python runs without its site packages (-S), whose .pth files are part of that start-up
+    # and on some machines take half of such a short run.
+    racing = scratch / "racing"
+    racing.mkdir()
+    (racing / "1CRN.pdb").write_text(reference)
+
+    def timed_call(index):
+        return ["timeout", "60", sys.executable, "-S", far_copies[1], f"copies{index}.pdb", "1CRN.pdb", "--copies", "2"]
+
+    def one_run(index, delay):
+        began = time.monotonic()
+        call = subprocess.Popen(timed_call(index), cwd=racing, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                env=environment, start_new_session=True, preexec_fn=signals_at_default)
+        for moment in (delay, delay + random.uniform(0, 0.02)):
+            time.sleep(max(0.0, began + moment - time.monotonic()))
+            os.killpg(call.pid, signal.SIGINT)  # its leader is unreaped until communicate
+        try:
+            _, errors = call.communicate(timeout=5)
+        except subprocess.TimeoutExpired:
+            os.killpg(call.pid, signal.SIGKILL)
+            call.communicate()
+            return "outlived its deadline", ""
+        return call.returncode, traceback_in(errors)
+
+    durations = []
+    for index in range(3):
+        began = time.monotonic()
+        subprocess.run(timed_call(index), cwd=racing, stdout=subprocess.DEVNULL, env=environment, check=True)
+        durations.append(time.monotonic() - began)
+    span = 1.2 * sorted(durations)[1]
+    with ThreadPoolExecutor(4) as pool:
+        ended = list(pool.map(one_run, range(200), (random.uniform(0, span) for _ in range(200))))
+    def in_python_start_up(traceback):
+        return traceback and str(SCRIPTS_LIB) not in traceback
+
+    expect("200 runs of far_copies.py under timeout, given Ctrl-C twice at random moments",
+           [(status, traceback) for status, traceback in ended if not in_python_start_up(traceback)
+            and (status not in (0, -signal.SIGINT, 128 + signal.SIGINT) or traceback)], [])
+
 
 def reruns():
     """A benchmark run again into its earlier run's folder, stopped, ended from outside, crashed
@@ -1672,10 +1723,11 @@ def pauses():
     # status, an exception of its main function, SystemExit), finds the signal mask, the
     # handlers it had set (its own for SIGINT and SIGTERM, the defaults of the others, the
     # stopping signals SIGHUP and SIGQUIT among them), the wakeup descriptor and its standard
-    # output and error as they were, and a second call works as the first. A program it then starts has Ctrl-Z unblocked, and
-    # Ctrl-Z to its job stops the Python program as by default.
+    # output and error as they were, and a second call works as the first, also after a call
+    # that SIGINT stopped, whose SystemExit the program took. A program it then starts has
+    # Ctrl-Z unblocked, and Ctrl-Z to its job stops the Python program as by default.
     (stopped / "after_run.py").write_text(
-        f"import os, signal, subprocess, sys; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
+        f"import os, signal, subprocess, sys, time; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
         "def signals():\n"
         "    wakeup = signal.set_wakeup_fd(-1)\n"
         "    signal.set_wakeup_fd(wakeup)\n"
@@ -1686,13 +1738,16 @@ def pauses():
         "    script_run.run_program(['true'])\n"
         "    if ending == 'an exception':\n"
         "        raise ValueError(ending)\n"
+        "    if ending == 'SIGINT':\n"
+        "        os.kill(os.getpid(), signal.SIGINT)\n"
+        "        time.sleep(5)\n"
         "    return 3 if ending == 'a status' else sys.exit(4)\n"
         "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])\n"
         "signal.signal(signal.SIGINT, lambda *_: None)\n"
         "signal.signal(signal.SIGTERM, lambda *_: None)\n"
         "signal.set_wakeup_fd(os.pipe2(os.O_NONBLOCK)[1])\n"
         "found = signals(), sys.stdout, sys.stderr\n"
-        "for ending in ('a status', 'an exception', 'SystemExit', 'a status'):\n"
+        "for ending in ('a status', 'an exception', 'SystemExit', 'SIGINT', 'a status'):\n"
         "    try:\n"
         "        ended = script_run.run_script(lambda: main(ending))\n"
         "    except (ValueError, SystemExit) as raised:\n"
@@ -1713,7 +1768,7 @@ def pauses():
     expect("a Python program that calls run_script, returning in each way, and then starts a program, given Ctrl-Z",
            (output, errors, blocked, stopped_so),
            ("a status 3 True\nan exception ValueError('an exception') True\nSystemExit SystemExit(4) True\n"
-            "a status 3 True\n", "", [], {"T"}))
+            "SIGINT SystemExit(130) True\na status 3 True\n", "", [], {"T"}))
 
     # SIGTTIN or SIGTTOU taken in the main thread while it starts a program (here as soon as
     # the program started, before the script notes it): the program pauses with the script,
@@ -1907,6 +1962,47 @@ def threads():
                                       preexec_fn=signals_at_default)
         expect(f"{number.name} once the script's main function returned, {when}", (code, output, errors),
                (-number, "", ""))
+
+    # Signals where run_script's end begins, and where the thread that takes Ctrl-Z is about to
+    # wait as the end wakes it (here held there until the wake is sent): Ctrl-C twice in a
+    # moment, and as `timeout` passes a Ctrl-C on, with SIGCONT after it, which the system
+    # answers by discarding every pending stop signal; SIGCONT alone, as fg sends it. The
+    # script ends by the signal, or with its status, within the deadline.
+    (stopped / "at_the_end.py").write_text(
+        f"import os, signal, sys, threading; sys.path.insert(0, {str(SCRIPTS_LIB)!r}); import script_run\n"
+        "sent = [signal.Signals[name] for name in sys.argv[2].split(',')]\n"
+        "def send():\n"
+        "    for number in sent:\n"
+        "        os.kill(os.getpid(), number)\n"
+        "if sys.argv[1] == 'as the end begins':\n"
+        "    leave_signals = script_run._leave_signals\n"
+        "    script_run._leave_signals = lambda *arguments: (send(), leave_signals(*arguments))\n"
+        "else:\n"
+        "    sigwaitinfo, pthread_kill = signal.sigwaitinfo, signal.pthread_kill\n"
+        "    holding, woken = threading.Event(), threading.Event()\n"
+        "    def held(numbers):\n"
+        "        if threading.current_thread() is not threading.main_thread():\n"
+        "            holding.set()\n"
+        "            woken.wait()\n"
+        "        return sigwaitinfo(numbers)\n"
+        "    def waking(thread, number):\n"
+        "        pthread_kill(thread, number)\n"
+        "        if threading.current_thread() is threading.main_thread():\n"
+        "            send()\n"
+        "            woken.set()\n"
+        "    signal.sigwaitinfo, signal.pthread_kill = held, waking\n"
+        "def main():\n"
+        "    script_run.run_program(['true'])\n"
+        "    if sys.argv[1] != 'as the end begins':\n"
+        "        holding.wait(10)\n"
+        "    return 3\n"
+        "sys.exit(script_run.run_script(main, exits=True))\n")
+    for when, (sent, status) in itertools.product(("as the end begins", "as the thread is about to wait"),
+                                                  (("SIGINT,SIGINT", -signal.SIGINT),
+                                                   ("SIGINT,SIGINT,SIGCONT", -signal.SIGINT), ("SIGCONT", 3))):
+        code, output, errors, _ = run([sys.executable, "-B", "at_the_end.py", when, sent], cwd=stopped,
+                                      preexec_fn=signals_at_default)
+        expect(f"{sent} {when}", (code, output, errors), (status, "", ""))
 
     # A stopping signal that arrives while run_script sets up, once its handlers are set and
     # before its main function starts (here as it starts the thread that takes Ctrl-Z): main
