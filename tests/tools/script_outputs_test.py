@@ -1096,10 +1096,10 @@ def shell_loops():
     # in a moment: every run ends within a few seconds of the last, at any moment of its life,
     # its end among them, by SIGINT or with its status, without a traceback. A Ctrl-C in
     # Python's own start-up, before the script's entry takes SIGINT from Python's handler in its
-    # first lines, ends Python with a traceback of its own, through no module of the scripts,
-    # which nothing of the script can prevent: such a run need only end.
-    # Python runs without its site packages (-S), whose .pth files are part of that start-up
-    # and on some machines take half of such a short run.
+    # first lines, ends Python with a message of its own ("Fatal Python error", or
+    # KeyboardInterrupt through no module of the scripts), which nothing of the script can
+    # prevent: such a run need only end. Python runs without its site packages (-S), whose .pth files are part of
+    # that start-up and on some machines take half of such a short run.
     racing = scratch / "racing"
     racing.mkdir()
     (racing / "1CRN.pdb").write_text(reference)
@@ -1120,7 +1120,7 @@ def shell_loops():
             os.killpg(call.pid, signal.SIGKILL)
             call.communicate()
             return "outlived its deadline", ""
-        return call.returncode, traceback_in(errors)
+        return call.returncode, errors.decode(errors="replace")
 
     durations = []
     for index in range(3):
@@ -1130,12 +1130,13 @@ def shell_loops():
     span = 1.2 * sorted(durations)[1]
     with ThreadPoolExecutor(4) as pool:
         ended = list(pool.map(one_run, range(200), (random.uniform(0, span) for _ in range(200))))
-    def in_python_start_up(traceback):
-        return traceback and str(SCRIPTS_LIB) not in traceback
+
+    def in_python_start_up(errors):
+        return str(SCRIPTS_LIB) not in errors and ("Fatal Python error: " in errors or "KeyboardInterrupt" in errors)
 
     expect("200 runs of far_copies.py under timeout, given Ctrl-C twice at random moments",
-           [(status, traceback) for status, traceback in ended if not in_python_start_up(traceback)
-            and (status not in (0, -signal.SIGINT, 128 + signal.SIGINT) or traceback)], [])
+           [(status, errors) for status, errors in ended if not in_python_start_up(errors)
+            and (status not in (0, -signal.SIGINT, 128 + signal.SIGINT) or traceback_in(errors))], [])
 
 
 def reruns():
