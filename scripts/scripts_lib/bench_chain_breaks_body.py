@@ -8,7 +8,7 @@ from pathlib import Path
 from output_checks import check_outputs, make_folder, tupex_inputs
 from run_outputs import put_in_place, scratch_folder, work_folder
 from script_arguments import output_path, positive_ints, program_path, refuse, require_program
-from script_run import no_result, peak_text, run_program
+from script_run import UNKNOWN, no_result, peak_text, run_program
 
 ROOT = Path(__file__).resolve().parents[2]  # the checkout, above scripts/scripts_lib/
 SOURCE = ROOT.parent / "shared" / "data" / "bench" / "dev" / "2ISK.pdb"
@@ -67,9 +67,8 @@ def run(tupex, pdb, model, log):
     text = Path(log).read_text(errors="replace")
     for tag, duration in TIMING.findall(text):
         phases[tag] = phases.get(tag, 0.0) + float(duration)
-    return {"status": ran.status, "cpu": ran.usage.ru_utime + ran.usage.ru_stime,
-            "peak": peak_text(ran.usage.ru_maxrss / 1024.0, ran.peak_upper_bound), "phases": phases,
-            "not_kept": no_result(ran.status, text)}
+    return {"status": ran.status, "cpu": ran.cpu_s, "peak": peak_text(ran.peak_mb, ran.peak_upper_bound),
+            "phases": phases, "not_kept": no_result(ran.status, text)}
 
 
 def main(usage):
@@ -113,15 +112,16 @@ def main(usage):
                     if result["not_kept"] is None:
                         put_in_place(work, folder, names)
                 growth = ""
-                if previous is not None and previous[0] * 2 == copies and previous[1] > 0:
+                if previous is not None and previous[0] * 2 == copies and previous[1] and result["cpu"] is not None:
                     growth = f"{result['cpu'] / previous[1]:.1f}"
+                cpu = UNKNOWN if result["cpu"] is None else f"{result['cpu']:.2f}"
                 previous = (copies, result["cpu"])
                 failed = failed or result["status"] != 0
                 phases, status = result["phases"], result["status"]
                 if result["not_kept"] is not None:
                     status = f"{status} ({result['not_kept']}: its files were not kept)"
                 print(f"{str(program)[-40:]:<40} {copies:>6} {count:>8} {phases.get('Loading_PDB_file', 0):>9.3f} "
-                      f"{phases.get('Adding_residues', 0):>9.3f} {result['cpu']:>8.2f} {growth:>6} "
+                      f"{phases.get('Adding_residues', 0):>9.3f} {cpu:>8} {growth:>6} "
                       f"{result['peak']:>8s} {status}", flush=True)
     return 1 if failed else 0
 

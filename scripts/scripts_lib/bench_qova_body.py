@@ -11,7 +11,7 @@ from output_checks import check_outputs, make_folder
 from output_writer import write_output
 from run_outputs import put_in_place, temporary_folder, work_folder
 from script_arguments import given_first, output_path, program_folder, program_path, require_program
-from script_run import clock, no_result, run_program
+from script_run import UNKNOWN, clock, no_result, run_program
 
 ROOT = Path(__file__).resolve().parents[2]  # the checkout, above scripts/scripts_lib/
 DEV = ROOT.parent / "shared" / "data" / "bench" / "dev"
@@ -177,16 +177,15 @@ def run_case(qova, app, r_dir, folder, kept_in):
     out.mkdir()
     start = clock()
     with open(folder / "qova.log", "wb") as sink:
-        status, usage, _, _ = run_program([str(qova), f"{folder}/", "case.pir", "targ", f"{out}/", f"{app}/",
-                                           f"{r_dir}/", "0", "d"], stdout=sink, stderr=subprocess.STDOUT,
-                                          cwd=str(folder))
+        ran = run_program([str(qova), f"{folder}/", "case.pir", "targ", f"{out}/", f"{app}/", f"{r_dir}/", "0", "d"],
+                          stdout=sink, stderr=subprocess.STDOUT, cwd=str(folder))
     wall = clock() - start
     logged = (folder / "qova.log").read_bytes()
     (folder / "qova.log").write_bytes(logged.replace(os.fsencode(folder), os.fsencode(kept_in)))
     log = logged.decode(errors="replace")
     unfixed = sum(1 for l in log.splitlines() if l.startswith("currently checking: "))
     loops = sum(1 for l in log.splitlines() if l.startswith("loop:"))
-    return {"status": status, "cpu_s": usage.ru_utime + usage.ru_stime, "wall_s": wall,
+    return {"status": ran.status, "cpu_s": ran.cpu_s, "wall_s": wall,
             "checks": unfixed, "loops": loops}
 
 
@@ -275,7 +274,8 @@ def main(usage):
             differ = [p for p in mine if run_program(["cmp", "-s", str(p), str(other / p.relative_to(folder / "out"))]).status]
             same = "same" if rel(mine, folder / "out") == rel(theirs, other) and not differ else f"{len(differ)} differ"
             r["models"] = same
-        print(f"{name:14s} {n:8d} {templates:5d} {r['loops']:5d} {r['checks']:7d} {r['cpu_s']:8.2f} {r['wall_s']:8.2f}"
+        cpu = UNKNOWN if r["cpu_s"] is None else f"{r['cpu_s']:.2f}"
+        print(f"{name:14s} {n:8d} {templates:5d} {r['loops']:5d} {r['checks']:7d} {cpu:>8} {r['wall_s']:8.2f}"
               f" {r['status']:6d} {same:>8s}" + ("" if not_kept is None else f"  qova {not_kept}: the case's files "
                                                  "were not kept"), flush=True)
         results.append(r)

@@ -22,8 +22,7 @@ def run(tupex, args, workdir):
         ran = run_program([str(tupex), *args], stdout=sink, stderr=subprocess.STDOUT, cwd=workdir)
     text = log.read_text(errors="replace")
     failed = ran.status != 0 or "Error" in text
-    return (ran.usage.ru_utime + ran.usage.ru_stime, peak_text(ran.usage.ru_maxrss / 1024.0, ran.peak_upper_bound),
-            failed, text[-300:])
+    return ran.cpu_s, peak_text(ran.peak_mb, ran.peak_upper_bound), failed, text[-300:]
 
 
 def atom_lines(pdb):

@@ -43,15 +43,15 @@ def run_one(tupex, pdb, out_dir, extra):
             # gives it) would not be: the system would look for it on the PATH.
             ran = run_program([os.path.abspath(tupex), "-i", str(pdb), "-o", str(model), *extra],
                               stdout=sink, stderr=subprocess.STDOUT)
-        status, usage = ran.status, ran.usage
+        status = ran.status
         wall = clock() - start
         text = log.read_text(errors="replace")
         not_kept = no_result(status, text)
         if not_kept is None:
             put_in_place(work, out_dir, written(pdb))
     log, model = (out_dir / name for name in written(pdb))
-    result = {"name": pdb.stem, "wall_s": wall, "cpu_s": usage.ru_utime + usage.ru_stime,
-              "peak_mb": usage.ru_maxrss / 1024.0, "peak_mb_upper_bound": ran.peak_upper_bound, "status": status,
+    result = {"name": pdb.stem, "wall_s": wall, "cpu_s": ran.cpu_s,
+              "peak_mb": ran.peak_mb, "peak_mb_upper_bound": ran.peak_upper_bound, "status": status,
               "log": str(log) if not_kept is None else None, "not_kept": not_kept}
     if status > 0:
         result["error"] = error_line(text)
@@ -139,7 +139,9 @@ def main(usage):
         print(f"median time, 100-500 residues: wall {statistics.median(mid):.3f} s, "
               f"processor {statistics.median(cpu):.3f} s ({len(mid)} structures)")
     if done:
-        most = max(results, key=lambda r: r["peak_mb"])
+        # A run whose peak is not known (its launcher was killed) is passed over; one that
+        # ended well has its own.
+        most = max((r for r in results if r["peak_mb"] is not None), key=lambda r: r["peak_mb"])
         print(f"total wall time: {sum(r['wall_s'] for r in results):.1f} s, "
               f"largest peak memory: {peak_text(most['peak_mb'], most['peak_mb_upper_bound'])} MB")
     if largest:

@@ -513,7 +513,8 @@ def _launcher_runs():
 def _launcher_report(reports):
     """What the launcher reported on the pipe, read to its end, which the launcher's end
     closes, and closed here: the error number of a program it could not execute, or None,
-    and the program's resource usage, or None where the launcher ended first (by SIGKILL)."""
+    and the program's resource usage, or None where the launcher was ended before it could
+    report it (SIGKILL to the group)."""
     said = []
     try:
         while chunk := os.read(reports, 512):
@@ -553,18 +554,30 @@ class _Ended(NamedTuple):
 
 class Ran(_Ended):
     """How a program ended: its exit status (negative: the signal that ended it), its
-    resource usage (None when its output was captured) and its captured output; and
-    peak_upper_bound, whether usage.ru_maxrss is not the program's own peak
-    but holds the script's memory, which a child's peak counts from: the program's peak is
-    at most that figure where Python started it (no launcher), and unknown where its
-    launcher was ended before it could report (SIGKILL to the group), whose own figures
-    then stand."""
+    resource usage (None when its output was captured, and where it is not known: the
+    launcher that started it was ended, by SIGKILL to the group, before it could report it,
+    and the launcher's own figures are not the program's) and its captured output; and
+    peak_upper_bound, whether usage.ru_maxrss is not the program's own peak but holds the
+    script's memory, which a child's peak counts from: the program's peak is at most that
+    figure (Python started it, without the launcher)."""
     peak_upper_bound = False
 
     def __new__(cls, status, usage=None, stdout=None, stderr=None, peak_upper_bound=False):
         ran = super().__new__(cls, status, usage, stdout, stderr)
         ran.peak_upper_bound = peak_upper_bound
         return ran
+
+    @property
+    def cpu_s(self):
+        """The program's processor time, user and system, in seconds; None where its usage is
+        not known."""
+        return None if self.usage is None else self.usage.ru_utime + self.usage.ru_stime
+
+    @property
+    def peak_mb(self):
+        """The program's peak memory in MB (ru_maxrss counts kB); None where its usage is not
+        known."""
+        return None if self.usage is None else self.usage.ru_maxrss / 1024.0
 
 
 # The signals a program raises on a fault of its own: a run one of them ends crashed, which is
@@ -592,9 +605,15 @@ def ended_by(status):
     return f"{said} from outside" if ended_from_outside(status) else said
 
 
+# What the tables print for a figure of a program's own that is not known (Ran.usage None).
+UNKNOWN = "?"
+
+
 def peak_text(megabytes, upper_bound, digits=0):
     """A peak memory figure as the tables print it: "<=21.6" where it is only an upper bound
-    (Ran.peak_upper_bound)."""
+    (Ran.peak_upper_bound), UNKNOWN where it is not known (None)."""
+    if megabytes is None:
+        return UNKNOWN
     return f"{'<=' if upper_bound else ''}{megabytes:.{digits}f}"
 
 
@@ -641,7 +660,8 @@ def run_program(command, capture=False, **options):
     received a stopping signal, before or while the program ran; once one arrived, no program
     starts. Returns how the program ended (Ran): a program ended by a signal the script did
     not receive gives a negative status; its resource usage is its own (and that of the
-    processes it waited for), its peak memory flagged where it holds the script's.
+    processes it waited for), or None where the launcher that started it was ended before it
+    could report it, its peak memory flagged where it holds the script's.
     The processes of its group still there when it ends are ended with it.
     The program ends when the calling thread ends (so that a killed script takes it with it),
     which this thread outlives, and when an exception ends the wait for it (Ctrl-C in a
@@ -716,7 +736,8 @@ def run_program(command, capture=False, **options):
         return Ran(program.child.returncode, None, *program.text())
     if program.floor is not None:  # started in Python: ru_maxrss is that of the script's memory or above
         return Ran(program.child.returncode, usage, peak_upper_bound=usage.ru_maxrss <= program.floor)
-    return Ran(program.child.returncode, reported or usage, peak_upper_bound=reported is None)
+    # The launcher's own usage is not the program's: without its report, the program's is unknown.
+    return Ran(program.child.returncode, reported)
 
 
 def remove_on_stop(folder):

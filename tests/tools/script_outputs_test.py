@@ -196,6 +196,8 @@ def make_stand_ins():
     # which the program, in a group of its own, is not in, once the run has written a line of
     # its log and a part of its model: it then works on until the script ends it;
     # STAND_IN_ENDS=alone: the out-of-memory killer, which ends this run alone;
+    # STAND_IN_ENDS=killed: SIGKILL to the process group of the run on 1CRN, which ends its
+    # launcher with it (kill -9 -- -PGID);
     # STAND_IN_ENDS=interrupted: SIGINT sent to this run alone (kill -INT <pid>);
     # STAND_IN_ENDS=crashes: a run on 1CRN crashes (SIGSEGV, or the signal $STAND_IN_SIGNAL
     # names), with a parameter file that holds the text $STAND_IN_CRASHES_ON when it is set;
@@ -218,6 +220,7 @@ def make_stand_ins():
     # Tupex4 refuses an empty parameter file, as the program does.
     stand_in_ends = ('case $STAND_IN_ENDS in group) echo "a line of the stopped run"; echo "ATOM  " > "$o"; '
                      'kill -s ${STAND_IN_SIGNAL:-INT} -- -$STAND_IN_GROUP; exec sleep 30;; alone) kill -KILL $$;; '
+                     'killed) case $i in *1CRN.pdb) kill -KILL 0;; esac;; '
                      'interrupted) kill -INT $$;; '
                      'crashes) case "$i $(cat "$p" 2>/dev/null)" in *1CRN.pdb*"$STAND_IN_CRASHES_ON"*) ulimit -c 0; '
                      'kill -${STAND_IN_SIGNAL:-SEGV} $$;; esac;; '
@@ -1870,8 +1873,9 @@ def threads():
     # leaves the launcher on; a program ends with its own status, by a crash or a signal from
     # outside, and a SIGTERM to its group is its own to act on. A program's peak memory is its
     # own through the launcher (a small program's well below the script's), and flagged as
-    # an upper bound through Python's set-up, where it counts the script's memory, and where
-    # the launcher was killed with its program before it could report.
+    # an upper bound through Python's set-up, where it counts the script's memory; where the
+    # launcher was killed with its program before it could report, the program's usage is
+    # not known, and the tables mark its peak so.
     (stopped / "start.py").write_text(
         "import os, resource, signal, subprocess, sys; sys.path.insert(0, sys.argv[1]); import script_run\n"
         "if len(sys.argv) > 2:\n"
@@ -1903,7 +1907,8 @@ def threads():
         "    ran = script_run.run_program(['true'])\n"
         "    killed = script_run.run_program(['sh', '-c', 'kill -KILL 0'])  # the launcher too, which reports nothing\n"
         "    print(ran.usage.ru_maxrss * 2 < resource.getrusage(resource.RUSAGE_SELF).ru_maxrss, ran.peak_upper_bound,\n"
-        "          killed.status, killed.peak_upper_bound)\n"
+        "          killed.status, killed.cpu_s is None,\n"
+        "          script_run.peak_text(killed.peak_mb, killed.peak_upper_bound)[:2])\n"
         "signal.signal(signal.SIGTSTP, signal.SIG_DFL)\n"
         "sys.exit(script_run.run_script(main, exits=True))\n")
     started_alike = ("0\n9 False / this False\n"
@@ -1916,9 +1921,9 @@ def threads():
     not_running.write_text("#!/bin/sh\necho 'program_launcher: error while loading shared libraries: libc.so.6: cannot "
                            "open shared object file: No such file or directory' >&2\nexit 127\n")
     not_running.chmod(0o755)
-    routes = (("the launcher", [str(SCRIPTS_LIB)], "launcher", "True False -9 True"),
-              ("Python", [str(scripts_without_build() / "scripts_lib")], "Python", "False True -9 True"),
-              ("a launcher that cannot run", [str(SCRIPTS_LIB), str(not_running)], "Python", "False True -9 True"))
+    routes = (("the launcher", [str(SCRIPTS_LIB)], "launcher", "True False -9 True ?"),
+              ("Python", [str(scripts_without_build() / "scripts_lib")], "Python", "False True -9 False <="),
+              ("a launcher that cannot run", [str(SCRIPTS_LIB), str(not_running)], "Python", "False True -9 False <="))
     for route, arguments, started, peak in routes:
         if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
             skip("a start through the launcher", "as this checkout has no build/release/program_launcher")
@@ -1942,6 +1947,19 @@ def threads():
         flags = [entry.get("peak_mb_upper_bound") for entry in json.loads((stopped / "peaks.json").read_text() or "[]")]
         expect(f"bench_tupex4.py's peak memory through {route}",
                (code, [row.startswith("<=") for row in rows], flags), (0, [bound] * 2, [bound] * 2))
+    # A run on 1CRN killed with its launcher before the launcher could report: --json gives its
+    # peak and processor time as null, not the launcher's own figures, and the largest peak is
+    # 2CRN's.
+    if (ROOT / "build" / "release" / "program_launcher").exists():
+        (stopped / "peaks.json").unlink(missing_ok=True)
+        code, output, _, _ = run([*bench, "--json", "peaks.json"], cwd=stopped,
+                                 env=dict(environment, STAND_IN_ENDS="killed"))
+        entries = json.loads((stopped / "peaks.json").read_text() or "[]")
+        expect("bench_tupex4.py's peak memory of a run killed with its launcher",
+               (code, [(entry["name"], entry["peak_mb"] is None, entry["peak_mb_upper_bound"], entry["cpu_s"] is None)
+                       for entry in entries], re.findall(r"largest peak memory: (\S+) MB", output)),
+               (1, [("1CRN", True, False, True), ("2CRN", False, False, False)],
+                [f"{entry['peak_mb']:.0f}" for entry in entries[1:]]))
 
     # A stopping signal that arrives once the script's main function has returned (Ctrl-C as
     # the script ends): in run_script's caller, a script's entry that then exits, or in an

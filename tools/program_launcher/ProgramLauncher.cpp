@@ -13,8 +13,8 @@
 // looked for on the PATH of its environment when it names no folder, as Python's
 // subprocess looks for it. The launcher waits for it with the ending signals blocked, so
 // that a SIGTERM to the process group is the program's to act on, and ends as the program
-// ended: with its exit status, or by the signal that ended it (without a core file of its
-// own).
+// ended: with its exit status, or by the signal that ended it (without a core dump of its
+// own, which would record the program's crash a second time, as the launcher's).
 // It writes on ERROR_FD, which the program does not inherit, in decimal text: "error N"
 // when the program could not be executed (N its errno), and once the program has ended,
 // "usage" and the 16 fields of the program's struct rusage (user and system time each as
@@ -133,12 +133,17 @@ void report_usage(int descriptor, const rusage& usage)
 }
 
 // Ends the launcher as the program ended: by the same signal, else with the same status.
+// A signal that dumps core dumps none of the launcher: RLIMIT_CORE at 0 keeps a core file
+// from being written, and not being dumpable keeps a core handler the system pipes dumps to
+// (core_pattern "|...", which is called whatever RLIMIT_CORE says) from recording a second
+// crash, the launcher's, beside the program's.
 [[noreturn]] void end_as(int status)
 {
     if (WIFSIGNALED(status)) {
         const int number = WTERMSIG(status);
         const rlimit no_core = {0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
         signal(number, SIG_DFL);
         sigset_t set;
         sigemptyset(&set);
