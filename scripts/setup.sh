@@ -17,10 +17,18 @@ TUPEX_LOCK_WAIT_S=600
 # which is said once; tupex_apt_lock_held is set when such a lock was still held at the end
 # of the wait. apt-get runs in the C locale with no LANGUAGE list, so that its messages are
 # the untranslated ones recognised here, whatever language the caller reads.
+# tupex_sudo_failed is set when sudo is needed and missing (apt-get is not run then) or
+# refused to run apt-get.
 tupex_apt_get() {
     local sudo="" errors status held waiting="" deadline=$((SECONDS + TUPEX_LOCK_WAIT_S))
-    [[ $(id -u) -eq 0 ]] || sudo="sudo"
-    tupex_apt_lock_held=""
+    tupex_apt_lock_held="" tupex_sudo_failed=""
+    if [[ $(id -u) -ne 0 ]]; then
+        sudo="sudo"
+        if ! command -v sudo >/dev/null; then
+            tupex_sudo_failed=1
+            return 127
+        fi
+    fi
     while true; do
         # Standard output goes where it goes; standard error is kept, to be told apart.
         status=0
@@ -41,6 +49,12 @@ tupex_apt_get() {
         sleep 5
     done 3>&1
     [[ -z $errors ]] || printf '%s\n' "$errors" >&2
+    # sudo ends with status 1 when it refuses (a wrong password three times, a user it does
+    # not know, no terminal to ask on), not every refusal said on standard error nor in a
+    # line that begins "sudo: "; apt-get ends with 0 or 100, and env with 125 to 127.
+    if [[ -n $sudo ]] && ((status == 1)); then
+        tupex_sudo_failed=1
+    fi
     return "$status"
 }
 
@@ -49,7 +63,8 @@ tupex_apt_get() {
 # reached or whose key expired: apt-get then ends with status 100, having updated the
 # others) is said, and the install goes on from the lists the machine has, failing by itself
 # with apt-get's message where a package cannot be found there. A lock still held after the
-# wait ends the set-up there, once.
+# wait ends the set-up there, once; so does sudo missing or refusing, said after sudo's own
+# message, so that the password is not asked for again.
 tupex_install_packages() {
     local missing=() status=0
     for pkg in "${TUPEX_PACKAGES[@]}"; do
@@ -57,10 +72,16 @@ tupex_install_packages() {
     done
     if ((${#missing[@]})); then
         tupex_apt_get update || status=$?
-        if ((status != 0)); then
-            [[ -z $tupex_apt_lock_held ]] || return "$status"
+        if ((status != 0)) && [[ -z $tupex_apt_lock_held$tupex_sudo_failed ]]; then
             echo "updating the package lists failed; installing from the lists this machine has" >&2
+            status=0
         fi
-        tupex_apt_get install -y --no-install-recommends "${missing[@]}"
+        if ((status == 0)); then
+            tupex_apt_get install -y --no-install-recommends "${missing[@]}" || status=$?
+        fi
+        if [[ -n $tupex_sudo_failed ]]; then
+            echo "the set-up needs root or sudo to install the missing packages: ${missing[*]}" >&2
+        fi
+        return "$status"
     fi
 }

@@ -1,7 +1,8 @@
 """The scripts the README names, called as a newcomer calls them: --help and wrong arguments
 answered by their usage or a one-sentence refusal without a traceback, and nothing built or
 written; the set-up's install waits for a package lock another package manager holds, in
-any language; any Python 3 older than 3.9 is refused before anything runs; a script's usage
+any language, and stops at once, without a second password prompt, where sudo is missing or
+refuses; any Python 3 older than 3.9 is refused before anything runs; a script's usage
 shows under python3 -OO, and imported by pydoc, where the script does not run; the benchmark of
 the scripts' costs leaves nothing of the scripts it ran and refuses structures without its
 figure in a sentence; a program named
@@ -100,12 +101,20 @@ try:
     # lock, and a run refused the lists' lock, which apt-get does not wait for, is tried
     # again, which is said once, also where apt-get speaks another language to its caller; a
     # lock held past the wait ends the set-up there; an update that fails otherwise (one
-    # package source that cannot be reached) is said, and the install goes on ---
+    # package source that cannot be reached) is said, and the install goes on; a caller who
+    # is not root (a stand-in id) goes through sudo, and sudo missing or refusing ends the
+    # set-up at its first call ---
     packaging = scratch / "packaging"
     packaging.mkdir()
     calls = packaging / "calls"
     (packaging / "dpkg-query").write_text("#!/bin/sh\nexit 1\n")
-    (packaging / "sudo").write_text('#!/bin/sh\nexec "$@"\n')
+    # sudo refuses with the message SUDO_REFUSES (not every refusal begins "sudo: "), or
+    # warns with SUDO_WARNS and runs the command.
+    (packaging / "sudo").write_text(
+        f'#!/bin/sh\necho sudo >> "{calls}"\n'
+        'if [ -n "${SUDO_REFUSES-}" ]; then echo "$SUDO_REFUSES" >&2; exit 1; fi\n'
+        '[ -z "${SUDO_WARNS-}" ] || echo "$SUDO_WARNS" >&2\n'
+        'exec "$@"\n')
     (packaging / "apt-get").write_text(
         f'#!/bin/bash\necho "$*" >> "{calls}"\n'
         'case "$*" in\n'
@@ -126,41 +135,72 @@ try:
         'esac\n')
     for stand_in in packaging.iterdir():
         stand_in.chmod(stat.S_IRWXU)
+    # The caller, root or not, told by a stand-in id whoever runs the test; a caller on a
+    # machine without sudo has a PATH of the stand-ins and the few real tools the set-up uses
+    # before it calls sudo, so that no real sudo is found.
+    for caller, uid in [("root", 0), ("user", 1000)]:
+        (scratch / caller).mkdir()
+        (scratch / caller / "id").write_text(f"#!/bin/sh\necho {uid}\n")
+        (scratch / caller / "id").chmod(stat.S_IRWXU)
+    without_sudo = scratch / "without_sudo"
+    without_sudo.mkdir()
+    for tool in ("dpkg-query", "apt-get"):
+        (without_sudo / tool).symlink_to(packaging / tool)
+    for tool in ("bash", "dirname", "grep"):
+        (without_sudo / tool).symlink_to(shutil.which(tool))
+    callers = {"root": f"{scratch / 'root'}:{packaging}:{environment['PATH']}",
+               "user": f"{scratch / 'user'}:{packaging}:{environment['PATH']}",
+               "user without sudo": f"{scratch / 'user'}:{without_sudo}"}
     waiting = "Waiting up to 10 minutes for the package lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"
     update_failed = "updating the package lists failed; installing from the lists this machine has"
+    needs_sudo = "the set-up needs root or sudo to install the missing packages: hello\n"
     install_rows = [
-        # the packages, the caller's language, the status, the apt-get calls (each told to wait
-        # for the package system's lock), whether the wait is said, whether the failed update
-        # is said; the first update is refused the lock
-        ("hello", {}, 0, ["update", "update", "install -y --no-install-recommends hello"], True, False),
-        ("hello", {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}, 0,
-         ["update", "update", "install -y --no-install-recommends hello"], True, False),
-        ("missing-package", {}, 100, ["update", "update", "install -y --no-install-recommends missing-package"], True,
-         False),
+        # the caller, the packages, the caller's language and the stand-ins' settings, the
+        # status, the sudo and apt-get calls (each apt-get told to wait for the package
+        # system's lock), whether the wait is said, whether the failed update is said, whether
+        # the need of root or sudo is said; the first update is refused the lock
+        ("root", "hello", {}, 0, ["update", "update", "install -y --no-install-recommends hello"], True, False, False),
+        ("root", "hello", {"LANG": "de_DE.UTF-8", "LANGUAGE": "de"}, 0,
+         ["update", "update", "install -y --no-install-recommends hello"], True, False, False),
+        ("root", "missing-package", {}, 100,
+         ["update", "update", "install -y --no-install-recommends missing-package"], True, False, False),
         # A lock held past the wait (here 3 seconds, which a whole-second clock may shorten to
         # 2 but never to none, so that the update is tried again once, after the 5 s pause):
         # the lists are not updated, and nothing is installed, nor waited for again.
-        ("hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "3"}, 100, ["update", "update"], False, False),
+        ("root", "hello", {"LOCK_HELD": "1", "LOCK_WAIT_S": "3"}, 100, ["update", "update"], False, False, False),
         # One package source fails to update: the install goes on from the lists there are,
         # and fails by itself, with apt-get's message, where a package is not in them.
-        ("hello", {"UPDATE_FAILS": "1"}, 0, ["update", "install -y --no-install-recommends hello"], False, True),
-        ("missing-package", {"UPDATE_FAILS": "1"}, 100,
-         ["update", "install -y --no-install-recommends missing-package"], False, True),
+        ("root", "hello", {"UPDATE_FAILS": "1"}, 0, ["update", "install -y --no-install-recommends hello"], False,
+         True, False),
+        ("root", "missing-package", {"UPDATE_FAILS": "1"}, 100,
+         ["update", "install -y --no-install-recommends missing-package"], False, True, False),
+        # Through sudo, which warns on standard error and runs apt-get: the failed update is
+        # apt-get's, and the install goes on.
+        ("user", "hello", {"UPDATE_FAILS": "1", "SUDO_WARNS": "sudo: unable to resolve host box"}, 0,
+         ["sudo", "update", "sudo", "install -y --no-install-recommends hello"], False, True, False),
+        # sudo missing, or refusing (its last wrong password; a user it does not know, said
+        # without "sudo: "): the set-up stops at once, with sudo's message, asking no password
+        # again.
+        ("user without sudo", "hello", {}, 127, [], False, False, True),
+        ("user", "hello", {"SUDO_REFUSES": "sudo: 3 incorrect password attempts"}, 1, ["sudo"], False, False, True),
+        ("user", "hello", {"SUDO_REFUSES": "bob is not in the sudoers file."}, 1, ["sudo"], False, False, True),
     ]
     unlocalised = {name: value for name, value in environment.items()
                    if not name.startswith("LC_") and name not in ("LANG", "LANGUAGE")}
-    for packages, language, status, wanted_calls, said, update_said in install_rows:
+    for caller, packages, language, status, wanted_calls, said, update_said, sudo_said in install_rows:
         # Called as the README's build command calls it, in a list of commands joined by &&.
         done = subprocess.run(["bash", "-c", "source scripts/setup.sh && TUPEX_LOCK_WAIT_S=${LOCK_WAIT_S:-600} && "
                                f"TUPEX_PACKAGES=({packages}) && tupex_install_packages"],
                               capture_output=True, text=True, cwd=ROOT,
-                              env=dict(unlocalised, PATH=f"{packaging}:{environment['PATH']}", **language))
+                              env=dict(unlocalised, PATH=callers[caller], **language))
         made = calls.read_text().splitlines() if calls.exists() else []
-        expect(f"the set-up's install of {packages} {language}",
+        expect(f"the set-up's install of {packages} by {caller} {language}",
                (done.returncode, done.stderr.count(waiting), [re.sub(r"-o DPkg::Lock::Timeout=\d+ ", "", call, count=1)
                                                               for call in made],
-                done.stderr.count(update_failed), "Unable to locate package" in done.stderr),
-               (status, 1 if said else 0, wanted_calls, 1 if update_said else 0, packages == "missing-package"))
+                done.stderr.count(update_failed), "Unable to locate package" in done.stderr,
+                done.stderr.count(needs_sudo), done.stderr.count(language.get("SUDO_REFUSES", "sudo refused"))),
+               (status, 1 if said else 0, wanted_calls, 1 if update_said else 0, packages == "missing-package",
+                1 if sudo_said else 0, 1 if "SUDO_REFUSES" in language else 0))
         calls.unlink(missing_ok=True)
         Path(f"{calls}.refused").unlink(missing_ok=True)
 
