@@ -756,6 +756,12 @@ def removed_on_stop(folder):
         _temporary_folders.remove(folder)
 
 
+def _remove_temporary_folders():
+    """Removes the folders a signal that stopped the script removes."""
+    for folder in _temporary_folders:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def _end_by_stopping_signal():
     """At the very end of the script, once its threads have ended: when a signal stopped it,
     removes its temporary folders and ends the process by that signal."""
@@ -763,8 +769,7 @@ def _end_by_stopping_signal():
         return
     sys.stdout.flush()  # what the script printed: Python flushes it only after this
     sys.stderr.flush()
-    for folder in _temporary_folders:
-        shutil.rmtree(folder, ignore_errors=True)
+    _remove_temporary_folders()
     signal.signal(_stopped_by, signal.SIG_DFL)
     signal.pthread_sigmask(signal.SIG_UNBLOCK, [_stopped_by])
     signal.raise_signal(_stopped_by)
@@ -857,8 +862,7 @@ def _forget_earlier_call():
     process no longer ends by its signal."""
     global _stopped_by
     if _stopped_by is not None:
-        for folder in _temporary_folders:
-            shutil.rmtree(folder, ignore_errors=True)
+        _remove_temporary_folders()
         with _lock:
             for pid in list(_programs):
                 with contextlib.suppress(ChildProcessError):

@@ -85,6 +85,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
 SCRIPTS_LIB = SCRIPTS / "scripts_lib"  # the scripts' bodies and the modules they share
+LAUNCHER = ROOT / "build" / "release" / "program_launcher"  # through which the scripts start programs
 DEV = Path(sys.argv[1])
 ROOT_USER = os.geteuid() == 0
 # The signals a terminal, a service manager or a shell send to end a program.
@@ -1101,8 +1102,8 @@ def shell_loops():
     # Python's own start-up, before the script's entry takes SIGINT from Python's handler in its
     # first lines, ends Python with a message of its own ("Fatal Python error", or
     # KeyboardInterrupt through no module of the scripts), which nothing of the script can
-    # prevent: such a run need only end. Python runs without its site packages (-S), whose .pth files are part of
-    # that start-up and on some machines take half of such a short run.
+    # prevent: such a run need only end. Python runs without its site packages (-S), whose
+    # .pth files are part of that start-up and on some machines take half of such a short run.
     racing = scratch / "racing"
     racing.mkdir()
     (racing / "1CRN.pdb").write_text(reference)
@@ -1925,7 +1926,7 @@ def threads():
               ("Python", [str(scripts_without_build() / "scripts_lib")], "Python", "False True -9 False <="),
               ("a launcher that cannot run", [str(SCRIPTS_LIB), str(not_running)], "Python", "False True -9 False <="))
     for route, arguments, started, peak in routes:
-        if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
+        if route == "the launcher" and not LAUNCHER.exists():
             skip("a start through the launcher", "as this checkout has no build/release/program_launcher")
             continue
         code, output, errors, _ = run([sys.executable, "-B", "start.py", *arguments], cwd=stopped,
@@ -1938,7 +1939,9 @@ def threads():
     # to be at most that.
     make_stand_ins()
     for scripts, route, bound in ((SCRIPTS, "the launcher", False), (scripts_without_build(), "Python", True)):
-        if route == "the launcher" and not (ROOT / "build" / "release" / "program_launcher").exists():
+        if route == "the launcher" and not LAUNCHER.exists():
+            skip("bench_tupex4.py's peak memory through the launcher",
+                 "as this checkout has no build/release/program_launcher")
             continue
         (stopped / "peaks.json").unlink(missing_ok=True)
         code, output, _, _ = run([sys.executable, str(scripts / "bench_tupex4.py"), *bench[2:], "--json", "peaks.json"],
@@ -1950,7 +1953,9 @@ def threads():
     # A run on 1CRN killed with its launcher before the launcher could report: --json gives its
     # peak and processor time as null, not the launcher's own figures, and the largest peak is
     # 2CRN's.
-    if (ROOT / "build" / "release" / "program_launcher").exists():
+    if not LAUNCHER.exists():
+        skip("a run killed with its launcher", "as this checkout has no build/release/program_launcher")
+    else:
         (stopped / "peaks.json").unlink(missing_ok=True)
         code, output, _, _ = run([*bench, "--json", "peaks.json"], cwd=stopped,
                                  env=dict(environment, STAND_IN_ENDS="killed"))
